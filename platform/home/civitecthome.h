@@ -1,0 +1,15 @@
+#pragma once
+// The folders of this user's Civitect state. With the environment variable
+// CIVITECT_HOME set, everything lies below it (tests and the demo use a
+// temporary one); otherwise settings go to $XDG_CONFIG_HOME/civitect and data
+// to $XDG_DATA_HOME/civitect.
+#include <QString>
+
+namespace home {
+
+// Registry hives and other settings. Created on first use.
+QString configDir();
+// Per-user stores (recent lists, caches, the demo installation by default).
+QString dataDir();
+
+} // namespace home

@@ -1,0 +1,145 @@
+#include "platform/registry/registry.h"
+
+#include <QDir>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/home/civitecthome.h"
+#include "platform/registry/hivefile.h"
+
+namespace registry {
+namespace {
+
+const QString kClasses = QStringLiteral("Software\\Classes");
+
+QString fileRootName(Root root) {
+  return root == Root::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER")
+                                   : QStringLiteral("HKEY_LOCAL_MACHINE");
+}
+
+HiveFile& hive(Root root) {
+  static std::mutex mutex;
+  static std::map<QString, std::unique_ptr<HiveFile>> hives;
+  const QString name = fileRootName(root);
+  const QString path = home::configDir() + QStringLiteral("/registry/") + name + QStringLiteral(".reg");
+  std::lock_guard guard(mutex);
+  auto& slot = hives[path];
+  if (!slot) slot = std::make_unique<HiveFile>(path, name);
+  return *slot;
+}
+
+// The key names below the hive's root; HKCR lies below HKLM\Software\Classes.
+QStringList names(Root root, const QString& keyPath) {
+  QStringList n = splitKeyPath(keyPath);
+  if (root == Root::ClassesRoot) n = splitKeyPath(kClasses) + n;
+  return n;
+}
+
+const Key* find(const Key& rootKey, const QStringList& path) {
+  const Key* k = &rootKey;
+  for (const QString& n : path)
+    if (!(k = k->child(n))) return nullptr;
+  return k;
+}
+
+Status writeValue(Root root, const QString& keyPath, const QString& valueName, const QVariant& data) {
+  const QStringList path = names(root, keyPath);
+  return hive(root).modify([&](Key& rootKey) {
+    Key* k = &rootKey;
+    for (const QString& n : path) k = &k->ensureChild(n);
+    if (Key::Value* v = k->value(valueName)) {
+      if (!v->raw && v->data == data && v->data.typeId() == data.typeId()) return false;
+      v->data = data;
+      v->raw = false;
+    } else {
+      k->values.push_back({valueName, data, false});
+    }
+    return true;
+  });
+}
+
+} // namespace
+
+QString rootName(Root root) {
+  return root == Root::ClassesRoot ? QStringLiteral("HKEY_CLASSES_ROOT") : fileRootName(root);
+}
+
+std::optional<QVariant> readValue(Root root, const QString& keyPath, const QString& valueName) {
+  std::optional<QVariant> result;
+  const QStringList path = names(root, keyPath);
+  hive(root).read([&](const Key& rootKey) {
+    if (const Key* k = find(rootKey, path))
+      if (const Key::Value* v = const_cast<Key*>(k)->value(valueName)) result = v->data;
+  });
+  return result;
+}
+
+bool keyExists(Root root, const QString& keyPath) {
+  bool exists = false;
+  const QStringList path = names(root, keyPath);
+  hive(root).read([&](const Key& rootKey) { exists = find(rootKey, path) != nullptr; });
+  return exists;
+}
+
+QStringList subKeyNames(Root root, const QString& keyPath) {
+  QStringList result;
+  const QStringList path = names(root, keyPath);
+  hive(root).read([&](const Key& rootKey) {
+    if (const Key* k = find(rootKey, path))
+      for (const auto& c : k->children) result << c->name;
+  });
+  return result;
+}
+
+QStringList valueNames(Root root, const QString& keyPath) {
+  QStringList result;
+  const QStringList path = names(root, keyPath);
+  hive(root).read([&](const Key& rootKey) {
+    if (const Key* k = find(rootKey, path))
+      for (const auto& v : k->values) result << v.name;
+  });
+  return result;
+}
+
+Status createKey(Root root, const QString& keyPath) {
+  const QStringList path = names(root, keyPath);
+  return hive(root).modify([&](Key& rootKey) {
+    if (find(rootKey, path)) return false;
+    Key* k = &rootKey;
+    for (const QString& n : path) k = &k->ensureChild(n);
+    return true;
+  });
+}
+
+Status writeString(Root root, const QString& keyPath, const QString& valueName, const QString& text) {
+  return writeValue(root, keyPath, valueName, text);
+}
+
+Status writeDword(Root root, const QString& keyPath, const QString& valueName, quint32 value) {
+  return writeValue(root, keyPath, valueName, QVariant::fromValue(value));
+}
+
+Status deleteValue(Root root, const QString& keyPath, const QString& valueName) {
+  const QStringList path = names(root, keyPath);
+  return hive(root).modify([&](Key& rootKey) {
+    Key* k = const_cast<Key*>(find(rootKey, path));
+    return k && std::erase_if(k->values, [&](const Key::Value& v) { return sameName(v.name, valueName); }) > 0;
+  });
+}
+
+Status deleteKey(Root root, const QString& keyPath) {
+  QStringList path = names(root, keyPath);
+  if (path.isEmpty()) return Status::failure(QStringLiteral("Ein Wurzelschlüssel kann nicht gelöscht werden."));
+  const QString last = path.takeLast();
+  return hive(root).modify([&](Key& rootKey) {
+    Key* parent = const_cast<Key*>(find(rootKey, path));
+    return parent && parent->removeChild(last);
+  });
+}
+
+QString hiveFile(Root root) { return hive(root).path(); }
+
+bool isReadOnly(Root root) { return hive(root).isReadOnly(); }
+
+} // namespace registry

@@ -1,0 +1,58 @@
+#pragma once
+// The registry of this machine and user. Two hives are kept as text files in
+// the regedit export format (UTF-8) under the home folder's config/registry:
+// HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE. HKEY_CLASSES_ROOT is a view of
+// HKEY_LOCAL_MACHINE\Software\Classes, as on Windows.
+//
+// Key and value names compare without regard to case, umlauts included.
+// Values are texts or 32-bit integers (DWORD); an empty value name is the
+// key's default value. Every write locks the hive file against the other
+// processes, re-reads it when another process changed it, and replaces it
+// atomically, so readers always see a whole file and no write is lost.
+// Reads notice changes of other processes by the file's identity.
+//
+// The machine hive may be read-only (its file, or its folder while it has no
+// file, carries no write permission): then every write to it fails and says
+// why.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace registry {
+
+enum class Root { ClassesRoot, CurrentUser, LocalMachine };
+
+// "HKEY_CURRENT_USER" and its kin.
+QString rootName(Root root);
+
+// The outcome of a write: `ok`, or the reason it failed.
+struct Status {
+  bool ok = true;
+  QString error;
+  explicit operator bool() const { return ok; }
+  static Status failure(QString why) { return {false, std::move(why)}; }
+};
+
+// A stored value: QString for text, quint32 for a DWORD; another type of the
+// export format comes back as its raw text after the '='.
+std::optional<QVariant> readValue(Root root, const QString& keyPath, const QString& valueName);
+bool keyExists(Root root, const QString& keyPath);
+// Names as stored (original case), in file order; empty for a missing key.
+QStringList subKeyNames(Root root, const QString& keyPath);
+QStringList valueNames(Root root, const QString& keyPath);
+
+// Writes create missing keys along the path.
+Status createKey(Root root, const QString& keyPath);
+Status writeString(Root root, const QString& keyPath, const QString& valueName, const QString& text);
+Status writeDword(Root root, const QString& keyPath, const QString& valueName, quint32 value);
+// Deleting what does not exist succeeds.
+Status deleteValue(Root root, const QString& keyPath, const QString& valueName);
+// Deletes the key with all its sub-keys.
+Status deleteKey(Root root, const QString& keyPath);
+
+// The file that holds a hive (HKCR answers the machine hive's file).
+QString hiveFile(Root root);
+bool isReadOnly(Root root);
+
+} // namespace registry

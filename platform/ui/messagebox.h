@@ -1,0 +1,68 @@
+#pragma once
+// Every message box of the suite goes through messageBox(). It answers with
+// the Windows answer codes the program compares with (Yes = 6).
+//
+// Tests install a responder (MessageBoxRecorder) that answers boxes and
+// records them. Without one, a box on the offscreen platform ends the process
+// with the box's caption and text: a test that opens an unexpected box fails
+// loudly instead of hanging.
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+enum class BoxIcon { None, Information, Warning, Error, Question };
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+
+// Windows answer codes.
+enum BoxAnswer : int {
+  IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7
+};
+
+struct MessageBoxRequest {
+  QWidget* owner = nullptr;
+  QString caption;
+  QString text;
+  BoxIcon icon = BoxIcon::None;
+  BoxButtons buttons = BoxButtons::Ok;
+  int defaultButton = 0; // an answer code; 0: the first button
+};
+
+int messageBox(const MessageBoxRequest& request);
+
+// Shorthands for the boxes of the window library.
+void warningBox(QWidget* owner, const QString& caption, const QString& text);
+void errorBox(QWidget* owner, const QString& caption, const QString& text);
+void infoBox(QWidget* owner, const QString& caption, const QString& text);
+// A question with Yes and No; returns IDYES or IDNO.
+int yesNoBox(QWidget* owner, const QString& caption, const QString& text,
+             BoxIcon icon = BoxIcon::Question, int defaultButton = IDYES);
+
+using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
+// Installs `responder` for every following box; returns the previous one.
+MessageBoxResponder setMessageBoxResponder(MessageBoxResponder responder);
+
+// For tests: answers boxes from a queue (then with the default button) and
+// records every box; restores the previous responder when destroyed.
+class MessageBoxRecorder {
+public:
+  explicit MessageBoxRecorder(QList<int> answers = {});
+  ~MessageBoxRecorder();
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+  void answer(int code) { m_answers.append(code); }
+  const QList<MessageBoxRequest>& boxes() const { return m_boxes; }
+  QStringList texts() const;
+  QStringList captions() const;
+
+private:
+  QList<int> m_answers;
+  QList<MessageBoxRequest> m_boxes;
+  MessageBoxResponder m_previous;
+};
+
+} // namespace ui

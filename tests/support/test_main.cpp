@@ -1,0 +1,15 @@
+// Every test process gets its own CIVITECT_HOME (registry hives, per-user
+// stores), removed at the end, and runs Qt on the offscreen platform.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/civitect-test-XXXXXX"));
+  if (!home.isValid()) return 2;
+  qputenv("CIVITECT_HOME", home.path().toUtf8());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
