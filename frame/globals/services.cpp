@@ -1,0 +1,76 @@
+#include "frame/globals/services.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_class/wdlgeingabe.h"
+#include "lib/kv_std/resstrings.h"
+#include "lib/kv_std/stdfunctions.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+
+#include <QFileInfo>
+
+QStringList GETFILETYPES() {
+  QStringList masks;
+  for (const QString& name : Class_HKLM().GET_SUBKEY_VALUENAMES(QStringLiteral("\\Software\\Classes")))
+    if (name.startsWith(QLatin1Char('.'))) masks << QLatin1Char('*') + name;
+  return masks;
+}
+
+bool REGISTEROCX(const QString& fileName) {
+  const QString native = winpath::toNative(fileName);
+  if (!native.isEmpty() && QFileInfo(native).isFile()) return true;
+  QString text = GetResString(QStringLiteral("%text1% ist nicht vorhanden!\r\nBitte installieren Sie Civitect neu!"), 60801);
+  text.replace(QStringLiteral("%text1%"), fileName);
+  ui::warningBox(nullptr, QStringLiteral("ActiveX-Control"), text);
+  return false;
+}
+
+QString GETTBPASSWORT() {
+  wdlgEingabe dialog(nullptr, QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein"), true);
+  dialog.raise();
+  dialog.activateWindow();
+  dialog.SHOW();
+  return dialog.EINGABE();
+}
+
+QWidget* GETWINDOWHANDLE(const QString& caption) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == caption && !w->isHidden()) return w;
+  return nullptr;
+}
+
+void SETWINDOWTOTOP(const QString& caption) {
+  if (QWidget* w = GETWINDOWHANDLE(caption)) {
+    w->showMaximized();
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+namespace {
+// glibc offers no check that reports instead of aborting; a sound heap is
+// assumed unless a check is installed.
+HeapCheck& heapCheck() {
+  static HeapCheck check = [] { return QString(); };
+  return check;
+}
+
+void reportHeap(const QString& caption, const QString& error, const std::source_location& caller) {
+  if (error.isEmpty()) return;
+  ui::messageBox({nullptr, caption,
+                  error + QStringLiteral("\r\n Proc: ") + QString::fromUtf8(caller.function_name()) +
+                      QStringLiteral("\r\n Line: ") + QString::number(caller.line()),
+                  ui::BoxIcon::None, ui::BoxButtons::Ok, ui::IDOK});
+}
+} // namespace
+
+HeapCheck setHeapCheck(HeapCheck check) { return std::exchange(heapCheck(), std::move(check)); }
+
+void MEMCHECKPOINT(std::source_location caller) {
+  reportHeap(QStringLiteral("MemCheckPoint #1"), heapCheck()(), caller);
+  FreeMemory(0);
+  reportHeap(QStringLiteral("MemCheckPoint #2"), heapCheck()(), caller);
+}

@@ -1,0 +1,8 @@
+#pragma once
+#include <QString>
+
+// This computer's network name: the host name up to its first dot,
+// upper-cased as Windows reports computer names.
+QString ComputerName();
+// The login name of the user running the program.
+QString GetWinUser();

@@ -1,0 +1,147 @@
+#include "platform/ui/messagebox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+namespace ui {
+namespace {
+
+MessageBoxResponder& responder() {
+  static MessageBoxResponder r;
+  return r;
+}
+
+QList<int> answersOf(BoxButtons buttons) {
+  switch (buttons) {
+  case BoxButtons::Ok: return {IDOK};
+  case BoxButtons::OkCancel: return {IDOK, IDCANCEL};
+  case BoxButtons::YesNo: return {IDYES, IDNO};
+  case BoxButtons::YesNoCancel: return {IDYES, IDNO, IDCANCEL};
+  case BoxButtons::RetryCancel: return {IDRETRY, IDCANCEL};
+  case BoxButtons::AbortRetryIgnore: return {IDABORT, IDRETRY, IDIGNORE};
+  }
+  return {IDOK};
+}
+
+int defaultAnswer(const MessageBoxRequest& r) {
+  const QList<int> answers = answersOf(r.buttons);
+  return answers.contains(r.defaultButton) ? r.defaultButton : answers.first();
+}
+
+QMessageBox::StandardButton standardButton(int answer) {
+  switch (answer) {
+  case IDOK: return QMessageBox::Ok;
+  case IDCANCEL: return QMessageBox::Cancel;
+  case IDABORT: return QMessageBox::Abort;
+  case IDRETRY: return QMessageBox::Retry;
+  case IDIGNORE: return QMessageBox::Ignore;
+  case IDYES: return QMessageBox::Yes;
+  case IDNO: return QMessageBox::No;
+  }
+  return QMessageBox::NoButton;
+}
+
+QMessageBox::Icon qtIcon(BoxIcon icon) {
+  switch (icon) {
+  case BoxIcon::None: return QMessageBox::NoIcon;
+  case BoxIcon::Information: return QMessageBox::Information;
+  case BoxIcon::Warning: return QMessageBox::Warning;
+  case BoxIcon::Error: return QMessageBox::Critical;
+  case BoxIcon::Question: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// German captions for the buttons, whatever language Qt was given.
+QString buttonText(int answer) {
+  switch (answer) {
+  case IDOK: return QStringLiteral("OK");
+  case IDCANCEL: return QStringLiteral("Abbrechen");
+  case IDABORT: return QStringLiteral("Abbrechen");
+  case IDRETRY: return QStringLiteral("&Wiederholen");
+  case IDIGNORE: return QStringLiteral("&Ignorieren");
+  case IDYES: return QStringLiteral("&Ja");
+  case IDNO: return QStringLiteral("&Nein");
+  }
+  return {};
+}
+
+int showQtBox(const MessageBoxRequest& r) {
+  QMessageBox box(qtIcon(r.icon), r.caption, r.text, QMessageBox::NoButton, r.owner);
+  const QList<int> answers = answersOf(r.buttons);
+  for (int answer : answers) {
+    QPushButton* b = box.addButton(standardButton(answer));
+    b->setText(buttonText(answer));
+  }
+  box.setDefaultButton(standardButton(defaultAnswer(r)));
+  // Escape answers Cancel (or No, or the only button), as on Windows.
+  const int escape = answers.contains(IDCANCEL) ? IDCANCEL
+                     : answers.contains(IDNO)   ? IDNO
+                                                : answers.first();
+  box.setEscapeButton(standardButton(escape));
+  box.exec();
+  const auto clicked = box.standardButton(box.clickedButton());
+  for (int answer : answers)
+    if (standardButton(answer) == clicked) return answer;
+  return escape;
+}
+
+} // namespace
+
+int messageBox(const MessageBoxRequest& request) {
+  if (responder()) return responder()(request);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // No window system at all (a console run): say it on stderr, take the default.
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(request.caption), qUtf8Printable(request.text));
+    return defaultAnswer(request);
+  }
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    qFatal("Message box without a responder: caption \"%s\", text \"%s\"",
+           qUtf8Printable(request.caption), qUtf8Printable(request.text));
+  return showQtBox(request);
+}
+
+void warningBox(QWidget* owner, const QString& caption, const QString& text) {
+  messageBox({owner, caption, text, BoxIcon::Warning, BoxButtons::Ok, IDOK});
+}
+
+void errorBox(QWidget* owner, const QString& caption, const QString& text) {
+  messageBox({owner, caption, text, BoxIcon::Error, BoxButtons::Ok, IDOK});
+}
+
+void infoBox(QWidget* owner, const QString& caption, const QString& text) {
+  messageBox({owner, caption, text, BoxIcon::Information, BoxButtons::Ok, IDOK});
+}
+
+int yesNoBox(QWidget* owner, const QString& caption, const QString& text, BoxIcon icon, int defaultButton) {
+  return messageBox({owner, caption, text, icon, BoxButtons::YesNo, defaultButton});
+}
+
+MessageBoxResponder setMessageBoxResponder(MessageBoxResponder r) {
+  return std::exchange(responder(), std::move(r));
+}
+
+MessageBoxRecorder::MessageBoxRecorder(QList<int> answers) : m_answers(std::move(answers)) {
+  m_previous = setMessageBoxResponder([this](const MessageBoxRequest& r) {
+    m_boxes.append(r);
+    return m_answers.isEmpty() ? defaultAnswer(r) : m_answers.takeFirst();
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { setMessageBoxResponder(std::move(m_previous)); }
+
+QStringList MessageBoxRecorder::texts() const {
+  QStringList out;
+  for (const auto& b : m_boxes) out << b.text;
+  return out;
+}
+
+QStringList MessageBoxRecorder::captions() const {
+  QStringList out;
+  for (const auto& b : m_boxes) out << b.caption;
+  return out;
+}
+
+} // namespace ui

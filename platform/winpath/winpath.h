@@ -1,0 +1,46 @@
+#pragma once
+// Windows-style paths on a POSIX file system.
+//
+// The suite stores and composes paths the Windows way ("C:\PROJEKTE\A\",
+// "\\server\share\x", "..\DBK"). This layer turns them into native paths when
+// a file is touched, and native paths back into the Windows form:
+//
+// - "\" and "/" both separate components.
+// - Drive letters and UNC shares map to folders through the table under
+//   `kDriveTableKey` (HKCU first, then HKLM; value name "X:" or
+//   "\\server\share", data a native folder). A letter without an entry stands
+//   for the file system's root, so "C:\tmp" is "/tmp". A UNC share without an
+//   entry does not exist here.
+// - Every component is resolved without regard to case when the exact name
+//   does not exist ("*.PAT" finds "acad.pat", "CIVITECT.INI" finds
+//   "Civitect.INI"); components that do not exist yet are kept as written.
+#include <QString>
+#include <QStringList>
+
+namespace winpath {
+
+inline constexpr const char* kDriveTableKey = "SOFTWARE\\Terravid\\Civitect\\Laufwerke";
+
+// The native path for a Windows-style (or native) path; relative paths stay
+// relative to the current folder. Empty when the path names an unmapped share.
+QString toNative(const QString& path);
+// The Windows form of a native path (made absolute first), e.g. "C:\home\a".
+QString toWindows(const QString& nativePath);
+
+// The current drive letter ("C") and the current folder in Windows form.
+QString currentDrive();
+QString currentDir();
+// Changes the current folder; false when it cannot be entered.
+bool setCurrentDir(const QString& path);
+
+// The existing native path whose components equal `nativePath`'s without
+// regard to case; components that do not exist are kept as given.
+QString resolveCase(const QString& nativePath);
+
+// True when `name` matches the mask ("*.DWG", "A?C.*") without regard to case.
+bool matchesMask(const QString& name, const QString& mask);
+
+// True for "\\server\share..." (either slash).
+bool isUnc(const QString& path);
+
+} // namespace winpath
