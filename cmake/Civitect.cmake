@@ -1,7 +1,9 @@
 # Helpers for the targets of the suite.
 include(GNUInstallDirs)
 
-# Where the programs and libraries go inside an installation root.
+# An installation root holds the work folder DBK/ with the programs and
+# libraries (component "programs") and its sibling folders SYS, PRG, GFK, MNU,
+# DGM, USR and HLP laid out from samples/workdir (component "workdir").
 set(CIVITECT_INSTALL_BINDIR DBK)
 
 # civitect_library(<name> [STATIC] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
@@ -12,7 +14,7 @@ function(civitect_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
   else()
     add_library(${name} SHARED ${ARG_SOURCES})
-    install(TARGETS ${name} LIBRARY DESTINATION ${CIVITECT_INSTALL_BINDIR})
+    install(TARGETS ${name} LIBRARY DESTINATION ${CIVITECT_INSTALL_BINDIR} COMPONENT programs)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
@@ -23,7 +25,7 @@ function(civitect_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  install(TARGETS ${name} RUNTIME DESTINATION ${CIVITECT_INSTALL_BINDIR})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CIVITECT_INSTALL_BINDIR} COMPONENT programs)
 endfunction()
 
 # civitect_test(<name> SOURCES ... DEPS ... [NO_QT] [SERIAL] [TIMEOUT s])
