@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
+#include "frame/globals/language.h"
+#include "lib/kv_std/resstrings.h"
 #include "frame/globals/paths.h"
 #include "frame/globals/services.h"
 #include "lib/kv_class/globalstore.h"
@@ -218,4 +220,20 @@ TEST(Services, MemCheckPointReportsBothChecks) {
   EXPECT_EQ(boxes.captions(), (QStringList{"MemCheckPoint #1", "MemCheckPoint #2"}));
   EXPECT_TRUE(boxes.texts()[0].startsWith("Block 0x10 überschrieben\r\n Proc: "));
   EXPECT_TRUE(boxes.texts()[0].contains("\r\n Line: "));
+}
+
+TEST(Language, RegistryValueChoosesTheLibrary) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DEUTSCH", "CV_DEUTSCH.DLL"},   {"english", "CV_ENGLISH.DLL"}, {"Italiano", "CV_ITALIANO.DLL"},
+      {"FRANCAIS", "CV_FRANCAIS.DLL"}, {"", "CV_DEUTSCH.DLL"},        {"SPANISCH", "CV_DEUTSCH.DLL"},
+  };
+  for (const auto& [language, library] : cases) EXPECT_EQ(LANGUAGELIBRARYNAME(language), library) << language;
+
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "Language", "english");
+  ASSERT_TRUE(LOADLANGUAGE());
+  EXPECT_EQ(gcLanguage, "ENGLISH");
+  EXPECT_EQ(GetGlobal("GCLANGDLL").toString(), "CV_ENGLISH.DLL");
+  EXPECT_EQ(GetResString("Ich lade ", 5001), "Loading ");
+  FREELANGUAGE();
+  EXPECT_EQ(GetResString("Ich lade ", 5001), "Ich lade ");
 }
