@@ -1,0 +1,479 @@
+#include "lib/kv_class/mydatawindow.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTextEdit>
+
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/radiogroup.h"
+
+// The browse view's rows: the live records of the server in table order. The
+// current record shows its buffer, so edits not yet written are visible.
+class DataSourceModel : public QAbstractTableModel {
+public:
+  explicit DataSourceModel(MyDataWindow* window) : QAbstractTableModel(window), m_window(window) {}
+
+  void reload() {
+    beginResetModel();
+    m_rows = m_window->SERVER() ? m_window->SERVER()->recordNumbers() : QList<int>();
+    endResetModel();
+  }
+  void recordChanged(int recno) {
+    const int row = int(m_rows.indexOf(recno));
+    if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  }
+  int recnoAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row] : 0; }
+  int rowOf(int recno) const { return int(m_rows.indexOf(recno)); }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(m_rows.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() || !m_window->SERVER() ? 0 : m_window->SERVER()->FCOUNT();
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    DataSource* server = m_window->SERVER();
+    if (!server || !index.isValid()) return {};
+    const int recno = recnoAt(index.row());
+    const int pos = index.column() + 1;
+    const QVariant value = recno == server->RECNO() ? server->FIELDGET(pos) : server->valueAt(recno, pos);
+    const bool logical = server->fieldType(pos) == DataSource::FieldType::Logical;
+    if (role == Qt::CheckStateRole && logical) return value.toBool() ? Qt::Checked : Qt::Unchecked;
+    if ((role == Qt::DisplayRole && !logical) || role == Qt::EditRole) return textOfValue(value);
+    if (role == Qt::TextAlignmentRole && server->fieldType(pos) == DataSource::FieldType::Numeric)
+      return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (role != Qt::DisplayRole || !m_window->SERVER()) return {};
+    if (orientation == Qt::Horizontal) return m_window->SERVER()->FIELDNAME(section + 1);
+    return recnoAt(section);
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!m_window->SERVER()) return f;
+    if (m_window->SERVER()->fieldType(index.column() + 1) == DataSource::FieldType::Logical)
+      return f | Qt::ItemIsUserCheckable;
+    return f | Qt::ItemIsEditable;
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    DataSource* server = m_window->SERVER();
+    if (!server || !index.isValid()) return false;
+    const int pos = index.column() + 1;
+    QVariant v;
+    if (role == Qt::CheckStateRole) v = value.toInt() == Qt::Checked;
+    else if (role == Qt::EditRole) v = valueForField(server->fieldType(pos), value.toString());
+    else return false;
+    m_window->browseEdit(recnoAt(index.row()), pos, v);
+    return true;
+  }
+
+private:
+  MyDataWindow* m_window;
+  QList<int> m_rows;
+};
+
+namespace {
+
+bool isBindable(QWidget* w) {
+  return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+         qobject_cast<QCheckBox*>(w) || qobject_cast<ui::RadioGroup*>(w) || qobject_cast<QComboBox*>(w) ||
+         qobject_cast<QListWidget*>(w);
+}
+
+// The value a list or combo entry stands for: its hidden value, else its text.
+QVariant entryValue(const QVariant& hidden, const QString& text) {
+  return hidden.isValid() ? hidden : QVariant(text);
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+  return a.toString().trimmed().compare(b.toString().trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QVariant valueForField(DataSource::FieldType type, const QString& text) {
+  switch (type) {
+  case DataSource::FieldType::Numeric: {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.isEmpty() ? 0.0 : t.toDouble();
+  }
+  case DataSource::FieldType::Date: {
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    return d.isValid() ? d : QDate();
+  }
+  case DataSource::FieldType::Logical: {
+    const QString t = text.trimmed().toUpper();
+    return t == QLatin1String("1") || t == QLatin1String("T") || t == QLatin1String("J") ||
+           t == QLatin1String("Y") || t == QLatin1String(".T.") || t == QLatin1String("TRUE");
+  }
+  case DataSource::FieldType::Character:
+  case DataSource::FieldType::Memo: return text;
+  }
+  return text;
+}
+
+QString textOfValue(const QVariant& value) {
+  switch (value.typeId()) {
+  case QMetaType::QDate: return value.toDate().isValid() ? value.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+  case QMetaType::Double: return QString::number(value.toDouble(), 'g', 15);
+  case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+  default: return value.toString();
+  }
+}
+
+bool IsEnabled(const QWidget* control) { return control && control->isEnabled(); }
+
+namespace {
+QRect designGeometry(QWidget* c) {
+  const QVariant v = c->property("civitectDesignGeometry");
+  if (v.isValid()) return v.toRect();
+  c->setProperty("civitectDesignGeometry", c->geometry());
+  return c->geometry();
+}
+} // namespace
+
+void SETDYNXPOS(QWidget* c, int delta) { c->move(designGeometry(c).x() + delta, c->y()); }
+void SETDYNYPOS(QWidget* c, int delta) { c->move(c->x(), designGeometry(c).y() + delta); }
+void SETDYNWIDTH(QWidget* c, int delta) { c->resize(qMax(0, designGeometry(c).width() + delta), c->height()); }
+void SETDYNHEIGHT(QWidget* c, int delta) { c->resize(c->width(), qMax(0, designGeometry(c).height() + delta)); }
+
+MyDataWindow::MyDataWindow(QWidget* owner, DataSource* server)
+    : QMainWindow(owner), m_owner(owner), m_stack(new QStackedWidget(this)),
+      m_scroll(new QScrollArea(m_stack)), m_form(new QWidget), m_browser(new QTableView(m_stack)),
+      m_model(new DataSourceModel(this)) {
+  // A data window is a child window of its owner's area, not a separate top-level window.
+  setWindowFlags(Qt::Widget);
+  m_form->setObjectName(QStringLiteral("form"));
+  m_scroll->setWidget(m_form);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_browser->setObjectName(QStringLiteral("BROWSER"));
+  m_browser->setModel(m_model);
+  m_browser->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_browser->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_browser->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+  m_browser->verticalHeader()->setDefaultSectionSize(m_browser->fontMetrics().height() + 6);
+  connect(m_browser->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (!m_loading && current.isValid()) browseRowChosen(current.row());
+          });
+  m_stack->addWidget(m_scroll);
+  m_stack->addWidget(m_browser);
+  setCentralWidget(m_stack);
+  if (server) Use(server);
+}
+
+MyDataWindow::~MyDataWindow() = default;
+
+void MyDataWindow::Use(DataSource* server) {
+  if (m_serverConnection) disconnect(m_serverConnection);
+  m_server = server;
+  if (server)
+    m_serverConnection = connect(server, &DataSource::notified, this, [this](int code) { NOTIFY(code); });
+  m_model->reload();
+  bindControls();
+}
+
+void MyDataWindow::bindControls() {
+  m_bound.clear();
+  if (!m_server) return;
+  const auto widgets = m_form->findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    if (!isBindable(w) || w->objectName().isEmpty()) continue;
+    const int pos = m_server->FIELDPOS(w->objectName());
+    if (pos <= 0) continue;
+    // The edit inside an editable combo box belongs to the combo box.
+    if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+    m_bound.append({w, pos});
+    if (w->property("civitectBound").toBool()) continue;
+    w->setProperty("civitectBound", true);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      connect(e, &QLineEdit::textEdited, this, [this, e](const QString& t) { userEdit(e, t); });
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+      connect(p, &QPlainTextEdit::textChanged, this, [this, p] {
+        if (!m_loading) userEdit(p, p->toPlainText());
+      });
+    } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+      connect(t, &QTextEdit::textChanged, this, [this, t] {
+        if (!m_loading) userEdit(t, t->toPlainText());
+      });
+    } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+      connect(c, &QCheckBox::clicked, this, [this, c](bool on) { userEdit(c, on); });
+    } else if (auto* g = qobject_cast<ui::RadioGroup*>(w)) {
+      connect(g, &ui::RadioGroup::valueSelected, this, [this, g](const QString& v) { userEdit(g, v); });
+    } else if (auto* b = qobject_cast<QComboBox*>(w)) {
+      connect(b, &QComboBox::activated, this, [this, b](int i) {
+        userEdit(b, entryValue(b->itemData(i), b->itemText(i)));
+      });
+      if (b->lineEdit())
+        connect(b->lineEdit(), &QLineEdit::textEdited, this, [this, b](const QString& t) { userEdit(b, t); });
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+      connect(l, &QListWidget::currentItemChanged, this, [this, l](QListWidgetItem* item) {
+        if (!m_loading && item) userEdit(l, entryValue(item->data(Qt::UserRole), item->text()));
+      });
+    }
+  }
+  refreshControls();
+}
+
+void MyDataWindow::userEdit(QWidget* control, const QVariant& value) {
+  if (m_loading || !m_server) return;
+  for (const auto& [w, pos] : m_bound) {
+    if (w != control) continue;
+    const auto type = m_server->fieldType(pos);
+    QVariant v = value;
+    if (value.typeId() == QMetaType::Bool) {
+      // A check box writes a logical field as such, a text field as "1"/"0".
+      if (type != DataSource::FieldType::Logical) v = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    } else {
+      v = valueForField(type, value.toString());
+    }
+    m_server->FIELDPUT(pos, v);
+    m_model->recordChanged(m_server->RECNO());
+    break;
+  }
+  emit controlEdited(control);
+  EDITCHANGE(control);
+}
+
+void MyDataWindow::loadControl(QWidget* w, int pos) {
+  const QVariant value = m_server->FIELDGET(pos);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    const QString text = textOfValue(value);
+    if (e->text() != text) e->setText(text);
+  } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+    if (p->toPlainText() != value.toString()) p->setPlainText(value.toString());
+  } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+    if (t->toPlainText() != value.toString()) t->setPlainText(value.toString());
+  } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+    c->setChecked(value.typeId() == QMetaType::Bool ? value.toBool() : value.toString().trimmed() == QLatin1String("1"));
+  } else if (auto* g = qobject_cast<ui::RadioGroup*>(w)) {
+    g->setValue(textOfValue(value).trimmed());
+  } else if (auto* b = qobject_cast<QComboBox*>(w)) {
+    int found = -1;
+    for (int i = 0; i < b->count() && found < 0; ++i)
+      if (sameValue(entryValue(b->itemData(i), b->itemText(i)), textOfValue(value))) found = i;
+    b->setCurrentIndex(found);
+    if (found < 0 && b->isEditable()) b->setEditText(textOfValue(value).trimmed());
+  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+    int found = -1;
+    for (int i = 0; i < l->count() && found < 0; ++i)
+      if (sameValue(entryValue(l->item(i)->data(Qt::UserRole), l->item(i)->text()), textOfValue(value))) found = i;
+    l->setCurrentRow(found);
+  }
+}
+
+void MyDataWindow::refreshControls() {
+  if (!m_server) return;
+  const bool was = m_loading;
+  m_loading = true;
+  for (const auto& [w, pos] : m_bound)
+    if (w) loadControl(w, pos);
+  m_loading = was;
+}
+
+void MyDataWindow::buildDefaultForm() {
+  if (!m_server) return;
+  auto* layout = new QFormLayout(m_form);
+  layout->setLabelAlignment(Qt::AlignRight);
+  for (int pos = 1; pos <= m_server->FCOUNT(); ++pos) {
+    const QString name = m_server->FIELDNAME(pos);
+    QWidget* control = nullptr;
+    switch (m_server->fieldType(pos)) {
+    case DataSource::FieldType::Memo: control = new QPlainTextEdit(m_form); control->setMaximumHeight(80); break;
+    case DataSource::FieldType::Logical: control = new QCheckBox(m_form); break;
+    default: control = new QLineEdit(m_form); break;
+    }
+    control->setObjectName(name);
+    layout->addRow(name + QLatin1Char(':'), control);
+  }
+  bindControls();
+}
+
+QVariant MyDataWindow::FIELDGET(const QString& field) const {
+  return m_server ? m_server->FIELDGET(field) : QVariant();
+}
+
+void MyDataWindow::FIELDPUT(const QString& field, const QVariant& value) {
+  if (!m_server) return;
+  m_server->FIELDPUT(field, value);
+  refreshControls();
+  m_model->recordChanged(m_server->RECNO());
+}
+
+bool MyDataWindow::writePendingEdit() {
+  if (!m_server || !m_server->isChanged()) return true;
+  const bool locked = m_server->RLOCK();
+  if (locked) m_server->COMMIT();
+  else
+    ui::warningBox(this, QStringLiteral("Änderungen speichern"),
+                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+  m_server->UNLOCK();
+  return locked;
+}
+
+void MyDataWindow::VIEWAS(int view) {
+  writePendingEdit();
+  m_view = view == BROWSEVIEW ? BROWSEVIEW : FORMVIEW;
+  m_stack->setCurrentIndex(m_view == BROWSEVIEW ? 1 : 0);
+  if (m_view == BROWSEVIEW) selectCurrentRow();
+  else refreshControls();
+}
+
+void MyDataWindow::SAVERECORD() {
+  // A refused lock leaves the edits in the buffer and writes nothing.
+  if (!writePendingEdit()) return;
+  if (m_server) m_server->SAVERECORD();
+}
+
+void MyDataWindow::DS_NEU() {
+  if (m_server && writePendingEdit()) m_server->APPEND();
+}
+
+void MyDataWindow::DS_DELETE() {
+  if (!m_server || m_server->Eof()) return;
+  const int answer = ui::yesNoBox(this, QStringLiteral("Datensatz löschen"),
+                                  QStringLiteral("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?"));
+  if (answer == ui::IDYES) m_server->DELETE();
+}
+
+void MyDataWindow::DS_COPY() {
+  if (!m_server || m_server->Eof()) return;
+  if (!writePendingEdit()) return;
+  QVariantList values;
+  for (int pos = 1; pos <= m_server->FCOUNT(); ++pos) values << m_server->FIELDGET(pos);
+  m_server->SUSPENDNOTIFICATION();
+  m_server->APPEND();
+  for (int pos = 1; pos <= values.size(); ++pos) m_server->FIELDPUT(pos, values[pos - 1]);
+  m_server->RESETNOTIFICATION();
+  // The copy is written at once, so it cannot be lost by moving away; a
+  // refused lock is reported and leaves the copy in the buffer.
+  writePendingEdit();
+  m_server->NOTIFY(DataSource::NOTIFYAPPEND);
+}
+
+void MyDataWindow::GOTOP() {
+  if (m_server && writePendingEdit()) m_server->GOTOP();
+}
+void MyDataWindow::GOBOTTOM() {
+  if (m_server && writePendingEdit()) m_server->GOBOTTOM();
+}
+void MyDataWindow::SKIPNEXT() {
+  if (!m_server || !writePendingEdit()) return;
+  m_server->SKIP(1);
+  if (m_server->Eof()) m_server->GOBOTTOM();
+}
+void MyDataWindow::SKIPPREVIOUS() {
+  if (!m_server || !writePendingEdit()) return;
+  m_server->SKIP(-1);
+  if (m_server->Bof()) m_server->GOTOP();
+}
+
+void MyDataWindow::NOTIFY(int code, const QVariant&) {
+  if (!m_server) return;
+  switch (code) {
+  case DataSource::NOTIFYFIELDCHANGE:
+  case DataSource::NOTIFYRECORDCHANGE:
+    m_model->recordChanged(m_server->RECNO());
+    if (m_model->rowOf(m_server->RECNO()) < 0 && !m_server->Eof()) m_model->reload();
+    break;
+  case DataSource::NOTIFYDELETE:
+  case DataSource::NOTIFYAPPEND:
+  case DataSource::NOTIFYFILECHANGE: m_model->reload(); break;
+  case DataSource::NOTIFYCLOSE: m_model->reload(); return;
+  default: return;
+  }
+  refreshControls();
+  selectCurrentRow();
+}
+
+void MyDataWindow::selectCurrentRow() {
+  if (!m_server) return;
+  const int row = m_model->rowOf(m_server->RECNO());
+  const bool was = m_loading;
+  m_loading = true;
+  if (row >= 0) {
+    const int column = qMax(0, m_browser->currentIndex().column());
+    m_browser->setCurrentIndex(m_model->index(row, column));
+  } else {
+    m_browser->clearSelection();
+  }
+  m_loading = was;
+}
+
+void MyDataWindow::browseRowChosen(int row) {
+  const int recno = m_model->recnoAt(row);
+  if (!m_server || recno == m_server->RECNO()) return;
+  if (!writePendingEdit()) {
+    selectCurrentRow();
+    return;
+  }
+  m_server->GOTO(recno);
+}
+
+void MyDataWindow::browseEdit(int recno, int pos, const QVariant& value) {
+  if (!m_server) return;
+  if (recno != m_server->RECNO()) {
+    if (!writePendingEdit()) return;
+    m_server->GOTO(recno);
+  }
+  m_server->FIELDPUT(pos, value);
+  writePendingEdit();
+  m_model->recordChanged(recno);
+  refreshControls();
+}
+
+void MyDataWindow::EnableControls() {
+  for (QWidget* w : m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(true);
+}
+
+void MyDataWindow::DisableControls() {
+  for (QWidget* w : m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(false);
+}
+
+bool MyDataWindow::AllControlsDisabled() const {
+  const auto children = m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (QWidget* w : children)
+    if (w->isEnabled()) return false;
+  return true;
+}
+
+void MyDataWindow::REGISTERDYNCONTROL(QWidget* control, DynLayout how) {
+  if (!control) return;
+  control->setProperty("civitectDesignGeometry", control->geometry());
+  if (!m_designSize.isValid()) m_designSize = m_form->size();
+  m_dyn.append({control, how});
+}
+
+QSize MyDataWindow::designSize() const {
+  return m_designSize.isValid() ? m_designSize : m_form->size();
+}
+
+void MyDataWindow::EDITCHANGE(QWidget*) {}
+void MyDataWindow::BUTTONCLICK(QAbstractButton*) {}
+
+void MyDataWindow::showEvent(QShowEvent* event) {
+  if (!m_buttonsConnected) {
+    m_buttonsConnected = true;
+    ui::connectButtonsByName(m_form, this);
+    for (QPushButton* b : m_form->findChildren<QPushButton*>())
+      connect(b, &QPushButton::clicked, this, [this, b] { BUTTONCLICK(b); });
+  }
+  QMainWindow::showEvent(event);
+}

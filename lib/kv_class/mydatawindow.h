@@ -1,0 +1,145 @@
+#pragma once
+// The data window: a window over one table (its table server, `SERVER`) with
+// a form view and a table (browse) view.
+//
+// Controls of the form whose object names equal field names of the server
+// (without case) are bound to those fields: they show the current record and
+// what the user types or picks goes into the record buffer (only user edits
+// write; loading a record into the controls never does). The server's
+// notifications refresh the controls and the browse view of every window
+// attached to it. The browse view edits in place; each edit is written at
+// once under the record lock.
+//
+// Push buttons of the form run the window's method named like the button;
+// menu items and tool-bar buttons of the window's own menu run its method of
+// their event name or open the window class of that name (platform/ui
+// dispatch).
+#include <QMainWindow>
+#include <QPointer>
+#include <QSize>
+
+#include "lib/kv_class/datasource.h"
+
+class QAbstractButton;
+class QScrollArea;
+class QStackedWidget;
+class QTableView;
+class DataSourceModel;
+
+class MyDataWindow : public QMainWindow {
+  Q_OBJECT
+public:
+  enum View { FORMVIEW = 0, BROWSEVIEW = 1 };
+  enum DynLayout { X, Y, WIDTH, HEIGHT };
+
+  explicit MyDataWindow(QWidget* owner = nullptr, DataSource* server = nullptr);
+  ~MyDataWindow() override;
+
+  DataSource* SERVER() const { return m_server; }
+  // Attaches the window to `server` (null detaches) and binds its controls.
+  void Use(DataSource* server);
+  QWidget* OWNER() const { return m_owner; }
+
+  // The form view's content; a form class builds its controls into it.
+  QWidget* form() const { return m_form; }
+  QTableView* BROWSER() const { return m_browser; }
+  View currentView() const { return m_view; }
+
+  // Binds the controls of the form to the fields of the server anew; call
+  // after controls were added to an attached window.
+  void bindControls();
+  // Shows the current record in the bound controls.
+  void refreshControls();
+  // Builds a form with a label and an edit for every field of the server:
+  // the form view of a window over any table.
+  void buildDefaultForm();
+
+  Q_INVOKABLE QVariant FIELDGET(const QString& field) const;
+  Q_INVOKABLE void FIELDPUT(const QString& field, const QVariant& value);
+
+  // Record commands.
+  Q_INVOKABLE void VIEWAS(int view);
+  Q_INVOKABLE void VIEWTABLE() { VIEWAS(BROWSEVIEW); }
+  Q_INVOKABLE void VIEWFORM() { VIEWAS(FORMVIEW); }
+  Q_INVOKABLE void SAVERECORD();
+  Q_INVOKABLE void DS_NEU();
+  Q_INVOKABLE void DS_DELETE();
+  Q_INVOKABLE void DS_COPY();
+  Q_INVOKABLE void GOTOP();
+  Q_INVOKABLE void GOBOTTOM();
+  Q_INVOKABLE void SKIPNEXT();
+  Q_INVOKABLE void SKIPPREVIOUS();
+  Q_INVOKABLE void ENDWINDOW() { close(); }
+
+  // A notification of the server (or of a caller): the base refreshes the
+  // controls and the browse view. Subclasses extend it.
+  Q_INVOKABLE virtual void NOTIFY(int code, const QVariant& description = {});
+
+  // Every control of the form usable or unusable; whether all are disabled.
+  Q_INVOKABLE void EnableControls();
+  Q_INVOKABLE void DisableControls();
+  Q_INVOKABLE bool AllControlsDisabled() const;
+
+  // Dynamic layout: registered controls follow a change of the page's size.
+  void REGISTERDYNCONTROL(QWidget* control, DynLayout how);
+  const QList<QPair<QPointer<QWidget>, DynLayout>>& dynControls() const { return m_dyn; }
+  // The size the form was designed for; registered controls keep their
+  // designed distance to the right and bottom edges relative to it.
+  QSize designSize() const;
+  void setDesignSize(const QSize& size) { m_designSize = size; }
+
+  // Writes the buffer's edits under the record lock. A refused lock shows
+  // "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!" and
+  // writes nothing; the edits stay in the buffer. Returns whether the record
+  // is written (true when there was nothing to write).
+  bool writePendingEdit();
+
+signals:
+  // The user edited a bound control (after its value went to the buffer).
+  void controlEdited(QWidget* control);
+
+protected:
+  // Hooks for subclasses: a bound control was edited by the user, a push
+  // button was clicked (after its named method ran, if any).
+  virtual void EDITCHANGE(QWidget* control);
+  virtual void BUTTONCLICK(QAbstractButton* button);
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void userEdit(QWidget* control, const QVariant& value);
+  void loadControl(QWidget* control, int pos);
+  void selectCurrentRow();
+  void browseRowChosen(int row);
+  void browseEdit(int recno, int pos, const QVariant& value);
+  friend class DataSourceModel;
+
+  QWidget* m_owner;
+  QPointer<DataSource> m_server;
+  QMetaObject::Connection m_serverConnection;
+  QStackedWidget* m_stack;
+  QScrollArea* m_scroll;
+  QWidget* m_form;
+  QTableView* m_browser;
+  DataSourceModel* m_model;
+  View m_view = FORMVIEW;
+  QList<QPair<QPointer<QWidget>, int>> m_bound; // control, field position
+  QList<QPair<QPointer<QWidget>, DynLayout>> m_dyn;
+  QSize m_designSize;
+  bool m_loading = false;
+  bool m_buttonsConnected = false;
+};
+
+// Converts a control's text to a value of the field's type (numbers with
+// "." or ",", dates as dd.MM.yyyy) and back.
+QVariant valueForField(DataSource::FieldType type, const QString& text);
+QString textOfValue(const QVariant& value);
+
+// Whether `control` is enabled.
+bool IsEnabled(const QWidget* control);
+
+// The dynamic-layout operations of a control, relative to the geometry it had
+// when it was registered: x, y, width or height plus the given change.
+void SETDYNXPOS(QWidget* control, int delta);
+void SETDYNYPOS(QWidget* control, int delta);
+void SETDYNWIDTH(QWidget* control, int delta);
+void SETDYNHEIGHT(QWidget* control, int delta);

@@ -1,0 +1,50 @@
+#include "lib/kv_class/mydialogwindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/ui/dialogunits.h"
+#include "platform/ui/dispatch.h"
+
+MyDialogWindow::MyDialogWindow(QWidget* owner, const QString& resourceName, bool modal)
+    : QDialog(owner), m_resource(resourceName), m_modal(modal) {
+  setObjectName(resourceName);
+  setModal(modal);
+}
+
+void MyDialogWindow::prepareForm() {
+  if (m_prepared) return;
+  m_prepared = true;
+  ui::applyDialogUnits(this);
+  ui::connectButtonsByName(this, this);
+}
+
+void MyDialogWindow::CENTER() {
+  prepareForm();
+  const QRect area = parentWidget() ? parentWidget()->window()->frameGeometry()
+                                    : (screen() ? screen()->availableGeometry() : QRect());
+  if (area.isValid()) move(area.center() - rect().center());
+}
+
+int MyDialogWindow::SHOW() {
+  prepareForm();
+  m_ended = false;
+  if (m_modal) {
+    exec();
+    return m_result;
+  }
+  show();
+  return 0;
+}
+
+void MyDialogWindow::ENDDIALOG(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  m_result = result;
+  done(result);
+}
+
+void MyDialogWindow::showEvent(QShowEvent* event) {
+  prepareForm();
+  QDialog::showEvent(event);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Dialog units: the geometry of the program's forms is given in the units of
+// the Windows dialog manager, a quarter of the average character width and an
+// eighth of the character height of the dialog's font. They are turned into
+// pixels through the metrics of the font the form really uses, so forms keep
+// their proportions whatever font the desktop gives them.
+//
+// A form (a Qt Designer file) carries the dialog-unit rectangle of each
+// control, and of the form itself as its size, in the dynamic property "dlu"
+// (a QRect: x, y, width, height); applyDialogUnits() places them.
+#include <QRect>
+#include <QSize>
+
+class QFont;
+class QWidget;
+
+namespace ui {
+
+// Pixels per 4 horizontal and per 8 vertical dialog units for `font`.
+QSize dialogBaseUnits(const QFont& font);
+QRect dialogUnitsToPixels(const QRect& dlu, const QFont& font);
+
+// Places every child of `form` that has a "dlu" property at its rectangle
+// and sizes the form from its own "dlu" property (its width and height).
+void applyDialogUnits(QWidget* form);
+
+} // namespace ui

@@ -1,0 +1,60 @@
+#pragma once
+// Calling a window's members by name, and opening window classes by name.
+//
+// Menu items, tool-bar buttons and push buttons name an event; the window that
+// owns them runs its method of that name (a Q_INVOKABLE method or a slot,
+// found through Qt's meta-object system without regard to case) or, when it
+// has none and a window class of that name is registered, opens that class
+// with the window as owner. One mechanism for every window of the suite.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace ui {
+
+// The index of the method `name` of `target` that takes `argCount`
+// arguments (or has defaults down to that count), without case; -1 if none.
+// Only methods declared below QObject are found.
+int findMethod(const QObject* target, const QString& name, int argCount = 0);
+bool hasMethod(const QObject* target, const QString& name, int argCount = 0);
+
+// Calls `name` on `target` with `args`, each converted to its parameter type
+// (a QVariant parameter takes the value as it is). Returns false when there
+// is no such method or an argument cannot be converted; `result` receives
+// the method's return value (invalid for void).
+bool invokeMethod(QObject* target, const QString& name, const QVariantList& args = {},
+                  QVariant* result = nullptr);
+
+// Window classes by name. A factory builds the window with its owner.
+using WindowFactory = std::function<QWidget*(QWidget* owner)>;
+void registerWindowClass(const QString& name, WindowFactory factory);
+bool hasWindowClass(const QString& name);
+// The new window, shown; null when no class of that name is registered.
+QWidget* openWindowClass(const QString& name, QWidget* owner);
+
+enum class DispatchResult { Method, WindowClass, NotFound };
+
+// Resolves an event name for `owner`: its method of that name without
+// arguments, else the window class of that name opened with `owner`.
+// Nothing found: a box tells the user that the command is not available.
+DispatchResult dispatchEvent(QWidget* owner, const QString& eventName);
+
+// Connects every push button below `form` so that its click runs the
+// method of `handler` named like the button (its object name). Buttons
+// without such a method stay unconnected. Connecting twice is harmless.
+void connectButtonsByName(QWidget* form, QObject* handler);
+
+} // namespace ui
+
+// Registers a window class constructible from (QWidget* owner) under its
+// C++ name, at load time: CIVITECT_WINDOW_CLASS(WDLGPROJEKTLOESCHEN)
+#define CIVITECT_WINDOW_CLASS(Class)                                                       \
+  static const bool civitect_window_class_##Class = [] {                                   \
+    ::ui::registerWindowClass(QStringLiteral(#Class),                                      \
+                              [](QWidget* owner) -> QWidget* { return new Class(owner); }); \
+    return true;                                                                           \
+  }()

@@ -1,0 +1,253 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "lib/kv_class/datasource.h"
+#include "lib/kv_class/mydatawindow.h"
+#include "lib/kv_class/slestandard.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/radiogroup.h"
+
+namespace {
+
+using FT = DataSource::FieldType;
+
+// A table of three objects, and a form over it with an edit, a template
+// edit, a radio group and a check box named like the fields.
+class BoundForm : public testing::Test {
+protected:
+  void SetUp() override {
+    table = new MemoryDataSource({{"CODE_NR", FT::Character},
+                                  {"BETRAG", FT::Numeric},
+                                  {"MODE", FT::Character},
+                                  {"MITSYMB", FT::Character},
+                                  {"DATUM", FT::Date}},
+                                 &owner);
+    table->addRecord({"1001", 1.5, "HA", "1", QDate(2024, 5, 1)});
+    table->addRecord({"1002", 2.25, "FL", "0", QDate()});
+    table->addRecord({"1003", 0.0, "MARKI", "0", QDate(2025, 1, 31)});
+    owner.resize(500, 700);
+    owner.show();
+    window = makeWindow();
+  }
+
+  MyDataWindow* makeWindow() {
+    auto* w = new MyDataWindow(&owner);
+    auto* layout = new QVBoxLayout(w->form());
+    auto* code = new QLineEdit(w->form());
+    code->setObjectName("code_nr"); // names match without case
+    auto* betrag = new sleStandard(w->form(), "9.99");
+    betrag->setObjectName("BETRAG");
+    auto* mode = new ui::RadioGroup("Darstellung", w->form());
+    mode->setObjectName("MODE");
+    auto* modeLayout = new QVBoxLayout(mode);
+    for (const char* v : {"FL", "HA", "RS"}) {
+      auto* b = new QRadioButton(v, mode);
+      b->setObjectName(QStringLiteral("RDB") + v);
+      b->setProperty("value", v);
+      modeLayout->addWidget(b);
+    }
+    auto* symbol = new QCheckBox("Symbol", w->form());
+    symbol->setObjectName("MITSYMB");
+    for (QWidget* c : std::initializer_list<QWidget*>{code, betrag, mode, symbol}) layout->addWidget(c);
+    w->Use(table);
+    w->resize(400, 300);
+    w->show();
+    return w;
+  }
+
+  template <class T> T* control(MyDataWindow* w, const char* name) {
+    return w->form()->findChild<T*>(name);
+  }
+  void typeInto(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+
+  QWidget owner;
+  MemoryDataSource* table = nullptr;
+  MyDataWindow* window = nullptr;
+};
+
+TEST_F(BoundForm, ShowsTheRecordAndLoadingIsNoEdit) {
+  EXPECT_EQ(control<QLineEdit>(window, "code_nr")->text(), "1001");
+  EXPECT_EQ(control<QLineEdit>(window, "BETRAG")->text(), "1.5");
+  EXPECT_EQ(control<ui::RadioGroup>(window, "MODE")->value(), "HA");
+  EXPECT_TRUE(control<QCheckBox>(window, "MITSYMB")->isChecked());
+  table->GOTO(3);
+  // MARKI is a line code: no area button has it, so none is pressed.
+  EXPECT_EQ(control<ui::RadioGroup>(window, "MODE")->value(), "");
+  EXPECT_FALSE(control<QCheckBox>(window, "MITSYMB")->isChecked());
+  EXPECT_FALSE(table->isChanged()); // filling the controls wrote nothing
+}
+
+TEST_F(BoundForm, UserEditsGoToTheBufferAndSaveUnderTheLock) {
+  ui::MessageBoxRecorder boxes;
+  typeInto(control<QLineEdit>(window, "code_nr"), "2002");
+  QTest::mouseClick(control<QRadioButton>(window, "RDBRS"), Qt::LeftButton, {}, QPoint(4, 4));
+  QTest::mouseClick(control<QCheckBox>(window, "MITSYMB"), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_TRUE(table->isChanged());
+  EXPECT_EQ(table->FIELDGET("CODE_NR").toString(), "2002");
+  EXPECT_EQ(table->FIELDGET("MODE").toString(), "RS");
+  EXPECT_EQ(table->FIELDGET("MITSYMB").toString(), "0"); // a text field gets "1"/"0"
+  EXPECT_EQ(table->storedValue(1, 1).toString(), "1001"); // nothing written yet
+
+  window->SAVERECORD();
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(table->storedValue(1, 1).toString(), "2002");
+  EXPECT_EQ(table->storedValue(1, 3).toString(), "RS");
+  EXPECT_FALSE(table->isChanged());
+  EXPECT_FALSE(table->isLocked()); // the lock is released
+}
+
+TEST_F(BoundForm, RefusedLockWritesNothingAndKeepsTheEdits) {
+  ui::MessageBoxRecorder boxes;
+  typeInto(control<QLineEdit>(window, "code_nr"), "2002");
+  table->setLockRefused(true); // another workstation holds the record
+  window->SAVERECORD();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions().first(), QString::fromUtf8("Änderungen speichern"));
+  EXPECT_EQ(boxes.texts().first(), "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
+  EXPECT_EQ(table->storedValue(1, 1).toString(), "1001");
+  EXPECT_TRUE(table->isChanged());
+  EXPECT_EQ(control<QLineEdit>(window, "code_nr")->text(), "2002");
+
+  table->setLockRefused(false); // once the lock is free, the same edits are saved
+  window->SAVERECORD();
+  EXPECT_EQ(table->storedValue(1, 1).toString(), "2002");
+}
+
+TEST_F(BoundForm, TemplateEditAcceptsOnlyWhatFitsAndStoresANumber) {
+  auto* betrag = control<sleStandard>(window, "BETRAG");
+  typeInto(betrag, "4x.25");
+  EXPECT_EQ(betrag->text(), "4.25"); // the letter was refused
+  EXPECT_DOUBLE_EQ(table->FIELDGET("BETRAG").toDouble(), 4.25);
+  typeInto(betrag, "123456");
+  EXPECT_EQ(betrag->text(), "1"); // the second place of "9.99" takes only "."
+  EXPECT_TRUE(sleStandard::fitsPicture("!!-99", "ab-12"));
+  EXPECT_FALSE(sleStandard::fitsPicture("9.99", "1.234"));
+}
+
+TEST_F(BoundForm, EveryAttachedWindowFollowsTheRecord) {
+  MyDataWindow* second = makeWindow();
+  table->GOTO(2);
+  EXPECT_EQ(control<QLineEdit>(window, "code_nr")->text(), "1002");
+  EXPECT_EQ(control<QLineEdit>(second, "code_nr")->text(), "1002");
+  window->SKIPNEXT();
+  EXPECT_EQ(control<QLineEdit>(second, "code_nr")->text(), "1003");
+  window->SKIPNEXT(); // past the last record it stays on the last
+  EXPECT_EQ(table->RECNO(), 3);
+  window->GOTOP();
+  EXPECT_EQ(control<ui::RadioGroup>(second, "MODE")->value(), "HA");
+}
+
+TEST_F(BoundForm, BrowseViewShowsRowsEditsInPlaceAndMovesTheRecord) {
+  ui::MessageBoxRecorder boxes;
+  window->VIEWTABLE();
+  QTableView* browser = window->BROWSER();
+  ASSERT_TRUE(browser->isVisible());
+  auto* model = browser->model();
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "CODE_NR");
+  EXPECT_EQ(model->index(1, 0).data().toString(), "1002");
+  EXPECT_EQ(model->index(0, 4).data().toString(), "01.05.2024");
+
+  // Choosing a row moves the record; the form shows it after switching back.
+  browser->setCurrentIndex(model->index(2, 0));
+  EXPECT_EQ(table->RECNO(), 3);
+
+  // An edit in place of another row goes there and is written at once.
+  ASSERT_TRUE(model->setData(model->index(1, 1), "7,5", Qt::EditRole));
+  EXPECT_EQ(table->RECNO(), 2);
+  EXPECT_DOUBLE_EQ(table->storedValue(2, 2).toDouble(), 7.5);
+  EXPECT_FALSE(table->isChanged());
+
+  window->VIEWFORM();
+  EXPECT_FALSE(browser->isVisible());
+  EXPECT_EQ(control<QLineEdit>(window, "code_nr")->text(), "1002");
+  EXPECT_EQ(control<QLineEdit>(window, "BETRAG")->text(), "7.5");
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(BoundForm, ViewSwitchWithRefusedLockWarnsAndStillSwitches) {
+  ui::MessageBoxRecorder boxes;
+  typeInto(control<QLineEdit>(window, "code_nr"), "9");
+  table->setLockRefused(true);
+  window->VIEWAS(MyDataWindow::BROWSEVIEW);
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(window->currentView(), MyDataWindow::BROWSEVIEW);
+  EXPECT_EQ(table->storedValue(1, 1).toString(), "1001");
+}
+
+TEST_F(BoundForm, DeleteAsksAndNoKeepsTheTable) {
+  ui::MessageBoxRecorder boxes({ui::IDNO, ui::IDYES});
+  window->VIEWTABLE();
+  window->DS_DELETE();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions().first(), QString::fromUtf8("Datensatz löschen"));
+  EXPECT_EQ(boxes.texts().first(),
+            QString::fromUtf8("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?"));
+  EXPECT_EQ(boxes.boxes().first().buttons, ui::BoxButtons::YesNo);
+  EXPECT_EQ(table->recordNumbers().size(), 3);
+  window->DS_DELETE();
+  EXPECT_EQ(table->recordNumbers(), (QList<int>{2, 3}));
+  EXPECT_EQ(window->BROWSER()->model()->rowCount(), 2);
+}
+
+TEST_F(BoundForm, CopyMakesAnEqualRecordAndStandsOnIt) {
+  MyDataWindow* second = makeWindow();
+  second->VIEWTABLE();
+  window->DS_COPY();
+  EXPECT_EQ(table->RECCOUNT(), 4);
+  EXPECT_EQ(table->RECNO(), 4);
+  for (int pos = 1; pos <= table->FCOUNT(); ++pos)
+    EXPECT_EQ(table->storedValue(4, pos), table->storedValue(1, pos)) << pos;
+  EXPECT_EQ(control<QLineEdit>(window, "code_nr")->text(), "1001");
+  EXPECT_EQ(second->BROWSER()->model()->rowCount(), 4); // the other view shows the copy
+  EXPECT_EQ(second->BROWSER()->currentIndex().row(), 3);
+
+  window->DS_NEU();
+  EXPECT_EQ(table->RECNO(), 5);
+  EXPECT_EQ(control<QLineEdit>(window, "code_nr")->text(), "");
+}
+
+TEST_F(BoundForm, DefaultFormForAnyTable) {
+  MyDataWindow w;
+  w.Use(table);
+  w.buildDefaultForm();
+  w.show();
+  auto* date = w.form()->findChild<QLineEdit*>("DATUM");
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(date->text(), "01.05.2024");
+  typeInto(date, "24.12.2026");
+  EXPECT_EQ(table->FIELDGET("DATUM").toDate(), QDate(2026, 12, 24));
+}
+
+TEST(DataWindowControls, EnableDisableAndDynamicLayout) {
+  MyDataWindow w;
+  auto* a = new QLineEdit(w.form());
+  auto* b = new QCheckBox(w.form());
+  a->setGeometry(10, 10, 100, 20);
+  b->setGeometry(10, 40, 100, 20);
+  EXPECT_FALSE(w.AllControlsDisabled());
+  w.DisableControls();
+  EXPECT_TRUE(w.AllControlsDisabled());
+  EXPECT_FALSE(IsEnabled(a));
+  w.EnableControls();
+  EXPECT_TRUE(IsEnabled(b));
+
+  w.REGISTERDYNCONTROL(a, MyDataWindow::WIDTH);
+  SETDYNWIDTH(a, 50);
+  SETDYNWIDTH(a, 30); // relative to the registered geometry, not cumulative
+  EXPECT_EQ(a->width(), 130);
+  SETDYNYPOS(a, 5);
+  EXPECT_EQ(a->y(), 15);
+}
+
+} // namespace

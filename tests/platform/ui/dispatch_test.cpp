@@ -1,0 +1,168 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "platform/ui/dialogunits.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/radiogroup.h"
+#include "platform/ui/syslink.h"
+
+namespace {
+
+class Owner : public QWidget {
+  Q_OBJECT
+public:
+  QStringList calls;
+  Q_INVOKABLE void DateiProjektExplorer() { calls << "explorer"; }
+  Q_INVOKABLE int addiere(int a, int b) { return a + b; }
+  Q_INVOKABLE QString echo(const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("NIL"); }
+  Q_INVOKABLE void PB_OK() { calls << "ok"; }
+public slots:
+  void ausis() { calls << "ausis"; }
+};
+
+class WDLGTESTFENSTER : public QWidget {
+  Q_OBJECT
+public:
+  explicit WDLGTESTFENSTER(QWidget* owner) : QWidget(owner, Qt::Window) { ++created; lastOwner = owner; }
+  static inline int created = 0;
+  static inline QWidget* lastOwner = nullptr;
+};
+CIVITECT_WINDOW_CLASS(WDLGTESTFENSTER);
+
+} // namespace
+
+TEST(Dispatch, MethodsAreFoundAndCalledWithoutCase) {
+  Owner owner;
+  EXPECT_TRUE(ui::hasMethod(&owner, "DATEIPROJEKTEXPLORER"));
+  EXPECT_TRUE(ui::hasMethod(&owner, "Ausis")); // a slot counts too
+  EXPECT_FALSE(ui::hasMethod(&owner, "deleteLater")); // QObject's own are not reachable
+  EXPECT_FALSE(ui::hasMethod(&owner, "addiere", 1));
+
+  QVariant result;
+  ASSERT_TRUE(ui::invokeMethod(&owner, "ADDIERE", {QStringLiteral("40"), 2}, &result));
+  EXPECT_EQ(result.toInt(), 42);
+  ASSERT_TRUE(ui::invokeMethod(&owner, "Echo", {QVariant()}, &result));
+  EXPECT_EQ(result.toString(), "NIL"); // a QVariant parameter keeps NIL
+  EXPECT_FALSE(ui::invokeMethod(&owner, "addiere", {QStringLiteral("vierzig"), 2}));
+  EXPECT_FALSE(ui::invokeMethod(&owner, "fehlt"));
+}
+
+TEST(Dispatch, EventRunsMethodElseOpensWindowClassElseSaysSo) {
+  Owner owner;
+  ui::MessageBoxRecorder boxes;
+  EXPECT_EQ(ui::dispatchEvent(&owner, "dateiprojektexplorer"), ui::DispatchResult::Method);
+  EXPECT_EQ(owner.calls, QStringList{"explorer"});
+
+  WDLGTESTFENSTER::created = 0;
+  EXPECT_EQ(ui::dispatchEvent(&owner, "WdlgTestFenster"), ui::DispatchResult::WindowClass);
+  EXPECT_EQ(WDLGTESTFENSTER::created, 1);
+  EXPECT_EQ(WDLGTESTFENSTER::lastOwner, &owner);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+
+  EXPECT_EQ(ui::dispatchEvent(&owner, "EXTRASFLBIL"), ui::DispatchResult::NotFound);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.texts().first().contains("EXTRASFLBIL"));
+}
+
+TEST(Dispatch, PushButtonRunsTheMethodOfItsName) {
+  Owner owner;
+  auto* ok = new QPushButton("OK", &owner);
+  ok->setObjectName("pb_ok");
+  auto* other = new QPushButton("Andere", &owner);
+  other->setObjectName("PBOHNEMETHODE");
+  ui::connectButtonsByName(&owner, &owner);
+  ui::connectButtonsByName(&owner, &owner); // twice connects once
+  owner.show();
+  QTest::mouseClick(ok, Qt::LeftButton);
+  QTest::mouseClick(other, Qt::LeftButton);
+  EXPECT_EQ(owner.calls, QStringList{"ok"});
+}
+
+TEST(RadioGroup, AddressedByValue) {
+  ui::RadioGroup group("Art");
+  auto* layout = new QVBoxLayout(&group);
+  QList<QRadioButton*> buttons;
+  for (const char* v : {"FL", "HA", "KO"}) {
+    auto* b = new QRadioButton(v, &group);
+    b->setProperty("value", v);
+    layout->addWidget(b);
+    buttons << b;
+  }
+  group.show();
+  QSignalSpy chosen(&group, &ui::RadioGroup::valueSelected);
+
+  group.setValue("ha");
+  EXPECT_TRUE(buttons[1]->isChecked());
+  EXPECT_EQ(group.value(), "HA");
+  group.setValue("RS"); // no button has it: none is pressed
+  for (auto* b : buttons) EXPECT_FALSE(b->isChecked());
+  EXPECT_EQ(group.value(), "");
+  group.setValue("");
+  EXPECT_EQ(group.value(), "");
+  EXPECT_EQ(chosen.count(), 0); // setting is not choosing
+
+  QTest::mouseClick(buttons[2], Qt::LeftButton, {}, QPoint(5, buttons[2]->height() / 2));
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen.first().first().toString(), "KO");
+  EXPECT_EQ(group.value(), "KO");
+}
+
+TEST(DialogUnits, FollowTheFontMetrics) {
+  QFont small("DejaVu Sans", 8), large("DejaVu Sans", 16);
+  const QRect a = ui::dialogUnitsToPixels({8, 4, 246, 12}, small);
+  const QRect b = ui::dialogUnitsToPixels({8, 4, 246, 12}, large);
+  EXPECT_GT(a.width(), 246); // a dialog unit is more than a pixel wide at 8 points
+  EXPECT_GT(b.width(), a.width() * 3 / 2);
+  EXPECT_GT(b.height(), a.height());
+
+  QWidget form;
+  form.setProperty("dlu", QRect(0, 0, 261, 62));
+  auto* edit = new QLineEdit(&form);
+  edit->setProperty("dlu", QRect(8, 22, 246, 12));
+  ui::applyDialogUnits(&form);
+  EXPECT_EQ(edit->geometry(), ui::dialogUnitsToPixels({8, 22, 246, 12}, edit->font()));
+  EXPECT_EQ(form.size(), ui::dialogUnitsToPixels({0, 0, 261, 62}, form.font()).size());
+}
+
+struct StripCase {
+  const char* in;
+  const char* out;
+};
+class StripLink : public testing::TestWithParam<StripCase> {};
+TEST_P(StripLink, UnwrapsTheFirstLink) {
+  EXPECT_EQ(ui::_SYSLINK_::STRIPLINK(QString::fromUtf8(GetParam().in)), QString::fromUtf8(GetParam().out));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StripLink,
+    testing::Values(StripCase{"Siehe <a href=\"http://x.de\">Homepage</a> bitte", "Siehe Homepage bitte"},
+                    StripCase{"<A ID=\"eins\">Klick</A>!", "Klick!"},
+                    StripCase{"vorher <a href=\"x\">ohne Ende", "vorher "},
+                    StripCase{"<a href=\"1\">A</a> und <a href=\"2\">B</a>", "A und <a href=\"2\">B</a>"},
+                    StripCase{"kein Link", "kein Link"}),
+    [](const testing::TestParamInfo<StripCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(SysLink, ClickCarriesIdAndAddressAndEmptyAddressOpensNothing) {
+  QStringList opened;
+  auto previous = ui::setUrlOpener([&](const QString& a) { opened << a; return true; });
+  ui::_SYSLINK_ link(nullptr, "Mehr unter <a id=\"web\" href=\"https://civitect.example\">Civitect</a>.");
+  QSignalSpy spy(&link, &ui::_SYSLINK_::linkClicked);
+  link.show();
+  link.setFocus();
+  QTest::keyClick(&link, Qt::Key_Return);
+  ASSERT_EQ(spy.count(), 1);
+  const auto event = spy.first().first().value<ui::LINKCLICKEVENT>();
+  EXPECT_EQ(event.ID, "web");
+  EXPECT_EQ(event.HYPERLINK, "https://civitect.example");
+  EXPECT_TRUE(ui::LINKCLICK(&link, event));
+  EXPECT_FALSE(ui::LINKCLICK(&link, ui::LINKCLICKEVENT{"leer", ""}));
+  EXPECT_EQ(opened, QStringList{"https://civitect.example"});
+  ui::setUrlOpener(previous);
+}
+
+#include "dispatch_test.moc"
