@@ -1,0 +1,92 @@
+#pragma once
+// FoxPro compound index (.CDX): one file, several orders (tags).
+//
+// Layout (all pages 512 bytes, integers little-endian unless noted):
+// - offset 0: the file header (1024 bytes) of the tag directory, itself a
+//   compact index whose keys are the tag names (10 bytes, blank-padded) and
+//   whose record numbers are the offsets of the tags' headers;
+// - each tag: a 1024-byte header (root page, key length, options, the key
+//   and FOR expressions at 512) and a B+ tree of pages: interior pages hold
+//   (key, record number big-endian, child page big-endian) with the highest
+//   entry of each child, leaf pages hold compressed keys (record number,
+//   duplicate and trailing byte counts packed in a few bytes from the front,
+//   the remaining key bytes from the back); leaves are chained left/right.
+// - The file header's version number (bytes 8-11) counts every change, so
+//   other processes see when to re-read. Bytes 16-27 of the file header
+//   (reserved in FoxPro) carry "CVX1", the record count of the table the
+//   index matches and a flag set while an update is under way; an index
+//   whose flag is still set or whose count differs is rebuilt by the table.
+// Pages freed by deletions are not reused before the next rebuild.
+#include "platform/xbase/keyindex.h"
+#include "platform/xbase/sharedfile.h"
+
+#include <functional>
+#include <unordered_map>
+
+namespace xbase {
+
+class CdxBag final : public IndexBag {
+public:
+    // Gives the key type ('C', 'N', 'D', 'L') of a key expression.
+    using KeyTypeOf = std::function<char(const std::string& expression)>;
+
+    // Opens and checks an existing file. Throws xbase::Error (Damaged)
+    // naming the file for a corrupt header or tag directory.
+    static std::unique_ptr<CdxBag> open(const std::string& path, bool shared, KeyTypeOf keyTypeOf);
+    // Creates (or overwrites) a file with no orders.
+    static std::unique_ptr<CdxBag> create(const std::string& path, bool shared, KeyTypeOf keyTypeOf);
+    ~CdxBag() override;
+
+    const std::string& path() const override { return m_file->path(); }
+    std::size_t orderCount() const override { return m_tags.size(); }
+    KeyIndex& order(std::size_t i) override;
+
+    void beginRead() override;
+    void endRead() override;
+    void beginWrite() override;
+    void endWrite(std::uint32_t recordCount) override;
+    void flush(std::uint32_t recordCount) override;
+    bool matches(std::uint32_t recordCount) override;
+    void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
+                 std::uint32_t recordCount) override;
+
+    // Reads every page of every order (a full check); throws Damaged.
+    void verify();
+
+    struct Node;
+    class Tree;
+
+private:
+    CdxBag(std::shared_ptr<SharedFile> file, bool shared, KeyTypeOf keyTypeOf);
+
+    void load();
+    void dropCache();
+    void checkChanged();
+    Node& node(std::uint32_t offset, const Tree& tree);
+    std::uint32_t allocatePage();
+    void markDirty(Node& n);
+    void writeNode(const Node& n, const Tree& tree);
+    void writeDirtyNodes();
+    void writeFileHeader(bool updating, std::uint32_t recordCount);
+    void readTagHeader(Tree& tree);
+    [[noreturn]] void damaged(const std::string& what) const;
+
+    std::shared_ptr<SharedFile> m_file;
+    bool m_shared;
+    KeyTypeOf m_keyTypeOf;
+    std::unique_ptr<Tree> m_directory;
+    std::vector<std::unique_ptr<Tree>> m_tags;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Node>> m_cache;
+    std::vector<Node*> m_dirty;
+    std::uint32_t m_version = 0;
+    std::uint32_t m_fileEnd = 0;
+    std::uint32_t m_generation = 1;
+    bool m_updatingOnDisk = false;
+    int m_readDepth = 0;
+    int m_writeDepth = 0;
+    WaitLock m_lock;
+
+    friend class Tree;
+};
+
+} // namespace xbase

@@ -1,0 +1,349 @@
+#include "platform/xbase/ntxindex.h"
+
+#include "platform/xbase/error.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xbase {
+
+namespace {
+
+constexpr std::uint32_t kNtxPage = 1024;
+
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+void put16(unsigned char* p, std::uint32_t v) { p[0] = static_cast<unsigned char>(v); p[1] = static_cast<unsigned char>(v >> 8); }
+void put32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+int maxItemsFor(int keyLength) {
+    const int itemSize = keyLength + 8;
+    int m = (int(kNtxPage) - 2) / (2 + itemSize) - 1;
+    if (m % 2)
+        --m; // Clipper keeps an even number of items per page
+    return m;
+}
+
+bool less(const IndexEntry& a, std::string_view key, std::uint32_t recno) {
+    const int c = a.key.compare(key);
+    return c < 0 || (c == 0 && a.recno < recno);
+}
+
+} // namespace
+
+void NtxBag::damaged(const std::string& what) const {
+    throw Error(Error::Kind::Damaged, path() + ": " + what);
+}
+
+std::unique_ptr<NtxBag> NtxBag::open(const std::string& path, bool shared, KeyTypeOf keyTypeOf) {
+    std::unique_ptr<NtxBag> bag(new NtxBag(SharedFile::open(path), shared));
+    bag->m_keyTypeOf = std::move(keyTypeOf);
+    WaitLock lock;
+    if (shared)
+        lock = WaitLock(bag->m_file.get(), kLockBase, false);
+    bag->load();
+    return bag;
+}
+
+std::unique_ptr<NtxBag> NtxBag::create(const std::string& path, bool shared, const OrderDefinition& definition) {
+    if (definition.keyLength < 1 || definition.keyLength > 250)
+        throw Error(Error::Kind::Argument, path + ": key length " + std::to_string(definition.keyLength) +
+                                               " is not possible in an NTX index");
+    if (definition.expression.size() > 255)
+        throw Error(Error::Kind::Argument, path + ": key expression too long for an NTX index");
+    std::unique_ptr<NtxBag> bag(new NtxBag(SharedFile::open(path, true), shared));
+    bag->m_def = definition;
+    bag->m_dirty = true;
+    bag->write();
+    return bag;
+}
+
+void NtxBag::load() {
+    const std::uint64_t size = m_file->size();
+    if (size < kNtxPage)
+        damaged("index file is truncated (" + std::to_string(size) + " bytes)");
+    unsigned char h[kNtxPage];
+    m_file->readAt(h, kNtxPage, 0);
+    const std::uint16_t signature = le16(h);
+    if (signature != 0x0006 && signature != 0x0106)
+        damaged("not an NTX index (signature " + std::to_string(signature) + ")");
+    m_version = le16(h + 2);
+    const std::uint32_t root = le32(h + 4);
+    const int itemSize = le16(h + 12);
+    const int keyLength = le16(h + 14);
+    const int maxItems = le16(h + 18);
+    if (keyLength < 1 || keyLength > 250 || itemSize != keyLength + 8 || maxItems < 2 ||
+        2 + (maxItems + 1) * (2 + itemSize) > int(kNtxPage))
+        damaged("invalid key or item size in the header");
+    const char* expr = reinterpret_cast<const char*>(h + 22);
+    m_def = OrderDefinition();
+    m_def.expression.assign(expr, strnlen(expr, 256));
+    m_def.keyLength = keyLength;
+    m_def.unique = h[278] != 0;
+    std::string name = path();
+    const std::size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name = name.substr(0, dot);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    m_def.name = name;
+    try {
+        m_def.keyType = m_keyTypeOf ? m_keyTypeOf(m_def.expression) : 'C';
+    } catch (const Error& e) {
+        damaged(e.what());
+    }
+    m_entries.clear();
+    std::vector<unsigned char> page(kNtxPage);
+    const std::uint64_t pages = size / kNtxPage;
+    std::uint64_t visited = 0;
+    // In-order walk of the B-tree.
+    std::function<void(std::uint32_t, int)> walk = [&](std::uint32_t offset, int depth) {
+        if (offset == 0)
+            return;
+        if (offset % kNtxPage != 0 || offset + kNtxPage > size)
+            damaged("page pointer " + std::to_string(offset) + " outside the file");
+        if (depth > 32 || ++visited > pages)
+            damaged("corrupt index page at offset " + std::to_string(offset) + ": tree runs in a circle");
+        std::vector<unsigned char> p(kNtxPage);
+        m_file->readAt(p.data(), kNtxPage, offset);
+        const int count = le16(p.data());
+        if (count > maxItems)
+            damaged("corrupt index page at offset " + std::to_string(offset) + ": " + std::to_string(count) +
+                    " items");
+        for (int i = 0; i <= count; ++i) {
+            const int itemOffset = le16(p.data() + 2 + 2 * i);
+            if (itemOffset < 2 || itemOffset + itemSize > int(kNtxPage))
+                damaged("corrupt index page at offset " + std::to_string(offset) + ": item offset out of range");
+            const unsigned char* item = p.data() + itemOffset;
+            walk(le32(item), depth + 1);
+            if (i < count)
+                m_entries.push_back({std::string(reinterpret_cast<const char*>(item + 8), keyLength), le32(item + 4)});
+        }
+    };
+    walk(root, 0);
+    for (std::size_t i = 1; i < m_entries.size(); ++i)
+        if (less(m_entries[i], m_entries[i - 1].key, m_entries[i - 1].recno))
+            damaged("keys out of order");
+    m_dirty = false;
+}
+
+void NtxBag::write() {
+    const int kl = m_def.keyLength;
+    const int itemSize = kl + 8;
+    const int maxItems = maxItemsFor(kl);
+    std::string image(kNtxPage, '\0');
+    auto newPage = [&]() {
+        const auto off = static_cast<std::uint32_t>(image.size());
+        image.resize(image.size() + kNtxPage, '\0');
+        auto* p = reinterpret_cast<unsigned char*>(image.data()) + off;
+        for (int i = 0; i <= maxItems; ++i)
+            put16(p + 2 + 2 * i, static_cast<std::uint32_t>(2 + 2 * (maxItems + 1) + i * itemSize));
+        return off;
+    };
+    // Builds the subtree of entries [from, to) and returns its page.
+    std::function<std::uint32_t(std::size_t, std::size_t)> build = [&](std::size_t from, std::size_t to) {
+        const std::uint32_t off = newPage();
+        const std::size_t n = to - from;
+        std::vector<std::uint32_t> children;
+        std::vector<std::size_t> separators;
+        if (n > std::size_t(maxItems)) {
+            std::size_t c = (n + 1 + maxItems) / (maxItems + 1);
+            c = std::min<std::size_t>(std::max<std::size_t>(c, 2), maxItems + 1);
+            const std::size_t inChildren = n - (c - 1);
+            std::size_t start = from;
+            for (std::size_t i = 0; i < c; ++i) {
+                const std::size_t size = inChildren / c + (i < inChildren % c ? 1 : 0);
+                children.push_back(build(start, start + size));
+                start += size;
+                if (i + 1 < c)
+                    separators.push_back(start++);
+            }
+        } else {
+            for (std::size_t i = from; i < to; ++i)
+                separators.push_back(i);
+        }
+        auto* p = reinterpret_cast<unsigned char*>(image.data()) + off;
+        put16(p, static_cast<std::uint32_t>(separators.size()));
+        for (std::size_t i = 0; i <= separators.size(); ++i) {
+            unsigned char* item = p + le16(p + 2 + 2 * i);
+            put32(item, children.empty() ? 0 : children[i]);
+            if (i < separators.size()) {
+                const IndexEntry& e = m_entries[separators[i]];
+                put32(item + 4, e.recno);
+                std::memcpy(item + 8, e.key.data(), kl);
+            }
+        }
+        return off;
+    };
+    const std::uint32_t root = build(0, m_entries.size());
+    auto* h = reinterpret_cast<unsigned char*>(image.data());
+    ++m_version;
+    put16(h, 0x0006);
+    put16(h + 2, m_version);
+    put32(h + 4, root);
+    put32(h + 8, 0);
+    put16(h + 12, static_cast<std::uint32_t>(itemSize));
+    put16(h + 14, static_cast<std::uint32_t>(kl));
+    put16(h + 16, 0); // key decimals
+    put16(h + 18, static_cast<std::uint32_t>(maxItems));
+    put16(h + 20, static_cast<std::uint32_t>(maxItems / 2));
+    std::memcpy(h + 22, m_def.expression.data(), std::min<std::size_t>(m_def.expression.size(), 255));
+    h[278] = m_def.unique ? 1 : 0;
+    m_file->truncate(0);
+    m_file->writeAt(image.data(), image.size(), 0);
+    m_dirty = false;
+}
+
+void NtxBag::checkChanged() {
+    unsigned char h[4];
+    if (m_file->readSome(h, 4, 0) != 4)
+        damaged("index file is truncated");
+    if (le16(h + 2) != m_version)
+        load();
+}
+
+void NtxBag::beginRead() {
+    if (!m_shared || m_writeDepth > 0 || m_readDepth++ > 0)
+        return;
+    m_lock = WaitLock(m_file.get(), kLockBase, false);
+    try {
+        checkChanged();
+    } catch (...) {
+        m_readDepth = 0;
+        m_lock.release();
+        throw;
+    }
+}
+
+void NtxBag::endRead() {
+    if (!m_shared || m_writeDepth > 0 || m_readDepth == 0)
+        return;
+    if (--m_readDepth == 0)
+        m_lock.release();
+}
+
+void NtxBag::beginWrite() {
+    if (m_writeDepth++ > 0 || !m_shared)
+        return;
+    m_lock = WaitLock(m_file.get(), kLockBase, true);
+    try {
+        checkChanged();
+    } catch (...) {
+        m_writeDepth = 0;
+        m_lock.release();
+        throw;
+    }
+}
+
+void NtxBag::endWrite(std::uint32_t recordCount) {
+    if (m_writeDepth == 0 || --m_writeDepth > 0)
+        return;
+    if (m_shared) {
+        try {
+            flush(recordCount);
+        } catch (...) {
+            m_lock.release();
+            throw;
+        }
+        m_lock.release();
+    }
+}
+
+void NtxBag::flush(std::uint32_t) {
+    if (m_dirty)
+        write();
+}
+
+bool NtxBag::matches(std::uint32_t recordCount) {
+    // Every record has a key (NTX orders have no condition here).
+    return m_entries.size() == recordCount;
+}
+
+void NtxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
+                     std::uint32_t) {
+    if (definitions.size() != 1)
+        throw Error(Error::Kind::Argument, path() + ": an NTX file holds exactly one order");
+    m_def = definitions[0];
+    m_entries = std::move(entries[0]);
+    m_dirty = true;
+    write();
+}
+
+std::string NtxBag::normalise(std::string_view key) const {
+    std::string k(key.substr(0, std::size_t(m_def.keyLength)));
+    k.resize(std::size_t(m_def.keyLength), '\0');
+    return k;
+}
+
+std::size_t NtxBag::position(std::string_view key, std::uint32_t recno) const {
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), 0,
+                               [&](const IndexEntry& e, int) { return less(e, key, recno); });
+    return static_cast<std::size_t>(it - m_entries.begin());
+}
+
+bool NtxBag::lowerBound(std::string_view key, std::uint32_t recno, IndexEntry& out) {
+    const std::size_t i = position(normalise(key), recno);
+    if (i >= m_entries.size())
+        return false;
+    out = m_entries[i];
+    return true;
+}
+
+bool NtxBag::first(IndexEntry& out) {
+    if (m_entries.empty())
+        return false;
+    out = m_entries.front();
+    return true;
+}
+
+bool NtxBag::last(IndexEntry& out) {
+    if (m_entries.empty())
+        return false;
+    out = m_entries.back();
+    return true;
+}
+
+bool NtxBag::next(IndexEntry& entry) {
+    std::size_t i = position(entry.key, entry.recno);
+    if (i < m_entries.size() && m_entries[i].key == entry.key && m_entries[i].recno == entry.recno)
+        ++i;
+    if (i >= m_entries.size())
+        return false;
+    entry = m_entries[i];
+    return true;
+}
+
+bool NtxBag::prev(IndexEntry& entry) {
+    const std::size_t i = position(entry.key, entry.recno);
+    if (i == 0)
+        return false;
+    entry = m_entries[i - 1];
+    return true;
+}
+
+void NtxBag::insert(std::string_view keyIn, std::uint32_t recno) {
+    const std::string key = normalise(keyIn);
+    m_entries.insert(m_entries.begin() + std::ptrdiff_t(position(key, recno)), IndexEntry{key, recno});
+    m_dirty = true;
+}
+
+bool NtxBag::remove(std::string_view keyIn, std::uint32_t recno) {
+    const std::string key = normalise(keyIn);
+    const std::size_t i = position(key, recno);
+    if (i >= m_entries.size() || m_entries[i].key != key || m_entries[i].recno != recno)
+        return false;
+    m_entries.erase(m_entries.begin() + std::ptrdiff_t(i));
+    m_dirty = true;
+    return true;
+}
+
+} // namespace xbase

@@ -1,0 +1,234 @@
+#include "platform/xbase/sharedfile.h"
+
+#include "platform/xbase/error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase {
+
+namespace {
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<SharedFile>>& registry() {
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<SharedFile>> r;
+    return r;
+}
+
+std::string systemError(const std::string& path, const char* what) {
+    return path + ": " + what + ": " + std::strerror(errno);
+}
+
+bool overlaps(std::uint64_t a, std::uint64_t alen, std::uint64_t b, std::uint64_t blen) {
+    return a < b + blen && b < a + alen;
+}
+
+} // namespace
+
+std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool create) {
+    std::lock_guard<std::mutex> guard(registryMutex());
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        auto it = registry().find({st.st_dev, st.st_ino});
+        if (it != registry().end()) {
+            if (auto existing = it->second.lock())
+                return existing;
+        }
+    } else if (!create) {
+        throw Error(Error::Kind::NotFound, path + ": file not found");
+    }
+    bool writable = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && !create) {
+        writable = false;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        throw Error(errno == ENOENT ? Error::Kind::NotFound : Error::Kind::General, systemError(path, "cannot open"));
+    if (::fstat(fd, &st) != 0) {
+        const std::string msg = systemError(path, "cannot stat");
+        ::close(fd);
+        throw Error(msg);
+    }
+    std::shared_ptr<SharedFile> file(new SharedFile(path, fd, writable, st.st_dev, st.st_ino));
+    registry()[{st.st_dev, st.st_ino}] = file;
+    return file;
+}
+
+SharedFile::SharedFile(std::string path, int fd, bool writable, std::uint64_t device, std::uint64_t inode)
+    : m_path(std::move(path)), m_fd(fd), m_writable(writable), m_device(device), m_inode(inode) {}
+
+SharedFile::~SharedFile() {
+    {
+        std::lock_guard<std::mutex> guard(registryMutex());
+        auto it = registry().find({m_device, m_inode});
+        if (it != registry().end() && it->second.expired())
+            registry().erase(it);
+    }
+    ::close(m_fd);
+}
+
+void SharedFile::readAt(void* buffer, std::size_t n, std::uint64_t offset) const {
+    if (readSome(buffer, n, offset) != n)
+        throw Error(Error::Kind::Damaged, m_path + ": file ends before offset " + std::to_string(offset + n));
+}
+
+std::size_t SharedFile::readSome(void* buffer, std::size_t n, std::uint64_t offset) const {
+    std::size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < n) {
+        const ssize_t r = ::pread(m_fd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error(systemError(m_path, "read failed"));
+        }
+        if (r == 0)
+            break;
+        done += static_cast<std::size_t>(r);
+    }
+    return done;
+}
+
+void SharedFile::writeAt(const void* buffer, std::size_t n, std::uint64_t offset) {
+    if (!m_writable)
+        throw Error(m_path + ": file is read-only");
+    std::size_t done = 0;
+    const auto* p = static_cast<const char*>(buffer);
+    while (done < n) {
+        const ssize_t r = ::pwrite(m_fd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error(systemError(m_path, "write failed"));
+        }
+        done += static_cast<std::size_t>(r);
+    }
+}
+
+std::uint64_t SharedFile::size() const {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        throw Error(systemError(m_path, "cannot stat"));
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+void SharedFile::truncate(std::uint64_t size) {
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        throw Error(systemError(m_path, "cannot truncate"));
+}
+
+void SharedFile::sync() {
+    ::fdatasync(m_fd);
+}
+
+bool SharedFile::fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    for (;;) {
+        if (::fcntl(m_fd, wait ? F_SETLKW : F_SETLK, &fl) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EACCES || errno == EAGAIN)
+            return false;
+        if (type == F_RDLCK && errno == EBADF)
+            return false;
+        throw Error(Error::Kind::Locked, systemError(m_path, "lock failed"));
+    }
+}
+
+bool SharedFile::tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive, const void* owner) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    bool sharedHeldByOthers = false;
+    for (const Held& h : m_held) {
+        if (!overlaps(h.offset, h.length, offset, length))
+            continue;
+        if (h.owner == owner) {
+            if (h.offset == offset && h.length == length && h.exclusive == exclusive)
+                return true;
+            continue;
+        }
+        if (h.exclusive || exclusive)
+            return false;
+        sharedHeldByOthers = true;
+    }
+    if (!sharedHeldByOthers && !fcntlLock(offset, length, exclusive ? F_WRLCK : F_RDLCK, false))
+        return false;
+    m_held.push_back({offset, length, exclusive, owner});
+    return true;
+}
+
+void SharedFile::unlock(std::uint64_t offset, std::uint64_t length, const void* owner) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+        if (it->owner == owner && it->offset == offset && it->length == length) {
+            m_held.erase(it);
+            bool stillHeld = false;
+            for (const Held& h : m_held)
+                stillHeld = stillHeld || overlaps(h.offset, h.length, offset, length);
+            if (!stillHeld)
+                fcntlLock(offset, length, F_UNLCK, false);
+            return;
+        }
+    }
+}
+
+void SharedFile::unlockRange(std::uint64_t offset, std::uint64_t length, const void* owner) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::vector<Held> mine;
+    for (const Held& h : m_held)
+        if (h.owner == owner && h.offset >= offset && h.offset + h.length <= offset + length)
+            mine.push_back(h);
+    for (const Held& h : mine)
+        unlock(h.offset, h.length, owner);
+}
+
+bool SharedFile::holds(std::uint64_t offset, std::uint64_t length, const void* owner) const {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    for (const Held& h : m_held)
+        if (h.owner == owner && h.offset <= offset && h.offset + h.length >= offset + length)
+            return true;
+    return false;
+}
+
+void SharedFile::lockWait(std::uint64_t offset, bool exclusive) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    for (Waited& w : m_waited) {
+        if (w.offset == offset) {
+            if (exclusive && !fcntlLock(offset, 1, F_WRLCK, true))
+                throw Error(Error::Kind::Locked, m_path + ": lock refused");
+            ++w.depth;
+            return;
+        }
+    }
+    if (!fcntlLock(offset, 1, exclusive ? F_WRLCK : F_RDLCK, true))
+        throw Error(Error::Kind::Locked, m_path + ": lock refused");
+    m_waited.push_back({offset, 1});
+}
+
+void SharedFile::unlockWait(std::uint64_t offset) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    for (auto it = m_waited.begin(); it != m_waited.end(); ++it) {
+        if (it->offset == offset) {
+            if (--it->depth == 0) {
+                m_waited.erase(it);
+                fcntlLock(offset, 1, F_UNLCK, false);
+            }
+            return;
+        }
+    }
+}
+
+} // namespace xbase

@@ -1,0 +1,2166 @@
+#include "platform/xbase/table.h"
+
+#include "platform/codepage/cp1252.h"
+#include "platform/xbase/cdxindex.h"
+#include "platform/xbase/expression.h"
+#include "platform/xbase/memofile.h"
+#include "platform/xbase/ntxindex.h"
+#include "platform/xbase/sharedfile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase {
+
+namespace {
+
+std::atomic<bool> g_showDeleted{false};
+
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+void put16(unsigned char* p, std::uint32_t v) { p[0] = static_cast<unsigned char>(v); p[1] = static_cast<unsigned char>(v >> 8); }
+void put32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return out;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The file beside `path` with extension `ext` (given in upper case): an
+// existing spelling wins, else the case of the table's own extension.
+std::string siblingPath(const std::string& path, const std::string& ext) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string base = hasExt ? path.substr(0, dot) : path;
+    std::string lower = ext;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    for (const std::string& candidate : {base + "." + ext, base + "." + lower})
+        if (fileExists(candidate))
+            return candidate;
+    bool lowerCase = false;
+    if (hasExt)
+        for (char c : path.substr(dot + 1))
+            lowerCase = lowerCase || (c >= 'a' && c <= 'z');
+    return base + "." + (lowerCase ? lower : ext);
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string normaliseDriver(const std::string& driver) {
+    const std::string d = upper(driver.empty() ? std::string("DBFCDX") : driver);
+    if (d != "DBFCDX" && d != "DBFNTX")
+        throw Error(Error::Kind::Argument, "unknown driver \"" + driver + "\" (DBFCDX or DBFNTX)");
+    return d;
+}
+
+struct Header {
+    unsigned char version = 0;
+    std::uint32_t count = 0;
+    std::uint16_t headerLength = 0;
+    std::uint16_t recordLength = 0;
+    unsigned char flags = 0;
+    std::vector<FieldDef> fields;
+    std::vector<int> offsets;
+};
+
+void writeHeaderDate(unsigned char* h) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    h[0] = static_cast<unsigned char>(tm.tm_year % 256);
+    h[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+    h[2] = static_cast<unsigned char>(tm.tm_mday);
+}
+
+void validateFields(const std::string& path, const std::vector<FieldDef>& fields) {
+    if (fields.empty())
+        throw Error(Error::Kind::Argument, path + ": a table needs at least one field");
+    if (fields.size() > 255)
+        throw Error(Error::Kind::Argument, path + ": too many fields");
+    std::set<std::string> names;
+    int recordLength = 1;
+    for (const FieldDef& f : fields) {
+        const std::string name = upper(f.name);
+        bool ok = !name.empty() && name.size() <= 10 && name[0] >= 'A' && name[0] <= 'Z';
+        for (char c : name)
+            ok = ok && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+        if (!ok)
+            throw Error(Error::Kind::Argument, path + ": invalid field name \"" + f.name + "\"");
+        if (!names.insert(name).second)
+            throw Error(Error::Kind::Argument, path + ": field " + name + " appears twice");
+        const char t = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
+        bool sizeOk = false;
+        switch (t) {
+        case 'C': sizeOk = f.length >= 1 && f.length <= 254 && f.decimals == 0; break;
+        case 'N':
+            sizeOk = f.length >= 1 && f.length <= 20 && f.decimals >= 0 &&
+                     (f.decimals == 0 || f.decimals <= f.length - 2);
+            break;
+        case 'D': case 'L': case 'M': sizeOk = true; break;
+        default:
+            throw Error(Error::Kind::Argument, path + ": unknown field type '" + std::string(1, f.type) +
+                                                   "' of field " + name);
+        }
+        if (!sizeOk)
+            throw Error(Error::Kind::Argument, path + ": invalid width " + std::to_string(f.length) + "," +
+                                                   std::to_string(f.decimals) + " of field " + name);
+        recordLength += t == 'D' ? 8 : t == 'L' ? 1 : t == 'M' ? 10 : f.length;
+    }
+    if (recordLength > 65500)
+        throw Error(Error::Kind::Argument, path + ": record too long");
+}
+
+std::vector<FieldDef> normalisedFields(const std::vector<FieldDef>& in) {
+    std::vector<FieldDef> out;
+    for (FieldDef f : in) {
+        f.name = upper(f.name);
+        f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
+        if (f.type == 'D') f.length = 8;
+        if (f.type == 'L') f.length = 1;
+        if (f.type == 'M') f.length = 10;
+        if (f.type != 'N') f.decimals = 0;
+        out.push_back(f);
+    }
+    return out;
+}
+
+} // namespace
+
+class Table::Impl {
+public:
+    struct Order {
+        OrderDefinition def;
+        Expression key;
+        Expression condition;
+        IndexBag* bag = nullptr;
+        std::size_t tag = 0;
+        bool ntx = false;
+        std::optional<std::string> top;
+        std::optional<std::string> bottom;
+        KeyIndex& index() const { return bag->order(tag); }
+    };
+
+    struct Relation {
+        Table* child;
+        Expression expression;
+    };
+
+    // One record seen by expressions.
+    class RecordView final : public ExpressionContext {
+    public:
+        RecordView(const Impl& t, const char* raw, std::uint32_t recno) : m_t(t), m_raw(raw), m_recno(recno) {}
+        Datum fieldValue(int index) const override { return m_t.datumOf(m_raw, index); }
+        bool deleted() const override { return m_raw[0] == '*'; }
+        std::uint32_t recordNumber() const override { return m_recno; }
+
+    private:
+        const Impl& m_t;
+        const char* m_raw;
+        std::uint32_t m_recno;
+    };
+
+    // Read sessions on every open index while a navigation runs.
+    class ReadSession {
+    public:
+        explicit ReadSession(Impl& t) : m_t(t) {
+            for (auto& b : m_t.bags) {
+                b->beginRead();
+                ++m_done;
+            }
+        }
+        ~ReadSession() {
+            for (std::size_t i = 0; i < m_done; ++i)
+                m_t.bags[i]->endRead();
+        }
+
+    private:
+        Impl& m_t;
+        std::size_t m_done = 0;
+    };
+
+    class WriteSession {
+    public:
+        explicit WriteSession(Impl& t) : m_t(t) {
+            for (auto& b : m_t.bags) {
+                b->beginWrite();
+                ++m_done;
+            }
+        }
+        ~WriteSession() noexcept(false) {
+            for (std::size_t i = 0; i < m_done; ++i)
+                m_t.bags[i]->endWrite(m_t.count);
+        }
+
+    private:
+        Impl& m_t;
+        std::size_t m_done = 0;
+    };
+
+    Impl(Table* owner, const std::string& p, const OpenOptions& options);
+    ~Impl();
+
+    // --- header and records -------------------------------------------
+    void readHeader();
+    void refreshCount();
+    std::uint32_t clampedCount(std::uint32_t headerCount) const;
+    void writeHeader();
+    std::uint64_t recordOffset(std::uint32_t r) const { return headerLength + std::uint64_t(r - 1) * recordLength; }
+    void readRaw(std::uint32_t r, std::string& out);
+    Datum datumOf(const char* raw, int index) const;
+    Value valueOf(int index) const;
+    std::uint32_t memoBlock(const char* raw, int index) const;
+    std::string memoText(const char* raw, int index) const;
+
+    // --- position -------------------------------------------------------
+    void positionAt(std::uint32_t r, const std::string& raw);
+    void goEof();
+    bool visible(const char* raw, std::uint32_t r) const;
+    bool showDeletedNow() const { return showDeleted.value_or(g_showDeleted.load()); }
+    void afterMove();
+    void goTop();
+    void goBottom();
+    void skip(long n);
+    void goTo(std::uint32_t r);
+    bool stepNatural(bool forward);
+    bool stepOrdered(bool forward);
+    bool loadVisible(const IndexEntry& e, std::string& raw);
+    bool aboveTop(const Order& o, const std::string& key) const {
+        return o.top && key.compare(0, o.top->size(), *o.top) < 0;
+    }
+    bool belowBottom(const Order& o, const std::string& key) const {
+        return o.bottom && key.compare(0, o.bottom->size(), *o.bottom) > 0;
+    }
+    IndexEntry currentEntry();
+    bool seekKey(std::string search, SeekMode mode);
+
+    // --- keys -----------------------------------------------------------
+    std::optional<std::string> keyFor(const Order& o, const char* raw, std::uint32_t r) const;
+    std::string keyFromDatum(const Order& o, const Datum& d, bool pad) const;
+    Datum datumFromValue(const Value& v) const;
+    Expression compile(std::string_view source) const;
+    char keyTypeOf(const std::string& expression) const;
+    OrderDefinition defineOrder(const std::string& name, const std::string& expression, const std::string& condition,
+                                bool ntx) const;
+    void rebuildOrderList();
+    void rebuildBag(IndexBag& bag, const std::vector<OrderDefinition>& defs);
+    void checkBag(IndexBag& bag);
+    Order& controlling();
+    const Order& controlling() const;
+
+    // --- writing --------------------------------------------------------
+    void requireOpen() const;
+    void requireWritable() const;
+    void requireExclusive(const char* what) const;
+    void requireRecordForWrite();
+    void flushRecord();
+    void putRaw(int index, const Value& v);
+    void append();
+    void commit();
+    void writeEof();
+    void invalidateBuffer() { bufferCount = 0; }
+
+    Table* q;
+    std::string path;
+    std::string driver;
+    bool shared = true;
+    bool readOnly = false;
+    std::shared_ptr<SharedFile> file;
+    bool openLockHeld = false;
+    unsigned char version = 0x03;
+    unsigned char tableFlags = 0;
+    std::uint16_t headerLength = 0;
+    std::uint16_t recordLength = 0;
+    std::uint32_t count = 0;
+    std::vector<FieldDef> fields;
+    std::vector<int> offsets;
+    std::string blank;
+    std::unique_ptr<MemoFile> memo;
+    std::vector<std::unique_ptr<IndexBag>> bags;
+    std::vector<Order> orders;
+    int current = 0;
+
+    std::uint32_t recno = 0;
+    bool bofFlag = true;
+    bool eofFlag = true;
+    bool foundFlag = false;
+    std::string record;
+    std::string original;
+    bool dirty = false;
+    bool keysPending = false; // appended in exclusive mode, keys not yet in the index
+    std::map<int, std::string> pendingMemos;
+    IndexEntry entry;
+    bool entryValid = false;
+
+    std::set<std::uint32_t> lockedRecords;
+    bool fileLocked = false;
+    bool headerDirty = false;
+    bool wrote = false;
+
+    Expression filterExpr;
+    std::optional<bool> showDeleted;
+    std::vector<Relation> relations;
+
+    std::string buffer;
+    std::uint32_t bufferFirst = 0;
+    std::uint32_t bufferCount = 0;
+    std::uint32_t lastRead = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Opening
+
+Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options)
+    : q(owner), path(p), driver(normaliseDriver(options.driver)), shared(options.shared), readOnly(options.readOnly) {
+    file = SharedFile::open(path);
+    if (!readOnly && !file->writable())
+        throw Error(path + ": the file is read-only; open it read-only");
+    if (!file->tryLock(kLockBase + 1, 1, !shared, this))
+        throw Error(Error::Kind::Locked, shared ? path + ": the table is opened exclusively by another user"
+                                                : path + ": the table is in use; it cannot be opened exclusively");
+    openLockHeld = true;
+    try {
+        readHeader();
+        blank.assign(recordLength, ' ');
+        bool hasMemo = false;
+        for (const FieldDef& f : fields)
+            hasMemo = hasMemo || f.type == 'M';
+        if (hasMemo) {
+            MemoFile::Kind kind = MemoFile::Kind::Fpt;
+            std::string memoPath;
+            if (version == 0x83 || version == 0x8B) {
+                kind = MemoFile::Kind::Dbt;
+                memoPath = siblingPath(path, "DBT");
+            } else if (version == 0xF5 || version == 0x30) {
+                memoPath = siblingPath(path, "FPT");
+            } else {
+                memoPath = siblingPath(path, "FPT");
+                if (!fileExists(memoPath)) {
+                    kind = MemoFile::Kind::Dbt;
+                    memoPath = siblingPath(path, "DBT");
+                }
+            }
+            if (!fileExists(memoPath))
+                throw Error(Error::Kind::NotFound, path + ": memo file " + memoPath + " is missing");
+            memo = MemoFile::open(memoPath, kind);
+        }
+        if (driver == "DBFCDX") {
+            const std::string cdx = siblingPath(path, "CDX");
+            if (fileExists(cdx)) {
+                bags.push_back(CdxBag::open(cdx, shared, [this](const std::string& e) { return keyTypeOf(e); }));
+                checkBag(*bags.back());
+                rebuildOrderList();
+            }
+        }
+        current = orders.empty() ? 0 : 1;
+        goTop();
+    } catch (...) {
+        bags.clear();
+        memo.reset();
+        file->unlockRange(0, kLockBase + 2, this);
+        throw;
+    }
+}
+
+Table::Impl::~Impl() {
+    if (file)
+        file->unlockRange(0, kLockBase + 2, this);
+}
+
+void Table::Impl::readHeader() {
+    const std::uint64_t size = file->size();
+    if (size < 32)
+        throw Error(Error::Kind::Damaged, path + ": table header is truncated (" + std::to_string(size) + " bytes)");
+    unsigned char h[32];
+    file->readAt(h, 32, 0);
+    version = h[0];
+    switch (version) {
+    case 0x03: case 0x83: case 0xF5: case 0x30: case 0x8B: break;
+    default: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", version);
+        throw Error(Error::Kind::Damaged, path + ": unknown table version " + hex);
+    }
+    }
+    const std::uint32_t headerCount = le32(h + 4);
+    headerLength = le16(h + 8);
+    recordLength = le16(h + 10);
+    tableFlags = h[28];
+    if (headerLength < 33 || headerLength > size)
+        throw Error(Error::Kind::Damaged, path + ": table header is truncated (header length " +
+                                              std::to_string(headerLength) + ", file " + std::to_string(size) + " bytes)");
+    std::vector<unsigned char> desc(headerLength - 32);
+    file->readAt(desc.data(), desc.size(), 32);
+    fields.clear();
+    offsets.clear();
+    int offset = 1;
+    bool terminated = false;
+    for (std::size_t pos = 0; pos < desc.size(); pos += 32) {
+        if (desc[pos] == 0x0D) {
+            terminated = true;
+            break;
+        }
+        if (pos + 32 > desc.size())
+            break;
+        const unsigned char* f = desc.data() + pos;
+        FieldDef fd;
+        fd.name = upper(std::string(reinterpret_cast<const char*>(f), strnlen(reinterpret_cast<const char*>(f), 11)));
+        fd.type = static_cast<char>(std::toupper(f[11]));
+        fd.length = f[16];
+        fd.decimals = f[17];
+        if (fd.type == 'F')
+            fd.type = 'N';
+        switch (fd.type) {
+        case 'C':
+            fd.length += fd.decimals * 256; // long text fields keep the high byte in the decimals
+            fd.decimals = 0;
+            break;
+        case 'N':
+            if (fd.length < 1 || fd.decimals >= fd.length)
+                throw Error(Error::Kind::Damaged, path + ": field " + fd.name + " has invalid width " +
+                                                      std::to_string(fd.length) + "," + std::to_string(fd.decimals));
+            break;
+        case 'D':
+        case 'L':
+            break;
+        case 'M':
+            if (fd.length != 10 && fd.length != 4)
+                throw Error(Error::Kind::Damaged, path + ": memo field " + fd.name + " has width " +
+                                                      std::to_string(fd.length));
+            break;
+        default: {
+            std::string shown = f[11] >= 32 && f[11] < 127 ? std::string(1, static_cast<char>(f[11]))
+                                                            : "\\x" + std::to_string(f[11]);
+            throw Error(Error::Kind::Damaged, path + ": field " + fd.name + " has unknown type '" + shown + "'");
+        }
+        }
+        if (fd.name.empty() || fd.length == 0)
+            throw Error(Error::Kind::Damaged, path + ": field descriptor " + std::to_string(fields.size() + 1) +
+                                                  " is invalid");
+        fields.push_back(fd);
+        offsets.push_back(offset);
+        offset += fd.length;
+    }
+    if (!terminated)
+        throw Error(Error::Kind::Damaged, path + ": field list is not terminated within the header");
+    if (fields.empty())
+        throw Error(Error::Kind::Damaged, path + ": table has no fields");
+    if (offset != recordLength)
+        throw Error(Error::Kind::Damaged, path + ": record length " + std::to_string(recordLength) +
+                                              " does not match the fields (" + std::to_string(offset) + ")");
+    const std::uint64_t available = (size - headerLength) / recordLength;
+    if (headerCount > available + 1)
+        throw Error(Error::Kind::Damaged, path + ": header counts " + std::to_string(headerCount) +
+                                              " records but the file holds only " + std::to_string(available));
+    // One record short: an append cut off by a crash; the complete records stay.
+    count = static_cast<std::uint32_t>(std::min<std::uint64_t>(headerCount, available));
+}
+
+std::uint32_t Table::Impl::clampedCount(std::uint32_t headerCount) const {
+    const std::uint64_t size = file->size();
+    const std::uint64_t available = size > headerLength ? (size - headerLength) / recordLength : 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(headerCount, available));
+}
+
+void Table::Impl::refreshCount() {
+    if (!shared)
+        return;
+    unsigned char b[4];
+    file->readAt(b, 4, 4);
+    const std::uint32_t c = le32(b);
+    if (c != count)
+        count = clampedCount(c); // a count beyond the records written is an append cut off
+}
+
+void Table::Impl::writeHeader() {
+    unsigned char h[8];
+    h[0] = version;
+    writeHeaderDate(h + 1);
+    put32(h + 4, count);
+    file->writeAt(h, 8, 0);
+    headerDirty = false;
+}
+
+void Table::Impl::writeEof() {
+    const char eof = 0x1A;
+    file->writeAt(&eof, 1, headerLength + std::uint64_t(count) * recordLength);
+}
+
+void Table::Impl::readRaw(std::uint32_t r, std::string& out) {
+    out.resize(recordLength);
+    if (!shared) {
+        if (r >= bufferFirst && r < bufferFirst + bufferCount) {
+            std::memcpy(out.data(), buffer.data() + std::size_t(r - bufferFirst) * recordLength, recordLength);
+            lastRead = r;
+            return;
+        }
+        if (r == lastRead + 1 && r < count) {
+            // Reading on in record order: take a block at once.
+            const std::uint32_t n = std::min<std::uint32_t>(count - r + 1, std::max<std::uint32_t>(1, 65536 / recordLength));
+            buffer.resize(std::size_t(n) * recordLength);
+            const std::size_t got = file->readSome(buffer.data(), buffer.size(), recordOffset(r));
+            bufferFirst = r;
+            bufferCount = static_cast<std::uint32_t>(got / recordLength);
+            if (bufferCount > 0) {
+                std::memcpy(out.data(), buffer.data(), recordLength);
+                lastRead = r;
+                return;
+            }
+        }
+    }
+    if (file->readSome(out.data(), recordLength, recordOffset(r)) != recordLength)
+        throw Error(Error::Kind::Damaged, path + ": record " + std::to_string(r) + " lies beyond the end of the file");
+    lastRead = r;
+}
+
+std::uint32_t Table::Impl::memoBlock(const char* raw, int index) const {
+    const FieldDef& f = fields[index];
+    const char* p = raw + offsets[index];
+    if (f.length == 4)
+        return le32(reinterpret_cast<const unsigned char*>(p));
+    std::uint32_t block = 0;
+    for (int i = 0; i < f.length; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9')
+            block = block * 10 + static_cast<std::uint32_t>(c - '0');
+        else if (c != ' ' && c != '\0')
+            throw Error(Error::Kind::Damaged, path + ": memo pointer of field " + f.name + " is not a number");
+    }
+    return block;
+}
+
+std::string Table::Impl::memoText(const char* raw, int index) const {
+    if (raw == record.data()) {
+        auto it = pendingMemos.find(index);
+        if (it != pendingMemos.end())
+            return it->second;
+    }
+    const std::uint32_t block = memoBlock(raw, index);
+    if (block == 0)
+        return {};
+    if (!memo)
+        throw Error(Error::Kind::Damaged, path + ": memo pointer without a memo file");
+    return memo->read(block);
+}
+
+Datum Table::Impl::datumOf(const char* raw, int index) const {
+    const FieldDef& f = fields[index];
+    const char* p = raw + offsets[index];
+    switch (f.type) {
+    case 'C': return Datum::ofText(std::string(p, f.length));
+    case 'N': {
+        const char* b = p;
+        const char* e = p + f.length;
+        while (b < e && (*b == ' ' || *b == '\0'))
+            ++b;
+        while (e > b && (e[-1] == ' ' || e[-1] == '\0'))
+            --e;
+        double v = 0;
+        if (b < e && *b == '+')
+            ++b;
+        if (b < e)
+            std::from_chars(b, e, v);
+        return Datum::ofNumber(v, f.length, f.decimals);
+    }
+    case 'D': {
+        std::string s(p, 8);
+        if (s.find_first_not_of(" \0", 0, 2) == std::string::npos)
+            s.clear();
+        return Datum::ofDate(s);
+    }
+    case 'L': return Datum::ofLogical(*p == 'T' || *p == 't' || *p == 'Y' || *p == 'y');
+    case 'M': return Datum::ofText(memoText(raw, index));
+    }
+    return Datum();
+}
+
+Value Table::Impl::valueOf(int index) const {
+    const FieldDef& f = fields[index];
+    const Datum d = datumOf(record.data(), index);
+    switch (f.type) {
+    case 'C': return Value::text(codepage::cp1252ToUtf8(d.text));
+    case 'N': return Value::number(d.number, f.length, f.decimals);
+    case 'D': {
+        bool digits = d.text.size() == 8;
+        for (char c : d.text)
+            digits = digits && c >= '0' && c <= '9';
+        return Value::date(digits ? d.text : std::string());
+    }
+    case 'L': return Value::logical(d.logical);
+    case 'M': return Value::memo(codepage::cp1252ToUtf8(d.text));
+    }
+    return Value();
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+bool Table::Impl::visible(const char* raw, std::uint32_t r) const {
+    if (raw[0] == '*' && !showDeletedNow())
+        return false;
+    if (filterExpr.isValid()) {
+        RecordView v(*this, raw, r);
+        return filterExpr.test(v);
+    }
+    return true;
+}
+
+void Table::Impl::positionAt(std::uint32_t r, const std::string& raw) {
+    recno = r;
+    record = raw;
+    original = raw;
+    dirty = false;
+    keysPending = false;
+    pendingMemos.clear();
+    bofFlag = eofFlag = false;
+    entryValid = false;
+}
+
+void Table::Impl::goEof() {
+    recno = count + 1;
+    record = blank;
+    original = blank;
+    dirty = false;
+    keysPending = false;
+    pendingMemos.clear();
+    eofFlag = true;
+    bofFlag = false;
+    entryValid = false;
+}
+
+void Table::Impl::afterMove() {
+    for (Relation& rel : relations) {
+        Impl& child = *rel.child->d;
+        if (eofFlag) {
+            child.flushRecord();
+            child.refreshCount();
+            child.goEof();
+            child.foundFlag = false;
+            child.afterMove();
+            continue;
+        }
+        RecordView v(*this, record.data(), recno);
+        const Datum d = rel.expression.evaluate(v);
+        if (child.current == 0) {
+            if (d.kind != Datum::Kind::Number)
+                throw Error(Error::Kind::Argument, child.path + ": relation without an order needs a record number");
+            child.goTo(static_cast<std::uint32_t>(std::max(0.0, d.number)));
+            child.foundFlag = !child.eofFlag;
+        } else {
+            child.seekKey(child.keyFromDatum(child.controlling(), d, false), SeekMode::Prefix);
+        }
+    }
+}
+
+bool Table::Impl::loadVisible(const IndexEntry& e, std::string& raw) {
+    if (e.recno == 0)
+        return false;
+    if (e.recno > count)
+        refreshCount();
+    if (e.recno > count)
+        return false; // the index runs ahead of what this table can read
+    readRaw(e.recno, raw);
+    return visible(raw.data(), e.recno);
+}
+
+void Table::Impl::goTop() {
+    flushRecord();
+    refreshCount();
+    foundFlag = false;
+    std::string raw;
+    if (current == 0) {
+        for (std::uint32_t r = 1; r <= count; ++r) {
+            readRaw(r, raw);
+            if (visible(raw.data(), r)) {
+                positionAt(r, raw);
+                afterMove();
+                return;
+            }
+        }
+    } else {
+        ReadSession session(*this);
+        Order& o = controlling();
+        IndexEntry e;
+        bool got = o.top ? o.index().lowerBound(*o.top, 0, e) : o.index().first(e);
+        while (got && !belowBottom(o, e.key)) {
+            if (loadVisible(e, raw)) {
+                positionAt(e.recno, raw);
+                entry = e;
+                entryValid = true;
+                afterMove();
+                return;
+            }
+            got = o.index().next(e);
+        }
+    }
+    goEof();
+    bofFlag = true;
+    afterMove();
+}
+
+void Table::Impl::goBottom() {
+    flushRecord();
+    refreshCount();
+    foundFlag = false;
+    std::string raw;
+    if (current == 0) {
+        for (std::uint32_t r = count; r >= 1; --r) {
+            readRaw(r, raw);
+            if (visible(raw.data(), r)) {
+                positionAt(r, raw);
+                afterMove();
+                return;
+            }
+        }
+    } else {
+        ReadSession session(*this);
+        Order& o = controlling();
+        IndexEntry e;
+        bool got;
+        if (o.bottom) {
+            std::string high = *o.bottom;
+            high.resize(std::max<std::size_t>(high.size(), std::size_t(o.def.keyLength)), '\xFF');
+            got = o.index().lowerBound(high, 0xFFFFFFFFu, e) ? o.index().prev(e) : o.index().last(e);
+        } else {
+            got = o.index().last(e);
+        }
+        while (got && !aboveTop(o, e.key)) {
+            if (!belowBottom(o, e.key) && loadVisible(e, raw)) {
+                positionAt(e.recno, raw);
+                entry = e;
+                entryValid = true;
+                afterMove();
+                return;
+            }
+            got = o.index().prev(e);
+        }
+    }
+    goEof();
+    bofFlag = true;
+    afterMove();
+}
+
+IndexEntry Table::Impl::currentEntry() {
+    if (!entryValid) {
+        const Order& o = controlling();
+        RecordView v(*this, record.data(), recno);
+        entry.key = keyFromDatum(o, o.key.evaluate(v), true);
+        entry.recno = recno;
+        entryValid = true;
+    }
+    return entry;
+}
+
+bool Table::Impl::stepNatural(bool forward) {
+    std::string raw;
+    if (forward) {
+        refreshCount();
+        for (std::uint32_t r = recno + 1; r <= count; ++r) {
+            readRaw(r, raw);
+            if (visible(raw.data(), r)) {
+                positionAt(r, raw);
+                return true;
+            }
+        }
+        return false;
+    }
+    for (std::uint32_t r = std::min(recno, count + 1) - 1; r >= 1; --r) {
+        readRaw(r, raw);
+        if (visible(raw.data(), r)) {
+            positionAt(r, raw);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Table::Impl::stepOrdered(bool forward) {
+    ReadSession session(*this);
+    Order& o = controlling();
+    IndexEntry e = currentEntry();
+    std::string raw;
+    bool got;
+    if (forward)
+        got = aboveTop(o, e.key) ? o.index().lowerBound(*o.top, 0, e) : o.index().next(e);
+    else
+        got = o.index().prev(e);
+    while (got) {
+        if (forward ? belowBottom(o, e.key) : aboveTop(o, e.key))
+            return false;
+        if (!(forward ? aboveTop(o, e.key) : belowBottom(o, e.key)) && loadVisible(e, raw)) {
+            positionAt(e.recno, raw);
+            entry = e;
+            entryValid = true;
+            return true;
+        }
+        got = forward ? o.index().next(e) : o.index().prev(e);
+    }
+    return false;
+}
+
+void Table::Impl::skip(long n) {
+    flushRecord();
+    foundFlag = false;
+    if (n == 0) {
+        if (!eofFlag) {
+            std::string raw;
+            readRaw(recno, raw);
+            positionAt(recno, raw);
+        }
+        afterMove();
+        return;
+    }
+    if (eofFlag) {
+        if (n > 0) {
+            afterMove();
+            return;
+        }
+        goBottom();
+        if (eofFlag)
+            return;
+        ++n;
+    }
+    const bool forward = n > 0;
+    for (long i = 0; i < (forward ? n : -n); ++i) {
+        const bool moved = current == 0 ? stepNatural(forward) : stepOrdered(forward);
+        if (!moved) {
+            if (forward) {
+                goEof();
+            } else {
+                goTop();
+                bofFlag = true;
+                return;
+            }
+            break;
+        }
+    }
+    afterMove();
+}
+
+void Table::Impl::goTo(std::uint32_t r) {
+    flushRecord();
+    foundFlag = false;
+    if (r > count)
+        refreshCount();
+    if (r < 1 || r > count) {
+        goEof();
+    } else {
+        std::string raw;
+        readRaw(r, raw);
+        positionAt(r, raw);
+    }
+    afterMove();
+}
+
+bool Table::Impl::seekKey(std::string search, SeekMode mode) {
+    flushRecord();
+    refreshCount();
+    Order& o = controlling();
+    const std::size_t keyLength = std::size_t(o.def.keyLength);
+    std::size_t compareLength = keyLength;
+    if (o.def.keyType == 'C' && mode != SeekMode::Exact) {
+        if (search.size() > keyLength)
+            search.resize(keyLength);
+        compareLength = search.size();
+    } else {
+        search.resize(keyLength, o.def.keyType == 'C' ? ' ' : '\0');
+    }
+    auto matches = [&](const IndexEntry& e) { return e.key.compare(0, compareLength, search, 0, compareLength) == 0; };
+    bool found = false;
+    bool positioned = false;
+    {
+        ReadSession session(*this);
+        IndexEntry e;
+        std::string raw;
+        bool got = o.index().lowerBound(search, 0, e);
+        if (got && aboveTop(o, e.key))
+            got = o.index().lowerBound(*o.top, 0, e);
+        while (got && !belowBottom(o, e.key)) {
+            if (loadVisible(e, raw)) {
+                found = matches(e);
+                if (found || mode == SeekMode::Soft) {
+                    positionAt(e.recno, raw);
+                    entry = e;
+                    entryValid = true;
+                    positioned = true;
+                }
+                break;
+            }
+            got = o.index().next(e);
+        }
+    }
+    if (!positioned)
+        goEof();
+    foundFlag = found;
+    afterMove();
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Keys and orders
+
+Expression Table::Impl::compile(std::string_view source) const {
+    return Expression::compile(codepage::utf8ToCp1252(source), [this](std::string_view name) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].name == name)
+                return static_cast<int>(i);
+        return -1;
+    });
+}
+
+char Table::Impl::keyTypeOf(const std::string& expression) const {
+    const Expression e = Expression::compile(expression, [this](std::string_view name) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].name == name)
+                return static_cast<int>(i);
+        return -1;
+    });
+    const std::string empty(recordLength, ' ');
+    RecordView v(*this, empty.data(), 0);
+    switch (e.evaluate(v).kind) {
+    case Datum::Kind::Number: return 'N';
+    case Datum::Kind::Date: return 'D';
+    case Datum::Kind::Logical: return 'L';
+    default: return 'C';
+    }
+}
+
+OrderDefinition Table::Impl::defineOrder(const std::string& name, const std::string& expression,
+                                         const std::string& condition, bool ntx) const {
+    OrderDefinition def;
+    def.name = upper(name);
+    if (def.name.empty() || def.name.size() > 10)
+        throw Error(Error::Kind::Argument, path + ": invalid order name \"" + name + "\"");
+    def.expression = codepage::utf8ToCp1252(expression);
+    def.condition = codepage::utf8ToCp1252(condition);
+    const Expression key = compile(expression);
+    if (!condition.empty())
+        compile(condition);
+    const std::string empty(recordLength, ' ');
+    RecordView v(*this, empty.data(), 0);
+    const Datum d = key.evaluate(v);
+    switch (d.kind) {
+    case Datum::Kind::Text:
+        def.keyType = 'C';
+        def.keyLength = static_cast<int>(d.text.size());
+        if (def.keyLength < 1 || def.keyLength > 240)
+            throw Error(Error::Kind::Argument, path + ": key \"" + expression + "\" is " +
+                                                   std::to_string(def.keyLength) + " bytes long (1 to 240 allowed)");
+        break;
+    case Datum::Kind::Number:
+        def.keyType = 'N';
+        def.keyLength = ntx ? (d.width > 0 ? d.width : 10) : 8;
+        break;
+    case Datum::Kind::Date: def.keyType = 'D'; def.keyLength = 8; break;
+    case Datum::Kind::Logical: def.keyType = 'L'; def.keyLength = 1; break;
+    }
+    return def;
+}
+
+std::string Table::Impl::keyFromDatum(const Order& o, const Datum& d, bool pad) const {
+    const std::size_t kl = std::size_t(o.def.keyLength);
+    auto mismatch = [&]() -> std::string {
+        throw Error(Error::Kind::Argument, path + ": value does not fit the key type of order " + o.def.name);
+    };
+    switch (o.def.keyType) {
+    case 'C': {
+        if (d.kind == Datum::Kind::Number || d.kind == Datum::Kind::Logical)
+            return mismatch();
+        std::string k = d.kind == Datum::Kind::Date && d.text.empty() ? std::string(8, ' ') : d.text;
+        if (k.size() > kl || pad)
+            k.resize(kl, ' ');
+        return k;
+    }
+    case 'N': {
+        if (d.kind != Datum::Kind::Number)
+            return mismatch();
+        if (!o.ntx)
+            return encodeNumberKey(d.number);
+        std::string s = formatNumber(std::fabs(d.number), static_cast<int>(kl), d.decimals);
+        if (d.number < 0) // negative numbers sort before the others, the larger first
+            for (char& c : s)
+                c = (c >= '0' && c <= '9') ? static_cast<char>('0' + ('9' - c)) - 16 : ' ' - 1;
+        return s;
+    }
+    case 'D': {
+        if (d.kind != Datum::Kind::Date)
+            return mismatch();
+        if (o.ntx)
+            return d.text.empty() ? std::string(8, ' ') : d.text;
+        return encodeNumberKey(static_cast<double>(julianDay(d.text)));
+    }
+    case 'L':
+        if (d.kind != Datum::Kind::Logical)
+            return mismatch();
+        return d.logical ? "T" : "F";
+    }
+    return mismatch();
+}
+
+std::optional<std::string> Table::Impl::keyFor(const Order& o, const char* raw, std::uint32_t r) const {
+    RecordView v(*this, raw, r);
+    if (o.condition.isValid() && !o.condition.test(v))
+        return std::nullopt;
+    return keyFromDatum(o, o.key.evaluate(v), true);
+}
+
+Datum Table::Impl::datumFromValue(const Value& v) const {
+    switch (v.type()) {
+    case ValueType::Number: return Datum::ofNumber(v.asNumber(), v.width(), v.decimals());
+    case ValueType::Date: return Datum::ofDate(v.asText());
+    case ValueType::Logical: return Datum::ofLogical(v.asLogical());
+    case ValueType::Nil: return Datum::ofText("");
+    default: return Datum::ofText(codepage::utf8ToCp1252(v.asText()));
+    }
+}
+
+Table::Impl::Order& Table::Impl::controlling() {
+    if (current == 0)
+        throw Error(Error::Kind::Argument, path + ": no controlling order");
+    return orders[current - 1];
+}
+
+const Table::Impl::Order& Table::Impl::controlling() const {
+    if (current == 0)
+        throw Error(Error::Kind::Argument, path + ": no controlling order");
+    return orders[current - 1];
+}
+
+void Table::Impl::rebuildOrderList() {
+    const std::string currentName = current > 0 && current <= int(orders.size()) ? orders[current - 1].def.name : "";
+    std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> scopes;
+    for (const Order& o : orders)
+        scopes[o.def.name] = {o.top, o.bottom};
+    orders.clear();
+    for (auto& bag : bags) {
+        const bool ntx = dynamic_cast<NtxBag*>(bag.get()) != nullptr;
+        for (std::size_t t = 0; t < bag->orderCount(); ++t) {
+            Order o;
+            o.def = bag->order(t).definition();
+            o.bag = bag.get();
+            o.tag = t;
+            o.ntx = ntx;
+            try {
+                o.key = compile(codepage::cp1252ToUtf8(o.def.expression));
+                if (!o.def.condition.empty())
+                    o.condition = compile(codepage::cp1252ToUtf8(o.def.condition));
+            } catch (const Error& e) {
+                throw Error(Error::Kind::Damaged, bag->path() + ": order " + o.def.name + ": " + e.what());
+            }
+            auto it = scopes.find(o.def.name);
+            if (it != scopes.end()) {
+                o.top = it->second.first;
+                o.bottom = it->second.second;
+            }
+            orders.push_back(std::move(o));
+        }
+    }
+    current = 0;
+    for (std::size_t i = 0; i < orders.size(); ++i)
+        if (orders[i].def.name == currentName)
+            current = static_cast<int>(i + 1);
+}
+
+void Table::Impl::rebuildBag(IndexBag& bag, const std::vector<OrderDefinition>& defs) {
+    std::vector<Order> temp;
+    for (const OrderDefinition& def : defs) {
+        Order o;
+        o.def = def;
+        o.ntx = dynamic_cast<NtxBag*>(&bag) != nullptr;
+        o.key = compile(codepage::cp1252ToUtf8(def.expression));
+        if (!def.condition.empty())
+            o.condition = compile(codepage::cp1252ToUtf8(def.condition));
+        temp.push_back(std::move(o));
+    }
+    std::vector<std::vector<IndexEntry>> entries(defs.size());
+    for (auto& list : entries)
+        list.reserve(count);
+    std::string raw;
+    lastRead = 0;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        readRaw(r, raw);
+        for (std::size_t i = 0; i < temp.size(); ++i)
+            if (auto k = keyFor(temp[i], raw.data(), r))
+                entries[i].push_back({std::move(*k), r});
+    }
+    for (auto& list : entries)
+        std::sort(list.begin(), list.end(), [](const IndexEntry& a, const IndexEntry& b) {
+            const int c = a.key.compare(b.key);
+            return c < 0 || (c == 0 && a.recno < b.recno);
+        });
+    bag.rebuild(defs, entries, count);
+}
+
+// An index that no longer matches the table is built again from the records.
+void Table::Impl::checkBag(IndexBag& bag) {
+    WaitLock header;
+    if (shared)
+        header = WaitLock(file.get(), kLockBase, true);
+    refreshCount();
+    if (shared)
+        count = clampedCount(count);
+    if (bag.matches(count))
+        return;
+    if (readOnly)
+        throw Error(Error::Kind::Damaged, bag.path() + ": the index does not match the table; open the table "
+                                                       "writable to rebuild it");
+    std::vector<OrderDefinition> defs;
+    for (std::size_t t = 0; t < bag.orderCount(); ++t)
+        defs.push_back(bag.order(t).definition());
+    bag.beginWrite();
+    try {
+        rebuildBag(bag, defs);
+    } catch (...) {
+        bag.endWrite(count);
+        throw;
+    }
+    bag.endWrite(count);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void Table::Impl::requireOpen() const {
+    if (!file)
+        throw Error(Error::Kind::Argument, path + ": table is closed");
+}
+
+void Table::Impl::requireWritable() const {
+    requireOpen();
+    if (readOnly)
+        throw Error(Error::Kind::Argument, path + ": table is open read-only");
+}
+
+void Table::Impl::requireExclusive(const char* what) const {
+    requireWritable();
+    if (shared)
+        throw Error(Error::Kind::Locked, path + ": " + what + " needs the table opened exclusively");
+}
+
+void Table::Impl::requireRecordForWrite() {
+    requireWritable();
+    if (eofFlag)
+        throw Error(Error::Kind::Argument, path + ": no current record (end of file)");
+    if (shared && !fileLocked && !lockedRecords.count(recno))
+        throw Error(Error::Kind::Locked, path + ": record " + std::to_string(recno) + " is not locked");
+}
+
+void Table::Impl::putRaw(int index, const Value& v) {
+    const FieldDef& f = fields[index];
+    char* p = record.data() + offsets[index];
+    auto mismatch = [&]() {
+        throw Error(Error::Kind::Argument, path + ": field " + f.name + " (" + std::string(1, f.type) +
+                                               ") cannot take this kind of value");
+    };
+    switch (f.type) {
+    case 'C': {
+        if (!v.isNil() && !v.isText())
+            mismatch();
+        std::string s = codepage::utf8ToCp1252(v.asText());
+        s.resize(f.length, ' ');
+        std::memcpy(p, s.data(), f.length);
+        break;
+    }
+    case 'N': {
+        if (v.isNil()) {
+            std::memset(p, ' ', f.length);
+            break;
+        }
+        if (v.type() != ValueType::Number)
+            mismatch();
+        if (!std::isfinite(v.asNumber()))
+            throw Error(Error::Kind::Argument, path + ": field " + f.name + " cannot hold a value that is not finite");
+        const std::string s = formatNumber(v.asNumber(), f.length, f.decimals);
+        if (s[0] == '*')
+            throw Error(Error::Kind::Argument, path + ": value " + std::to_string(v.asNumber()) + " does not fit field " +
+                                                   f.name + " (N " + std::to_string(f.length) + "," +
+                                                   std::to_string(f.decimals) + ")");
+        std::memcpy(p, s.data(), f.length);
+        break;
+    }
+    case 'D': {
+        std::string s;
+        if (v.type() == ValueType::Date)
+            s = v.asText();
+        else if (v.type() == ValueType::Text)
+            s = Value::date(v.asText()).asText();
+        else if (!v.isNil())
+            mismatch();
+        s.resize(8, ' ');
+        std::memcpy(p, s.data(), 8);
+        break;
+    }
+    case 'L':
+        if (v.isNil())
+            *p = ' ';
+        else if (v.type() == ValueType::Logical)
+            *p = v.asLogical() ? 'T' : 'F';
+        else
+            mismatch();
+        break;
+    case 'M':
+        if (!v.isNil() && !v.isText())
+            mismatch();
+        if (!memo)
+            throw Error(path + ": memo field " + f.name + " without a memo file");
+        pendingMemos[index] = codepage::utf8ToCp1252(v.asText());
+        break;
+    }
+    dirty = true;
+}
+
+void Table::Impl::flushRecord() {
+    if (!dirty || eofFlag)
+        return;
+    // The keys first: a record whose key cannot be built is not written.
+    struct Change {
+        Order* order;
+        std::optional<std::string> oldKey;
+        std::optional<std::string> newKey;
+    };
+    std::vector<Change> changes;
+    // Memo texts go to the memo file, their block into the record.
+    for (auto& [index, text] : pendingMemos) {
+        const std::uint32_t old = memoBlock(original.data(), index);
+        const std::uint32_t block = memo->write(old, text);
+        const FieldDef& f = fields[index];
+        char* p = record.data() + offsets[index];
+        if (f.length == 4) {
+            put32(reinterpret_cast<unsigned char*>(p), block);
+        } else if (block == 0) {
+            std::memset(p, ' ', f.length);
+        } else {
+            const std::string s = std::to_string(block);
+            std::memset(p, ' ', f.length);
+            std::memcpy(p + f.length - s.size(), s.data(), s.size());
+        }
+    }
+    pendingMemos.clear();
+    for (Order& o : orders) {
+        Change c{&o, std::nullopt, keyFor(o, record.data(), recno)};
+        if (!keysPending)
+            c.oldKey = keyFor(o, original.data(), recno);
+        if (c.oldKey != c.newKey)
+            changes.push_back(std::move(c));
+    }
+    {
+        WriteSession session(*this);
+        file->writeAt(record.data(), recordLength, recordOffset(recno));
+        if (recno >= bufferFirst && recno < bufferFirst + bufferCount)
+            std::memcpy(buffer.data() + std::size_t(recno - bufferFirst) * recordLength, record.data(), recordLength);
+        for (Change& c : changes) {
+            if (c.oldKey)
+                c.order->index().remove(*c.oldKey, recno);
+            if (c.newKey)
+                c.order->index().insert(*c.newKey, recno);
+        }
+    }
+    original = record;
+    dirty = false;
+    keysPending = false;
+    entryValid = false;
+    wrote = true;
+}
+
+void Table::Impl::append() {
+    requireWritable();
+    flushRecord();
+    foundFlag = false;
+    if (shared) {
+        WaitLock header(file.get(), kLockBase, true);
+        unsigned char b[4];
+        file->readAt(b, 4, 4);
+        count = clampedCount(le32(b));
+        if (count >= kMaxRecords)
+            throw Error(path + ": table is full");
+        const std::uint32_t r = count + 1;
+        std::string image = blank;
+        image.push_back(0x1A);
+        file->writeAt(image.data(), image.size(), recordOffset(r));
+        const std::uint64_t expected = recordOffset(r) + recordLength + 1;
+        if (file->size() > expected)
+            file->truncate(expected); // the rest of an append cut off by a crash
+        count = r;
+        writeHeader();
+        {
+            WriteSession session(*this);
+            for (Order& o : orders)
+                if (auto k = keyFor(o, blank.data(), r))
+                    o.index().insert(*k, r);
+        }
+        if (!fileLocked)
+            if (file->tryLock(kLockBase - r, 1, true, this))
+                lockedRecords.insert(r);
+        positionAt(r, blank);
+    } else {
+        if (count >= kMaxRecords)
+            throw Error(path + ": table is full");
+        ++count;
+        headerDirty = true;
+        positionAt(count, blank);
+        dirty = true;
+        keysPending = true;
+    }
+    wrote = true;
+    afterMove();
+}
+
+void Table::Impl::commit() {
+    requireOpen();
+    flushRecord();
+    if (readOnly)
+        return;
+    for (auto& b : bags)
+        b->flush(count);
+    if (headerDirty || (!shared && wrote)) {
+        writeEof();
+        writeHeader();
+        wrote = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Table
+
+Table::Table(const std::string& path, const OpenOptions& options) : d(std::make_unique<Impl>(this, path, options)) {}
+
+Table::~Table() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Table::close() {
+    if (!d || !d->file)
+        return;
+    std::exception_ptr failure;
+    try {
+        d->commit();
+        if (d->shared && d->wrote && !d->readOnly) {
+            WaitLock header(d->file.get(), kLockBase, true);
+            unsigned char b[4];
+            d->file->readAt(b, 4, 4);
+            d->count = le32(b);
+            d->writeHeader(); // the date of the last change
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    d->relations.clear();
+    d->bags.clear();
+    d->orders.clear();
+    d->memo.reset();
+    d->file->unlockRange(0, kLockBase + 2, d.get());
+    d->lockedRecords.clear();
+    d->fileLocked = false;
+    d->file.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool Table::isOpen() const { return d->file != nullptr; }
+const std::string& Table::path() const { return d->path; }
+bool Table::isShared() const { return d->shared; }
+bool Table::isReadOnly() const { return d->readOnly; }
+const std::string& Table::driver() const { return d->driver; }
+const std::vector<FieldDef>& Table::fields() const { return d->fields; }
+int Table::fieldCount() const { return static_cast<int>(d->fields.size()); }
+
+int Table::fieldIndex(std::string_view name) const {
+    std::string n = upper(name);
+    while (!n.empty() && n.back() == ' ')
+        n.pop_back();
+    while (!n.empty() && n.front() == ' ')
+        n.erase(0, 1);
+    for (std::size_t i = 0; i < d->fields.size(); ++i)
+        if (d->fields[i].name == n)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void Table::goTop() { d->requireOpen(); d->goTop(); }
+void Table::goBottom() { d->requireOpen(); d->goBottom(); }
+void Table::skip(long count) { d->requireOpen(); d->skip(count); }
+void Table::goTo(std::uint32_t recno) { d->requireOpen(); d->goTo(recno); }
+std::uint32_t Table::recNo() const { return d->recno; }
+
+std::uint32_t Table::recCount() {
+    d->requireOpen();
+    d->refreshCount();
+    return d->count;
+}
+
+bool Table::bof() const { return d->bofFlag; }
+bool Table::eof() const { return d->eofFlag; }
+bool Table::found() const { return d->foundFlag; }
+bool Table::deleted() const { return !d->eofFlag && d->record[0] == '*'; }
+
+Value Table::get(int index) const {
+    d->requireOpen();
+    if (index < 0 || index >= fieldCount())
+        throw Error(Error::Kind::Argument, d->path + ": no field at position " + std::to_string(index));
+    return d->valueOf(index);
+}
+
+Value Table::get(std::string_view name) const {
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(Error::Kind::NotFound, d->path + ": no field " + std::string(name));
+    return get(i);
+}
+
+void Table::put(int index, const Value& value) {
+    if (index < 0 || index >= fieldCount())
+        throw Error(Error::Kind::Argument, d->path + ": no field at position " + std::to_string(index));
+    d->requireRecordForWrite();
+    d->putRaw(index, value);
+}
+
+void Table::put(std::string_view name, const Value& value) {
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(Error::Kind::NotFound, d->path + ": no field " + std::string(name));
+    put(i, value);
+}
+
+void Table::append() { d->append(); }
+void Table::commit() { d->commit(); }
+
+void Table::deleteRecord() {
+    d->requireRecordForWrite();
+    d->record[0] = '*';
+    d->dirty = true;
+}
+
+void Table::recall() {
+    d->requireRecordForWrite();
+    d->record[0] = ' ';
+    d->dirty = true;
+}
+
+void Table::blankRecord() {
+    d->requireRecordForWrite();
+    const char flag = d->record[0];
+    d->record = d->blank;
+    d->record[0] = flag;
+    for (std::size_t i = 0; i < d->fields.size(); ++i)
+        if (d->fields[i].type == 'M')
+            d->pendingMemos[static_cast<int>(i)].clear();
+    d->dirty = true;
+}
+
+void Table::pack() {
+    d->requireExclusive("PACK");
+    d->commit();
+    std::string raw;
+    std::uint32_t kept = 0;
+    d->lastRead = 0;
+    d->invalidateBuffer();
+    for (std::uint32_t r = 1; r <= d->count; ++r) {
+        d->readRaw(r, raw);
+        if (raw[0] == '*')
+            continue;
+        ++kept;
+        if (kept != r)
+            d->file->writeAt(raw.data(), raw.size(), d->recordOffset(kept));
+    }
+    d->invalidateBuffer();
+    d->count = kept;
+    d->file->truncate(d->headerLength + std::uint64_t(kept) * d->recordLength);
+    d->writeEof();
+    d->writeHeader();
+    reindex();
+}
+
+void Table::zap() {
+    d->requireExclusive("ZAP");
+    d->flushRecord();
+    d->invalidateBuffer();
+    d->count = 0;
+    d->file->truncate(d->headerLength);
+    d->writeEof();
+    d->writeHeader();
+    if (d->memo)
+        d->memo->clear();
+    reindex();
+}
+
+std::uint32_t Table::replaceAll(std::string_view field, const Value& value, std::string_view condition) {
+    d->requireWritable();
+    const int index = fieldIndex(field);
+    if (index < 0)
+        throw Error(Error::Kind::NotFound, d->path + ": no field " + std::string(field));
+    const Expression cond = condition.empty() ? Expression() : d->compile(condition);
+    d->flushRecord();
+    const bool tookLock = d->shared && !d->fileLocked;
+    if (tookLock && !lockFile())
+        throw Error(Error::Kind::Locked, d->path + ": the table could not be locked; nothing was replaced");
+    const std::uint32_t saved = d->recno;
+    std::uint32_t replaced = 0;
+    std::exception_ptr failure;
+    try {
+        d->refreshCount();
+        std::string raw;
+        for (std::uint32_t r = 1; r <= d->count; ++r) {
+            d->readRaw(r, raw);
+            if (!d->visible(raw.data(), r))
+                continue;
+            if (cond.isValid()) {
+                Impl::RecordView v(*d, raw.data(), r);
+                if (!cond.test(v))
+                    continue;
+            }
+            d->positionAt(r, raw);
+            d->putRaw(index, value);
+            d->flushRecord();
+            ++replaced;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (tookLock)
+        unlock();
+    d->goTo(saved);
+    if (failure)
+        std::rethrow_exception(failure);
+    return replaced;
+}
+
+std::size_t Table::orderCount() const { return d->orders.size(); }
+int Table::order() const { return d->current; }
+
+void Table::setOrder(int number) {
+    d->requireOpen();
+    if (number < 0 || number > static_cast<int>(d->orders.size()))
+        throw Error(Error::Kind::NotFound, d->path + ": no order number " + std::to_string(number));
+    d->flushRecord();
+    d->current = number;
+    d->entryValid = false;
+}
+
+void Table::setOrder(std::string_view name) {
+    std::string n = upper(name);
+    while (!n.empty() && n.back() == ' ')
+        n.pop_back();
+    if (n.empty()) {
+        setOrder(0);
+        return;
+    }
+    for (std::size_t i = 0; i < d->orders.size(); ++i)
+        if (d->orders[i].def.name == n) {
+            setOrder(static_cast<int>(i + 1));
+            return;
+        }
+    throw Error(Error::Kind::NotFound, d->path + ": no order " + n);
+}
+
+std::string Table::orderName(int number) const {
+    if (number < 0)
+        number = d->current;
+    if (number == 0 || number > static_cast<int>(d->orders.size()))
+        return {};
+    return d->orders[number - 1].def.name;
+}
+
+std::string Table::orderKey(int number) const {
+    if (number < 0)
+        number = d->current;
+    if (number == 0 || number > static_cast<int>(d->orders.size()))
+        return {};
+    return codepage::cp1252ToUtf8(d->orders[number - 1].def.expression);
+}
+
+void Table::createOrder(std::string_view name, std::string_view keyExpression, const std::string& bag,
+                        std::string_view condition) {
+    d->requireExclusive("creating an order");
+    d->commit();
+    const bool ntx = d->driver == "DBFNTX" || (bag.size() > 4 && upper(bag.substr(bag.size() - 4)) == ".NTX");
+    OrderDefinition def = d->defineOrder(std::string(name), std::string(keyExpression), std::string(condition), ntx);
+    std::string bagPath;
+    if (bag.empty()) {
+        bagPath = ntx ? folderOf(d->path) + def.name + ".NTX" : siblingPath(d->path, "CDX");
+    } else {
+        bagPath = bag.find('/') == std::string::npos ? folderOf(d->path) + bag : bag;
+        const std::size_t slash = bagPath.find_last_of('/');
+        const std::size_t dot = bagPath.find_last_of('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+            bagPath += ntx ? ".NTX" : ".CDX";
+    }
+    IndexBag* target = nullptr;
+    for (auto& b : d->bags) {
+        struct stat a {}, c {};
+        if (::stat(b->path().c_str(), &a) == 0 && ::stat(bagPath.c_str(), &c) == 0 && a.st_ino == c.st_ino &&
+            a.st_dev == c.st_dev)
+            target = b.get();
+    }
+    if (ntx) {
+        if (target) {
+            d->bags.erase(std::find_if(d->bags.begin(), d->bags.end(),
+                                       [&](const auto& b) { return b.get() == target; }));
+        }
+        auto created = NtxBag::create(bagPath, d->shared, def);
+        d->bags.push_back(std::move(created));
+        d->rebuildBag(*d->bags.back(), {def});
+    } else {
+        if (!target && fileExists(bagPath)) {
+            try {
+                d->bags.push_back(CdxBag::open(bagPath, d->shared, [this](const std::string& e) { return d->keyTypeOf(e); }));
+                target = d->bags.back().get();
+            } catch (const Error&) {
+                target = nullptr; // a damaged file is replaced
+            }
+        }
+        if (!target) {
+            d->bags.push_back(CdxBag::create(bagPath, d->shared, [this](const std::string& e) { return d->keyTypeOf(e); }));
+            target = d->bags.back().get();
+        }
+        std::vector<OrderDefinition> defs;
+        bool replaced = false;
+        for (std::size_t t = 0; t < target->orderCount(); ++t) {
+            OrderDefinition existing = target->order(t).definition();
+            if (existing.name == def.name) {
+                existing = def;
+                replaced = true;
+            }
+            defs.push_back(existing);
+        }
+        if (!replaced)
+            defs.push_back(def);
+        d->rebuildBag(*target, defs);
+        if (siblingPath(d->path, "CDX") == bagPath && !(d->tableFlags & 0x01) && d->version != 0x03 &&
+            d->version != 0x83) {
+            d->tableFlags |= 0x01; // the table has a production index
+            const unsigned char flag = d->tableFlags;
+            d->file->writeAt(&flag, 1, 28);
+        }
+    }
+    d->rebuildOrderList();
+    for (std::size_t i = 0; i < d->orders.size(); ++i)
+        if (d->orders[i].def.name == def.name && d->orders[i].bag->path() == d->bags.back()->path())
+            d->current = static_cast<int>(i + 1);
+    if (d->current == 0 || d->orders[d->current - 1].def.name != def.name)
+        for (std::size_t i = 0; i < d->orders.size(); ++i)
+            if (d->orders[i].def.name == def.name)
+                d->current = static_cast<int>(i + 1);
+    d->goTop();
+}
+
+void Table::addIndex(const std::string& bagPath) {
+    d->requireOpen();
+    d->flushRecord();
+    const std::string ext = bagPath.size() > 4 ? upper(bagPath.substr(bagPath.size() - 4)) : std::string();
+    auto keyType = [this](const std::string& e) { return d->keyTypeOf(e); };
+    if (ext == ".NTX")
+        d->bags.push_back(NtxBag::open(bagPath, d->shared, keyType));
+    else
+        d->bags.push_back(CdxBag::open(bagPath, d->shared, keyType));
+    try {
+        d->checkBag(*d->bags.back());
+        d->rebuildOrderList();
+    } catch (...) {
+        d->bags.pop_back();
+        d->rebuildOrderList();
+        throw;
+    }
+    if (d->current == 0 && !d->orders.empty())
+        d->current = static_cast<int>(d->orders.size() - d->bags.back()->orderCount() + 1);
+    d->goTop();
+}
+
+void Table::reindex() {
+    d->requireExclusive("REINDEX");
+    d->commit();
+    for (auto& bag : d->bags) {
+        std::vector<OrderDefinition> defs;
+        for (std::size_t t = 0; t < bag->orderCount(); ++t)
+            defs.push_back(bag->order(t).definition());
+        d->rebuildBag(*bag, defs);
+    }
+    d->rebuildOrderList();
+    d->goTop();
+}
+
+bool Table::seek(const Value& key, SeekMode mode) {
+    d->requireOpen();
+    return d->seekKey(keyBytes(key), mode);
+}
+
+bool Table::seekRaw(std::string_view keyBytes, SeekMode mode) {
+    d->requireOpen();
+    d->controlling();
+    return d->seekKey(std::string(keyBytes), mode);
+}
+
+std::string Table::keyBytes(const Value& value) const {
+    const Impl::Order& o = d->controlling();
+    return d->keyFromDatum(o, d->datumFromValue(value), false);
+}
+
+std::string Table::currentKey() const {
+    const Impl::Order& o = d->controlling();
+    if (d->eofFlag)
+        return {};
+    return d->keyFor(o, d->record.data(), d->recno).value_or(std::string());
+}
+
+std::optional<std::string> Table::setScope(ScopeEnd end, std::optional<std::string> rawKey) {
+    Impl::Order& o = d->controlling();
+    std::optional<std::string>& slot = end == ScopeEnd::Top ? o.top : o.bottom;
+    std::optional<std::string> old = std::move(slot);
+    slot = std::move(rawKey);
+    d->entryValid = false;
+    return old;
+}
+
+std::optional<std::string> Table::setScope(ScopeEnd end, const Value& value) {
+    if (value.isNil())
+        return setScope(end, std::optional<std::string>());
+    return setScope(end, std::optional<std::string>(keyBytes(value)));
+}
+
+std::optional<std::string> Table::scope(ScopeEnd end) const {
+    const Impl::Order& o = d->controlling();
+    return end == ScopeEnd::Top ? o.top : o.bottom;
+}
+
+void Table::clearScope() {
+    if (d->current == 0)
+        return;
+    Impl::Order& o = d->controlling();
+    o.top.reset();
+    o.bottom.reset();
+}
+
+void Table::setFilter(std::string_view condition) {
+    d->requireOpen();
+    if (condition.find_first_not_of(' ') == std::string_view::npos) {
+        d->filterExpr = Expression();
+        return;
+    }
+    Expression e = d->compile(condition);
+    Impl::RecordView v(*d, d->blank.data(), 0);
+    if (e.evaluate(v).kind != Datum::Kind::Logical)
+        throw Error(Error::Kind::Argument, d->path + ": filter \"" + std::string(condition) + "\" is not a condition");
+    d->filterExpr = std::move(e);
+}
+
+std::string Table::filter() const {
+    return d->filterExpr.isValid() ? codepage::cp1252ToUtf8(d->filterExpr.source()) : std::string();
+}
+
+void Table::setShowDeleted(std::optional<bool> show) { d->showDeleted = show; }
+bool Table::showDeleted() const { return d->showDeletedNow(); }
+void Table::setDefaultShowDeleted(bool show) { g_showDeleted = show; }
+bool Table::defaultShowDeleted() { return g_showDeleted; }
+
+void Table::setRelation(Table& child, std::string_view expression) {
+    d->requireOpen();
+    if (&child == this)
+        throw Error(Error::Kind::Argument, d->path + ": a table cannot be related to itself");
+    d->relations.push_back({&child, d->compile(expression)});
+    d->afterMove();
+}
+
+void Table::clearRelations() { d->relations.clear(); }
+
+Value Table::evaluate(std::string_view expression) const {
+    d->requireOpen();
+    const Expression e = d->compile(expression);
+    Impl::RecordView v(*d, d->record.data(), d->recno);
+    const Datum r = e.evaluate(v);
+    switch (r.kind) {
+    case Datum::Kind::Number: return Value::number(r.number, r.width, r.decimals);
+    case Datum::Kind::Date: return Value::date(r.text);
+    case Datum::Kind::Logical: return Value::logical(r.logical);
+    default: return Value::text(codepage::cp1252ToUtf8(r.text));
+    }
+}
+
+bool Table::lockRecord(std::uint32_t recno) {
+    d->requireOpen();
+    if (recno == 0)
+        recno = d->recno;
+    if (!d->shared)
+        return true;
+    d->refreshCount();
+    if (recno < 1 || recno > d->count)
+        return false;
+    if (d->fileLocked || d->lockedRecords.count(recno))
+        return true;
+    if (!d->file->tryLock(kLockBase - recno, 1, true, d.get()))
+        return false;
+    d->lockedRecords.insert(recno);
+    if (recno == d->recno && !d->dirty) {
+        std::string raw; // the latest committed state
+        d->readRaw(recno, raw);
+        d->positionAt(recno, raw);
+    }
+    return true;
+}
+
+bool Table::lockFile() {
+    d->requireOpen();
+    if (!d->shared || d->fileLocked)
+        return true;
+    if (!d->file->tryLock(kLockBase - kMaxRecords, kMaxRecords, true, d.get()))
+        return false;
+    d->fileLocked = true;
+    d->refreshCount();
+    if (!d->eofFlag && !d->dirty) {
+        std::string raw;
+        d->readRaw(d->recno, raw);
+        d->positionAt(d->recno, raw);
+    }
+    return true;
+}
+
+void Table::unlockRecord(std::uint32_t recno) {
+    d->requireOpen();
+    if (recno == d->recno)
+        d->flushRecord();
+    if (d->lockedRecords.erase(recno))
+        d->file->unlock(kLockBase - recno, 1, d.get());
+}
+
+void Table::unlock() {
+    d->requireOpen();
+    d->flushRecord();
+    if (!d->shared)
+        return;
+    for (std::uint32_t r : d->lockedRecords)
+        d->file->unlock(kLockBase - r, 1, d.get());
+    d->lockedRecords.clear();
+    if (d->fileLocked)
+        d->file->unlock(kLockBase - kMaxRecords, kMaxRecords, d.get());
+    d->fileLocked = false;
+}
+
+bool Table::isLocked(std::uint32_t recno) const {
+    if (recno == 0)
+        recno = d->recno;
+    return !d->shared || d->fileLocked || d->lockedRecords.count(recno) > 0;
+}
+
+bool Table::isFileLocked() const { return !d->shared || d->fileLocked; }
+
+// ---------------------------------------------------------------------------
+// Bulk operations
+
+void Table::create(const std::string& path, const std::vector<FieldDef>& fieldsIn, const std::string& driverIn) {
+    const std::string driver = normaliseDriver(driverIn);
+    validateFields(path, fieldsIn);
+    const std::vector<FieldDef> fields = normalisedFields(fieldsIn);
+    bool hasMemo = false;
+    int recordLength = 1;
+    for (const FieldDef& f : fields) {
+        hasMemo = hasMemo || f.type == 'M';
+        recordLength += f.length;
+    }
+    auto file = SharedFile::open(path, true);
+    if (!file->tryLock(kLockBase + 1, 1, true, &fields))
+        throw Error(Error::Kind::Locked, path + ": the table is in use and cannot be created anew");
+    try {
+        const unsigned char version = hasMemo ? (driver == "DBFCDX" ? 0xF5 : 0x83) : 0x03;
+        const std::size_t headerLength = 32 + 32 * fields.size() + 1;
+        std::vector<unsigned char> h(headerLength + 1, 0);
+        h[0] = version;
+        writeHeaderDate(h.data() + 1);
+        put32(h.data() + 4, 0);
+        put16(h.data() + 8, static_cast<std::uint32_t>(headerLength));
+        put16(h.data() + 10, static_cast<std::uint32_t>(recordLength));
+        h[29] = 0x03; // code page Windows-1252
+        int offset = 1;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            unsigned char* f = h.data() + 32 + 32 * i;
+            std::memcpy(f, fields[i].name.data(), fields[i].name.size());
+            f[11] = static_cast<unsigned char>(fields[i].type);
+            put32(f + 12, static_cast<std::uint32_t>(offset));
+            f[16] = static_cast<unsigned char>(fields[i].length);
+            f[17] = static_cast<unsigned char>(fields[i].decimals);
+            offset += fields[i].length;
+        }
+        h[headerLength - 1] = 0x0D;
+        h[headerLength] = 0x1A;
+        file->truncate(0);
+        file->writeAt(h.data(), h.size(), 0);
+        if (hasMemo)
+            MemoFile::create(siblingPath(path, driver == "DBFCDX" ? "FPT" : "DBT"),
+                             driver == "DBFCDX" ? MemoFile::Kind::Fpt : MemoFile::Kind::Dbt);
+        const std::string cdx = siblingPath(path, "CDX");
+        if (fileExists(cdx))
+            ::unlink(cdx.c_str()); // an index of an earlier table of this name
+    } catch (...) {
+        file->unlock(kLockBase + 1, 1, &fields);
+        throw;
+    }
+    file->unlock(kLockBase + 1, 1, &fields);
+}
+
+void Table::erase(const std::string& path) {
+    {
+        auto file = SharedFile::open(path);
+        const int token = 0;
+        if (!file->tryLock(kLockBase + 1, 1, true, &token))
+            throw Error(Error::Kind::Locked, path + ": the table is in use and cannot be erased");
+        file->unlock(kLockBase + 1, 1, &token);
+    }
+    if (::unlink(path.c_str()) != 0)
+        throw Error(path + ": cannot erase the table");
+    for (const char* ext : {"FPT", "DBT", "CDX"}) {
+        const std::string sibling = siblingPath(path, ext);
+        if (fileExists(sibling))
+            ::unlink(sibling.c_str());
+    }
+}
+
+void Table::copyStructure(const std::string& path, const std::string& driver) const {
+    d->requireOpen();
+    create(path, d->fields, driver.empty() ? d->driver : driver);
+}
+
+std::uint32_t Table::copyTo(const std::string& path, std::string_view condition, const std::string& driver) {
+    d->requireOpen();
+    const Expression cond = condition.empty() ? Expression() : d->compile(condition);
+    d->flushRecord();
+    copyStructure(path, driver);
+    Table target(path, {false, false, driver.empty() ? d->driver : driver});
+    const std::uint32_t saved = d->recno;
+    const bool savedEof = d->eofFlag;
+    std::uint32_t copied = 0;
+    const auto relations = std::move(d->relations);
+    d->relations.clear();
+    std::exception_ptr failure;
+    try {
+        for (goTop(); !eof(); skip(1)) {
+            if (cond.isValid()) {
+                Impl::RecordView v(*d, d->record.data(), d->recno);
+                if (!cond.test(v))
+                    continue;
+            }
+            target.append();
+            Impl& t = *target.d;
+            std::memcpy(t.record.data() + 1, d->record.data() + 1, d->recordLength - 1);
+            for (std::size_t i = 0; i < d->fields.size(); ++i) {
+                if (d->fields[i].type != 'M')
+                    continue;
+                std::memset(t.record.data() + t.offsets[i], ' ', t.fields[i].length);
+                std::string text = d->memoText(d->record.data(), static_cast<int>(i));
+                if (!text.empty())
+                    t.pendingMemos[static_cast<int>(i)] = std::move(text);
+            }
+            t.dirty = true;
+            ++copied;
+        }
+        target.close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    d->relations = relations;
+    if (savedEof)
+        d->goEof();
+    else
+        d->goTo(saved);
+    if (failure)
+        std::rethrow_exception(failure);
+    return copied;
+}
+
+namespace {
+
+// A value of one field type made fit for another (append from a table
+// whose field of the same name has another type).
+Value convertValue(const Value& v, const FieldDef& target) {
+    switch (target.type) {
+    case 'C':
+    case 'M':
+        switch (v.type()) {
+        case ValueType::Number: return Value::text(formatNumber(v.asNumber(), v.width() > 0 ? v.width() : 10, v.decimals()));
+        case ValueType::Logical: return Value::text(v.asLogical() ? "T" : "F");
+        case ValueType::Date: return Value::text(v.asText());
+        default: return v;
+        }
+    case 'N':
+        if (v.type() == ValueType::Number)
+            return v;
+        if (v.isText())
+            return Value::number(std::strtod(v.asText().c_str(), nullptr));
+        return Value();
+    case 'D':
+        if (v.type() == ValueType::Date)
+            return v;
+        if (v.isText()) {
+            try {
+                return Value::date(v.trimmed());
+            } catch (const Error&) {
+                return Value();
+            }
+        }
+        return Value();
+    case 'L':
+        if (v.type() == ValueType::Logical)
+            return v;
+        if (v.isText()) {
+            const char c = v.asText().empty() ? ' ' : v.asText()[0];
+            return Value::logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+        }
+        return Value();
+    }
+    return Value();
+}
+
+} // namespace
+
+std::uint32_t Table::appendFrom(Table& source, std::string_view condition) {
+    d->requireWritable();
+    const Expression cond = condition.empty() ? Expression() : source.d->compile(condition);
+    std::vector<std::pair<int, int>> map; // (ours, theirs)
+    for (std::size_t i = 0; i < d->fields.size(); ++i) {
+        const int j = source.fieldIndex(d->fields[i].name);
+        if (j >= 0)
+            map.emplace_back(static_cast<int>(i), j);
+    }
+    source.d->flushRecord();
+    const std::uint32_t saved = source.d->recno;
+    const bool savedEof = source.d->eofFlag;
+    const auto relations = std::move(source.d->relations);
+    source.d->relations.clear();
+    std::uint32_t added = 0;
+    std::exception_ptr failure;
+    try {
+        for (source.goTop(); !source.eof(); source.skip(1)) {
+            if (cond.isValid()) {
+                Impl::RecordView v(*source.d, source.d->record.data(), source.d->recno);
+                if (!cond.test(v))
+                    continue;
+            }
+            append();
+            for (const auto& [ours, theirs] : map) {
+                const FieldDef& to = d->fields[ours];
+                const FieldDef& from = source.d->fields[theirs];
+                if (to.type == from.type && to.length == from.length && to.type != 'M')
+                    std::memcpy(d->record.data() + d->offsets[ours], source.d->record.data() + source.d->offsets[theirs],
+                                to.length);
+                else
+                    d->putRaw(ours, convertValue(source.get(theirs), to));
+            }
+            d->dirty = true;
+            const std::uint32_t r = d->recno;
+            d->flushRecord();
+            if (d->shared && !d->fileLocked)
+                unlockRecord(r);
+            ++added;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    source.d->relations = relations;
+    if (savedEof)
+        source.d->goEof();
+    else
+        source.d->goTo(saved);
+    if (failure)
+        std::rethrow_exception(failure);
+    return added;
+}
+
+std::uint32_t Table::appendFrom(const std::string& path, std::string_view condition, const std::string& driver) {
+    Table source(path, {true, true, driver});
+    return appendFrom(source, condition);
+}
+
+void Table::verifyIndexes() {
+    d->requireOpen();
+    Impl::ReadSession session(*d);
+    for (auto& b : d->bags)
+        if (auto* cdx = dynamic_cast<CdxBag*>(b.get()))
+            cdx->verify();
+}
+
+// ---------------------------------------------------------------------------
+// Number and date keys
+
+std::string encodeNumberKey(double value) {
+    if (value == 0)
+        value = 0; // -0 sorts as 0
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    if (bits >> 63)
+        bits = ~bits;
+    else
+        bits |= 1ull << 63;
+    std::string key(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        key[i] = static_cast<char>(bits >> (56 - 8 * i));
+    return key;
+}
+
+double decodeNumberKey(std::string_view key) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8 && i < static_cast<int>(key.size()); ++i)
+        bits = (bits << 8) | static_cast<unsigned char>(key[i]);
+    if (bits >> 63)
+        bits &= ~(1ull << 63);
+    else
+        bits = ~bits;
+    double value;
+    std::memcpy(&value, &bits, 8);
+    return value;
+}
+
+long julianDay(std::string_view s) {
+    if (s.size() != 8 || s.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    const int y = std::stoi(std::string(s.substr(0, 4)));
+    const int m = std::stoi(std::string(s.substr(4, 2)));
+    const int dd = std::stoi(std::string(s.substr(6, 2)));
+    const int a = (14 - m) / 12;
+    const long yy = y + 4800 - a;
+    const long mm = m + 12 * a - 3;
+    return dd + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+std::string dateFromJulian(long j) {
+    if (j <= 0)
+        return {};
+    const long a = j + 32044;
+    const long b = (4 * a + 3) / 146097;
+    const long c = a - 146097 * b / 4;
+    const long dd = (4 * c + 3) / 1461;
+    const long e = c - 1461 * dd / 4;
+    const long m = (5 * e + 2) / 153;
+    const long day = e - (153 * m + 2) / 5 + 1;
+    const long month = m + 3 - 12 * (m / 10);
+    const long year = 100 * b + dd - 4800 + m / 10;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04ld%02ld%02ld", year, month, day);
+    return buf;
+}
+
+} // namespace xbase

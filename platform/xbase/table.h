@@ -1,0 +1,207 @@
+#pragma once
+// The table engine: xBase tables (.DBF) with memo files (.FPT, .DBT) and
+// index files (.CDX compound, .NTX single order), shared between processes
+// and workstations.
+//
+// API in short
+//   Table::create(path, fields, driver)     new table ("DBFCDX": FoxPro 2.x,
+//                                           FPT memo; "DBFNTX": dBase III, DBT memo)
+//   Table t(path, {shared, readOnly, driver})  opens; the production index
+//                                           (same name, .CDX) opens with it and
+//                                           its first order controls
+//   navigation   goTop goBottom skip goTo recNo recCount bof eof found deleted
+//   fields       get/put by position (0-based) or name (any case), as Value;
+//                text is UTF-8 in the API and Windows-1252 on disk
+//   writing      append (blank record becomes current) commit deleteRecord
+//                recall blankRecord pack zap replaceAll; a changed record is
+//                written by commit(), by moving away, by unlock() and close()
+//   orders       setOrder orderName orderKey createOrder addIndex reindex
+//                seek (Exact / Prefix / Soft) seekRaw setScope filter relations
+//   locks        lockRecord lockFile unlock unlockRecord
+//   bulk         copyTo appendFrom copyStructure
+// Every failure throws xbase::Error (error.h) naming the file and the fault.
+// Deleted records are hidden from navigation, seek and copy unless
+// setShowDeleted(true) (per table) or setDefaultShowDeleted(true) (session).
+//
+// Sharing and locks
+//   All locks are POSIX fcntl() byte-range locks on the files, so they hold
+//   between processes and, on NFS and SMB mounts, between workstations. They
+//   lie in a high byte range of the table file (see sharedfile.h):
+//     record n      one byte at 0x7FFFFFFE - n
+//     file lock     the 1,000,000,000 bytes below 0x7FFFFFFE (all record bytes)
+//     header        the byte 0x7FFFFFFE (held while appending)
+//     open mode     the byte 0x7FFFFFFF: read lock while open shared, write
+//                   lock while open exclusively, so an exclusive open fails
+//                   while anyone has the table open and a shared open fails
+//                   while someone holds it exclusively
+//   Index and memo files are locked at their byte 0x7FFFFFFE while they are
+//   changed (readers of an index take a read lock there).
+//   In shared mode a write needs the record (or file) locked; append locks
+//   the new record. Locking a record re-reads it, so a locked
+//   read-modify-write sees every committed change. The record count is
+//   re-read from the header on navigation, and an index is re-read when its
+//   change counter moved. Table objects of one process on one file share the
+//   file's descriptor and locks through a per-process registry, and refuse
+//   each other's locks as another process would.
+#include "platform/xbase/error.h"
+#include "platform/xbase/value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+struct FieldDef {
+    std::string name; // up to 10 characters
+    char type = 'C';  // C, N, D, L, M
+    int length = 0;
+    int decimals = 0;
+};
+
+struct OpenOptions {
+    bool shared = true;
+    bool readOnly = false;
+    std::string driver = "DBFCDX"; // or "DBFNTX"
+};
+
+enum class SeekMode {
+    Exact,  // the whole key must match (trailing blanks aside)
+    Prefix, // an index key that begins with the value matches (xBase SEEK)
+    Soft    // as Prefix; when nothing matches, stop at the next greater key
+};
+
+enum class ScopeEnd { Top, Bottom };
+
+class Table {
+public:
+    static void create(const std::string& path, const std::vector<FieldDef>& fields,
+                       const std::string& driver = "DBFCDX");
+    // Removes the table with its memo file and production index.
+    static void erase(const std::string& path);
+    // Session-wide visibility of deleted records (default: hidden).
+    static void setDefaultShowDeleted(bool show);
+    static bool defaultShowDeleted();
+
+    explicit Table(const std::string& path, const OpenOptions& options = {});
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    void close();
+    bool isOpen() const;
+    const std::string& path() const;
+    bool isShared() const;
+    bool isReadOnly() const;
+    const std::string& driver() const;
+
+    // Structure
+    const std::vector<FieldDef>& fields() const;
+    int fieldCount() const;
+    int fieldIndex(std::string_view name) const; // 0-based, -1 when absent
+
+    // Navigation
+    void goTop();
+    void goBottom();
+    void skip(long count = 1);
+    void goTo(std::uint32_t recno);
+    std::uint32_t recNo() const;
+    std::uint32_t recCount(); // all records, deleted ones included
+    bool bof() const;
+    bool eof() const;
+    bool found() const;
+    bool deleted() const;
+
+    // Fields
+    Value get(int index) const;
+    Value get(std::string_view name) const;
+    void put(int index, const Value& value);
+    void put(std::string_view name, const Value& value);
+
+    // Writing
+    void append();
+    void commit();
+    void deleteRecord();
+    void recall();
+    void blankRecord();
+    void pack(); // exclusive
+    void zap();  // exclusive
+    // Puts `value` into `field` of every record that meets `condition`
+    // (all when empty), under a file lock in shared mode; returns how many.
+    std::uint32_t replaceAll(std::string_view field, const Value& value, std::string_view condition = {});
+
+    // Orders (numbered from 1; 0 is the natural record order)
+    std::size_t orderCount() const;
+    int order() const;
+    void setOrder(int number);
+    void setOrder(std::string_view name);
+    std::string orderName(int number = -1) const; // -1: the controlling order
+    std::string orderKey(int number = -1) const;
+    // Creates (or replaces) an order; needs the table exclusively. `bag`
+    // names the index file: empty for the production .CDX (DBFCDX) or
+    // <name>.NTX beside the table (DBFNTX). The new order controls.
+    void createOrder(std::string_view name, std::string_view keyExpression, const std::string& bag = {},
+                     std::string_view condition = {});
+    // Opens a further index file (.NTX or .CDX) with its orders.
+    void addIndex(const std::string& bagPath);
+    void reindex(); // exclusive
+
+    bool seek(const Value& key, SeekMode mode = SeekMode::Prefix);
+    bool seekRaw(std::string_view keyBytes, SeekMode mode = SeekMode::Prefix);
+    // The key bytes of `value` in the controlling order (for scopes and seeks).
+    std::string keyBytes(const Value& value) const;
+    // The key bytes of the current record in the controlling order.
+    std::string currentKey() const;
+
+    // Scopes of the controlling order, as raw key bytes (a byte 0xFF is the
+    // highest byte). Compared over the scope's length. Each setter returns
+    // the scope it replaces.
+    std::optional<std::string> setScope(ScopeEnd end, std::optional<std::string> rawKey);
+    std::optional<std::string> setScope(ScopeEnd end, const Value& value);
+    std::optional<std::string> scope(ScopeEnd end) const;
+    void clearScope();
+
+    // Condition that hides the records not meeting it ("" clears).
+    void setFilter(std::string_view condition);
+    std::string filter() const;
+    void setShowDeleted(std::optional<bool> show);
+    bool showDeleted() const;
+
+    // The child follows this table: after every move it is positioned on
+    // its controlling order by the value of `expression` on this record
+    // (without an order: on that record number). The child must stay open
+    // while the relation is set.
+    void setRelation(Table& child, std::string_view expression);
+    void clearRelations();
+
+    Value evaluate(std::string_view expression) const;
+
+    // Locks (shared mode; always granted in exclusive mode)
+    bool lockRecord(std::uint32_t recno = 0); // 0: the current record
+    bool lockFile();
+    void unlockRecord(std::uint32_t recno);
+    void unlock(); // writes a pending change, then releases every lock
+    bool isLocked(std::uint32_t recno = 0) const;
+    bool isFileLocked() const;
+
+    // Bulk operations (deleted and filtered records are not copied)
+    std::uint32_t copyTo(const std::string& path, std::string_view condition = {},
+                         const std::string& driver = {}) ;
+    std::uint32_t appendFrom(Table& source, std::string_view condition = {});
+    std::uint32_t appendFrom(const std::string& path, std::string_view condition = {},
+                             const std::string& driver = "DBFCDX");
+    void copyStructure(const std::string& path, const std::string& driver = {}) const;
+
+    // Verifies every page of every open index (a full check); throws Error.
+    void verifyIndexes();
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace xbase

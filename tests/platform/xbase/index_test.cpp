@@ -1,0 +1,412 @@
+// Orders: CDX files, seek modes, scopes, filters, relations, index upkeep.
+#include "platform/xbase/table.h"
+#include "tests/platform/xbase/tempdir.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <set>
+
+using namespace xbase;
+using xbasetest::TableTest;
+
+namespace {
+
+class OrderTest : public TableTest {
+protected:
+    void SetUp() override {
+        path = dir.file("PROJEKTE.DBF");
+        Table::create(path, {{"P_NR", 'N', 8, 0}, {"P_NAME", 'C', 20}, {"DATUM", 'D', 8}, {"INFO", 'M', 10}});
+        Table t(path, {false});
+        t.createOrder("PROJEKTE", "UPPER(P_NAME)");
+        t.createOrder("PROJ_NR", "STR(P_NR,8,0)");
+        t.createOrder("DATUM", "DATUM");
+        t.createOrder("NUM", "P_NR");
+        const std::vector<std::pair<int, std::string>> rows = {
+            {30, "Bebauungsplan Süd"}, {10, "alpha"},   {20, "Alpenblick"}, {40, "Bebauungsplan Nord"},
+            {-5, "Zentrum"},           {25, "Alpha 2"}, {15, "ÄUSSERES"},
+        };
+        int day = 1;
+        for (const auto& [nr, name] : rows) {
+            t.append();
+            t.put("P_NR", Value::number(nr));
+            t.put("P_NAME", Value::text(name));
+            t.put("DATUM", Value::date("202401" + std::string(day < 10 ? "0" : "") + std::to_string(day)));
+            ++day;
+        }
+        t.close();
+    }
+
+    std::vector<std::string> walk(Table& t) {
+        std::vector<std::string> out;
+        for (t.goTop(); !t.eof(); t.skip())
+            out.push_back(t.get("P_NAME").trimmed());
+        return out;
+    }
+
+    std::vector<std::string> walkBack(Table& t) {
+        std::vector<std::string> out;
+        for (t.goBottom(); !t.bof() && !t.eof(); t.skip(-1))
+            out.push_back(t.get("P_NAME").trimmed());
+        return out;
+    }
+
+    std::string path;
+};
+
+TEST_F(OrderTest, ProductionIndexOpensWithTheTableAndItsFirstOrderControls) {
+    Table t(path);
+    EXPECT_EQ(t.orderCount(), 4u);
+    EXPECT_EQ(t.order(), 1);
+    EXPECT_EQ(t.orderName(), "PROJEKTE");
+    EXPECT_EQ(t.orderKey(), "UPPER(P_NAME)");
+    EXPECT_EQ(t.orderName(2), "PROJ_NR");
+    EXPECT_EQ(t.orderKey(2), "STR(P_NR,8,0)");
+    // Byte order of the upper-cased Windows-1252 keys: Ä (0xC4) after Z.
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"Alpenblick", "alpha", "Alpha 2", "Bebauungsplan Nord",
+                                                 "Bebauungsplan Süd", "Zentrum", "ÄUSSERES"}));
+    t.setOrder("proj_nr");
+    EXPECT_EQ(t.order(), 2);
+    // STR() of a negative number sorts by its text.
+    EXPECT_EQ(walk(t).front(), "Zentrum");
+    t.setOrder("NUM");
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"Zentrum", "alpha", "ÄUSSERES", "Alpenblick", "Alpha 2",
+                                                 "Bebauungsplan Süd", "Bebauungsplan Nord"}));
+    EXPECT_EQ(walkBack(t).front(), "Bebauungsplan Nord");
+    t.setOrder("DATUM");
+    EXPECT_EQ(walk(t).back(), "ÄUSSERES");
+    t.setOrder(0);
+    EXPECT_EQ(walk(t).front(), "Bebauungsplan Süd");
+    EXPECT_THROW(t.setOrder("NOSUCH"), Error);
+    EXPECT_THROW(t.setOrder(9), Error);
+}
+
+TEST_F(OrderTest, SeekModes) {
+    Table t(path);
+    struct Case {
+        const char* key;
+        SeekMode mode;
+        bool found;
+        const char* positioned; // "" for end of file
+    };
+    const std::vector<Case> cases = {
+        {"ALPHA", SeekMode::Prefix, true, "alpha"},         // a shorter key matches the first key beginning with it
+        {"ALPHA", SeekMode::Exact, true, "alpha"},          // whole key "ALPHA" + blanks
+        {"ALPHA 2", SeekMode::Exact, true, "Alpha 2"},
+        {"ALP", SeekMode::Prefix, true, "Alpenblick"},
+        {"ALP", SeekMode::Exact, false, ""},                // no key is exactly "ALP"
+        {"BEBAUUNGSPLAN S", SeekMode::Prefix, true, "Bebauungsplan Süd"},
+        {"ALPX", SeekMode::Prefix, false, ""},
+        {"ALPX", SeekMode::Soft, false, "Bebauungsplan Nord"}, // next greater key
+        {"ALPHA", SeekMode::Soft, true, "alpha"},
+        {"ZZZ", SeekMode::Soft, false, "ÄUSSERES"},
+        {"\xC3\x9F", SeekMode::Soft, false, ""},            // "ß" (0xDF) beyond every key
+        {"ÄUSSERES", SeekMode::Exact, true, "ÄUSSERES"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(t.seek(Value::text(c.key), c.mode), c.found) << c.key;
+        EXPECT_EQ(t.found(), c.found) << c.key;
+        EXPECT_EQ(t.get("P_NAME").trimmed(), c.positioned) << c.key;
+        EXPECT_EQ(t.eof(), std::string(c.positioned).empty()) << c.key;
+    }
+    t.setOrder("NUM");
+    EXPECT_TRUE(t.seek(Value::number(25)));
+    EXPECT_EQ(t.get("P_NAME").trimmed(), "Alpha 2");
+    EXPECT_FALSE(t.seek(Value::number(26), SeekMode::Soft));
+    EXPECT_EQ(t.get("P_NR").asNumber(), 30);
+    EXPECT_THROW(t.seek(Value::text("25")), Error); // a text for a numeric order
+    t.setOrder("DATUM");
+    EXPECT_TRUE(t.seek(Value::date("20240103")));
+    EXPECT_EQ(t.get("P_NAME").trimmed(), "Alpenblick");
+    t.setOrder(0);
+    EXPECT_THROW(t.seek(Value::text("A")), Error);
+}
+
+TEST_F(OrderTest, SeekSkipsDeletedAndFilteredRecords) {
+    Table t(path);
+    ASSERT_TRUE(t.seek(Value::text("ALPHA")));
+    ASSERT_TRUE(t.lockRecord());
+    t.deleteRecord();
+    t.unlock();
+    EXPECT_TRUE(t.seek(Value::text("ALPHA")));
+    EXPECT_EQ(t.get("P_NAME").trimmed(), "Alpha 2");
+    EXPECT_FALSE(t.seek(Value::text("ALPHA"), SeekMode::Exact));
+    t.setFilter("P_NR > 25");
+    EXPECT_FALSE(t.seek(Value::text("ALPHA")));
+    EXPECT_TRUE(t.seek(Value::text("BEB")));
+    EXPECT_EQ(t.get("P_NAME").trimmed(), "Bebauungsplan Nord");
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"Bebauungsplan Nord", "Bebauungsplan Süd"}));
+    EXPECT_EQ(t.filter(), "P_NR > 25");
+    t.setFilter("");
+    t.setShowDeleted(true);
+    EXPECT_TRUE(t.seek(Value::text("ALPHA"), SeekMode::Exact));
+    EXPECT_THROW(t.setFilter("P_NR + 1"), Error);
+    EXPECT_THROW(t.setFilter("NOFIELD = 1"), Error);
+}
+
+TEST_F(OrderTest, ScopesLimitNavigationAndReturnTheScopeTheyReplace) {
+    Table t(path);
+    EXPECT_FALSE(t.setScope(ScopeEnd::Top, Value::text("ALP")).has_value());
+    EXPECT_FALSE(t.setScope(ScopeEnd::Bottom, Value::text("ALP")).has_value());
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"Alpenblick", "alpha", "Alpha 2"}));
+    EXPECT_EQ(walkBack(t), (std::vector<std::string>{"Alpha 2", "alpha", "Alpenblick"}));
+    EXPECT_FALSE(t.seek(Value::text("BEB")));
+    EXPECT_TRUE(t.seek(Value::text("ALPE")));
+
+    const auto old = t.setScope(ScopeEnd::Bottom, Value::text("BEBAUUNGSPLAN N"));
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(*old, "ALP");
+    EXPECT_EQ(walk(t).back(), "Bebauungsplan Nord");
+    EXPECT_EQ(t.scope(ScopeEnd::Top).value(), "ALP");
+
+    // A raw 0xFF byte is the highest key byte: everything from "B" on.
+    t.setScope(ScopeEnd::Top, std::optional<std::string>("B"));
+    t.setScope(ScopeEnd::Bottom, std::optional<std::string>("\xFF"));
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"Bebauungsplan Nord", "Bebauungsplan Süd", "Zentrum", "ÄUSSERES"}));
+    t.setScope(ScopeEnd::Top, std::optional<std::string>("\xFF"));
+    t.goTop();
+    EXPECT_TRUE(t.eof());
+    t.clearScope();
+    EXPECT_EQ(walk(t).size(), 7u);
+
+    // Scopes belong to their order.
+    t.setOrder("NUM");
+    t.setScope(ScopeEnd::Top, Value::number(15));
+    t.setScope(ScopeEnd::Bottom, Value::number(25));
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"ÄUSSERES", "Alpenblick", "Alpha 2"}));
+    t.setOrder("PROJEKTE");
+    EXPECT_EQ(walk(t).size(), 7u);
+    t.setOrder(0);
+    EXPECT_THROW(t.setScope(ScopeEnd::Top, Value::text("A")), Error);
+}
+
+TEST_F(OrderTest, SkipFromTheMiddleAndBeyondBothEnds) {
+    Table t(path);
+    ASSERT_TRUE(t.seek(Value::text("BEBAUUNGSPLAN N")));
+    t.skip(2);
+    EXPECT_EQ(t.get("P_NAME").trimmed(), "Zentrum");
+    t.skip(-3);
+    EXPECT_EQ(t.get("P_NAME").trimmed(), "Alpha 2");
+    t.skip(10);
+    EXPECT_TRUE(t.eof());
+    t.skip(-1);
+    EXPECT_EQ(t.get("P_NAME").trimmed(), "ÄUSSERES");
+    t.skip(-10);
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(t.get("P_NAME").trimmed(), "Alpenblick");
+}
+
+TEST_F(OrderTest, KeysFollowEveryChangeOfTheRecord) {
+    Table t(path);
+    ASSERT_TRUE(t.seek(Value::text("ZENTRUM")));
+    ASSERT_TRUE(t.lockRecord());
+    t.put("P_NAME", Value::text("Altstadt"));
+    t.put("P_NR", Value::number(99));
+    t.skip(); // moving on writes the record and its keys; skip goes on from the new key
+    EXPECT_EQ(t.get("P_NAME").trimmed(), "Bebauungsplan Nord");
+    t.unlock();
+    EXPECT_FALSE(t.seek(Value::text("ZENTRUM")));
+    EXPECT_TRUE(t.seek(Value::text("ALTSTADT")));
+    t.setOrder("PROJ_NR");
+    EXPECT_TRUE(t.seek(Value::text("      99")));
+    EXPECT_FALSE(t.seek(Value::text("      -5")));
+    t.append();
+    t.put("P_NR", Value::number(1));
+    t.put("P_NAME", Value::text("Neu"));
+    t.unlock();
+    EXPECT_TRUE(t.seek(Value::text("       1")));
+    t.setOrder("PROJEKTE");
+    EXPECT_TRUE(t.seek(Value::text("NEU")));
+    t.verifyIndexes();
+
+    Table other(path); // another user sees the same keys
+    EXPECT_TRUE(other.seek(Value::text("NEU")));
+    EXPECT_TRUE(other.seek(Value::text("ALTSTADT")));
+}
+
+TEST_F(OrderTest, CreateOrderReplacesAnOrderOfTheSameNameAndNeedsExclusiveUse) {
+    {
+        Table shared(path);
+        EXPECT_THROW(shared.createOrder("X", "P_NAME"), Error);
+        EXPECT_THROW(shared.reindex(), Error);
+    }
+    Table t(path, {false});
+    t.createOrder("PROJEKTE", "STR(P_NR,8,0)");
+    EXPECT_EQ(t.orderCount(), 4u);
+    EXPECT_EQ(t.orderName(1), "PROJEKTE");
+    EXPECT_EQ(t.orderKey(1), "STR(P_NR,8,0)");
+    EXPECT_EQ(t.order(), 1);
+    EXPECT_EQ(walk(t).front(), "Zentrum");
+    EXPECT_THROW(t.createOrder("BAD", "NOFIELD"), Error);
+    EXPECT_THROW(t.createOrder("TOOLONGNAME1", "P_NAME"), Error);
+    EXPECT_THROW(t.createOrder("EMPTY", "TRIM(' ')"), Error);
+    EXPECT_EQ(t.orderCount(), 4u);
+}
+
+TEST_F(OrderTest, ConditionalOrderHoldsOnlyMatchingRecords) {
+    Table t(path, {false});
+    t.createOrder("BIG", "UPPER(P_NAME)", {}, "P_NR >= 25");
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"Alpha 2", "Bebauungsplan Nord", "Bebauungsplan Süd"}));
+    t.goTop();
+    t.put("P_NR", Value::number(1)); // leaves the order
+    t.commit();
+    EXPECT_EQ(walk(t).size(), 2u);
+    t.close();
+    Table again(path);
+    again.setOrder("BIG");
+    EXPECT_EQ(walk(again).size(), 2u);
+}
+
+TEST_F(OrderTest, RelationPositionsTheChildOnEveryMove) {
+    const std::string child = dir.file("ZEICHN.DBF");
+    Table::create(child, {{"P_NR", 'N', 8, 0}, {"DATEI", 'C', 20}});
+    {
+        Table c(child, {false});
+        c.createOrder("P_NR", "STR(P_NR,8,0)");
+        for (auto [nr, file] : std::vector<std::pair<int, const char*>>{{10, "a.dwg"}, {30, "c.dwg"}, {10, "b.dwg"}}) {
+            c.append();
+            c.put("P_NR", Value::number(nr));
+            c.put("DATEI", Value::text(file));
+        }
+    }
+    Table parent(path);
+    Table c(child);
+    parent.setOrder("PROJ_NR");
+    parent.setRelation(c, "STR(P_NR,8,0)");
+    ASSERT_TRUE(parent.seek(Value::text("      10")));
+    EXPECT_TRUE(c.found());
+    EXPECT_EQ(c.get("DATEI").trimmed(), "a.dwg");
+    parent.skip(); // 15: no drawing
+    EXPECT_FALSE(c.found());
+    EXPECT_TRUE(c.eof());
+    ASSERT_TRUE(parent.seek(Value::text("      30")));
+    EXPECT_EQ(c.get("DATEI").trimmed(), "c.dwg");
+    parent.goBottom();
+    EXPECT_TRUE(c.eof());
+    parent.skip();
+    EXPECT_TRUE(c.eof());
+    parent.clearRelations();
+    parent.goTop();
+    EXPECT_TRUE(c.eof());
+
+    // Without an order the child follows by record number.
+    Table byNumber(child);
+    byNumber.setOrder(0);
+    parent.setOrder(0);
+    parent.setRelation(byNumber, "RECNO()");
+    parent.goTo(2);
+    EXPECT_EQ(byNumber.recNo(), 2u);
+    EXPECT_EQ(byNumber.get("DATEI").trimmed(), "c.dwg");
+}
+
+TEST_F(OrderTest, StaleIndexIsRebuiltWhenOpenedWritable) {
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), {});
+        const int headerLength = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+        const int recordLength = static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
+        std::string rec = bytes.substr(headerLength, recordLength);
+        std::memcpy(rec.data() + 9, "Nachtrag            ", 20);
+        bytes.insert(std::size_t(headerLength) + 7 * recordLength, rec);
+        bytes[4] = 8;
+        f.seekp(0);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_THROW(Table(path, {true, true}), Error);
+    Table t(path);
+    EXPECT_TRUE(t.seek(Value::text("NACHTRAG")));
+    EXPECT_EQ(t.recNo(), 8u);
+    t.verifyIndexes();
+}
+
+TEST_F(OrderTest, AnInterruptedIndexUpdateIsRebuiltOnOpen) {
+    {
+        // Mark the index as being updated, as a crash in the middle of a write leaves it.
+        std::fstream f(dir.file("PROJEKTE.CDX"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(24);
+        f.put(1);
+    }
+    Table t(path);
+    EXPECT_EQ(walk(t).size(), 7u);
+    std::ifstream f(dir.file("PROJEKTE.CDX"), std::ios::binary);
+    f.seekg(24);
+    EXPECT_EQ(f.get(), 0);
+}
+
+// Random appends, changes, deletions and recalls against a model of the
+// expected order; checks the tree through splits and shrinking pages.
+TEST_F(TableTest, IndexStaysCorrectUnderRandomChanges) {
+    const std::string path = dir.file("RAND.DBF");
+    Table::create(path, {{"K", 'C', 12}, {"N", 'N', 10, 2}});
+    Table t(path, {false});
+    t.createOrder("K", "UPPER(K)");
+    t.createOrder("N", "N");
+    std::mt19937 rng(12345);
+    std::map<std::uint32_t, std::pair<std::string, double>> model;
+    auto randomKey = [&]() {
+        std::string s;
+        const int len = 1 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < len; ++i)
+            s += static_cast<char>('A' + rng() % 6); // few letters: many duplicates and shared prefixes
+        return s;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const unsigned op = rng() % 10;
+        if (op < 5 || model.empty()) {
+            t.append();
+            const std::string k = randomKey();
+            const double n = static_cast<double>(static_cast<int>(rng() % 20000) - 10000) / 100;
+            t.put("K", Value::text(k));
+            t.put("N", Value::number(n));
+            model[t.recNo()] = {k, n};
+        } else {
+            const std::uint32_t r = 1 + rng() % t.recCount();
+            t.goTo(r);
+            const std::string k = randomKey();
+            t.put("K", Value::text(k));
+            model[r].first = k;
+            if (op == 9) {
+                t.put("N", Value::number(-model[r].second));
+                model[r].second = -model[r].second;
+            }
+        }
+        if (step % 1000 == 999) {
+            t.commit();
+            t.verifyIndexes();
+        }
+    }
+    t.close();
+    Table check(path, {false});
+    check.verifyIndexes();
+    std::vector<std::pair<std::string, std::uint32_t>> expected;
+    for (const auto& [r, v] : model) {
+        std::string k = v.first;
+        k.resize(12, ' ');
+        expected.emplace_back(k, r);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::pair<std::string, std::uint32_t>> actual;
+    check.setOrder("K");
+    for (check.goTop(); !check.eof(); check.skip())
+        actual.emplace_back(check.get("K").asText(), check.recNo());
+    EXPECT_EQ(actual, expected);
+    std::vector<double> numbers;
+    check.setOrder("N");
+    for (check.goBottom(); !check.bof() && !check.eof(); check.skip(-1))
+        numbers.push_back(check.get("N").asNumber());
+    ASSERT_EQ(numbers.size(), model.size());
+    EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend()));
+    // Every key is found by an exact seek on the record it belongs to.
+    check.setOrder("K");
+    for (const auto& [r, v] : model) {
+        if (r % 97 != 0)
+            continue;
+        ASSERT_TRUE(check.seek(Value::text(v.first), SeekMode::Exact)) << v.first;
+        EXPECT_EQ(check.get("K").trimmed(), v.first);
+    }
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// A fresh folder per test, removed afterwards.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace xbasetest {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "xbase-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+class TableTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+} // namespace xbasetest
