@@ -22,6 +22,7 @@ struct OrderDefinition {
     std::string condition;   // FOR condition, empty when none
     char keyType = 'C';      // C, N, D or L: the type the key expression gives
     int keyLength = 0;
+    int keyDecimals = 0;     // numeric NTX keys: decimals of the key text
     bool unique = false;
     bool descending = false;
 };

@@ -84,6 +84,7 @@ void NtxBag::load() {
     m_def = OrderDefinition();
     m_def.expression.assign(expr, strnlen(expr, 256));
     m_def.keyLength = keyLength;
+    m_def.keyDecimals = std::min<int>(le16(h + 16), keyLength);
     m_def.unique = h[278] != 0;
     std::string name = path();
     const std::size_t slash = name.find_last_of('/');
@@ -193,7 +194,7 @@ void NtxBag::write() {
     put32(h + 8, 0);
     put16(h + 12, static_cast<std::uint32_t>(itemSize));
     put16(h + 14, static_cast<std::uint32_t>(kl));
-    put16(h + 16, 0); // key decimals
+    put16(h + 16, static_cast<std::uint32_t>(m_def.keyDecimals));
     put16(h + 18, static_cast<std::uint32_t>(maxItems));
     put16(h + 20, static_cast<std::uint32_t>(maxItems / 2));
     std::memcpy(h + 22, m_def.expression.data(), std::min<std::size_t>(m_def.expression.size(), 255));

@@ -976,6 +976,7 @@ OrderDefinition Table::Impl::defineOrder(const std::string& name, const std::str
     case Datum::Kind::Number:
         def.keyType = 'N';
         def.keyLength = ntx ? (d.width > 0 ? d.width : 10) : 8;
+        def.keyDecimals = ntx ? d.decimals : 0;
         break;
     case Datum::Kind::Date: def.keyType = 'D'; def.keyLength = 8; break;
     case Datum::Kind::Logical: def.keyType = 'L'; def.keyLength = 1; break;
@@ -1002,10 +1003,16 @@ std::string Table::Impl::keyFromDatum(const Order& o, const Datum& d, bool pad) 
             return mismatch();
         if (!o.ntx)
             return encodeNumberKey(d.number);
-        std::string s = formatNumber(std::fabs(d.number), static_cast<int>(kl), d.decimals);
-        if (d.number < 0) // negative numbers sort before the others, the larger first
+        // Clipper's key text: zero-padded; the digits of a negative number
+        // complemented (0x5C - digit), so negatives sort first, larger ones first.
+        std::string s = formatNumber(std::fabs(d.number), static_cast<int>(kl), o.def.keyDecimals);
+        for (char& c : s)
+            if (c == ' ')
+                c = '0';
+        if (d.number < 0)
             for (char& c : s)
-                c = (c >= '0' && c <= '9') ? static_cast<char>('0' + ('9' - c)) - 16 : ' ' - 1;
+                if (c >= '0' && c <= '9')
+                    c = static_cast<char>(0x5C - c);
         return s;
     }
     case 'D': {
