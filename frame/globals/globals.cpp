@@ -7,6 +7,7 @@
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_net/kv_net.h"
+#include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_std/inifilespec.h"
 #include "lib/kv_std/kv_logfile.h"
 #include "platform/winpath/winpath.h"
@@ -23,6 +24,7 @@ QString gcStartDir;
 QString gcComputerName;
 std::shared_ptr<IniFileSpec> goIni;
 std::unique_ptr<KV_LogFile> goLog;
+std::shared_ptr<DBAUTOINC> goZaehler;
 QWidget* ghAcadWindow = nullptr;
 
 namespace {
@@ -90,6 +92,17 @@ void INITGLOBALS(const QString& workingDirectory) {
   gcStartDrive = winpath::currentDrive() + QStringLiteral(":\\");
   gcStartDir = QStringLiteral("\\") + winpath::currentDir().mid(3);
 
+  // The counter table, with the project counter seeded at 1000.
+  goZaehler = std::make_shared<DBAUTOINC>(gcDBKPath + QStringLiteral("AUTOINC.DBF"), true, false,
+                                          QStringLiteral("DBFCDX"));
+  if (goZaehler->USED() && !goZaehler->SEEKEXACT(QStringLiteral("P_NR"))) {
+    goZaehler->APPEND();
+    goZaehler->FIELDPUT(QStringLiteral("SEARCHKEY"), QStringLiteral("P_NR"));
+    goZaehler->FIELDPUT(QStringLiteral("COUNTER"), 1000);
+    goZaehler->COMMIT();
+  }
+  SetGlobalObject(QStringLiteral("DBZAEHLER"), goZaehler);
+
   SetGlobal(QStringLiteral("GOBRUSHFOCUS"), QBrush(QColor(255, 255, 225)));
   SetGlobal(QStringLiteral("GOBRUSHNOTFOCUS"), QBrush(Qt::white));
   SetGlobal(QStringLiteral("GLEDITSELECTALL"), true);
@@ -106,6 +119,8 @@ void INITREGISTRY(const QString& defaultFilePath) {
 }
 
 void RELEASEGLOBALS() {
+  if (goZaehler) goZaehler->CLOSE();
+  goZaehler.reset();
   if (goLog) goLog->CLOSE();
   goLog.reset();
   goIni.reset();

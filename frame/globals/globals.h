@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+class DBAUTOINC;
 class IniFileSpec;
 class KV_LogFile;
 class QWidget;
@@ -29,12 +30,13 @@ extern QString gcStartDir;
 extern QString gcComputerName;
 extern std::shared_ptr<IniFileSpec> goIni;
 extern std::unique_ptr<KV_LogFile> goLog; // null while logging is off
+// The counter table AUTOINC.DBF of the work folder (also DBZAEHLER in the store).
+extern std::shared_ptr<DBAUTOINC> goZaehler;
 // AutoCAD's main window as the drawing commands last found it.
 extern QWidget* ghAcadWindow;
 
 // Builds the globals for the work folder `workingDirectory` (Windows-style,
-// with or without the closing backslash). The counter table is opened by the
-// table layer's start-up step, not here.
+// with or without the closing backslash), including the counter table.
 void INITGLOBALS(const QString& workingDirectory);
 // Writes the registry defaults; `defaultFilePath` is the application
 // object's DEFAULTFILEPATH.

@@ -9,6 +9,8 @@
 
 #include "frame/globals/globals.h"
 #include "frame/globals/language.h"
+#include "lib/kv_server/dbautoinc.h"
+#include <QFile>
 #include "lib/kv_std/resstrings.h"
 #include "frame/globals/paths.h"
 #include "frame/globals/services.h"
@@ -236,4 +238,18 @@ TEST(Language, RegistryValueChoosesTheLibrary) {
   EXPECT_EQ(GetResString("Ich lade ", 5001), "Loading ");
   FREELANGUAGE();
   EXPECT_EQ(GetResString("Ich lade ", 5001), "Ich lade ");
+}
+
+TEST_F(WorkFolder, InitGlobalsOpensTheCounterTableAndSeedsTheProjectCounter) {
+  makeWorkFolder("");
+  INITGLOBALS(dbk);
+  auto counter = GetGlobalObject<DBAUTOINC>("DBZAEHLER");
+  ASSERT_NE(counter, nullptr);
+  ASSERT_TRUE(counter->USED()) << counter->lastError().toStdString();
+  EXPECT_TRUE(QFile::exists(root + "/DBK/AUTOINC.DBF"));
+  EXPECT_EQ(counter->NEWID("P_NR"), 1000);
+  RELEASEGLOBALS();
+
+  INITGLOBALS(dbk); // an existing counter is not seeded again
+  EXPECT_EQ(GetGlobalObject<DBAUTOINC>("DBZAEHLER")->NEWID("P_NR"), 1001);
 }

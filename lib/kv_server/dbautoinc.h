@@ -1,0 +1,32 @@
+#pragma once
+// The counter table AUTOINC.DBF: one record per counter key (COUNTER N 10,
+// SEARCHKEY C 10), order AUTOINC on UPPER(SEARCHKEY).
+//
+// COUNTER holds the next number to hand out. NEWID takes the counter's
+// record lock (waiting while another workstation holds it), reads the
+// stored value, writes it plus one and unlocks: one indivisible step for
+// every process sharing the table. A key without a record is added under a
+// file lock, so two workstations cannot both add it; its first number is 1.
+#include "lib/kv_server/myserver.h"
+
+class DBAUTOINC : public MyServer {
+  Q_OBJECT
+public:
+  // Creates the table and its index when the file does not exist yet.
+  explicit DBAUTOINC(const QString& fileName = QStringLiteral("AUTOINC.DBF"), const QVariant& shared = QVariant(),
+                     bool readOnly = false, const QString& driver = QStringLiteral("DBFCDX"));
+
+  // The next number for `key` (any case); 0 when the table could not be
+  // written within the wait (see lastError()).
+  qlonglong NEWID(const QString& key);
+
+  // How long NEWID waits for a lock another process holds.
+  static constexpr int kLockWaitMs = 10000;
+};
+
+// Work-folder functions of the counter table.
+// True when AUTOINC.DBF exists (created when missing) and its index was
+// built anew; false when it could not be opened exclusively.
+bool CHKSYSTEM();
+// Creates AUTOINC.DBF in the work folder; true when it exists afterwards.
+bool CREATEAUTOINC();

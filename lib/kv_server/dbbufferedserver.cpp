@@ -1,0 +1,90 @@
+#include "lib/kv_server/dbbufferedserver.h"
+
+#include "lib/kv_server/valueconvert.h"
+#include "platform/ui/messagebox.h"
+#include "platform/xbase/table.h"
+
+QVariant dbBufferedServer::FIELDGET(const QVariant& field) const {
+  const int i = fieldIndex(field);
+  if (i >= 0 && m_buffer.contains(i)) return m_buffer.value(i);
+  return dbGeneralDBServer::FIELDGET(field);
+}
+
+bool dbBufferedServer::FIELDPUT(const QVariant& field, const QVariant& value) {
+  const int i = fieldIndex(field);
+  if (i < 0 || !m_table) {
+    fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(field.toString(), FILESPEC().FILENAME));
+    return false;
+  }
+  const xbase::FieldDef& def = m_table->fields()[i];
+  QVariant stored;
+  try {
+    stored = toVariant(toValue(def, value));
+  } catch (const std::exception& e) {
+    fail(QString::fromStdString(e.what()));
+    return false;
+  }
+  if (def.type == 'C') stored = stored.toString().left(def.length).leftJustified(def.length);
+  m_buffer.insert(i, stored);
+  NOTIFY(NOTIFYFIELDCHANGE);
+  return true;
+}
+
+bool dbBufferedServer::APPEND() {
+  if (!dbGeneralDBServer::APPEND()) return false;
+  m_appendPending = true;
+  return true;
+}
+
+bool dbBufferedServer::COMMIT() {
+  m_lockRefused = false;
+  if (!m_table) return dbGeneralDBServer::COMMIT();
+  if (m_buffer.isEmpty() && !m_appendPending) return dbGeneralDBServer::COMMIT();
+  return guarded([&] {
+    xbase::Table& t = *m_table;
+    const bool locked = !t.isShared() || t.isLocked() || t.isFileLocked();
+    if (!locked && !t.lockRecord()) {
+      m_lockRefused = true;
+      fail(QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+      return false;
+    }
+    for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
+      t.put(it.key(), toValue(t.fields()[it.key()], it.value()));
+    t.commit();
+    m_buffer.clear();
+    if (!locked || m_appendPending) t.unlockRecord(t.recNo());
+    m_appendPending = false;
+    return true;
+  });
+}
+
+bool dbBufferedServer::SAVERECORD() {
+  if (COMMIT()) return true;
+  if (m_lockRefused)
+    ui::warningBox(nullptr, QStringLiteral("Änderungen speichern"),
+                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+  return false;
+}
+
+void dbBufferedServer::REFRESH() {
+  m_buffer.clear();
+  if (m_table) {
+    guarded([&] {
+      m_table->goTo(m_table->recNo());
+      return true;
+    });
+  }
+  NOTIFY(NOTIFYRECORDCHANGE);
+}
+
+void dbBufferedServer::beforeMove() {
+  m_buffer.clear();
+  if (m_appendPending && m_table) {
+    // the appended record stays as it is; its lock goes
+    guarded([&] {
+      m_table->unlockRecord(m_table->recNo());
+      return true;
+    });
+  }
+  m_appendPending = false;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A table server with a record buffer.
+//
+// FIELDPUT goes into the buffer and FIELDGET reads the buffer first; nothing
+// reaches the table before COMMIT (or SAVERECORD). COMMIT takes the record
+// lock when it is not held (in shared mode), writes the buffer, commits and
+// gives back a lock it took; a refused lock writes nothing and keeps the
+// buffer. When the record pointer moves (GOTO, SKIP, SEEK, APPEND …) while
+// the buffer holds changes, the changes are dropped: whoever wants them kept
+// saves first (the windows ask their save question before they move).
+// An appended record exists in the table at once (blank, locked for this
+// server) and is "append-pending" until its first COMMIT releases the lock.
+#include <QMap>
+
+#include "lib/kv_server/dbgeneraldbserver.h"
+
+class dbBufferedServer : public dbGeneralDBServer {
+  Q_OBJECT
+public:
+  using dbGeneralDBServer::dbGeneralDBServer;
+
+  QVariant FIELDGET(const QVariant& field) const override;
+  bool FIELDPUT(const QVariant& field, const QVariant& value) override;
+  bool APPEND() override;
+  bool COMMIT() override;
+  // COMMIT, telling the user when the record lock was refused.
+  bool SAVERECORD();
+  // The current record has changes that are not stored.
+  bool CHANGED() const { return !m_buffer.isEmpty(); }
+  bool APPENDPENDING() const { return m_appendPending; }
+  // Drops the buffer and shows the stored record again.
+  void REFRESH();
+  // True when the last COMMIT failed because the record lock was refused.
+  bool lockRefused() const { return m_lockRefused; }
+
+protected:
+  void beforeMove() override;
+
+private:
+  QMap<int, QVariant> m_buffer;
+  bool m_appendPending = false;
+  bool m_lockRefused = false;
+};

@@ -1,0 +1,450 @@
+#include "lib/kv_server/dbgeneraldbserver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+#include "lib/kv_server/valueconvert.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+
+int FieldSpec::USUALTYPE() const {
+  switch (type.toLatin1()) {
+  case 'D': return DATE;
+  case 'L': return LOGIC;
+  case 'N': return FLOAT;
+  default: return STRING;
+  }
+}
+
+QString dbGeneralDBServer::resolveTablePath(const QString& fileName) {
+  QString name = fileName.trimmed();
+  const QString base = name.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+  if (!base.contains(QLatin1Char('.'))) name += QStringLiteral(".DBF");
+  return winpath::toNative(name);
+}
+
+void dbGeneralDBServer::fail(const QString& message) const { m_lastError = message; }
+
+dbGeneralDBServer::dbGeneralDBServer(const QString& fileName, const QVariant& shared, bool readOnly,
+                                     const QString& driver, QObject* parent)
+    : QObject(parent), m_driver(driver.isEmpty() ? QStringLiteral("DBFCDX") : driver.toUpper()) {
+  const QString path = resolveTablePath(fileName);
+  const QFileInfo info(path);
+  m_fileSpec = {QDir::cleanPath(info.absoluteFilePath()), info.completeBaseName(),
+                info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix().toUpper(),
+                info.absolutePath() + QLatin1Char('/')};
+  xbase::OpenOptions options;
+  options.shared = shared.isValid() ? shared.toBool() : true;
+  options.readOnly = readOnly;
+  options.driver = m_driver.toStdString();
+  try {
+    m_table = std::make_unique<xbase::Table>(QFile::encodeName(m_fileSpec.FULLPATH).toStdString(), options);
+  } catch (const std::exception& e) {
+    m_table.reset();
+    fail(QString::fromStdString(e.what()));
+  }
+}
+
+dbGeneralDBServer::~dbGeneralDBServer() = default;
+
+bool dbGeneralDBServer::USED() const { return m_table && m_table->isOpen(); }
+
+bool dbGeneralDBServer::CLOSE() {
+  if (!m_table) return false;
+  beforeMove();
+  NOTIFY(NOTIFYCLOSE);
+  bool ok = guarded([&] {
+    m_table->close();
+    return true;
+  });
+  m_table.reset();
+  return ok;
+}
+
+int dbGeneralDBServer::FCOUNT() const { return m_table ? m_table->fieldCount() : 0; }
+
+int dbGeneralDBServer::fieldIndex(const QVariant& field) const {
+  if (!m_table) return -1;
+  if (field.typeId() == QMetaType::QString || field.typeId() == QMetaType::QByteArray)
+    return m_table->fieldIndex(field.toString().trimmed().toStdString());
+  bool ok = false;
+  const int pos = field.toInt(&ok);
+  return ok && pos >= 1 && pos <= m_table->fieldCount() ? pos - 1 : -1;
+}
+
+int dbGeneralDBServer::FIELDPOS(const QString& name) const {
+  return m_table ? m_table->fieldIndex(name.trimmed().toStdString()) + 1 : 0;
+}
+
+QString dbGeneralDBServer::FIELDNAME(int position) const {
+  if (!m_table || position < 1 || position > m_table->fieldCount()) return {};
+  return QString::fromStdString(m_table->fields()[position - 1].name);
+}
+
+FieldSpec dbGeneralDBServer::FIELDSPEC(const QVariant& field) const {
+  const int i = fieldIndex(field);
+  if (i < 0) return {};
+  const auto& f = m_table->fields()[i];
+  return {QString::fromStdString(f.name), QChar::fromLatin1(f.type), f.length, f.decimals};
+}
+
+QList<QVariantList> dbGeneralDBServer::DBSTRUCT() const {
+  QList<QVariantList> out;
+  if (!m_table) return out;
+  for (const auto& f : m_table->fields())
+    out.append({QString::fromStdString(f.name), QString(QChar::fromLatin1(f.type)), f.length, f.decimals});
+  return out;
+}
+
+QVariant dbGeneralDBServer::readField(int index) const {
+  QVariant out;
+  guarded([&] {
+    out = toVariant(m_table->get(index));
+    return true;
+  });
+  return out;
+}
+
+bool dbGeneralDBServer::writeField(int index, const QVariant& value) {
+  return guarded([&] {
+    m_table->put(index, toValue(m_table->fields()[index], value));
+    return true;
+  });
+}
+
+QVariant dbGeneralDBServer::FIELDGET(const QVariant& field) const {
+  const int i = fieldIndex(field);
+  if (i < 0) {
+    fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(field.toString(), m_fileSpec.FILENAME));
+    return {};
+  }
+  return readField(i);
+}
+
+QString dbGeneralDBServer::FieldGetTrim(const QVariant& field) const {
+  const QVariant v = FIELDGET(field);
+  if (v.typeId() == QMetaType::QDate) return v.toDate().isNull() ? QString() : v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+  if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+  return v.toString().trimmed();
+}
+
+bool dbGeneralDBServer::FIELDPUT(const QVariant& field, const QVariant& value) {
+  const int i = fieldIndex(field);
+  if (i < 0) {
+    fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(field.toString(), m_fileSpec.FILENAME));
+    return false;
+  }
+  if (!writeField(i, value)) return false;
+  NOTIFY(NOTIFYFIELDCHANGE);
+  return true;
+}
+
+#define MOVE(body)                                                                                         \
+  beforeMove();                                                                                              \
+  const bool ok = guarded([&] {                                                                            \
+    body;                                                                                                    \
+    return true;                                                                                             \
+  });                                                                                                        \
+  NOTIFY(NOTIFYRECORDCHANGE);                                                                              \
+  return ok;
+
+bool dbGeneralDBServer::GOTOP() { MOVE(m_table->goTop()) }
+bool dbGeneralDBServer::GOBOTTOM() { MOVE(m_table->goBottom()) }
+bool dbGeneralDBServer::SKIP(int count) { MOVE(m_table->skip(count)) }
+bool dbGeneralDBServer::GOTO(uint recno) { MOVE(m_table->goTo(recno)) }
+
+bool dbGeneralDBServer::SEEK(const QVariant& key, bool soft) {
+  bool found = false;
+  beforeMove();
+  guarded([&] {
+    found = m_table->seek(toKeyValue(key), soft ? xbase::SeekMode::Soft : xbase::SeekMode::Prefix);
+    return true;
+  });
+  NOTIFY(NOTIFYRECORDCHANGE);
+  return found;
+}
+
+bool dbGeneralDBServer::SEEKEXACT(const QVariant& key) {
+  bool found = false;
+  beforeMove();
+  guarded([&] {
+    found = m_table->seek(toKeyValue(key), xbase::SeekMode::Exact);
+    return true;
+  });
+  NOTIFY(NOTIFYRECORDCHANGE);
+  return found;
+}
+#undef MOVE
+
+uint dbGeneralDBServer::RECNO() const { return m_table ? m_table->recNo() : 0; }
+bool dbGeneralDBServer::Eof() const { return !m_table || m_table->eof(); }
+bool dbGeneralDBServer::BOF() const { return !m_table || m_table->bof(); }
+bool dbGeneralDBServer::FOUND() const { return m_table && m_table->found(); }
+bool dbGeneralDBServer::DELETED() const { return m_table && m_table->deleted(); }
+
+uint dbGeneralDBServer::LASTREC() const {
+  uint n = 0;
+  guarded([&] {
+    n = m_table->recCount();
+    return true;
+  });
+  return n;
+}
+
+bool dbGeneralDBServer::SETORDER(const QVariant& order) {
+  return guarded([&] {
+    if (order.typeId() == QMetaType::QString)
+      m_table->setOrder(order.toString().trimmed().toStdString());
+    else
+      m_table->setOrder(order.toInt());
+    return true;
+  });
+}
+
+int dbGeneralDBServer::INDEXORD() const { return m_table ? m_table->order() : 0; }
+
+QString dbGeneralDBServer::ORDERNAME() const {
+  QString name;
+  guarded([&] {
+    name = QString::fromStdString(m_table->orderName());
+    return true;
+  });
+  return name;
+}
+
+QString dbGeneralDBServer::ORDERKEY() const {
+  QString key;
+  guarded([&] {
+    key = QString::fromStdString(m_table->orderKey());
+    return true;
+  });
+  return key;
+}
+
+bool dbGeneralDBServer::SetIndex(const QString& orderOrBag) {
+  const QString name = orderOrBag.trimmed();
+  if (name.contains(QLatin1Char('.')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
+    return guarded([&] {
+      m_table->addIndex(QFile::encodeName(winpath::toNative(name)).toStdString());
+      return true;
+    });
+  return SETORDER(name);
+}
+
+bool dbGeneralDBServer::CREATEORDER(const QString& orderName, const QString& indexFile, const QString& keyExpression) {
+  return guarded([&] {
+    std::string bag;
+    const QString file = indexFile.trimmed();
+    if (!file.isEmpty() && file.compare(m_fileSpec.FILENAME, Qt::CaseInsensitive) != 0) {
+      QString path = file;
+      if (!path.contains(QLatin1Char('\\')) && !path.contains(QLatin1Char('/'))) path = m_fileSpec.PATH + path;
+      if (QFileInfo(path).suffix().isEmpty())
+        path += m_driver.contains(QLatin1String("NTX")) ? QStringLiteral(".NTX") : QStringLiteral(".CDX");
+      bag = QFile::encodeName(winpath::toNative(path)).toStdString();
+    }
+    m_table->createOrder(orderName.trimmed().toStdString(), keyExpression.toStdString(), bag);
+    return true;
+  });
+}
+
+bool dbGeneralDBServer::REINDEX() {
+  return guarded([&] {
+    m_table->reindex();
+    return true;
+  });
+}
+
+QVariant dbGeneralDBServer::ORDERSCOPE(int which, const QVariant& value) {
+  QVariant old;
+  guarded([&] {
+    const auto end = which == 0 ? xbase::ScopeEnd::Top : xbase::ScopeEnd::Bottom;
+    std::optional<std::string> previous;
+    if (!value.isValid())
+      previous = m_table->setScope(end, std::nullopt);
+    else if (value.typeId() == QMetaType::QString)
+      previous = m_table->setScope(end, std::optional<std::string>(toRawKey(value.toString())));
+    else
+      previous = m_table->setScope(end, toKeyValue(value));
+    if (previous) old = fromRawKey(*previous);
+    return true;
+  });
+  return old;
+}
+
+bool dbGeneralDBServer::SETFILTER(const QString& condition) {
+  return guarded([&] {
+    m_table->setFilter(condition.toStdString());
+    return true;
+  });
+}
+
+void dbGeneralDBServer::SETDELETED(bool hide) {
+  if (m_table) m_table->setShowDeleted(!hide);
+}
+
+bool dbGeneralDBServer::SETRELATION(dbGeneralDBServer& child, const QString& keyExpression) {
+  if (!child.m_table) {
+    fail(child.m_lastError);
+    return false;
+  }
+  return guarded([&] {
+    m_table->setRelation(*child.m_table, keyExpression.toStdString());
+    return true;
+  });
+}
+
+bool dbGeneralDBServer::APPEND() {
+  beforeMove();
+  const bool ok = guarded([&] {
+    m_table->append();
+    return true;
+  });
+  if (ok) NOTIFY(NOTIFYAPPEND);
+  return ok;
+}
+
+bool dbGeneralDBServer::COMMIT() {
+  return guarded([&] {
+    m_table->commit();
+    return true;
+  });
+}
+
+bool dbGeneralDBServer::DELETE() {
+  const bool ok = guarded([&] {
+    const bool had = m_table->isLocked() || m_table->isFileLocked() || !m_table->isShared();
+    if (!had && !m_table->lockRecord()) {
+      fail(QStringLiteral("Datensatz konnte nicht gesperrt werden."));
+      return false;
+    }
+    m_table->deleteRecord();
+    m_table->commit();
+    if (!had) m_table->unlockRecord(m_table->recNo());
+    return true;
+  });
+  if (ok) NOTIFY(NOTIFYDELETE);
+  return ok;
+}
+
+bool dbGeneralDBServer::RECALL() {
+  return guarded([&] {
+    const bool had = m_table->isLocked() || m_table->isFileLocked() || !m_table->isShared();
+    if (!had && !m_table->lockRecord()) {
+      fail(QStringLiteral("Datensatz konnte nicht gesperrt werden."));
+      return false;
+    }
+    m_table->recall();
+    m_table->commit();
+    if (!had) m_table->unlockRecord(m_table->recNo());
+    return true;
+  });
+}
+
+bool dbGeneralDBServer::RLOCK(uint recno) {
+  return guarded([&] {
+    if (m_table->lockRecord(recno)) return true;
+    fail(QStringLiteral("Datensatz konnte nicht gesperrt werden."));
+    return false;
+  });
+}
+
+bool dbGeneralDBServer::FLOCK() {
+  return guarded([&] {
+    if (m_table->lockFile()) return true;
+    fail(QStringLiteral("Die Tabelle %1 konnte nicht gesperrt werden.").arg(m_fileSpec.FILENAME));
+    return false;
+  });
+}
+
+bool dbGeneralDBServer::UNLOCK() {
+  return guarded([&] {
+    m_table->unlock();
+    return true;
+  });
+}
+
+bool dbGeneralDBServer::PACK() {
+  beforeMove();
+  const bool ok = guarded([&] {
+    m_table->pack();
+    return true;
+  });
+  NOTIFY(NOTIFYFILECHANGE);
+  return ok;
+}
+
+bool dbGeneralDBServer::ZAP() {
+  beforeMove();
+  const bool ok = guarded([&] {
+    m_table->zap();
+    return true;
+  });
+  NOTIFY(NOTIFYFILECHANGE);
+  return ok;
+}
+
+int dbGeneralDBServer::REPLACE(const QVariant& value, const QString& field, const QString& condition) {
+  const int i = fieldIndex(field);
+  if (i < 0) {
+    fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(field, m_fileSpec.FILENAME));
+    return -1;
+  }
+  int count = -1;
+  guarded([&] {
+    count = static_cast<int>(m_table->replaceAll(m_table->fields()[i].name, toValue(m_table->fields()[i], value),
+                                                 condition.toStdString()));
+    return true;
+  });
+  if (count > 0) NOTIFY(NOTIFYFILECHANGE);
+  return count;
+}
+
+bool dbGeneralDBServer::COPYDB(const QString& target, const QString& driver) {
+  return guarded([&] {
+    m_table->copyTo(QFile::encodeName(resolveTablePath(target)).toStdString(), {},
+                    driver.isEmpty() ? std::string() : driver.toUpper().toStdString());
+    return true;
+  });
+}
+
+bool dbGeneralDBServer::APPENDDB(dbGeneralDBServer& source) {
+  if (!source.m_table) {
+    fail(source.m_lastError);
+    return false;
+  }
+  const bool ok = guarded([&] {
+    m_table->appendFrom(*source.m_table);
+    return true;
+  });
+  NOTIFY(NOTIFYFILECHANGE);
+  return ok;
+}
+
+bool dbGeneralDBServer::APPENDDB(const QString& sourceFile, const QString& driver) {
+  const bool ok = guarded([&] {
+    m_table->appendFrom(QFile::encodeName(resolveTablePath(sourceFile)).toStdString(), {},
+                        driver.toUpper().toStdString());
+    return true;
+  });
+  NOTIFY(NOTIFYFILECHANGE);
+  return ok;
+}
+
+void dbGeneralDBServer::NOTIFY(int code) {
+  if (m_suspended == 0 && !m_turbo) emit notified(code);
+}
+
+void dbGeneralDBServer::SUSPENDNOTIFICATION() { ++m_suspended; }
+
+void dbGeneralDBServer::RESETNOTIFICATION() {
+  if (m_suspended > 0) --m_suspended;
+}
+
+void dbGeneralDBServer::TURBOEIN() { m_turbo = true; }
+
+void dbGeneralDBServer::TURBOAUS() {
+  if (!m_turbo) return;
+  m_turbo = false;
+  NOTIFY(NOTIFYFILECHANGE);
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The table server: one open table of the engine (platform/xbase) in Qt
+// types, as the windows and the program's routines use it.
+//
+// - Values are QVariants: text and memo fields give QString (a C field with
+//   its trailing blanks, as stored), numeric fields qlonglong without
+//   decimals and double with, date fields QDate (a null QDate for the empty
+//   date), logical fields bool. Field positions count from 1.
+// - A failing operation does not throw: it returns false (or an empty value)
+//   and leaves its reason in lastError(); USED() tells whether the table is
+//   open. A table that cannot be opened leaves the server unused.
+// - Clients (windows) listen to notified(code): 3 after the record pointer
+//   moved or the current record changed, 10 after the whole table changed
+//   (see Notify); SUSPENDNOTIFICATION/RESETNOTIFICATION come in pairs and
+//   nest. Turbo mode (TURBOEIN/TURBOAUS) is for long loops: clients are not
+//   told of every move, and hear one 10 at the end.
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace xbase {
+class Table;
+}
+
+// Notification codes clients receive.
+enum Notify : int {
+  NOTIFYFIELDCHANGE = 1,
+  NOTIFYCLOSE = 2,
+  NOTIFYRECORDCHANGE = 3,
+  NOTIFYAPPEND = 8,
+  NOTIFYDELETE = 9,
+  NOTIFYFILECHANGE = 10,
+};
+
+// Type codes of FieldSpec::USUALTYPE.
+enum UsualType : int { LONGINT = 1, DATE = 2, FLOAT = 3, STRING = 7, LOGIC = 8 };
+
+struct FieldSpec {
+  QString name;
+  QChar type;  // 'C', 'N', 'D', 'L' or 'M'
+  int length = 0;
+  int decimals = 0;
+  bool valid() const { return !name.isEmpty(); }
+  // 2 date, 8 logical, 7 text and memo, 3 numeric.
+  int USUALTYPE() const;
+};
+
+struct FileSpec {
+  QString FULLPATH;  // native path of the table file
+  QString FILENAME;  // bare name, without folder and extension
+  QString EXTENSION; // ".DBF", ".PED" …
+  QString PATH;      // native folder, with a closing "/"
+};
+
+class dbGeneralDBServer : public QObject {
+  Q_OBJECT
+public:
+  // `fileName` is Windows-style or native, with or without folder (a bare
+  // name lies in the current folder) and extension (".DBF" is added when
+  // none is given). `shared`: NIL for the session default (shared).
+  explicit dbGeneralDBServer(const QString& fileName, const QVariant& shared = QVariant(), bool readOnly = false,
+                             const QString& driver = QStringLiteral("DBFCDX"), QObject* parent = nullptr);
+  ~dbGeneralDBServer() override;
+
+  bool USED() const;
+  QString lastError() const { return m_lastError; }
+  const QString& driver() const { return m_driver; }
+  bool CLOSE();
+  FileSpec FILESPEC() const { return m_fileSpec; }
+
+  // Structure
+  int FCOUNT() const;
+  // 1-based position of the field, 0 when absent; names without case.
+  int FIELDPOS(const QString& name) const;
+  QString FIELDNAME(int position) const;
+  FieldSpec FIELDSPEC(const QVariant& field) const;
+  // One {name, type, length, decimals} per field.
+  QList<QVariantList> DBSTRUCT() const;
+
+  // Fields: by name or 1-based position.
+  virtual QVariant FIELDGET(const QVariant& field) const;
+  QString FieldGetTrim(const QVariant& field) const;
+  virtual bool FIELDPUT(const QVariant& field, const QVariant& value);
+
+  // Navigation (each tells clients NOTIFYRECORDCHANGE)
+  virtual bool GOTOP();
+  virtual bool GOBOTTOM();
+  virtual bool SKIP(int count = 1);
+  virtual bool GOTO(uint recno);
+  uint RECNO() const;
+  bool Eof() const; // EOF: the C library reserves the name
+  bool BOF() const;
+  bool FOUND() const;
+  bool DELETED() const;
+  // Records in the file, deleted ones included.
+  uint LASTREC() const;
+
+  // Seek in the controlling order. SEEK: an index key that begins with `key`
+  // matches (soft: else stop at the next greater key). SEEKEXACT: the whole
+  // key must match.
+  virtual bool SEEK(const QVariant& key, bool soft = false);
+  bool SEEKEXACT(const QVariant& key);
+
+  // Orders: by name (without case) or 1-based number; 0 is record order.
+  bool SETORDER(const QVariant& order);
+  int INDEXORD() const;
+  QString ORDERNAME() const;
+  QString ORDERKEY() const;
+  bool SetIndex(const QString& orderOrBag);
+  // Needs the table exclusively; `indexFile` "" or the table's name: the
+  // production index.
+  bool CREATEORDER(const QString& orderName, const QString& indexFile, const QString& keyExpression);
+  bool REINDEX();
+  // Sets the top (0) or bottom (1) scope of the controlling order; NIL
+  // clears it. Returns the scope it replaces (raw key text, NIL for none).
+  QVariant ORDERSCOPE(int which, const QVariant& value);
+  bool SETFILTER(const QString& condition);
+  // Shows (true) or hides (false) the deleted records of this table.
+  void SETDELETED(bool hide);
+  // The child follows this table by `keyExpression` on its controlling order.
+  bool SETRELATION(dbGeneralDBServer& child, const QString& keyExpression);
+
+  // Writing. In shared mode a write needs the record lock.
+  virtual bool APPEND();
+  virtual bool COMMIT();
+  bool DELETE();
+  bool DeleteRecord() { return DELETE(); }
+  bool RECALL();
+  bool RLOCK(uint recno = 0);
+  bool FLOCK();
+  virtual bool UNLOCK();
+  bool PACK();
+  bool ZAP();
+  // Puts `value` into `field` of every record meeting `condition` (all
+  // when empty); the number of records changed, -1 on failure.
+  int REPLACE(const QVariant& value, const QString& field, const QString& condition = QString());
+
+  // Copies the visible records (with memos, no index) into a new table.
+  bool COPYDB(const QString& target, const QString& driver = QString());
+  // Appends every visible record of `source` by field name.
+  bool APPENDDB(dbGeneralDBServer& source);
+  bool APPENDDB(const QString& sourceFile, const QString& driver = QStringLiteral("DBFCDX"));
+
+  // Notification
+  void NOTIFY(int code);
+  void SUSPENDNOTIFICATION();
+  void RESETNOTIFICATION();
+  void TURBOEIN();
+  void TURBOAUS();
+
+  // The engine table, for what the server does not wrap (null when unused).
+  xbase::Table* table() const { return m_table.get(); }
+
+  // Native path of a table name as the server resolves it.
+  static QString resolveTablePath(const QString& fileName);
+
+signals:
+  void notified(int code);
+
+protected:
+  int fieldIndex(const QVariant& field) const; // 0-based, -1 when absent
+  QVariant readField(int index) const;
+  bool writeField(int index, const QVariant& value);
+  void fail(const QString& message) const;
+  // Runs an engine operation; an engine error becomes lastError() and false.
+  template <class F>
+  bool guarded(F&& f) const {
+    if (!m_table) {
+      fail(QStringLiteral("Die Tabelle %1 ist nicht geöffnet.").arg(m_fileSpec.FILENAME));
+      return false;
+    }
+    try {
+      m_lastError.clear();
+      return f();
+    } catch (const std::exception& e) {
+      fail(QString::fromStdString(e.what()));
+      return false;
+    }
+  }
+  // Called before the record pointer moves (the buffered server drops its buffer).
+  virtual void beforeMove() {}
+
+  std::unique_ptr<xbase::Table> m_table;
+  QString m_driver;
+  FileSpec m_fileSpec;
+  mutable QString m_lastError;
+  int m_suspended = 0;
+  bool m_turbo = false;
+};

@@ -1,0 +1,303 @@
+#include "lib/kv_server/myserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "lib/kv_class/globalstore.h"
+#include "lib/kv_server/dbstructure.h"
+#include "lib/kv_server/upgradeprogress.h"
+#include "lib/kv_server/valueconvert.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/sharedfile.h"
+#include "platform/xbase/table.h"
+
+namespace {
+
+StructureUpgradeProgressFactory& progressFactory() {
+  static StructureUpgradeProgressFactory factory;
+  return factory;
+}
+
+class SilentProgress : public StructureUpgradeProgress {
+public:
+  void ANZAHLDATEIEN(int) override {}
+  void ANZAHLSAETZE(int) override {}
+  void show() override {}
+  void DATEI(const QString&) override {}
+  void UPDATEBARDATEI(int) override {}
+  void SATZ(const QString&) override {}
+  void UPDATEBARSATZ(int) override {}
+  void statusText(const QString&) override {}
+  void ENDDIALOG() override {}
+};
+
+QString memoExtension(const QString& driver) {
+  return driver.contains(QLatin1String("NTX"), Qt::CaseInsensitive) ? QStringLiteral(".DBT") : QStringLiteral(".FPT");
+}
+
+bool hasMemo(const QList<QVariantList>& structure) {
+  return std::any_of(structure.begin(), structure.end(),
+                     [](const QVariantList& f) { return f.value(1).toString().trimmed().toUpper() == QLatin1String("M"); });
+}
+
+// A file of the work folder, found without regard to case.
+QString inFolder(const QString& folder, const QString& name) { return winpath::resolveCase(folder + name); }
+
+// Copies `from` over `to` through a temporary file, so `to` is either the
+// old or the whole new file.
+bool copyOver(const QString& from, const QString& to) {
+  const QString tmp = to + QStringLiteral(".tmp");
+  QFile::remove(tmp);
+  if (!QFile::copy(from, tmp)) return false;
+  if (QFile::exists(to) && !QFile::remove(to)) {
+    QFile::remove(tmp);
+    return false;
+  }
+  return QFile::rename(tmp, to);
+}
+
+// Replaces the contents of the table file and its memo file together while
+// holding the table's exclusive-open lock, so that no other process has the
+// table open in between; when either write fails both get their backups
+// back. The files keep their identity (no rename), so the lock stays valid
+// for the whole replacement.
+bool replaceTableFiles(const QList<std::pair<QString, QString>>& targetsAndSources,
+                       const QList<std::pair<QString, QString>>& targetsAndBackups) {
+  std::shared_ptr<xbase::SharedFile> table;
+  const int owner = 0;
+  try {
+    table = xbase::SharedFile::open(QFile::encodeName(targetsAndSources.first().first).toStdString());
+    if (!table->tryLock(xbase::kLockBase + 1, 1, true, &owner)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  auto overwrite = [](const QString& target, const QString& source) {
+    QFile in(source), out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadWrite)) return false;
+    const QByteArray bytes = in.readAll();
+    return out.resize(0) && out.write(bytes) == bytes.size() && out.flush();
+  };
+  bool ok = true;
+  for (const auto& [target, source] : targetsAndSources) ok = ok && overwrite(target, source);
+  if (!ok)
+    for (const auto& [target, backup] : targetsAndBackups) overwrite(target, backup);
+  table->unlock(xbase::kLockBase + 1, 1, &owner);
+  return ok;
+}
+
+} // namespace
+
+StructureUpgradeProgressFactory setStructureUpgradeProgressFactory(StructureUpgradeProgressFactory factory) {
+  return std::exchange(progressFactory(), std::move(factory));
+}
+
+std::unique_ptr<StructureUpgradeProgress> makeStructureUpgradeProgress() {
+  if (progressFactory()) return progressFactory()();
+  return std::make_unique<SilentProgress>();
+}
+
+QString MyServer::workFolder() {
+  const QString dbk = GetGlobal(QStringLiteral("CDBKPATH")).toString();
+  QString folder = dbk.isEmpty() ? QDir::currentPath() : winpath::toNative(dbk);
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+uint MyServer::RECCOUNT() {
+  if (!USED()) return 0;
+  const uint recno = RECNO();
+  SUSPENDNOTIFICATION();
+  const uint count = LASTREC();
+  if (RECNO() != recno) GOTO(recno);
+  RESETNOTIFICATION();
+  return count;
+}
+
+QList<QVariantList> MyServer::GETNEWFIELDS(const QList<QVariantList>& wanted, const QList<QVariantList>& present) {
+  QList<QVariantList> out;
+  for (const QVariantList& w : wanted) {
+    const QString name = w.value(0).toString().trimmed().toUpper();
+    const bool there = std::any_of(present.begin(), present.end(), [&](const QVariantList& p) {
+      return p.value(0).toString().trimmed().toUpper() == name;
+    });
+    if (!there) out.append(w);
+  }
+  return out;
+}
+
+bool MyServer::CREATEFROMDIC(const QString& fileName, const QString& driver, const QString& dictionaryName) {
+  const QString drv = driver.isEmpty() ? QStringLiteral("DBFCDX") : driver;
+  QString dict = dictionaryName;
+  if (dict.isEmpty())
+    dict = fileName.right(4).toUpper() == QLatin1String("_NEW") ? fileName.chopped(4) : fileName;
+  DBSTRUCTURE dictionary;
+  const QList<QVariantList> structure = dictionary.GETSTRUCTURE(dict);
+  bool created = false;
+  if (!structure.isEmpty()) {
+    QString name = fileName;
+    if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/'))) name = workFolder() + name;
+    std::vector<xbase::FieldDef> fields;
+    for (const QVariantList& f : structure)
+    {
+      const QByteArray type = f.value(1).toString().trimmed().toUpper().toLatin1();
+      fields.push_back(xbase::FieldDef{f.value(0).toString().trimmed().toUpper().toStdString(),
+                                       type.isEmpty() ? 'C' : type.at(0), f.value(2).toInt(), f.value(3).toInt()});
+    }
+    try {
+      xbase::Table::create(QFile::encodeName(resolveTablePath(name)).toStdString(), fields, drv.toUpper().toStdString());
+      created = true;
+    } catch (const std::exception& e) {
+      fail(QString::fromStdString(e.what()));
+    }
+  } else {
+    fail(QStringLiteral("Die Tabelle %1 steht nicht im Datenbankverzeichnis.").arg(dict));
+  }
+  dictionary.CLOSE();
+  return created;
+}
+
+bool MyServer::CHKINDEXFROMDIC(const QString& dictionaryName) {
+  DBSTRUCTURE dictionary;
+  const QList<QVariantList> orders = dictionary.GETINDEX(dictionaryName);
+  dictionary.CLOSE();
+  bool ok = false;
+  for (const QVariantList& order : orders) {
+    ok = CREATEORDER(order.value(1).toString().trimmed(), order.value(0).toString().trimmed(),
+                     order.value(2).toString().trimmed());
+    if (!ok) break;
+  }
+  return ok;
+}
+
+// The steps of an upgrade:
+//  1-4  open the dictionary and the old table, take its record count;
+//  5    a table with the dictionary's number of fields is left alone;
+//  6-7  create <name>_New from the dictionary;
+//  8-9  copy every record (deleted ones too) into it;
+//  10-11 give the added fields their dictionary defaults, reporting progress;
+//  12   when the record counts agree: back up the old table (.BAK, memo .BA1)
+//       and put the new table and its memo file in its place, both or none;
+//  13-15 close everything and erase the table's index file, which the
+//       caller builds anew.
+bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, const QString& dictionaryName,
+                               bool* fieldsAdded) {
+  const QString drv = driver.isEmpty() ? QStringLiteral("DBFCDX") : driver.toUpper();
+  if (fieldsAdded) *fieldsAdded = false;
+  QString name = tableName;
+  if (name.endsWith(QLatin1String(".DBF"))) name.chop(4);
+  const QString dict = dictionaryName.isEmpty() ? name : dictionaryName;
+
+  DBSTRUCTURE dictionary;
+  auto old = std::make_unique<MyServer>(name, QVariant(), false, drv);
+  if (!old->USED()) {
+    fail(old->lastError());
+    dictionary.CLOSE();
+    return false;
+  }
+  const uint oldCount = old->RECCOUNT();
+  bool result = false;
+  const QString bare = old->FILESPEC().FILENAME;
+  const QString folder = old->FILESPEC().PATH;
+  const QString memoExt = memoExtension(drv);
+
+  const QList<QVariantList> present = old->DBSTRUCT();
+  const QList<QVariantList> wanted = dictionary.GETSTRUCTURE(dict);
+  if (present.size() == wanted.size()) {
+    old->CLOSE();
+    dictionary.CLOSE();
+    return true;
+  }
+
+  const QList<QVariantList> added = GETNEWFIELDS(wanted, present);
+  const bool newHasMemo = hasMemo(wanted), oldHasMemo = hasMemo(present);
+  const QString newName = bare + QStringLiteral("_New");
+  if (!CREATEFROMDIC(folder + newName + QStringLiteral(".DBF"), drv, dict)) {
+    old->CLOSE();
+    dictionary.CLOSE();
+    return false;
+  }
+
+  const bool showDeleted = xbase::Table::defaultShowDeleted();
+  xbase::Table::setDefaultShowDeleted(true);
+  {
+    MyServer fresh(folder + newName + QStringLiteral(".DBF"), false, false, drv);
+    old->SETDELETED(false);
+    if (fresh.USED()) {
+      fresh.SUSPENDNOTIFICATION();
+      fresh.SETDELETED(false);
+      old->SETORDER(0); // in record order, so record n of the old table is record n of the new one
+      if (fresh.APPENDDB(*old)) {
+        // the copy carries the deletion marks over as well
+        for (old->GOTOP(); !old->Eof(); old->SKIP(1))
+          if (old->DELETED() && fresh.GOTO(old->RECNO())) fresh.DELETE();
+        const uint newCount = fresh.RECCOUNT();
+        auto progress = makeStructureUpgradeProgress();
+        progress->ANZAHLDATEIEN(static_cast<int>(added.size()));
+        progress->ANZAHLSAETZE(static_cast<int>(newCount));
+        progress->show();
+        if (fieldsAdded) *fieldsAdded = !added.isEmpty();
+        for (int i = 1; i <= added.size(); ++i) {
+          const QVariantList& field = added[i - 1];
+          const QString fieldName = field.value(0).toString().trimmed();
+          const QString text = dictionary.GETDEFAULTVALUE(dict, fieldName);
+          progress->DATEI(QStringLiteral("Ich füge das Feld ") + fieldName + QStringLiteral(" ein"));
+          progress->UPDATEBARDATEI(i);
+          if (text.trimmed().isEmpty()) continue;
+          const QString type = field.value(1).toString().trimmed().toUpper();
+          QVariant value = text;
+          if (type == QLatin1String("N")) value = text.trimmed().toDouble();
+          else if (type == QLatin1String("D")) value = parseDate(text);
+          fresh.GOTOP();
+          while (!fresh.Eof()) {
+            const uint recno = fresh.RECNO();
+            progress->SATZ(QString::number(recno));
+            progress->UPDATEBARSATZ(static_cast<int>(recno));
+            fresh.FIELDPUT(fieldName, value);
+            progress->statusText(QStringLiteral("Ich aktualisiere Feld %1 von %2, Satz %3 von %4")
+                                     .arg(i, 3)
+                                     .arg(added.size(), 3)
+                                     .arg(recno, 6)
+                                     .arg(newCount, 6));
+            fresh.SAVERECORD();
+            fresh.SKIP(1);
+          }
+          fresh.GOTOP();
+        }
+        progress->ENDDIALOG();
+        fresh.RESETNOTIFICATION();
+        fresh.CLOSE();
+        old->CLOSE();
+        if (newCount == oldCount) {
+          const QString dbf = inFolder(folder, bare + QStringLiteral(".DBF"));
+          const QString memo = inFolder(folder, bare + memoExt);
+          const QString bak = inFolder(folder, bare + QStringLiteral(".BAK"));
+          const QString ba1 = inFolder(folder, bare + QStringLiteral(".BA1"));
+          if (copyOver(dbf, bak) && (!oldHasMemo || copyOver(memo, ba1))) {
+            QList<std::pair<QString, QString>> targets{{dbf, inFolder(folder, newName + QStringLiteral(".DBF"))}};
+            QList<std::pair<QString, QString>> backups{{dbf, bak}};
+            if (newHasMemo) targets.append({memo, inFolder(folder, newName + memoExt)});
+            if (oldHasMemo) backups.append({memo, ba1});
+            result = replaceTableFiles(targets, backups);
+            if (!result)
+              ui::warningBox(nullptr, QStringLiteral("Datenprüfung"),
+                             QStringLiteral("Ich konnte die Datei ") + bare + QStringLiteral(" nicht aktualisieren!"));
+          }
+        }
+      } else {
+        fail(fresh.lastError());
+        fresh.RESETNOTIFICATION();
+      }
+    }
+  }
+  xbase::Table::setDefaultShowDeleted(showDeleted);
+  if (old->USED()) old->CLOSE();
+
+  const QString index = inFolder(folder, bare + (drv.contains(QLatin1String("NTX")) ? QStringLiteral(".NTX")
+                                                                                     : QStringLiteral(".CDX")));
+  if ((drv.contains(QLatin1String("CDX")) || drv.contains(QLatin1String("NTX"))) && QFile::exists(index))
+    QFile::remove(index);
+  dictionary.CLOSE();
+  return result;
+}

@@ -1,0 +1,78 @@
+#include "lib/kv_server/valueconvert.h"
+
+#include <cmath>
+
+#include "platform/codepage/cp1252.h"
+
+QVariant toVariant(const xbase::Value& value) {
+  switch (value.type()) {
+  case xbase::ValueType::Nil: return {};
+  case xbase::ValueType::Text:
+  case xbase::ValueType::Memo: return QString::fromStdString(value.asText());
+  case xbase::ValueType::Logical: return value.asLogical();
+  case xbase::ValueType::Date: {
+    const std::string& d = value.asText();
+    return d.empty() ? QDate() : QDate::fromString(QString::fromStdString(d), QStringLiteral("yyyyMMdd"));
+  }
+  case xbase::ValueType::Number: {
+    const double n = value.asNumber();
+    if (value.decimals() == 0 && std::fabs(n) < 9e15 && n == std::floor(n)) return static_cast<qlonglong>(n);
+    return n;
+  }
+  }
+  return {};
+}
+
+QDate parseDate(const QString& text) {
+  const QString t = text.trimmed();
+  for (const char* format : {"dd.MM.yyyy", "d.M.yyyy", "yyyyMMdd"}) {
+    const QDate d = QDate::fromString(t, QString::fromLatin1(format));
+    if (d.isValid()) return d;
+  }
+  QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yy"));
+  if (d.isValid() && d.year() < 1930) d = d.addYears(100);
+  return d.isValid() ? d : QDate();
+}
+
+xbase::Value toValue(const xbase::FieldDef& field, const QVariant& value) {
+  switch (field.type) {
+  case 'N': {
+    const double n = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble() : value.toDouble();
+    return xbase::Value::number(n, field.length, field.decimals);
+  }
+  case 'D': {
+    const QDate d = value.typeId() == QMetaType::QDate ? value.toDate() : parseDate(value.toString());
+    return xbase::Value::date(d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toStdString() : std::string());
+  }
+  case 'L': {
+    if (value.typeId() == QMetaType::QString) {
+      const QString t = value.toString().trimmed().toUpper();
+      return xbase::Value::logical(t == QLatin1String("T") || t == QLatin1String("J") || t == QLatin1String("Y") ||
+                                   t == QLatin1String("1") || t == QLatin1String(".T.") ||
+                                   t == QLatin1String("TRUE"));
+    }
+    return xbase::Value::logical(value.toBool());
+  }
+  case 'M': return xbase::Value::memo(value.toString().toStdString());
+  default: return xbase::Value::text(value.toString().toStdString());
+  }
+}
+
+xbase::Value toKeyValue(const QVariant& key) {
+  switch (key.typeId()) {
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::LongLong:
+  case QMetaType::ULongLong:
+  case QMetaType::Double: return xbase::Value::number(key.toDouble());
+  case QMetaType::QDate:
+    return xbase::Value::date(key.toDate().isValid() ? key.toDate().toString(QStringLiteral("yyyyMMdd")).toStdString()
+                                                     : std::string());
+  case QMetaType::Bool: return xbase::Value::logical(key.toBool());
+  default: return xbase::Value::text(key.toString().toStdString());
+  }
+}
+
+std::string toRawKey(const QString& key) { return codepage::utf8ToCp1252(key.toStdString()); }
+
+QString fromRawKey(const std::string& bytes) { return QString::fromStdString(codepage::cp1252ToUtf8(bytes)); }

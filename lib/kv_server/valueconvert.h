@@ -1,0 +1,23 @@
+#pragma once
+// Conversions between the engine's values and QVariants.
+#include <QDate>
+#include <QVariant>
+#include <string>
+
+#include "platform/xbase/table.h"
+
+// Text and memo → QString, number → qlonglong (no decimals) or double,
+// date → QDate (null for the empty date), logical → bool, NIL → invalid.
+QVariant toVariant(const xbase::Value& value);
+// A QVariant for a field of the given definition. Texts convert as the
+// field needs: "12.5" for N, "31.12.2026" or "20261231" for D, "T"/"J"/"Y"
+// or "1" for L.
+xbase::Value toValue(const xbase::FieldDef& field, const QVariant& value);
+// A seek key: texts stay texts, numbers numbers, QDate dates.
+xbase::Value toKeyValue(const QVariant& key);
+// Scope values as raw key bytes (Windows-1252: "ÿ" is the highest byte 255).
+std::string toRawKey(const QString& key);
+QString fromRawKey(const std::string& bytes);
+// A date text in the program's format (dd.MM.yyyy, also with a two-digit
+// year) or as YYYYMMDD; a null QDate when it is neither.
+QDate parseDate(const QString& text);

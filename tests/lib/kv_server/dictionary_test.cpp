@@ -1,0 +1,222 @@
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "lib/kv_class/globalstore.h"
+#include "lib/kv_server/dbstructure.h"
+#include "lib/kv_server/dictionarysource.h"
+#include "lib/kv_server/upgradeprogress.h"
+#include "platform/ui/messagebox.h"
+#include "platform/xbase/table.h"
+#include "tests/lib/kv_server/workerprocess.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+const char kSource[] = R"(# test dictionary
+table 7 ADRESSEN
+  WERT     N   8  2 12.5
+  NAME     C  20  0
+  ORT      C  20  0 Berlin
+  ORTSTEIL C  20  0 Mitte
+  PLZ      N   5  0 10115
+  SEIT     D   8  0 01.01.2000
+  NOTIZ    M  10  0
+  LEERWERT C  10  0
+  index ADRESSEN NAME UPPER(NAME)
+  index ADRESSEN ORT  UPPER(ORT)+STR(PLZ,5,0)
+table 8 LEER
+  A C 1 0
+)";
+
+struct RecordedProgress : StructureUpgradeProgress {
+  QStringList* log;
+  explicit RecordedProgress(QStringList* l) : log(l) {}
+  void ANZAHLDATEIEN(int n) override { *log << QString("dateien %1").arg(n); }
+  void ANZAHLSAETZE(int n) override { *log << QString("saetze %1").arg(n); }
+  void show() override { *log << "show"; }
+  void DATEI(const QString& t) override { *log << t; }
+  void UPDATEBARDATEI(int) override {}
+  void SATZ(const QString&) override {}
+  void UPDATEBARSATZ(int) override {}
+  void statusText(const QString& t) override { *log << t; }
+  void ENDDIALOG() override { *log << "end"; }
+};
+
+class Dictionary : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = testsupport::makeTempDir("DBK");
+    SetGlobal("CDBKPATH", dir + "/");
+    QList<DictionaryTable> tables;
+    QString error;
+    ASSERT_TRUE(parseDictionarySource(kSource, tables, error)) << error.toStdString();
+    ASSERT_TRUE(writeDictionary(tables, dir, error)) << error.toStdString();
+    QDir::setCurrent(dir);
+  }
+  void TearDown() override {
+    setStructureUpgradeProgressFactory({});
+    AxitGlobal();
+  }
+  // An older ADRESSEN with NAME and NOTIZ, three records, the second deleted.
+  void makeOldTable(std::vector<xbase::FieldDef> fields = {{"NAME", 'C', 20, 0}, {"NOTIZ", 'M', 10, 0}}) {
+    xbase::Table::create((dir + "/ADRESSEN.DBF").toStdString(), fields);
+    xbase::Table t((dir + "/ADRESSEN.DBF").toStdString(), {false, false, "DBFCDX"});
+    for (const char* name : {"Müller", "Meier", "Schulz"}) {
+      t.append();
+      t.put("NAME", xbase::Value::text(name));
+      t.put("NOTIZ", xbase::Value::memo(std::string("Notiz zu ") + name));
+    }
+    t.goTo(2);
+    t.deleteRecord();
+    t.createOrder("NAME", "UPPER(NAME)");
+    t.close();
+  }
+  QString dir;
+};
+
+} // namespace
+
+TEST_F(Dictionary, LookupsFollowTheDictionary) {
+  DBSTRUCTURE dictionary;
+  ASSERT_TRUE(dictionary.USED()) << dictionary.lastError().toStdString();
+  const auto structure = dictionary.GETSTRUCTURE("adressen");
+  QStringList names;
+  for (const auto& f : structure) names << f[0].toString();
+  EXPECT_EQ(names, (QStringList{"LEERWERT", "NAME", "NOTIZ", "ORT", "ORTSTEIL", "PLZ", "SEIT", "WERT"}))
+      << "by upper-cased field name";
+  EXPECT_EQ(structure.last(), (QVariantList{"WERT", "N", 8, 2}));
+  EXPECT_EQ(dictionary.GETINDEX("ADRESSEN"),
+            (QList<QVariantList>{{"ADRESSEN", "NAME", "UPPER(NAME)"}, {"ADRESSEN", "ORT", "UPPER(ORT)+STR(PLZ,5,0)"}}));
+  EXPECT_EQ(dictionary.GETDEFAULTVALUE("Adressen", " ort "), "Berlin");
+  EXPECT_EQ(dictionary.GETDEFAULTVALUE("ADRESSEN", "ORTSTEIL"), "Mitte");
+  EXPECT_EQ(dictionary.GETDEFAULTVALUE("ADRESSEN", "OR"), "") << "the whole field name, not a prefix";
+  EXPECT_EQ(dictionary.GETDEFAULTVALUE("ADRESSEN", "LEERWERT"), "");
+  EXPECT_TRUE(dictionary.GETSTRUCTURE("ADRESS").isEmpty()) << "the whole table name, not a prefix";
+  EXPECT_TRUE(dictionary.GETINDEX("LEER").isEmpty());
+}
+
+TEST_F(Dictionary, MissingDictionaryWarnsAndFindsNothing) {
+  QFile::remove(dir + "/DATABASE.DBF");
+  ui::MessageBoxRecorder boxes;
+  DBSTRUCTURE dictionary;
+  EXPECT_FALSE(dictionary.USED());
+  EXPECT_TRUE(dictionary.GETSTRUCTURE("ADRESSEN").isEmpty());
+  EXPECT_EQ(dictionary.GETDEFAULTVALUE("ADRESSEN", "ORT"), "");
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Dateninkonsistenz");
+  EXPECT_EQ(boxes.texts()[0], "Ich konnte die Datenbanken nicht initialisieren!\r\nBitte installieren Sie das Programm neu!");
+}
+
+TEST_F(Dictionary, UpgradeAddsFieldsWithDefaultsAndKeepsEveryRecord) {
+  makeOldTable();
+  QStringList log;
+  setStructureUpgradeProgressFactory([&] { return std::make_unique<RecordedProgress>(&log); });
+  MyServer any(dir + "/DATABASE.DBF");
+  bool added = false;
+  ASSERT_TRUE(any.CHKSTRUCFROMDIC("ADRESSEN.DBF", "DBFCDX", QString(), &added)) << any.lastError().toStdString();
+  EXPECT_TRUE(added);
+
+  EXPECT_TRUE(QFile::exists(dir + "/ADRESSEN.BAK"));
+  EXPECT_TRUE(QFile::exists(dir + "/ADRESSEN.BA1"));
+  EXPECT_TRUE(QFile::exists(dir + "/ADRESSEN_New.DBF"));
+  EXPECT_FALSE(QFile::exists(dir + "/ADRESSEN.CDX")) << "the index is built anew by the caller";
+
+  xbase::Table::setDefaultShowDeleted(true);
+  MyServer t(dir + "/ADRESSEN.DBF");
+  xbase::Table::setDefaultShowDeleted(false);
+  ASSERT_TRUE(t.USED()) << t.lastError().toStdString();
+  EXPECT_EQ(t.FCOUNT(), 8);
+  EXPECT_EQ(t.FIELDNAME(1), "LEERWERT");
+  EXPECT_EQ(t.RECCOUNT(), 3u);
+  t.GOTO(2);
+  EXPECT_TRUE(t.DELETED()) << "deleted records come along, still deleted";
+  EXPECT_EQ(t.FieldGetTrim("NAME"), "Meier");
+  t.GOTO(3);
+  EXPECT_EQ(t.FieldGetTrim("NAME"), "Schulz");
+  EXPECT_EQ(t.FIELDGET("NOTIZ").toString(), "Notiz zu Schulz");
+  EXPECT_EQ(t.FieldGetTrim("ORT"), "Berlin");
+  EXPECT_EQ(t.FIELDGET("PLZ").toInt(), 10115);
+  EXPECT_DOUBLE_EQ(t.FIELDGET("WERT").toDouble(), 12.5);
+  EXPECT_EQ(t.FIELDGET("SEIT").toDate(), QDate(2000, 1, 1));
+  EXPECT_EQ(t.FieldGetTrim("LEERWERT"), "") << "no default, stays blank";
+
+  EXPECT_EQ(log.mid(0, 3), (QStringList{"dateien 6", "saetze 3", "show"}));
+  EXPECT_TRUE(log.contains("Ich füge das Feld ORT ein"));
+  EXPECT_TRUE(log.contains("Ich aktualisiere Feld   2 von   6, Satz      3 von      3")) << log.join('|').toStdString();
+  EXPECT_EQ(log.last(), "end");
+}
+
+TEST_F(Dictionary, TableWithTheDictionarysFieldCountIsLeftAlone) {
+  makeOldTable({{"A", 'C', 1, 0}, {"B", 'C', 1, 0}, {"C", 'C', 1, 0}, {"D", 'C', 1, 0},
+                {"E", 'C', 1, 0}, {"F", 'C', 1, 0}, {"G", 'C', 1, 0}, {"NAME", 'C', 20, 0}, {"NOTIZ", 'M', 10, 0}});
+  MyServer any(dir + "/DATABASE.DBF");
+  // nine fields against eight: rebuilt with the dictionary's fields only
+  ASSERT_TRUE(any.CHKSTRUCFROMDIC("ADRESSEN"));
+  EXPECT_EQ(MyServer(dir + "/ADRESSEN.DBF").FCOUNT(), 8);
+  EXPECT_EQ(MyServer(dir + "/ADRESSEN.BAK").FCOUNT(), 9) << "the dropped fields survive in the backup";
+
+  // now eight against eight, whatever the names: nothing happens
+  {
+    MyServer t(dir + "/ADRESSEN.DBF", false);
+    ASSERT_TRUE(t.CREATEORDER("NAME", "", "UPPER(NAME)"));
+  }
+  const QByteArray before = testsupport::readFile(dir + "/ADRESSEN.DBF");
+  ASSERT_TRUE(any.CHKSTRUCFROMDIC("ADRESSEN"));
+  EXPECT_EQ(testsupport::readFile(dir + "/ADRESSEN.DBF"), before);
+  EXPECT_TRUE(QFile::exists(dir + "/ADRESSEN.CDX")) << "its index is kept";
+}
+
+TEST_F(Dictionary, TableInUseElsewhereIsNotReplacedAndBothFilesStay) {
+  makeOldTable();
+  const QByteArray dbf = testsupport::readFile(dir + "/ADRESSEN.DBF");
+  const QByteArray fpt = testsupport::readFile(dir + "/ADRESSEN.FPT");
+  auto other = startWorker({"hold", dir + "/ADRESSEN.DBF"});
+  ui::MessageBoxRecorder boxes;
+  MyServer any(dir + "/DATABASE.DBF");
+  EXPECT_FALSE(any.CHKSTRUCFROMDIC("ADRESSEN"));
+  stopWorker(*other);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Datenprüfung");
+  EXPECT_EQ(boxes.texts()[0], "Ich konnte die Datei ADRESSEN nicht aktualisieren!");
+  EXPECT_EQ(testsupport::readFile(dir + "/ADRESSEN.DBF"), dbf) << "table and memo file: both old";
+  EXPECT_EQ(testsupport::readFile(dir + "/ADRESSEN.FPT"), fpt);
+}
+
+TEST_F(Dictionary, TableUnknownToTheDictionaryTouchesNothing) {
+  xbase::Table::create((dir + "/FREMD.DBF").toStdString(), {{"X", 'C', 1, 0}});
+  MyServer any(dir + "/DATABASE.DBF");
+  EXPECT_FALSE(any.CHKSTRUCFROMDIC("FREMD"));
+  EXPECT_FALSE(QFile::exists(dir + "/FREMD_New.DBF"));
+  EXPECT_FALSE(QFile::exists(dir + "/FREMD.BAK"));
+}
+
+TEST_F(Dictionary, CreateFromDictionaryAndItsOrders) {
+  MyServer any(dir + "/DATABASE.DBF");
+  ASSERT_TRUE(any.CREATEFROMDIC("ADRESSEN_New"));
+  MyServer created(dir + "/ADRESSEN_NEW.DBF", false);
+  ASSERT_TRUE(created.USED());
+  EXPECT_EQ(created.FCOUNT(), 8);
+  EXPECT_TRUE(created.CHKINDEXFROMDIC("ADRESSEN"));
+  ASSERT_TRUE(created.SETORDER("ORT"));
+  EXPECT_EQ(created.ORDERKEY(), "UPPER(ORT)+STR(PLZ,5,0)");
+  EXPECT_FALSE(created.CHKINDEXFROMDIC("LEER")) << "no orders listed";
+  EXPECT_FALSE(any.CREATEFROMDIC("UNBEKANNT"));
+}
+
+TEST(GetNewFields, NamesCompareTrimmedWithoutCase) {
+  const QList<QVariantList> wanted = {{"NAME", "C", 20, 0}, {"ORT ", "C", 20, 0}, {"PLZ", "N", 5, 0}};
+  const QList<QVariantList> present = {{"name", "C", 10, 0}, {" plz", "C", 5, 0}};
+  EXPECT_EQ(MyServer::GETNEWFIELDS(wanted, present), (QList<QVariantList>{{"ORT ", "C", 20, 0}}));
+  EXPECT_EQ(MyServer::GETNEWFIELDS(wanted, {}), wanted);
+  EXPECT_TRUE(MyServer::GETNEWFIELDS({}, present).isEmpty());
+}
+
+TEST(DictionarySource, MalformedLinesAreNamed) {
+  QList<DictionaryTable> tables;
+  QString error;
+  EXPECT_FALSE(parseDictionarySource("table 1 A\n  X Q 1 0\n", tables, error));
+  EXPECT_TRUE(error.startsWith("Zeile 2")) << error.toStdString();
+  EXPECT_FALSE(parseDictionarySource("  X C 1 0\n", tables, error));
+  EXPECT_FALSE(parseDictionarySource("table x A\n", tables, error));
+}

@@ -1,0 +1,221 @@
+#include <QDate>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "lib/kv_server/myserver.h"
+#include "platform/ui/messagebox.h"
+#include "platform/xbase/table.h"
+#include "tests/lib/kv_server/workerprocess.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+class Server : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = testsupport::makeTempDir();
+    path = dir + "/PROJEKTE.DBF";
+    xbase::Table::create(path.toStdString(), {{"P_NR", 'N', 8, 0},
+                                              {"P_NAME", 'C', 20, 0},
+                                              {"FLAECHE", 'N', 10, 2},
+                                              {"DATUM", 'D', 8, 0},
+                                              {"AKTIV", 'L', 1, 0},
+                                              {"INFO", 'M', 10, 0}});
+    MyServer s(path);
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_TRUE(s.APPEND());
+      s.FIELDPUT("P_NR", 1000 + i);
+      s.FIELDPUT("P_NAME", QString("Projekt %1").arg(i));
+      ASSERT_TRUE(s.COMMIT()) << s.lastError().toStdString();
+    }
+    s.CLOSE();
+  }
+  QString dir, path;
+};
+
+} // namespace
+
+TEST_F(Server, FieldsInQtTypes) {
+  MyServer s(path);
+  ASSERT_TRUE(s.USED());
+  s.GOTOP();
+  ASSERT_TRUE(s.RLOCK());
+  EXPECT_TRUE(s.FIELDPUT("flaeche", "12.5"));
+  EXPECT_TRUE(s.FIELDPUT(4, QDate(2026, 12, 12)));
+  EXPECT_TRUE(s.FIELDPUT("AKTIV", true));
+  EXPECT_TRUE(s.FIELDPUT("INFO", "Zeile 1\r\nÄnderung"));
+  ASSERT_TRUE(s.COMMIT());
+  s.UNLOCK();
+
+  MyServer t(path);
+  t.GOTOP();
+  EXPECT_EQ(t.FIELDGET("P_NR"), QVariant(qlonglong(1001)));
+  EXPECT_EQ(t.FIELDGET("P_NAME").toString(), "Projekt 1           ") << "C fields keep their blanks";
+  EXPECT_EQ(t.FieldGetTrim("P_NAME"), "Projekt 1");
+  EXPECT_DOUBLE_EQ(t.FIELDGET(3).toDouble(), 12.5);
+  EXPECT_EQ(t.FIELDGET("DATUM").toDate(), QDate(2026, 12, 12));
+  EXPECT_EQ(t.FieldGetTrim("DATUM"), "12.12.2026");
+  EXPECT_EQ(t.FIELDGET("AKTIV"), QVariant(true));
+  EXPECT_EQ(t.FIELDGET("INFO").toString(), "Zeile 1\r\nÄnderung");
+  t.SKIP(1);
+  EXPECT_TRUE(t.FIELDGET("DATUM").toDate().isNull()) << "the empty date";
+
+  EXPECT_EQ(t.FCOUNT(), 6);
+  EXPECT_EQ(t.FIELDPOS("p_name"), 2);
+  EXPECT_EQ(t.FIELDPOS("FEHLT"), 0);
+  EXPECT_EQ(t.FIELDNAME(6), "INFO");
+  EXPECT_EQ(t.FIELDSPEC("DATUM").USUALTYPE(), 2);
+  EXPECT_EQ(t.FIELDSPEC("AKTIV").USUALTYPE(), 8);
+  EXPECT_EQ(t.FIELDSPEC("INFO").USUALTYPE(), 7);
+  EXPECT_EQ(t.FIELDSPEC("P_NAME").USUALTYPE(), 7);
+  EXPECT_EQ(t.DBSTRUCT()[2], (QVariantList{"FLAECHE", "N", 10, 2}));
+  EXPECT_EQ(t.FILESPEC().FILENAME, "PROJEKTE");
+  EXPECT_FALSE(t.FIELDGET("FEHLT").isValid());
+  EXPECT_TRUE(t.lastError().contains("FEHLT"));
+}
+
+TEST_F(Server, BufferReachesTheTableOnlyOnCommitAndDiesOnMove) {
+  MyServer s(path), other(path);
+  s.GOTOP();
+  other.GOTOP();
+  ASSERT_TRUE(s.FIELDPUT("P_NAME", "Neu"));
+  EXPECT_TRUE(s.CHANGED());
+  EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Neu");
+  EXPECT_EQ(other.FieldGetTrim("P_NAME"), "Projekt 1") << "nothing stored yet";
+
+  s.SKIP(1); // moving drops the pending change
+  EXPECT_FALSE(s.CHANGED());
+  s.GOTOP();
+  EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Projekt 1");
+
+  s.FIELDPUT("P_NAME", "Gespeichert");
+  ASSERT_TRUE(s.SAVERECORD());
+  EXPECT_FALSE(s.CHANGED());
+  other.GOTO(1);
+  EXPECT_EQ(other.FieldGetTrim("P_NAME"), "Gespeichert");
+  ASSERT_TRUE(other.RLOCK()) << "the save gave its lock back";
+  other.UNLOCK();
+
+  s.FIELDPUT("P_NAME", "Verworfen");
+  s.REFRESH();
+  EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Gespeichert");
+}
+
+TEST_F(Server, RefusedLockInAnotherProcessKeepsTheEdit) {
+  auto locker = startWorker({"lock", path, "2"});
+  MyServer s(path);
+  s.GOTO(2);
+  s.FIELDPUT("P_NAME", "Mein Stand");
+  {
+    ui::MessageBoxRecorder boxes;
+    EXPECT_FALSE(s.SAVERECORD());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.texts()[0], "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
+  }
+  EXPECT_TRUE(s.lockRefused());
+  EXPECT_TRUE(s.CHANGED());
+  EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Mein Stand");
+  EXPECT_FALSE(s.DELETE()) << "deleting needs the lock as well";
+  stopWorker(*locker);
+  EXPECT_TRUE(s.SAVERECORD());
+  MyServer check(path);
+  check.GOTO(2);
+  EXPECT_EQ(check.FieldGetTrim("P_NAME"), "Mein Stand");
+  EXPECT_FALSE(check.DELETED());
+}
+
+TEST_F(Server, AppendDeleteAndRecordCount) {
+  MyServer s(path);
+  s.GOTO(2);
+  ASSERT_TRUE(s.APPEND());
+  EXPECT_TRUE(s.APPENDPENDING());
+  EXPECT_EQ(s.RECNO(), 4u);
+  s.FIELDPUT("P_NR", 1004);
+  ASSERT_TRUE(s.COMMIT());
+  EXPECT_FALSE(s.APPENDPENDING());
+  s.GOTO(1);
+  ASSERT_TRUE(s.DELETE());
+  s.GOTO(3);
+  EXPECT_EQ(s.RECCOUNT(), 4u) << "deleted records count";
+  EXPECT_EQ(s.RECNO(), 3u) << "the record pointer stays";
+  s.GOTOP();
+  EXPECT_EQ(s.FIELDGET("P_NR").toInt(), 1002) << "deleted records are hidden";
+}
+
+TEST_F(Server, SeeksOnTheControllingOrder) {
+  {
+    MyServer exclusive(path, false);
+    ASSERT_TRUE(exclusive.CREATEORDER("PROJEKTE", "PROJEKTE", "UPPER(P_NAME)")) << exclusive.lastError().toStdString();
+    ASSERT_TRUE(exclusive.CREATEORDER("PROJ_NR", "PROJEKTE", "STR(P_NR,8,0)"));
+  }
+  MyServer s(path);
+  EXPECT_EQ(s.ORDERNAME(), "PROJEKTE") << "the first order controls";
+  EXPECT_TRUE(s.SEEK("PROJEKT 2"));
+  EXPECT_EQ(s.FIELDGET("P_NR").toInt(), 1002);
+  EXPECT_TRUE(s.SEEK("PROJ")) << "a shorter key matches the beginning";
+  EXPECT_FALSE(s.SEEKEXACT("PROJ"));
+  EXPECT_TRUE(s.SEEKEXACT("PROJEKT 3"));
+  EXPECT_FALSE(s.SEEK("ZZZ"));
+  EXPECT_TRUE(s.Eof());
+  ASSERT_TRUE(s.SETORDER("proj_nr"));
+  EXPECT_EQ(s.INDEXORD(), 2);
+  EXPECT_TRUE(s.SEEK("    1003"));
+  EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Projekt 3");
+  EXPECT_FALSE(s.SETORDER("FEHLT"));
+  EXPECT_FALSE(s.lastError().isEmpty());
+}
+
+TEST_F(Server, NotificationsSuspendNestAndTurboEndsWithARefresh) {
+  MyServer s(path);
+  QSignalSpy spy(&s, &dbGeneralDBServer::notified);
+  s.GOTOP();
+  s.SKIP(1);
+  EXPECT_EQ(spy.count(), 2);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), NOTIFYRECORDCHANGE);
+  s.SUSPENDNOTIFICATION();
+  s.SUSPENDNOTIFICATION();
+  s.SKIP(1);
+  s.RESETNOTIFICATION();
+  s.GOTOP();
+  EXPECT_EQ(spy.count(), 2) << "still suspended once";
+  s.RESETNOTIFICATION();
+  s.SKIP(1);
+  EXPECT_EQ(spy.count(), 3);
+  spy.clear();
+  s.TURBOEIN();
+  s.GOTOP();
+  s.SKIP(2);
+  s.TURBOAUS();
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), NOTIFYFILECHANGE);
+}
+
+TEST_F(Server, CopyAndAppendBetweenTables) {
+  MyServer s(path);
+  s.GOTO(2);
+  s.DELETE();
+  ASSERT_TRUE(s.COPYDB(dir + "/KOPIE"));
+  MyServer copy(dir + "/KOPIE.DBF");
+  ASSERT_TRUE(copy.USED());
+  EXPECT_EQ(copy.RECCOUNT(), 2u) << "deleted records are not copied";
+  ASSERT_TRUE(copy.APPENDDB(s));
+  EXPECT_EQ(copy.RECCOUNT(), 4u);
+  EXPECT_EQ(copy.REPLACE("Alle", "P_NAME"), 4);
+  copy.GOTOP();
+  EXPECT_EQ(copy.FieldGetTrim("P_NAME"), "Alle");
+}
+
+TEST(ServerOpen, MissingOrDamagedTableLeavesTheServerUnused) {
+  const QString dir = testsupport::makeTempDir();
+  MyServer missing(dir + "/FEHLT.DBF");
+  EXPECT_FALSE(missing.USED());
+  EXPECT_TRUE(missing.lastError().contains("FEHLT")) << missing.lastError().toStdString();
+  EXPECT_FALSE(missing.GOTOP());
+  EXPECT_TRUE(missing.Eof());
+
+  testsupport::writeFile(dir + "/KAPUTT.DBF", QByteArray("\x03\x7A\x0C", 3));
+  MyServer damaged(dir + "/kaputt");
+  EXPECT_FALSE(damaged.USED());
+  EXPECT_TRUE(damaged.lastError().contains("KAPUTT")) << damaged.lastError().toStdString();
+  EXPECT_EQ(testsupport::readFile(dir + "/KAPUTT.DBF").size(), 3) << "nothing written to a damaged file";
+}
