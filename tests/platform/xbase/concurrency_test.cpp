@@ -1,0 +1,211 @@
+// Several processes on one table: locks, shared index upkeep, visibility of
+// committed writes, exclusive opens.
+#include "platform/xbase/table.h"
+#include "tests/platform/xbase/tempdir.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+using xbasetest::TableTest;
+
+namespace {
+
+// Runs `body` in a child process; the child's exit code says whether it succeeded.
+pid_t spawn(const std::function<bool()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        bool ok = false;
+        try {
+            ok = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child %d: %s\n", getpid(), e.what());
+        }
+        _exit(ok ? 0 : 1);
+    }
+    return pid;
+}
+
+bool waitOk(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A pipe to hand one byte from one process to the other.
+struct Signal {
+    int fd[2];
+    Signal() { EXPECT_EQ(pipe(fd), 0); }
+    ~Signal() { close(fd[0]); close(fd[1]); }
+    void send() { const char c = 1; EXPECT_EQ(write(fd[1], &c, 1), 1); }
+    void wait() { char c; EXPECT_EQ(read(fd[0], &c, 1), 1); }
+};
+
+TEST_F(TableTest, LockedCounterLosesNoUpdateAcrossProcesses) {
+    const std::string path = dir.file("AUTOINC.DBF");
+    Table::create(path, {{"COUNTER", 'N', 10, 0}, {"SEARCHKEY", 'C', 10}});
+    {
+        Table t(path, {false});
+        t.createOrder("AUTOINC", "UPPER(SEARCHKEY)");
+        t.append();
+        t.put("SEARCHKEY", Value::text("P_NR"));
+        t.put("COUNTER", Value::number(1000));
+    }
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 150;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        children.push_back(spawn([&]() {
+            Table t(path);
+            for (int i = 0; i < kRounds; ++i) {
+                if (!t.seek(Value::text("p_nr"), SeekMode::Prefix) && !t.seek(Value::text("P_NR")))
+                    return false;
+                while (!t.lockRecord())
+                    usleep(100);
+                const double next = t.get("COUNTER").asNumber() + 1; // read under the lock
+                t.put("COUNTER", Value::number(next));
+                t.unlock();
+            }
+            return true;
+        }));
+    }
+    for (pid_t pid : children)
+        EXPECT_TRUE(waitOk(pid));
+    Table t(path);
+    ASSERT_TRUE(t.seek(Value::text("P_NR")));
+    EXPECT_EQ(t.get("COUNTER").asNumber(), 1000 + kProcesses * kRounds);
+}
+
+TEST_F(TableTest, AppendsFromSeveralProcessesKeepTableAndIndexWhole) {
+    const std::string path = dir.file("LOG.DBF");
+    Table::create(path, {{"WHO", 'N', 3}, {"SEQ", 'N', 5}, {"TEXT", 'C', 12}, {"NOTE", 'M', 10}});
+    {
+        Table t(path, {false});
+        t.createOrder("TEXT", "UPPER(TEXT)");
+        t.createOrder("WHOSEQ", "STR(WHO,3)+STR(SEQ,5)");
+    }
+    constexpr int kProcesses = 4;
+    constexpr int kAppends = 200;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        children.push_back(spawn([&, p]() {
+            Table t(path);
+            for (int i = 0; i < kAppends; ++i) {
+                t.append();
+                t.put("WHO", Value::number(p));
+                t.put("SEQ", Value::number(i));
+                t.put("TEXT", Value::text("k" + std::to_string((i * 31 + p * 7) % 997)));
+                t.put("NOTE", Value::memo("note " + std::to_string(p) + "/" + std::to_string(i)));
+                t.unlock();
+            }
+            return true;
+        }));
+    }
+    for (pid_t pid : children)
+        EXPECT_TRUE(waitOk(pid));
+    Table t(path);
+    EXPECT_EQ(t.recCount(), static_cast<std::uint32_t>(kProcesses * kAppends));
+    t.verifyIndexes();
+    std::set<std::pair<int, int>> seen;
+    t.setOrder("WHOSEQ");
+    for (t.goTop(); !t.eof(); t.skip()) {
+        const int who = static_cast<int>(t.get("WHO").asNumber());
+        const int seq = static_cast<int>(t.get("SEQ").asNumber());
+        EXPECT_EQ(t.get("NOTE").asText(), "note " + std::to_string(who) + "/" + std::to_string(seq));
+        seen.insert({who, seq});
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kProcesses * kAppends));
+    t.setOrder("TEXT");
+    std::size_t count = 0;
+    for (t.goTop(); !t.eof(); t.skip())
+        ++count;
+    EXPECT_EQ(count, seen.size());
+}
+
+TEST_F(TableTest, SharedReaderSeesWritesCommittedByAnotherProcess) {
+    const std::string path = dir.file("P.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
+    {
+        Table t(path, {false});
+        t.createOrder("NAME", "NAME");
+        t.append();
+        t.put("NAME", Value::text("alt"));
+    }
+    Table reader(path);
+    reader.goTop();
+    EXPECT_EQ(reader.get("NAME").trimmed(), "alt");
+    const pid_t child = spawn([&]() {
+        Table t(path);
+        t.goTop();
+        if (!t.lockRecord())
+            return false;
+        t.put("NAME", Value::text("neu"));
+        t.append();
+        t.put("NAME", Value::text("zwei"));
+        t.unlock();
+        return true;
+    });
+    ASSERT_TRUE(waitOk(child));
+    EXPECT_EQ(reader.recCount(), 2u);
+    EXPECT_TRUE(reader.seek(Value::text("neu")));
+    EXPECT_TRUE(reader.seek(Value::text("zwei")));
+    EXPECT_FALSE(reader.seek(Value::text("alt")));
+    reader.goTo(1);
+    EXPECT_EQ(reader.get("NAME").trimmed(), "neu");
+}
+
+TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOpen) {
+    const std::string path = dir.file("P.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
+    for (const bool childExclusive : {false, true}) {
+        Signal opened, release;
+        const pid_t child = spawn([&]() {
+            Table t(path, {!childExclusive});
+            opened.send();
+            release.wait();
+            return true;
+        });
+        opened.wait();
+        EXPECT_THROW(Table(path, {false}), Error) << "child exclusive: " << childExclusive;
+        if (childExclusive)
+            EXPECT_THROW(Table(path, {true}), Error);
+        else
+            EXPECT_NO_THROW(Table(path, {true}));
+        release.send();
+        EXPECT_TRUE(waitOk(child));
+        EXPECT_NO_THROW(Table(path, {false})); // free again once the child is gone
+    }
+}
+
+TEST_F(TableTest, RecordAndFileLocksHoldBetweenProcesses) {
+    const std::string path = dir.file("P.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
+    {
+        Table t(path);
+        t.append();
+        t.append();
+        t.unlock();
+    }
+    Signal locked, release;
+    const pid_t child = spawn([&]() {
+        Table t(path);
+        if (!t.lockRecord(2))
+            return false;
+        locked.send();
+        release.wait();
+        return true;
+    });
+    locked.wait();
+    Table t(path);
+    EXPECT_FALSE(t.lockRecord(2));
+    EXPECT_TRUE(t.lockRecord(1));
+    EXPECT_FALSE(t.lockFile());
+    release.send();
+    EXPECT_TRUE(waitOk(child));
+    EXPECT_TRUE(t.lockRecord(2));
+    EXPECT_TRUE(t.lockFile());
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// Tables the engine writes are read by python3-dbfread; tables python3-dbf
+// writes are read by the engine. Debian's interpreter is called by its full
+// path; the tests skip when the module is missing.
+#include "platform/xbase/table.h"
+#include "tests/platform/xbase/tempdir.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace xbase;
+using xbasetest::TableTest;
+
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+
+bool hasModule(const std::string& module) {
+    const std::string cmd = std::string(kPython) + " -c 'import " + module + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Runs a script with the table path as argument; returns its standard output.
+std::string runPython(const xbasetest::TempDir& dir, const std::string& script, const std::string& arg) {
+    const std::string file = dir.file("script.py");
+    std::ofstream(file) << script;
+    const std::string cmd = std::string(kPython) + " " + file + " '" + arg + "' 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return "popen failed";
+    std::array<char, 4096> buf;
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p))
+        out.append(buf.data(), n);
+    const int status = pclose(p);
+    if (status != 0)
+        out += "\n(exit status " + std::to_string(status) + ")";
+    return out;
+}
+
+const char* const kDbfreadScript = R"(
+import sys
+from dbfread import DBF
+t = DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')
+print('fields', ','.join(f.name + ':' + f.type for f in t.fields))
+for r in t:
+    print('|'.join(repr(r[f.name]) for f in t.fields))
+print('deleted', len(list(t.deleted)))
+)";
+
+class DbfreadReads : public TableTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DbfreadReads, TablesWithMemosAndUmlauts) {
+    if (!hasModule("dbfread"))
+        GTEST_SKIP() << "python3-dbfread is not installed";
+    const std::string driver = GetParam();
+    const std::string path = dir.file("EXPORT.DBF");
+    Table::create(path,
+                  {{"NAME", 'C', 20}, {"BETRAG", 'N', 10, 2}, {"DATUM", 'D', 8}, {"OK", 'L', 1}, {"INFO", 'M', 10}},
+                  driver);
+    {
+        Table t(path, {false, false, driver});
+        t.append();
+        t.put("NAME", Value::text("Jürgen Größe"));
+        t.put("BETRAG", Value::number(-1234.5));
+        t.put("DATUM", Value::date("20240229"));
+        t.put("OK", Value::logical(true));
+        t.put("INFO", Value::memo("Straße\r\nÜberschwemmung " + std::string(600, 'x')));
+        t.append();
+        t.put("NAME", Value::text("gelöscht"));
+        t.deleteRecord();
+        t.append();
+        t.put("NAME", Value::text("Ärger"));
+        t.put("OK", Value::logical(false));
+    }
+    const std::string out = runPython(dir, kDbfreadScript, path);
+    EXPECT_NE(out.find("fields NAME:C,BETRAG:N,DATUM:D,OK:L,INFO:M"), std::string::npos) << out;
+    EXPECT_NE(out.find("'Jürgen Größe'|-1234.5|datetime.date(2024, 2, 29)|True|'Straße\\r\\nÜberschwemmung xxxx"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("'Ärger'|None|None|False|None"), std::string::npos) << out;
+    EXPECT_EQ(out.find("gelöscht"), std::string::npos) << out;
+    EXPECT_NE(out.find("deleted 1"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DbfreadReads, ::testing::Values("DBFCDX", "DBFNTX"),
+                         [](const auto& info) { return std::string(info.param); });
+
+const char* const kDbfWriteScript = R"(
+import sys, datetime, dbf
+kind = sys.argv[1].split('|')[0]
+path = sys.argv[1].split('|')[1]
+t = dbf.Table(path, 'NAME C(20); NR N(8,2); D D; OK L; INFO M', dbf_type=kind, codepage='cp1252')
+t.open(dbf.READ_WRITE)
+t.append({'name': 'Jürgen', 'nr': -12.5, 'd': datetime.date(2024, 2, 29), 'ok': True, 'info': 'Straße über ' + 'y' * 700})
+t.append({'name': 'Zweiter', 'nr': 3})
+t.append({'name': 'Weg'})
+dbf.delete(t[2])
+t.close()
+print('ok')
+)";
+
+class EngineReads : public TableTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EngineReads, TablesWrittenByPythonDbf) {
+    if (!hasModule("dbf"))
+        GTEST_SKIP() << "python3-dbf is not installed";
+    const std::string kind = GetParam();
+    const std::string path = dir.file("PY.DBF");
+    const std::string out = runPython(dir, kDbfWriteScript, kind + "|" + path);
+    ASSERT_NE(out.find("ok"), std::string::npos) << out;
+    Table t(path, {true, true, kind == "db3" ? "DBFNTX" : "DBFCDX"});
+    ASSERT_EQ(t.recCount(), 3u);
+    ASSERT_EQ(t.fieldCount(), 5);
+    t.goTop();
+    EXPECT_EQ(t.get("NAME").trimmed(), "Jürgen");
+    EXPECT_DOUBLE_EQ(t.get("NR").asNumber(), -12.5);
+    EXPECT_EQ(t.get("D").asText(), "20240229");
+    EXPECT_TRUE(t.get("OK").asLogical());
+    EXPECT_EQ(t.get("INFO").asText(), "Straße über " + std::string(700, 'y'));
+    t.skip();
+    EXPECT_EQ(t.get("NAME").trimmed(), "Zweiter");
+    EXPECT_EQ(t.get("NR").asNumber(), 3);
+    EXPECT_EQ(t.get("D").asText(), "");
+    EXPECT_EQ(t.get("INFO").asText(), "");
+    t.skip();
+    EXPECT_TRUE(t.eof()); // the third record is deleted
+    t.setShowDeleted(true);
+    t.goTo(3);
+    EXPECT_TRUE(t.deleted());
+    EXPECT_EQ(t.get("NAME").trimmed(), "Weg");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EngineReads, ::testing::Values("fp", "db3"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
