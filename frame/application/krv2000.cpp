@@ -1,0 +1,228 @@
+#include "frame/application/krv2000.h"
+
+#include <QApplication>
+#include <QDebug>
+
+#include "platform/automation/automation.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+
+namespace {
+
+KRV2000* g_current = nullptr;
+
+const QString kDesktopKey = QStringLiteral("Control Panel\\Desktop");
+const QString kForegroundLockTimeout = QStringLiteral("ForegroundLockTimeout");
+
+// The program file as the process reports it (native, absolute).
+QString modulePath() { return QCoreApplication::applicationFilePath(); }
+
+// The upper-cased name of the program file behind the last backslash of its
+// Windows form; empty without a backslash.
+QString programFileName(const QString& modulePath) {
+  const QString upper = KRV2000::windowsPath(modulePath).toUpper();
+  const int slash = upper.lastIndexOf(QLatin1Char('\\'));
+  return slash < 0 ? QString() : upper.mid(slash + 1);
+}
+
+} // namespace
+
+KRV2000::KRV2000(const QStringList& commandLine, QObject* parent) : QObject(parent), m_commandLine(commandLine) {
+  g_current = this;
+  PROCESSCOMMANDLINE();
+  m_component = new automation::Server(this, CLSID_KRV2000, m_commandLine, QDBusConnection::sessionBus(), this);
+  // A run that only registers ends at once: it does not offer itself to clients.
+  if (!m_registrationExit) {
+    if (!m_component->startUp())
+      qWarning().noquote() << "Korvalis2000.Application ist über den D-Bus nicht erreichbar:" << m_component->errorString();
+    if (m_component->isInteractive()) m_component->lock();
+  }
+  m_balanceWindowOpen = false;
+}
+
+KRV2000::~KRV2000() {
+  if (g_current == this) g_current = nullptr;
+}
+
+KRV2000* KRV2000::current() { return g_current; }
+
+QString KRV2000::windowsPath(const QString& nativePath) { return winpath::toWindows(nativePath); }
+
+QObject* KRV2000::COMCOMPONENT() const { return m_component; }
+
+QString KRV2000::FULLNAME() const {
+  static const QString name = windowsPath(modulePath());
+  return name;
+}
+
+QString KRV2000::FULLNAMEDIRECTORY() const {
+  static const QString directory = [] {
+    const QString name = windowsPath(modulePath());
+    return name.left(name.lastIndexOf(QLatin1Char('\\')) + 1);
+  }();
+  return directory;
+}
+
+QString KRV2000::WORKINGDIRECTORY() const {
+  // The work directory is the program's folder.
+  static const QString directory = [this] { return FULLNAMEDIRECTORY(); }();
+  return directory;
+}
+
+QVariant KRV2000::DEFAULTFILEPATH() {
+  if (m_defaultFilePath.isEmpty()) m_defaultFilePath = FULLNAMEDIRECTORY();
+  return m_defaultFilePath;
+}
+
+void KRV2000::setDEFAULTFILEPATH(const QVariant& path) {
+  if (path.typeId() != QMetaType::QString) return;
+  QString p = path.toString();
+  while (p.endsWith(QLatin1Char(' '))) p.chop(1);
+  if (!p.endsWith(QLatin1Char('\\'))) p += QLatin1Char('\\');
+  m_defaultFilePath = p;
+}
+
+QVariant KRV2000::INTERACTIVE() const { return m_component->isInteractive(); }
+
+void KRV2000::setINTERACTIVE(const QVariant& interactive) {
+  if (interactive.typeId() == QMetaType::Bool) m_component->setInteractive(interactive.toBool());
+}
+
+void KRV2000::setVISIBLE(const QVariant& visible) {
+  if (visible.typeId() != QMetaType::Bool) return;
+  QWidget* window = m_applicationWindow.data();
+  if (visible.toBool()) {
+    if (window) {
+      window->show();
+      m_component->setInteractive(true);
+      m_visible = true;
+    } else {
+      m_visible = false;
+    }
+  } else {
+    if (window) {
+      window->hide();
+      m_component->setInteractive(false);
+    }
+    m_visible = false;
+  }
+}
+
+void KRV2000::setApplicationWindow(QWidget* window) { m_applicationWindow = window; }
+
+KRV2000* KRV2000::START() {
+  // The foreground lock time-out has no effect here; it is kept as the
+  // Windows program kept it, so that QUIT can put the user's value back.
+  const auto saved = registry::readValue(registry::Root::CurrentUser, kDesktopKey, kForegroundLockTimeout);
+  m_savedForegroundLockTimeout = saved && saved->typeId() == QMetaType::UInt ? saved->toUInt() : 0u;
+  registry::writeDword(registry::Root::CurrentUser, kDesktopKey, kForegroundLockTimeout, 0);
+  QApplication::exec();
+  return this;
+}
+
+void KRV2000::QUIT() {
+  // Only a value saved by START goes back; a QUIT before it changes nothing.
+  if (m_savedForegroundLockTimeout)
+    registry::writeDword(registry::Root::CurrentUser, kDesktopKey, kForegroundLockTimeout, *m_savedForegroundLockTimeout);
+  m_component->shutDown();
+  QCoreApplication::quit();
+}
+
+void KRV2000::PROCESSCOMMANDLINE() {
+  // Switches count in any case anywhere among the arguments; the program's
+  // own path is left out, so that a folder such as "/opt/x-register/" is
+  // never taken for one.
+  const QString line = m_commandLine.mid(1).join(QLatin1Char(' ')).toUpper();
+  const auto has = [&](const char* name) {
+    return line.contains(QLatin1Char('/') + QLatin1String(name)) || line.contains(QLatin1Char('-') + QLatin1String(name));
+  };
+  enum class Note { None, Registered, Unregistered, Silent };
+  Note note = Note::None;
+  if (has("REGISTER")) {
+    REGISTERCOMPONENT();
+    note = Note::Registered;
+  }
+  if (has("UNREGISTER")) {
+    UNREGISTERCOMPONENT();
+    note = Note::Unregistered;
+  }
+  if (has("REGSERVER")) {
+    REGISTERCOMPONENT();
+    note = Note::Silent;
+  }
+  if (has("UNREGSERVER")) {
+    UNREGISTERCOMPONENT();
+    note = Note::Silent;
+  }
+  if (note == Note::None) return;
+  // After a failed registration only its error box is shown.
+  if ((note == Note::Registered || note == Note::Unregistered) && !m_registrationFailed) {
+    ui::MessageBoxRequest box;
+    box.caption = QStringLiteral("Command Line Switch Processing");
+    box.text = QStringLiteral("Server successfully ") +
+               (note == Note::Registered ? QStringLiteral("registered!") : QStringLiteral("unregistered!"));
+    ui::messageBox(box);
+  }
+  m_registrationExit = true;
+  QCoreApplication::quit();
+}
+
+QList<std::pair<QString, std::optional<QString>>> KRV2000::registrationKeys(const QString& modulePath) {
+  const QString clsidKey = QStringLiteral("CLSID\\") + CLSID_KRV2000;
+  const QString appIdKey = QStringLiteral("APPID\\") + programFileName(modulePath);
+  const QString command = modulePath + QStringLiteral(" /Automation");
+  return {
+      {kVersionedProgId, kServerName},
+      {kVersionedProgId + QStringLiteral("\\CLSID"), CLSID_KRV2000},
+      {kProgId, kServerName},
+      {kProgId + QStringLiteral("\\CLSID"), CLSID_KRV2000},
+      {kProgId + QStringLiteral("\\CurVer"), kVersionedProgId},
+      {clsidKey, kServerName},
+      {clsidKey + QStringLiteral("\\LocalServer"), command},
+      {clsidKey + QStringLiteral("\\LocalServer32"), command},
+      {clsidKey + QStringLiteral("\\ProgID"), kVersionedProgId},
+      {clsidKey + QStringLiteral("\\VersionIndependentProgID"), kProgId},
+      {QStringLiteral("APPID\\") + CLSID_KRV2000, kServerName},
+      {appIdKey, std::nullopt},
+      {appIdKey + QStringLiteral("\\APPID"), CLSID_KRV2000},
+  };
+}
+
+QStringList KRV2000::unregistrationKeys(const QString& modulePath) {
+  const QString clsidKey = QStringLiteral("CLSID\\") + CLSID_KRV2000;
+  const QString fileName = programFileName(modulePath);
+  QStringList keys = {kVersionedProgId + QStringLiteral("\\CLSID"),
+                      kProgId + QStringLiteral("\\CLSID"),
+                      kProgId + QStringLiteral("\\CurVer"),
+                      kVersionedProgId,
+                      kProgId,
+                      clsidKey + QStringLiteral("\\LocalServer"),
+                      clsidKey + QStringLiteral("\\LocalServer32"),
+                      clsidKey + QStringLiteral("\\ProgID"),
+                      clsidKey + QStringLiteral("\\VersionIndependentProgID"),
+                      clsidKey,
+                      QStringLiteral("APPID\\") + CLSID_KRV2000};
+  // Without a program file name these would name the whole APPID key.
+  if (!fileName.isEmpty())
+    keys << QStringLiteral("APPID\\") + fileName + QStringLiteral("\\APPID") << QStringLiteral("APPID\\") + fileName;
+  return keys;
+}
+
+bool KRV2000::REGISTERCOMPONENT() {
+  const QString module = modulePath();
+  if (windowsPath(module).toUpper().endsWith(QLatin1String(".DBG"))) return true;
+  QList<automation::ClassKey> keys;
+  for (const auto& [key, value] : registrationKeys(module)) keys.append({key, value});
+  const automation::RegistrationOutcome outcome = automation::writeClassKeys(keys);
+  if (outcome.ok) return true;
+  qWarning().noquote() << "HKEY_CLASSES_ROOT\\" + keys[outcome.failedIndex].key << "konnte nicht geschrieben werden:"
+                       << outcome.error;
+  m_registrationFailed = true;
+  ui::MessageBoxRequest box;
+  box.text = QStringLiteral("ActiveX Server Registration Error Encountered");
+  ui::messageBox(box);
+  return false;
+}
+
+void KRV2000::UNREGISTERCOMPONENT() { automation::removeClassKeys(unregistrationKeys(modulePath())); }

@@ -1,0 +1,106 @@
+#pragma once
+// The application object of korvalis. It is also the automation object
+// "Korvalis2000.Application" that the CAD side and the designation server
+// call by name: its properties below and its Q_INVOKABLE methods are reachable
+// over the bus (see platform/automation/automation.h); PROCESSCOMMANDLINE,
+// REGISTERCOMPONENT, UNREGISTERCOMPONENT and START are for the program only.
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <optional>
+
+namespace automation {
+class Server;
+}
+
+// The class id of the application object's server.
+inline const QString CLSID_KRV2000 = QStringLiteral("{6FDF7710-2A20-11D3-944A-0000C01B80C4}");
+
+class KRV2000 : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* APPLICATION READ APPLICATION)
+  Q_PROPERTY(QObject* PARENT READ PARENT)
+  Q_PROPERTY(QObject* APPLICATIONWINDOW READ APPLICATIONWINDOW)
+  Q_PROPERTY(QObject* COMCOMPONENT READ COMCOMPONENT)
+  Q_PROPERTY(QString NAME READ NAME)
+  Q_PROPERTY(QString DEFAULTVALUEDEFINITION READ DEFAULTVALUEDEFINITION)
+  Q_PROPERTY(QString FULLNAME READ FULLNAME)
+  Q_PROPERTY(QString FULLNAMEDIRECTORY READ FULLNAMEDIRECTORY)
+  Q_PROPERTY(QString WORKINGDIRECTORY READ WORKINGDIRECTORY)
+  Q_PROPERTY(QVariant DEFAULTFILEPATH READ DEFAULTFILEPATH WRITE setDEFAULTFILEPATH)
+  Q_PROPERTY(QVariant INTERACTIVE READ INTERACTIVE WRITE setINTERACTIVE)
+  Q_PROPERTY(QVariant VISIBLE READ VISIBLE WRITE setVISIBLE)
+  Q_PROPERTY(bool REGISTRATIONEXIT READ REGISTRATIONEXIT)
+  Q_PROPERTY(bool LFLBILOPEN READ LFLBILOPEN WRITE setLFLBILOPEN)
+
+public:
+  static inline const QString kProgId = QStringLiteral("Korvalis2000.Application");
+  static inline const QString kVersionedProgId = QStringLiteral("Korvalis2000.Application.15");
+  static inline const QString kServerName = QStringLiteral("Korvalis2000-ActiveXServer");
+
+  // INIT: handles the registration switches of `commandLine` (program path
+  // first), creates the automation component and, unless a switch ended the
+  // program, offers the object on the bus; an interactive start locks it.
+  explicit KRV2000(const QStringList& commandLine = QCoreApplication::arguments(), QObject* parent = nullptr);
+  ~KRV2000() override;
+
+  // The one application object of the process (null before INIT).
+  static KRV2000* current();
+
+  // The start-up sequence: saves and zeroes the foreground lock time-out and
+  // runs the event loop until QUIT. Returns the object.
+  KRV2000* START();
+  // Ends the program: restores the foreground lock time-out, shuts the
+  // component down and ends the event loop.
+  Q_INVOKABLE void QUIT();
+
+  QObject* APPLICATION() { return this; }
+  QObject* PARENT() { return this; }
+  QObject* APPLICATIONWINDOW() const { return m_applicationWindow.data(); }
+  QObject* COMCOMPONENT() const;
+  automation::Server* component() const { return m_component; }
+  QString NAME() const { return kServerName; }
+  QString DEFAULTVALUEDEFINITION() const { return QStringLiteral("NAME"); }
+  QString FULLNAME() const;
+  QString FULLNAMEDIRECTORY() const;
+  QString WORKINGDIRECTORY() const;
+  QVariant DEFAULTFILEPATH();
+  void setDEFAULTFILEPATH(const QVariant& path);
+  QVariant INTERACTIVE() const;
+  void setINTERACTIVE(const QVariant& interactive);
+  QVariant VISIBLE() const { return m_visible; }
+  void setVISIBLE(const QVariant& visible);
+  bool REGISTRATIONEXIT() const { return m_registrationExit; }
+  bool LFLBILOPEN() const { return m_balanceWindowOpen; }
+  void setLFLBILOPEN(bool open) { m_balanceWindowOpen = open; }
+
+  // The shell window, set by the start-up sequence.
+  void setApplicationWindow(QWidget* window);
+  // The exit status of the process: not 0 after a failed registration.
+  int exitCode() const { return m_registrationFailed ? 1 : 0; }
+
+  // The keys of the registration, in the order they are written.
+  static QList<std::pair<QString, std::optional<QString>>> registrationKeys(const QString& modulePath);
+  // The keys the unregistration removes, in that order.
+  static QStringList unregistrationKeys(const QString& modulePath);
+  // A native path in the Windows form the object reports.
+  static QString windowsPath(const QString& nativePath);
+
+private:
+  void PROCESSCOMMANDLINE();
+  bool REGISTERCOMPONENT();
+  void UNREGISTERCOMPONENT();
+
+  QStringList m_commandLine;
+  automation::Server* m_component = nullptr;
+  QPointer<QWidget> m_applicationWindow;
+  bool m_visible = false;
+  QString m_defaultFilePath;
+  bool m_registrationExit = false;
+  bool m_registrationFailed = false;
+  bool m_balanceWindowOpen = false;
+  std::optional<quint32> m_savedForegroundLockTimeout;
+};

@@ -1,0 +1,104 @@
+#include "platform/automation/classregistry.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+
+#include "platform/registry/registry.h"
+
+namespace automation {
+
+namespace {
+
+using registry::Root;
+
+QString defaultValue(const QString& key) {
+  const auto v = registry::readValue(Root::ClassesRoot, key, QString());
+  return v ? v->toString().trimmed() : QString();
+}
+
+} // namespace
+
+Result classIdForProgId(const QString& progId) {
+  const QString id = progId.trimmed();
+  const auto notRegistered = [&] {
+    return Result::failure(Error::make(ErrorKind::ClassNotRegistered,
+                                       QStringLiteral("Ungültige Klassenzeichenfolge: %1 ist nicht registriert.").arg(progId)));
+  };
+  if (id.isEmpty() || id.contains(QLatin1Char('\\')) || !registry::keyExists(Root::ClassesRoot, id))
+    return notRegistered();
+  // CurVer names the versioned ProgID; a chain of them is followed a few steps.
+  QString current = id;
+  for (int hop = 0; hop < 8; ++hop) {
+    const QString next = defaultValue(current + QStringLiteral("\\CurVer"));
+    if (next.isEmpty() || next.compare(current, Qt::CaseInsensitive) == 0 ||
+        !registry::keyExists(Root::ClassesRoot, next + QStringLiteral("\\CLSID")))
+      break;
+    current = next;
+  }
+  const QString clsid = defaultValue(current + QStringLiteral("\\CLSID"));
+  if (clsid.isEmpty()) return notRegistered();
+  return {clsid, {}};
+}
+
+QString busNameForClassId(const QString& classId) {
+  QString hex;
+  for (QChar c : classId)
+    if (c.isLetterOrNumber()) hex.append(c.toUpper());
+  QString name = QStringLiteral("org.civitect.Automation.CLSID_") + hex;
+  const QString home = qEnvironmentVariable("CIVITECT_HOME");
+  if (!home.isEmpty()) {
+    const QByteArray path = QDir::cleanPath(QDir(home).absolutePath()).toUtf8();
+    name += QStringLiteral(".H") +
+            QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(12));
+  }
+  return name;
+}
+
+QString localServerCommand(const QString& classId) {
+  const QString key = QStringLiteral("CLSID\\") + classId;
+  QString command = defaultValue(key + QStringLiteral("\\LocalServer32"));
+  if (command.isEmpty()) command = defaultValue(key + QStringLiteral("\\LocalServer"));
+  return command;
+}
+
+ServerCommand splitServerCommand(const QString& commandLine) {
+  const QString line = commandLine.trimmed();
+  const int at = line.indexOf(QStringLiteral(" /Automation"), 0, Qt::CaseInsensitive);
+  if (at < 0) {
+    QStringList parts = QProcess::splitCommand(line);
+    if (parts.isEmpty()) return {};
+    const QString program = parts.takeFirst();
+    return {program, parts};
+  }
+  QString program = line.left(at).trimmed();
+  if (program.size() >= 2 && program.startsWith(QLatin1Char('"')) && program.endsWith(QLatin1Char('"')))
+    program = program.mid(1, program.size() - 2);
+  return {program, QProcess::splitCommand(line.mid(at + 1))};
+}
+
+bool startedByAutomation(const QStringList& arguments) {
+  for (const QString& a : arguments.mid(1)) {
+    const QString s = a.toUpper();
+    if (s == QLatin1String("/AUTOMATION") || s == QLatin1String("-AUTOMATION") ||
+        s == QLatin1String("-EMBEDDING") || s == QLatin1String("/EMBEDDING"))
+      return true;
+  }
+  return false;
+}
+
+RegistrationOutcome writeClassKeys(const QList<ClassKey>& keys) {
+  for (int i = 0; i < keys.size(); ++i) {
+    const ClassKey& k = keys[i];
+    const registry::Status s = k.value ? registry::writeString(Root::ClassesRoot, k.key, QString(), *k.value)
+                                       : registry::createKey(Root::ClassesRoot, k.key);
+    if (!s) return {false, i, s.error};
+  }
+  return {};
+}
+
+void removeClassKeys(const QStringList& keys) {
+  for (const QString& key : keys) registry::deleteKey(Root::ClassesRoot, key);
+}
+
+} // namespace automation

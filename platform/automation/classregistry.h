@@ -1,0 +1,56 @@
+#pragma once
+// The registration of automation servers in HKEY_CLASSES_ROOT: ProgID to
+// class id, class id to bus name and server command line, and the helpers
+// with which a server writes and removes its keys.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "platform/automation/value.h"
+
+namespace automation {
+
+// The class id of a ProgID (any case), following CurVer; an error when the
+// ProgID is not registered.
+Result classIdForProgId(const QString& progId);
+
+// The well-known bus name of the server of `classId` (see automation.h).
+// Braces, dashes and the letter case of the class id do not matter.
+QString busNameForClassId(const QString& classId);
+
+// The command line that starts the server of `classId`: the default value of
+// CLSID\<id>\LocalServer32, else of ...\LocalServer; empty when neither exists.
+QString localServerCommand(const QString& classId);
+
+// Program and arguments of a server command line. The program path may
+// contain blanks: everything before " /Automation" is the program.
+struct ServerCommand {
+  QString program;
+  QStringList arguments;
+};
+ServerCommand splitServerCommand(const QString& commandLine);
+
+// Whether a process with these arguments was started by an automation client
+// ("/Automation" or "-Automation", or COM's "-Embedding", in any case).
+bool startedByAutomation(const QStringList& arguments);
+
+// One key below HKEY_CLASSES_ROOT with its unnamed value (none: the key only).
+struct ClassKey {
+  QString key;
+  std::optional<QString> value;
+};
+
+struct RegistrationOutcome {
+  bool ok = true;
+  int failedIndex = -1; // the entry whose write failed
+  QString error;
+};
+
+// Writes the keys in the order given and stops at the first write that fails.
+RegistrationOutcome writeClassKeys(const QList<ClassKey>& keys);
+// Removes the keys (with their sub-keys) in the order given, ignoring every
+// result.
+void removeClassKeys(const QStringList& keys);
+
+} // namespace automation

@@ -1,0 +1,238 @@
+#include "platform/automation/dispatcher.h"
+
+#include <QHash>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QMutex>
+#include <QObject>
+#include <array>
+#include <memory>
+
+namespace automation {
+
+namespace {
+
+const char* const kHandedOver = "_automation_handedOver";
+
+// The members of one class, by lower-case name.
+struct MemberTable {
+  QMultiHash<QString, int> methods;
+  QHash<QString, int> properties;
+  QStringList names;
+};
+
+const MemberTable& membersOf(const QMetaObject* mo) {
+  static QMutex mutex;
+  static QHash<const QMetaObject*, std::shared_ptr<const MemberTable>> tables;
+  QMutexLocker lock(&mutex);
+  if (auto found = tables.value(mo)) return *found;
+  auto table = std::make_shared<MemberTable>();
+  MemberTable& t = *table;
+  for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+    const QMetaMethod m = mo->method(i);
+    if (m.access() != QMetaMethod::Public) continue;
+    if (m.methodType() != QMetaMethod::Method && m.methodType() != QMetaMethod::Slot) continue;
+    const QString name = QString::fromLatin1(m.name());
+    if (!t.methods.contains(name.toLower())) t.names.append(name);
+    t.methods.insert(name.toLower(), i);
+  }
+  for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+    const QString name = QString::fromLatin1(mo->property(i).name());
+    t.properties.insert(name.toLower(), i);
+    t.names.append(name);
+  }
+  tables.insert(mo, table);
+  return t;
+}
+
+thread_local std::optional<Error> t_raised;
+
+Result typeMismatch(const QString& member, int position, const QVariant& value, const char* typeName) {
+  return Result::failure(Error::make(
+      ErrorKind::TypeMismatch,
+      QStringLiteral("%1: das Argument %2 (%3) passt nicht zum Typ %4.")
+          .arg(member)
+          .arg(position)
+          .arg(value.isValid() ? QString::fromLatin1(value.typeName()) : QStringLiteral("NIL"))
+          .arg(QString::fromLatin1(typeName))));
+}
+
+Result unknownMember(const QObject* target, const QString& name) {
+  return Result::failure(Error::make(
+      ErrorKind::UnknownMember,
+      QStringLiteral("Unbekannter Name: %1 (Klasse %2).").arg(name, QString::fromLatin1(target->metaObject()->className()))));
+}
+
+// Converts `arg` for a parameter of type `type` into `holder`.
+bool convertArgument(const QVariant& arg, QMetaType type, QVariant& holder) {
+  if (type == QMetaType::fromType<QVariant>()) {
+    holder = arg;
+    return true;
+  }
+  if (type.flags() & QMetaType::PointerToQObject) {
+    QObject* o = objectOf(arg);
+    if (arg.isValid() && !o) return false;
+    if (o && type.metaObject() && !o->metaObject()->inherits(type.metaObject())) return false;
+    holder = QVariant::fromValue(o);
+    return true;
+  }
+  if (!arg.isValid()) {
+    holder = QVariant(type);
+    return true;
+  }
+  holder = arg;
+  return holder.metaType() == type || holder.convert(type);
+}
+
+// The result as a value: a returned object pointer becomes a reference.
+QVariant normalized(const QVariant& v) {
+  if (v.metaType().flags() & QMetaType::PointerToQObject) {
+    QObject* o = objectOf(v);
+    return o ? QVariant::fromValue(o) : QVariant();
+  }
+  return v;
+}
+
+// Runs `call` with a fresh raised-error slot, restoring the outer one after.
+template <typename F> Result guarded(F call) {
+  std::optional<Error> outer = std::move(t_raised);
+  t_raised.reset();
+  Result r = call();
+  if (t_raised) r = Result::failure(*t_raised);
+  t_raised = std::move(outer);
+  return r;
+}
+
+Result callMethod(QObject* target, const QMetaMethod& m, const QString& name, const QVariantList& args) {
+  std::array<QVariant, 10> holders;
+  std::array<QGenericArgument, 10> params;
+  for (int i = 0; i < args.size(); ++i) {
+    const QMetaType type = m.parameterMetaType(i);
+    if (!convertArgument(args[i], type, holders[i])) return typeMismatch(name, i + 1, args[i], type.name());
+    void* data = type == QMetaType::fromType<QVariant>() ? static_cast<void*>(&holders[i]) : holders[i].data();
+    params[i] = QGenericArgument(type.name(), data);
+  }
+  const QMetaType rt = m.returnMetaType();
+  QVariant result;
+  QVariant storage;
+  QGenericReturnArgument ret;
+  QObject* returnedObject = nullptr;
+  if (rt == QMetaType::fromType<QVariant>()) {
+    ret = QGenericReturnArgument(m.typeName(), &result);
+  } else if (rt.flags() & QMetaType::PointerToQObject) {
+    ret = QGenericReturnArgument(m.typeName(), &returnedObject);
+  } else if (rt.id() != QMetaType::Void) {
+    storage = QVariant(rt);
+    ret = QGenericReturnArgument(m.typeName(), storage.data());
+  }
+  return guarded([&] {
+    if (!m.invoke(target, Qt::DirectConnection, ret, params[0], params[1], params[2], params[3], params[4],
+                  params[5], params[6], params[7], params[8], params[9]))
+      return Result::failure(Error::make(ErrorKind::Exception, QStringLiteral("%1 konnte nicht aufgerufen werden.").arg(name)));
+    if (rt.flags() & QMetaType::PointerToQObject)
+      return Result{returnedObject ? QVariant::fromValue(returnedObject) : QVariant(), {}};
+    if (storage.isValid()) return Result{normalized(storage), {}};
+    return Result{normalized(result), {}};
+  });
+}
+
+std::optional<QMetaProperty> findProperty(const QObject* target, const QString& name) {
+  const QMetaObject* mo = target->metaObject();
+  const MemberTable& t = membersOf(mo);
+  auto it = t.properties.find(name.toLower());
+  if (it == t.properties.end()) return std::nullopt;
+  return mo->property(*it);
+}
+
+} // namespace
+
+Result invokeMember(QObject* target, const QString& name, const QVariantList& args) {
+  const QMetaObject* mo = target->metaObject();
+  const MemberTable& t = membersOf(mo);
+  const QList<int> candidates = t.methods.values(name.toLower());
+  if (candidates.isEmpty()) {
+    if (t.properties.contains(name.toLower())) {
+      if (args.isEmpty()) return getProperty(target, name);
+      return Result::failure(Error::make(ErrorKind::BadArgumentCount,
+                                         QStringLiteral("%1 ist eine Eigenschaft und nimmt keine Argumente.").arg(name)));
+    }
+    return unknownMember(target, name);
+  }
+  if (args.size() > 10)
+    return Result::failure(Error::make(ErrorKind::BadArgumentCount,
+                                       QStringLiteral("%1: höchstens 10 Argumente.").arg(name)));
+  QStringList counts;
+  for (int index : candidates) {
+    const QMetaMethod m = mo->method(index);
+    if (m.parameterCount() == args.size()) return callMethod(target, m, name, args);
+    counts.prepend(QString::number(m.parameterCount()));
+  }
+  return Result::failure(Error::make(ErrorKind::BadArgumentCount,
+                                     QStringLiteral("%1 erwartet %2 Argumente, nicht %3.")
+                                         .arg(name, counts.join(QStringLiteral(" oder ")))
+                                         .arg(args.size())));
+}
+
+Result getProperty(QObject* target, const QString& name) {
+  if (auto p = findProperty(target, name)) {
+    if (!p->isReadable())
+      return Result::failure(Error::make(ErrorKind::UnknownMember, QStringLiteral("%1 kann nicht gelesen werden.").arg(name)));
+    return guarded([&] { return Result{normalized(p->read(target)), {}}; });
+  }
+  // An access method without arguments reads like a property.
+  const QMetaObject* mo = target->metaObject();
+  for (int index : membersOf(mo).methods.values(name.toLower())) {
+    const QMetaMethod m = mo->method(index);
+    if (m.parameterCount() == 0) return callMethod(target, m, name, {});
+  }
+  if (membersOf(mo).methods.contains(name.toLower()))
+    return Result::failure(Error::make(ErrorKind::BadArgumentCount,
+                                       QStringLiteral("%1 ist eine Methode mit Argumenten.").arg(name)));
+  return unknownMember(target, name);
+}
+
+Result putProperty(QObject* target, const QString& name, const QVariant& value) {
+  auto p = findProperty(target, name);
+  if (!p) {
+    if (membersOf(target->metaObject()).methods.contains(name.toLower()))
+      return Result::failure(Error::make(ErrorKind::ReadOnly, QStringLiteral("%1 ist eine Methode und kann nicht zugewiesen werden.").arg(name)));
+    return unknownMember(target, name);
+  }
+  if (!p->isWritable())
+    return Result::failure(Error::make(ErrorKind::ReadOnly, QStringLiteral("Die Eigenschaft %1 kann nur gelesen werden.").arg(name)));
+  QVariant converted;
+  if (!convertArgument(value, p->metaType(), converted)) return typeMismatch(name, 1, value, p->typeName());
+  return guarded([&] {
+    if (!p->write(target, converted)) return typeMismatch(name, 1, value, p->typeName());
+    return Result{p->isReadable() ? normalized(p->read(target)) : QVariant(), {}};
+  });
+}
+
+bool hasMember(const QObject* target, const QString& name) {
+  const MemberTable& t = membersOf(target->metaObject());
+  return t.methods.contains(name.toLower()) || t.properties.contains(name.toLower());
+}
+
+QStringList memberNames(const QObject* target) { return membersOf(target->metaObject()).names; }
+
+void raiseError(const Error& error) {
+  Error e = error;
+  if (e.subSystem.isEmpty()) e.subSystem = kClientSubSystem;
+  if (e.code == 0) e.code = Error::make(ErrorKind::Exception, {}).code;
+  t_raised = e;
+}
+
+void raiseError(const QString& subSystem, const QString& description, qint64 code) {
+  Error e = Error::make(ErrorKind::Exception, description);
+  e.subSystem = subSystem;
+  if (code != 0) e.code = code;
+  raiseError(e);
+}
+
+void markHandedOver(QObject* object) {
+  if (object) object->setProperty(kHandedOver, true);
+}
+
+bool isHandedOver(const QObject* object) { return object && object->property(kHandedOver).toBool(); }
+
+} // namespace automation

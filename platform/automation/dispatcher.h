@@ -1,0 +1,51 @@
+#pragma once
+// Calls by name on a QObject through its meta-object, names compared without
+// case. The members are the Q_INVOKABLE methods, public slots and Q_PROPERTYs
+// declared below QObject (QObject's own, deleteLater and objectName among
+// them, are never reached). Overloads are told apart by their number of
+// arguments; a method with default arguments takes every count from its
+// required to its full number.
+//
+// Arguments are converted to the parameter types: a QVariant parameter takes
+// the value as it is (NIL included); a typed parameter takes a value Qt can
+// convert (NIL becomes the type's empty value), else the call fails with
+// TypeMismatch. A returned QObject* is a reference to that object (nullptr:
+// NIL); void returns NIL.
+//
+// A member reports a failure by calling raiseError() before it returns; the
+// call then answers that error instead of the member's result.
+#include <QStringList>
+
+#include "platform/automation/value.h"
+
+class QObject;
+
+namespace automation {
+
+Result invokeMember(QObject* target, const QString& name, const QVariantList& args);
+Result getProperty(QObject* target, const QString& name);
+// Assigns a writable property and answers the value it reads afterwards.
+Result putProperty(QObject* target, const QString& name, const QVariant& value);
+// Whether `name` is a method or property of `target` (without case).
+bool hasMember(const QObject* target, const QString& name);
+// The names of the methods and properties, as declared.
+QStringList memberNames(const QObject* target);
+
+// Called by a member while it runs: the running call fails with `error`.
+// Without a sub-system the error keeps the layer's own; without a code it gets
+// DISP_E_EXCEPTION.
+void raiseError(const Error& error);
+void raiseError(const QString& subSystem, const QString& description, qint64 code = 0);
+
+// Marks `object` as handed over to the clients it is returned to: it is
+// deleted when the last of them lets go. Answers `object`.
+template <typename T> T* handOver(T* object);
+void markHandedOver(QObject* object);
+bool isHandedOver(const QObject* object);
+
+template <typename T> T* handOver(T* object) {
+  markHandedOver(object);
+  return object;
+}
+
+} // namespace automation

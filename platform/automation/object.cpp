@@ -1,0 +1,197 @@
+#include "platform/automation/object.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <climits>
+
+#include "platform/automation/classregistry.h"
+
+namespace automation {
+
+struct Object::Data {
+  QDBusConnection connection;
+  ObjectRef ref;
+  bool held = false;
+
+  Data(QDBusConnection c, ObjectRef r, bool h) : connection(std::move(c)), ref(std::move(r)), held(h) {}
+  Data(const Data&) = delete;
+  Data& operator=(const Data&) = delete;
+  ~Data() {
+    if (!held || !connection.isConnected()) return;
+    QDBusMessage m = QDBusMessage::createMethodCall(ref.service, ref.path, kInterface, QStringLiteral("Release"));
+    m.setAutoStartService(false);
+    connection.send(m);
+  }
+};
+
+namespace {
+
+// Calls wait as long as the server needs (a modal dialog may be open there).
+constexpr int kNoTimeout = INT_MAX;
+
+Error errorFrom(const QDBusMessage& reply) {
+  const QString name = reply.errorName();
+  const QVariantList args = reply.arguments();
+  if (name.startsWith(kErrorPrefix) && args.size() >= 3) {
+    const QString kindName = name.mid(kErrorPrefix.size());
+    static const QHash<QString, ErrorKind> kinds = {
+        {QStringLiteral("UnknownMember"), ErrorKind::UnknownMember},
+        {QStringLiteral("BadArgumentCount"), ErrorKind::BadArgumentCount},
+        {QStringLiteral("TypeMismatch"), ErrorKind::TypeMismatch},
+        {QStringLiteral("ReadOnly"), ErrorKind::ReadOnly},
+        {QStringLiteral("UnknownObject"), ErrorKind::UnknownObject},
+        {QStringLiteral("ClassNotRegistered"), ErrorKind::ClassNotRegistered},
+        {QStringLiteral("ServerUnavailable"), ErrorKind::ServerUnavailable},
+        {QStringLiteral("Transport"), ErrorKind::Transport}};
+    Error e = Error::make(kinds.value(kindName, ErrorKind::Exception), reply.errorMessage());
+    e.subSystem = args[1].toString();
+    e.code = args[2].toLongLong();
+    return e;
+  }
+  const bool gone = name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                    name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+  const bool noObject = name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject");
+  return Error::make(gone ? ErrorKind::ServerUnavailable : noObject ? ErrorKind::UnknownObject : ErrorKind::Transport,
+                     reply.errorMessage().isEmpty() ? name : reply.errorMessage());
+}
+
+Result bind(const QDBusConnection& connection, const QString& busName) {
+  return {QVariant::fromValue(Object::fromRef(connection, {busName, QStringLiteral("/")}, false)), {}};
+}
+
+bool running(const QDBusConnection& connection, const QString& busName) {
+  QDBusConnectionInterface* bus = connection.interface();
+  return bus && bus->isServiceRegistered(busName).value();
+}
+
+} // namespace
+
+Object Object::fromRef(const QDBusConnection& connection, const ObjectRef& ref, bool held) {
+  Object o;
+  o.d = std::make_shared<Data>(connection, ref, held);
+  return o;
+}
+
+Object Object::from(const QVariant& value) {
+  return value.metaType() == QMetaType::fromType<Object>() ? value.value<Object>() : Object();
+}
+
+QString Object::service() const { return d ? d->ref.service : QString(); }
+QString Object::path() const { return d ? d->ref.path : QString(); }
+
+Result Object::call(const QString& method, const QVariantList& wireArgs) const {
+  if (!d) return Result::failure(Error::make(ErrorKind::UnknownObject, QStringLiteral("Kein Objekt.")));
+  QDBusMessage m = QDBusMessage::createMethodCall(d->ref.service, d->ref.path, kInterface, method);
+  m.setAutoStartService(false);
+  m.setArguments(wireArgs);
+  const QDBusMessage reply = d->connection.call(m, QDBus::BlockWithGui, kNoTimeout);
+  if (reply.type() != QDBusMessage::ReplyMessage) return Result::failure(errorFrom(reply));
+  const QDBusConnection connection = d->connection;
+  QString why;
+  // Objects in the answer are references this client now holds.
+  auto value = fromWire(reply.arguments().value(0), [&](const ObjectRef& ref) -> std::optional<QVariant> {
+    return QVariant::fromValue(Object::fromRef(connection, ref, true));
+  }, &why);
+  if (!value) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
+  return {*value, {}};
+}
+
+namespace {
+
+RefOf clientRefOf() {
+  return [](const QVariant& v) -> std::optional<ObjectRef> {
+    const Object o = Object::from(v);
+    if (o.isNull()) return std::nullopt;
+    return o.ref();
+  };
+}
+
+} // namespace
+
+Result Object::invoke(const QString& member, const QVariantList& args) const {
+  QString why;
+  auto wire = argsToWire(args, clientRefOf(), &why);
+  if (!wire) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
+  return call(QStringLiteral("Invoke"), {member, *wire});
+}
+
+Result Object::get(const QString& property) const { return call(QStringLiteral("Get"), {property}); }
+
+Result Object::put(const QString& property, const QVariant& value) const {
+  QString why;
+  auto wire = toWire(value, clientRefOf(), &why);
+  if (!wire) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
+  return call(QStringLiteral("Put"), {property, QVariant::fromValue(QDBusVariant(*wire))});
+}
+
+Result Object::getPath(const QStringList& properties) const {
+  Object current = *this;
+  Result r{QVariant::fromValue(current), {}};
+  for (const QString& name : properties) {
+    if (current.isNull())
+      return Result::failure(Error::make(ErrorKind::UnknownObject,
+                                         QStringLiteral("%1: der vorige Wert ist kein Objekt.").arg(name)));
+    r = current.get(name);
+    if (!r.ok()) return r;
+    current = Object::from(r.value);
+  }
+  return r;
+}
+
+Result Object::members() const {
+  if (!d) return Result::failure(Error::make(ErrorKind::UnknownObject, QStringLiteral("Kein Objekt.")));
+  QDBusMessage m = QDBusMessage::createMethodCall(d->ref.service, d->ref.path, kInterface, QStringLiteral("Members"));
+  const QDBusMessage reply = d->connection.call(m, QDBus::BlockWithGui, kNoTimeout);
+  if (reply.type() != QDBusMessage::ReplyMessage) return Result::failure(errorFrom(reply));
+  return {reply.arguments().value(0).toStringList(), {}};
+}
+
+Result getActiveObject(const QString& progId, const QDBusConnection& connection) {
+  const Result id = classIdForProgId(progId);
+  if (!id.ok()) return id;
+  const QString busName = busNameForClassId(id.value.toString());
+  if (!running(connection, busName))
+    return Result::failure(Error::make(ErrorKind::ServerUnavailable,
+                                       QStringLiteral("Operation nicht verfügbar: %1 läuft nicht.").arg(progId)));
+  return bind(connection, busName);
+}
+
+Result createObject(const QString& progId, int startTimeoutMs, const QDBusConnection& connection) {
+  const Result id = classIdForProgId(progId);
+  if (!id.ok()) return id;
+  const QString classId = id.value.toString();
+  const QString busName = busNameForClassId(classId);
+  if (running(connection, busName)) return bind(connection, busName);
+
+  const QString commandLine = localServerCommand(classId);
+  const ServerCommand command = splitServerCommand(commandLine);
+  if (command.program.isEmpty())
+    return Result::failure(Error::make(ErrorKind::ClassNotRegistered,
+                                       QStringLiteral("Klasse nicht registriert: %1 hat keinen LocalServer32.").arg(progId)));
+  if (!QProcess::startDetached(command.program, command.arguments))
+    return Result::failure(Error::make(ErrorKind::ServerUnavailable,
+                                       QStringLiteral("Der Server %1 konnte nicht gestartet werden (%2).").arg(progId, commandLine)));
+
+  // Wait for the bus name, serving our own callers meanwhile.
+  const QDeadlineTimer deadline(startTimeoutMs);
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (running(connection, busName) || deadline.hasExpired()) loop.quit();
+  });
+  poll.start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!running(connection, busName))
+    return Result::failure(Error::make(ErrorKind::ServerUnavailable,
+                                       QStringLiteral("Der Server %1 hat sich nicht innerhalb von %2 ms gemeldet.")
+                                           .arg(progId)
+                                           .arg(startTimeoutMs)));
+  return bind(connection, busName);
+}
+
+} // namespace automation

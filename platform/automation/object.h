@@ -1,0 +1,67 @@
+#pragma once
+// The client side: a reference to an object of an automation server, bound
+// by ProgID (getActiveObject, createObject) or handed out by another call.
+//
+//   automation::Result r = automation::createObject("Korvalis2000.Application");
+//   if (!r.ok()) ... r.error->description ...
+//   automation::Object app = automation::Object::from(r.value);
+//   app.put("DEFAULTFILEPATH", "C:\\Daten");
+//   automation::Result doc = app.getPath({"APPLICATIONWINDOW", "ACTIVEDOCUMENT"});
+//
+// Calls wait in a local event loop without a time-out (see automation.h).
+// Copies share one reference; when the last copy of a handed-out object goes,
+// the server is told to let go of it.
+#include <QDBusConnection>
+#include <QMetaType>
+#include <QStringList>
+#include <memory>
+
+#include "platform/automation/value.h"
+
+namespace automation {
+
+class Object {
+public:
+  Object() = default;
+  // A reference to `ref` reached through `connection`. `held`: the server
+  // counted a reference for this client, given back when the last copy goes.
+  static Object fromRef(const QDBusConnection& connection, const ObjectRef& ref, bool held);
+  // The Object a value holds (a null Object for any other value).
+  static Object from(const QVariant& value);
+
+  bool isNull() const { return !d; }
+  QString service() const;
+  QString path() const;
+  ObjectRef ref() const { return {service(), path()}; }
+
+  Result invoke(const QString& member, const QVariantList& args = {}) const;
+  Result get(const QString& property) const;
+  Result put(const QString& property, const QVariant& value) const;
+  // Reads a chain of properties, each on the object the previous one gave.
+  Result getPath(const QStringList& properties) const;
+  // The names of the members the object offers.
+  Result members() const;
+
+  // Lets go of this copy's share now.
+  void release() { d.reset(); }
+
+  friend bool operator==(const Object& a, const Object& b) {
+    return a.service() == b.service() && a.path() == b.path();
+  }
+
+private:
+  struct Data;
+  Result call(const QString& method, const QVariantList& wireArgs) const;
+  std::shared_ptr<Data> d;
+};
+
+// Binds the running server of `progId`; fails when none runs.
+Result getActiveObject(const QString& progId, const QDBusConnection& connection = QDBusConnection::sessionBus());
+// Binds the running server of `progId` or starts it through its LocalServer32
+// command and waits up to `startTimeoutMs` for its bus name.
+Result createObject(const QString& progId, int startTimeoutMs = 30000,
+                    const QDBusConnection& connection = QDBusConnection::sessionBus());
+
+} // namespace automation
+
+Q_DECLARE_METATYPE(automation::Object)

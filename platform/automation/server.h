@@ -1,0 +1,102 @@
+#pragma once
+// The server side: a program's component that offers its root object (and the
+// objects it hands out) to automation clients under the bus name of its class
+// id. It stands where the COM component of a local server stood: start-up,
+// the interactive flag, the lock, shut-down.
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "platform/automation/value.h"
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+
+namespace automation {
+
+class ServerNode;
+
+class Server : public QObject {
+  Q_OBJECT
+  // Read by automation clients through the application's COMCOMPONENT.
+  Q_PROPERTY(bool INTERACTIVE READ isInteractive)
+  Q_PROPERTY(bool LOCKED READ isLocked)
+  Q_PROPERTY(QString BUSNAME READ busName)
+
+public:
+  // `root` answers the calls to "/"; `arguments` (the process's by default)
+  // decide the interactive flag. Nothing is offered before startUp().
+  Server(QObject* root, const QString& classId, QDBusConnection connection = QDBusConnection::sessionBus(),
+         QObject* parent = nullptr);
+  Server(QObject* root, const QString& classId, const QStringList& arguments,
+         QDBusConnection connection = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+  ~Server() override;
+
+  // Exports the root object and takes the bus name. Fails (and says why in
+  // errorString()) when there is no bus or another process holds the name.
+  bool startUp();
+  // Ends the offer: the bus name goes, handed-out objects are released.
+  // Called by a member while it serves a call (QUIT), it takes effect once
+  // that call is answered. Calling it twice is harmless.
+  void shutDown();
+  bool isStarted() const { return m_started; }
+  QString errorString() const { return m_error; }
+
+  // True when a user started the program, false when an automation client did.
+  bool isInteractive() const { return m_interactive; }
+  void setInteractive(bool interactive) { m_interactive = interactive; }
+  // A locked server stays when its clients let go (a user works with it).
+  void lock() { ++m_locks; }
+  void unlock() { if (m_locks > 0) --m_locks; }
+  bool isLocked() const { return m_locks > 0; }
+
+  QString busName() const { return m_busName; }
+  QString classId() const { return m_classId; }
+  QObject* root() const { return m_root; }
+  QDBusConnection connection() const { return m_connection; }
+
+  // Objects exported for clients at the moment (tests look at it).
+  int exportedObjectCount() const { return int(m_exports.size()); }
+
+  // Handles one call to `path` (used by the bus node, exposed for tests).
+  void serve(const QDBusMessage& message);
+
+private:
+  struct Export {
+    QPointer<QObject> object;
+    QHash<QString, int> holds; // client unique name -> references
+    bool handedOver = false;
+  };
+
+  QObject* target(const QString& path) const;
+  std::optional<ObjectRef> refFor(const QVariant& value, const QString& client);
+  std::optional<QVariant> resolve(const ObjectRef& ref) const;
+  void release(const QString& path, const QString& client, bool all);
+  void clientLeft(const QString& client);
+  void dropExport(const QString& path);
+  void reply(const QDBusMessage& message, const Result& result);
+  void dispatch(const QDBusMessage& message);
+  void finishShutDown();
+  QString introspection() const;
+  friend class ServerNode;
+
+  QPointer<QObject> m_root;
+  QString m_classId;
+  QString m_busName;
+  QDBusConnection m_connection;
+  QString m_error;
+  bool m_started = false;
+  int m_serving = 0;              // calls being served (nested while a member waits)
+  bool m_shutDownPending = false;
+  bool m_interactive = true;
+  int m_locks = 0;
+  std::unique_ptr<ServerNode> m_node;
+  QDBusServiceWatcher* m_clients = nullptr;
+  QHash<QString, Export> m_exports;     // path -> export
+  QHash<QObject*, QString> m_pathOf;    // object -> path
+  quint64 m_nextId = 1;
+};
+
+} // namespace automation

@@ -1,0 +1,456 @@
+// The automation layer over a real session bus: a server and its clients on
+// separate bus connections of this process, so every call crosses the bus.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "platform/automation/automation.h"
+#include "platform/registry/registry.h"
+#include "tests/platform/automation/testobjects.h"
+
+using namespace automation;
+
+namespace {
+
+const QString kClassId = QStringLiteral("{0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9}");
+const QString kProgId = QStringLiteral("Civitect.Test.Application");
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+  const QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+void registerTestClass(const QString& progId, const QString& classId) {
+  const RegistrationOutcome r = writeClassKeys({
+      {progId, QStringLiteral("Testserver")},
+      {progId + QStringLiteral("\\CurVer"), progId + QStringLiteral(".3")},
+      {progId + QStringLiteral(".3"), QStringLiteral("Testserver")},
+      {progId + QStringLiteral(".3\\CLSID"), classId},
+      {QStringLiteral("CLSID\\") + classId, QStringLiteral("Testserver")},
+  });
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+}
+
+// Compares two values by kind and content (NIL, "" and 0 differ).
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (a.isValid() != b.isValid()) return false;
+  if (!a.isValid()) return true;
+  const auto kind = [](const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double: return 1;
+    case QMetaType::QString: return 2;
+    case QMetaType::Bool: return 3;
+    case QMetaType::QDate: return 4;
+    case QMetaType::QDateTime: return 5;
+    case QMetaType::QVariantList: return 6;
+    default: return 0;
+    }
+  };
+  if (kind(a) != kind(b) || kind(a) == 0) return false;
+  if (kind(a) != 6) return a == b;
+  const QVariantList la = a.toList(), lb = b.toList();
+  if (la.size() != lb.size()) return false;
+  for (qsizetype i = 0; i < la.size(); ++i)
+    if (!sameValue(la[i], lb[i])) return false;
+  return true;
+}
+
+class AutomationTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    registerTestClass(kProgId, kClassId);
+    m_server = std::make_unique<Server>(&m_app, kClassId, QStringList{QStringLiteral("test")});
+    ASSERT_TRUE(m_server->startUp()) << m_server->errorString().toStdString();
+    m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
+    ASSERT_TRUE(m_client.isConnected());
+  }
+  void TearDown() override {
+    m_server.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+  }
+
+  Object bind(const QDBusConnection& connection) {
+    const Result r = getActiveObject(kProgId, connection);
+    EXPECT_TRUE(r.ok()) << (r.error ? r.error->description.toStdString() : std::string());
+    return Object::from(r.value);
+  }
+  Object bind() { return bind(m_client); }
+
+  TestApplication m_app;
+  std::unique_ptr<Server> m_server;
+  QDBusConnection m_client{QString()};
+};
+
+// ---------------------------------------------------------------- values
+
+struct ValueCase {
+  const char* name;
+  QVariant value;
+  const char* valType; // what the server sees
+};
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class ValueRoundTrip : public AutomationTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ValueRoundTrip, ArrivesAndReturnsUnchanged) {
+  const ValueCase& c = GetParam();
+  const Object app = bind();
+  const Result type = app.invoke(QStringLiteral("VALTYPE"), {c.value});
+  ASSERT_TRUE(type.ok()) << type.error->description.toStdString();
+  EXPECT_EQ(type.value.toString().toStdString(), c.valType);
+  const Result echo = app.invoke(QStringLiteral("ECHO"), {c.value});
+  ASSERT_TRUE(echo.ok()) << echo.error->description.toStdString();
+  EXPECT_TRUE(sameValue(echo.value, c.value))
+      << "sent " << c.value.toString().toStdString() << " (" << c.value.typeName() << "), got "
+      << echo.value.toString().toStdString() << " (" << (echo.value.isValid() ? echo.value.typeName() : "NIL") << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ValueRoundTrip,
+    ::testing::Values(
+        ValueCase{"Nil", QVariant(), "U"},
+        ValueCase{"EmptyText", QString(""), "C"},
+        ValueCase{"Zero", 0, "N"},
+        ValueCase{"False", false, "L"},
+        ValueCase{"TextWithUmlauts", QStringLiteral("Grünfläche \"Süd\"\r\n|x"), "C"},
+        ValueCase{"NegativeInteger", -17, "N"},
+        ValueCase{"BeyondThirtyTwoBits", qlonglong(1) << 40, "N"},
+        ValueCase{"Float", 1234.5678, "N"},
+        ValueCase{"Date", QDate(2024, 2, 29), "D"},
+        ValueCase{"DateTime", QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 120)), "D"},
+        ValueCase{"EmptyArray", QVariantList{}, "A"},
+        ValueCase{"NestedArrayWithNil",
+                  QVariantList{1, QVariantList{QStringLiteral("a"), QVariant(), QVariantList{QDate(2001, 1, 2), 0.5}},
+                               QString(""), QVariant()},
+                  "A"}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AutomationTest, PropertyKeepsNilApartFromEmptyTextAndZero) {
+  const Object app = bind();
+  for (const QVariant& v : {QVariant(), QVariant(QString("")), QVariant(0)}) {
+    const Result put = app.put(QStringLiteral("CAPTION"), v);
+    ASSERT_TRUE(put.ok());
+    EXPECT_TRUE(sameValue(put.value, v));
+    EXPECT_TRUE(sameValue(app.get(QStringLiteral("CAPTION")).value, v));
+  }
+}
+
+// ---------------------------------------------------------------- names
+
+TEST_F(AutomationTest, MemberNamesMatchWithoutCase) {
+  const Object app = bind();
+  for (const QString& name : {QStringLiteral("ADD"), QStringLiteral("add"), QStringLiteral("Add")})
+    EXPECT_EQ(app.invoke(name, {2, 3}).value.toInt(), 5) << name.toStdString();
+  EXPECT_EQ(app.get(QStringLiteral("name")).value.toString(), QStringLiteral("Testserver"));
+  EXPECT_EQ(app.put(QStringLiteral("Counter"), 7).value.toInt(), 7);
+  EXPECT_EQ(app.get(QStringLiteral("COUNTER")).value.toInt(), 7);
+  // A method without arguments reads like a property, a property is invoked like one.
+  EXPECT_TRUE(app.get(QStringLiteral("bump")).ok());
+  EXPECT_EQ(m_app.counter(), 8);
+  EXPECT_EQ(app.invoke(QStringLiteral("Name")).value.toString(), QStringLiteral("Testserver"));
+}
+
+TEST_F(AutomationTest, DefaultArgumentsMayBeLeftOut) {
+  const Object app = bind();
+  EXPECT_EQ(app.invoke(QStringLiteral("JOIN"), {QStringLiteral("a")}).value.toString(), QStringLiteral("a-"));
+  EXPECT_EQ(app.invoke(QStringLiteral("JOIN"), {QStringLiteral("a"), QStringLiteral("+"), QStringLiteral("b")}).value.toString(),
+            QStringLiteral("a+b"));
+}
+
+// ---------------------------------------------------------------- errors
+
+struct ErrorCase {
+  const char* name;
+  const char* call; // "invoke", "get" or "put"
+  const char* member;
+  QVariantList args;
+  ErrorKind kind;
+};
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class CallErrors : public AutomationTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(CallErrors, AnswerAnErrorObjectAndTheServerGoesOn) {
+  const ErrorCase& c = GetParam();
+  const Object app = bind();
+  const QString member = QString::fromLatin1(c.member);
+  const std::string call = c.call;
+  const Result r = call == "invoke" ? app.invoke(member, c.args)
+                   : call == "get"  ? app.get(member)
+                                    : app.put(member, c.args.value(0));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(c.kind)) << r.error->description.toStdString();
+  EXPECT_EQ(r.error->subSystem, kClientSubSystem);
+  EXPECT_EQ(r.error->code, Error::make(c.kind, {}).code);
+  EXPECT_FALSE(r.error->description.isEmpty());
+  EXPECT_EQ(app.invoke(QStringLiteral("ADD"), {1, 1}).value.toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CallErrors,
+    ::testing::Values(
+        ErrorCase{"UnknownMethod", "invoke", "NOSUCHTHING", {}, ErrorKind::UnknownMember},
+        ErrorCase{"UnknownProperty", "get", "NOSUCHTHING", {}, ErrorKind::UnknownMember},
+        ErrorCase{"UnknownAssign", "put", "NOSUCHTHING", {1}, ErrorKind::UnknownMember},
+        ErrorCase{"QObjectMembersAreHidden", "invoke", "deleteLater", {}, ErrorKind::UnknownMember},
+        ErrorCase{"QObjectPropertiesAreHidden", "put", "objectName", {QStringLiteral("x")}, ErrorKind::UnknownMember},
+        ErrorCase{"TooFewArguments", "invoke", "ADD", {1}, ErrorKind::BadArgumentCount},
+        ErrorCase{"TooManyArguments", "invoke", "ECHO", {1, 2}, ErrorKind::BadArgumentCount},
+        ErrorCase{"ArgumentsToAProperty", "invoke", "NAME", {1}, ErrorKind::BadArgumentCount},
+        ErrorCase{"TextForANumber", "invoke", "ADD", {QStringLiteral("zwei"), 1}, ErrorKind::TypeMismatch},
+        ErrorCase{"ArrayForANumberProperty", "put", "COUNTER", {QVariantList{1}}, ErrorKind::TypeMismatch},
+        ErrorCase{"ReadOnlyProperty", "put", "NAME", {QStringLiteral("x")}, ErrorKind::ReadOnly}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AutomationTest, ErrorRaisedByAMemberKeepsItsSubSystem) {
+  const Result r = bind().invoke(QStringLiteral("refuse"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::Exception));
+  EXPECT_EQ(r.error->subSystem, QStringLiteral("AutoCAD"));
+  EXPECT_EQ(r.error->description, QStringLiteral("Die Zeichnung ist gesperrt."));
+  EXPECT_EQ(r.error->code, 42);
+}
+
+TEST_F(AutomationTest, MalformedRequestsFromOtherBindingsAreRefused) {
+  // A raw call with the wrong signature, and a dictionary as an argument.
+  QDBusMessage m = QDBusMessage::createMethodCall(m_server->busName(), "/", kInterface, "Invoke");
+  m.setArguments({QStringLiteral("ADD"), 1, 2});
+  QDBusMessage reply = m_client.call(m, QDBus::BlockWithGui);
+  EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+
+  QDBusArgument args;
+  args.beginArray(QMetaType::fromType<QDBusVariant>());
+  args << QDBusVariant(QVariant::fromValue(QVariantMap{{QStringLiteral("a"), 1}}));
+  args.endArray();
+  m.setArguments({QStringLiteral("ECHO"), QVariant::fromValue(args)});
+  reply = m_client.call(m, QDBus::BlockWithGui);
+  EXPECT_EQ(reply.errorName(), kErrorPrefix + QStringLiteral("TypeMismatch"));
+  EXPECT_EQ(bind().invoke(QStringLiteral("ADD"), {1, 1}).value.toInt(), 2);
+}
+
+// ---------------------------------------------------------------- identity
+
+TEST_F(AutomationTest, ProgIdResolvesWithoutCaseThroughCurVer) {
+  for (const QString& id : {kProgId, kProgId.toUpper(), QStringLiteral("civitect.test.APPLICATION")}) {
+    const Result r = classIdForProgId(id);
+    ASSERT_TRUE(r.ok()) << id.toStdString();
+    EXPECT_EQ(r.value.toString(), kClassId);
+    EXPECT_EQ(bind().service(), m_server->busName());
+  }
+  // Class ids in any spelling name one bus name.
+  EXPECT_EQ(busNameForClassId(kClassId.toLower()), busNameForClassId(kClassId.mid(1, 36)));
+}
+
+TEST_F(AutomationTest, BindingFailsForUnknownOrStoppedServers) {
+  Result r = getActiveObject(QStringLiteral("Nicht.Registriert"), m_client);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::ClassNotRegistered));
+
+  const Object app = bind();
+  m_server->shutDown();
+  r = getActiveObject(kProgId, m_client);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::ServerUnavailable));
+  r = app.get(QStringLiteral("NAME"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->subSystem, kClientSubSystem);
+  // Without LocalServer32 the server cannot be created either.
+  r = createObject(kProgId, 1000, m_client);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::ClassNotRegistered));
+}
+
+TEST_F(AutomationTest, ASecondServerOfTheClassIsRefused) {
+  TestApplication other;
+  QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+  Server rival(&other, kClassId, QStringList{QStringLiteral("x")}, second);
+  EXPECT_FALSE(rival.startUp());
+  EXPECT_FALSE(rival.errorString().isEmpty());
+  EXPECT_EQ(bind().get(QStringLiteral("NAME")).value.toString(), QStringLiteral("Testserver"));
+}
+
+TEST(AutomationIdentity, InteractiveUnlessStartedByAnAutomationClient) {
+  EXPECT_FALSE(startedByAutomation({QStringLiteral("/opt/x/korvalis")}));
+  EXPECT_TRUE(startedByAutomation({QStringLiteral("korvalis"), QStringLiteral("/Automation")}));
+  EXPECT_TRUE(startedByAutomation({QStringLiteral("korvalis"), QStringLiteral("-AUTOMATION")}));
+  EXPECT_TRUE(startedByAutomation({QStringLiteral("korvalis"), QStringLiteral("-Embedding")}));
+  // The program's own path does not count.
+  EXPECT_FALSE(startedByAutomation({QStringLiteral("/Automation")}));
+}
+
+TEST(AutomationIdentity, ServerCommandLineKeepsBlanksInTheProgramPath) {
+  ServerCommand c = splitServerCommand(QStringLiteral("/opt/Civitect Suite/DBK/korvalis /Automation"));
+  EXPECT_EQ(c.program, QStringLiteral("/opt/Civitect Suite/DBK/korvalis"));
+  EXPECT_EQ(c.arguments, QStringList{QStringLiteral("/Automation")});
+  c = splitServerCommand(QStringLiteral("\"/opt/a b/CVFSServ\" /automation -x"));
+  EXPECT_EQ(c.program, QStringLiteral("/opt/a b/CVFSServ"));
+  EXPECT_EQ(c.arguments, (QStringList{QStringLiteral("/automation"), QStringLiteral("-x")}));
+  c = splitServerCommand(QStringLiteral("\"/opt/a b/tool\" -y"));
+  EXPECT_EQ(c.program, QStringLiteral("/opt/a b/tool"));
+  EXPECT_EQ(c.arguments, QStringList{QStringLiteral("-y")});
+}
+
+// ---------------------------------------------------------------- objects
+
+TEST_F(AutomationTest, HandedOutObjectLivesUntilItsClientReleasesIt) {
+  const Object app = bind();
+  Object table = Object::from(app.invoke(QStringLiteral("OPENDB"), {QStringLiteral("FL_Nord")}).value);
+  ASSERT_FALSE(table.isNull());
+  EXPECT_EQ(TestTable::alive, 1);
+  const Result field = table.invoke(QStringLiteral("fieldget"), {QStringLiteral("name")});
+  ASSERT_TRUE(field.ok()) << field.error->description.toStdString();
+  EXPECT_EQ(field.value.toString(), QStringLiteral("FL_Nord"));
+  EXPECT_EQ(app.invoke(QStringLiteral("VALTYPE"), {QVariant::fromValue(table)}).value.toString(), QStringLiteral("O"));
+  // A copy shares the reference; the object goes with the last one.
+  Object copy = table;
+  table.release();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(copy.get(QStringLiteral("ALIAS")).value.toString(), QStringLiteral("FL_Nord"));
+  const QString path = copy.path();
+  copy.release();
+  EXPECT_TRUE(waitFor([] { return TestTable::alive == 0; }));
+  EXPECT_EQ(m_server->exportedObjectCount(), 0);
+  // A reference kept elsewhere no longer reaches it.
+  const Result r = Object::fromRef(m_client, {m_server->busName(), path}, false).get(QStringLiteral("ALIAS"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::UnknownObject));
+}
+
+TEST_F(AutomationTest, HandedOutObjectIsReleasedWhenItsClientLeavesTheBus) {
+  Object mine = Object::from(bind().invoke(QStringLiteral("OPENDB"), {QStringLiteral("B")}).value);
+  // gdbus opens a table and leaves the bus without releasing it.
+  QProcess gdbus;
+  gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                        m_server->busName(), QStringLiteral("--object-path"), QStringLiteral("/"),
+                                        QStringLiteral("--method"), QStringLiteral("org.civitect.Automation.Invoke"),
+                                        QStringLiteral("OpenDB"), QStringLiteral("[<'A'>]")});
+  ASSERT_TRUE(waitFor([&] { return gdbus.state() == QProcess::NotRunning; }));
+  EXPECT_TRUE(QString::fromUtf8(gdbus.readAllStandardOutput()).contains(QStringLiteral("/objects/")));
+  EXPECT_TRUE(waitFor([] { return TestTable::alive == 1; }));
+  EXPECT_EQ(m_server->exportedObjectCount(), 1);
+  EXPECT_EQ(mine.get(QStringLiteral("ALIAS")).value.toString(), QStringLiteral("B"));
+}
+
+TEST_F(AutomationTest, ObjectsOwnedByTheServerStayWhenReleased) {
+  const Object app = bind();
+  const Result chain = app.getPath({QStringLiteral("WINDOW"), QStringLiteral("objectName")});
+  ASSERT_FALSE(chain.ok()); // QObject's own property is not offered
+  Object window = Object::from(app.get(QStringLiteral("window")).value);
+  ASSERT_FALSE(window.isNull());
+  EXPECT_EQ(Object::from(app.get(QStringLiteral("WINDOW")).value), window); // one path per object
+  EXPECT_EQ(m_server->exportedObjectCount(), 1);
+  window.release();
+  EXPECT_TRUE(waitFor([&] { return m_server->exportedObjectCount() == 0; }));
+  EXPECT_EQ(m_app.windowObject()->objectName(), QStringLiteral("window")); // still alive
+  // The root object passes as a reference to itself.
+  EXPECT_EQ(Object::from(app.invoke(QStringLiteral("ECHO"), {QVariant::fromValue(app)}).value), app);
+}
+
+TEST_F(AutomationTest, PropertyChainFollowsObjects) {
+  const Object app = bind();
+  const Result r = app.getPath({QStringLiteral("window"), QStringLiteral("NOPE")});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::UnknownMember));
+  const Result notObject = app.getPath({QStringLiteral("NAME"), QStringLiteral("X")});
+  ASSERT_FALSE(notObject.ok());
+  EXPECT_EQ(int(notObject.error->kind), int(ErrorKind::UnknownObject));
+}
+
+// ---------------------------------------------------------------- re-entrancy
+
+TEST_F(AutomationTest, ServerCallsBackIntoTheWaitingCaller) {
+  // This process is also "the caller's" server: it calls the other server,
+  // which calls back into it before it answers.
+  const QString callerClass = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+  registerTestClass(QStringLiteral("Civitect.Test.Caller"), callerClass);
+  TestApplication callerApp(QStringLiteral("Aufrufer"));
+  QDBusConnection callerBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
+  Server caller(&callerApp, callerClass, QStringList{QStringLiteral("x")}, callerBus);
+  ASSERT_TRUE(caller.startUp());
+
+  const Object other = bind(callerBus);
+  const Object me = Object::fromRef(callerBus, {caller.busName(), QStringLiteral("/")}, false);
+  const Result r = other.invoke(QStringLiteral("CALLBACK"), {QVariant::fromValue(me), QStringLiteral("add")});
+  ASSERT_TRUE(r.ok()) << r.error->description.toStdString();
+  EXPECT_EQ(r.value.toInt(), 42);
+}
+
+TEST_F(AutomationTest, ModalMemberAnswersWhenItsDialogClosesAndOthersAreServedMeanwhile) {
+  QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+  const Object other = bind(second);
+  QString seenDuringDialog;
+  QTimer::singleShot(100, [&] { seenDuringDialog = other.get(QStringLiteral("NAME")).value.toString(); });
+  QElapsedTimer clock;
+  clock.start();
+  const Result r = bind().invoke(QStringLiteral("MODAL"), {600});
+  ASSERT_TRUE(r.ok()) << r.error->description.toStdString();
+  EXPECT_TRUE(r.value.toBool());
+  EXPECT_GE(clock.elapsed(), 550);
+  EXPECT_EQ(seenDuringDialog, QStringLiteral("Testserver"));
+}
+
+// ---------------------------------------------------------------- other bindings
+
+TEST_F(AutomationTest, GdbusCanIntrospectAndCall) {
+  QProcess gdbus;
+  gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                        m_server->busName(), QStringLiteral("--object-path"), QStringLiteral("/")});
+  ASSERT_TRUE(waitFor([&] { return gdbus.state() == QProcess::NotRunning; }));
+  const QString xml = QString::fromUtf8(gdbus.readAllStandardOutput());
+  EXPECT_TRUE(xml.contains(QStringLiteral("interface org.civitect.Automation"))) << xml.toStdString();
+  EXPECT_TRUE(xml.contains(QStringLiteral("Invoke(in  s member,"))) << xml.toStdString();
+
+  gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                        m_server->busName(), QStringLiteral("--object-path"), QStringLiteral("/"),
+                                        QStringLiteral("--method"), QStringLiteral("org.civitect.Automation.Invoke"),
+                                        QStringLiteral("join"), QStringLiteral("[<'Flur'>, <'stück'>]")});
+  ASSERT_TRUE(waitFor([&] { return gdbus.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed(), QStringLiteral("(<'Flurstück'>,)"))
+      << gdbus.readAllStandardError().toStdString();
+}
+
+// ---------------------------------------------------------------- registration
+
+TEST(AutomationRegistration, KeysAreWrittenInOrderAndRemoved) {
+  const QList<ClassKey> keys = {{QStringLiteral("Test.App"), QStringLiteral("Server")},
+                                {QStringLiteral("Test.App\\CLSID"), kClassId},
+                                {QStringLiteral("APPID\\TEST"), std::nullopt}};
+  const RegistrationOutcome r = writeClassKeys(keys);
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(registry::readValue(registry::Root::ClassesRoot, "Test.App\\CLSID", QString())->toString(), kClassId);
+  EXPECT_TRUE(registry::keyExists(registry::Root::ClassesRoot, "APPID\\TEST"));
+  EXPECT_FALSE(registry::readValue(registry::Root::ClassesRoot, "APPID\\TEST", QString()).has_value());
+  removeClassKeys({QStringLiteral("Test.App\\CLSID"), QStringLiteral("Test.App"), QStringLiteral("APPID\\TEST"),
+                   QStringLiteral("Gibt.Es.Nicht")});
+  EXPECT_FALSE(registry::keyExists(registry::Root::ClassesRoot, "Test.App"));
+  EXPECT_FALSE(registry::keyExists(registry::Root::ClassesRoot, "APPID\\TEST"));
+}
+
+TEST(AutomationRegistration, StopsAtTheFirstFailedWriteAndSaysWhich) {
+  ASSERT_TRUE(writeClassKeys({{QStringLiteral("Vorher"), QStringLiteral("x")}}).ok);
+  const QString hive = registry::hiveFile(registry::Root::ClassesRoot);
+  ASSERT_TRUE(QFile::setPermissions(hive, QFileDevice::ReadOwner));
+  const RegistrationOutcome r = writeClassKeys({{QStringLiteral("Neu"), QStringLiteral("y")},
+                                                {QStringLiteral("Neu2"), std::nullopt}});
+  QFile::setPermissions(hive, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.failedIndex, 0);
+  EXPECT_TRUE(r.error.contains(QStringLiteral("schreibgeschützt"))) << r.error.toStdString();
+  EXPECT_FALSE(registry::keyExists(registry::Root::ClassesRoot, "Neu"));
+  EXPECT_FALSE(registry::keyExists(registry::Root::ClassesRoot, "Neu2"));
+  EXPECT_TRUE(registry::keyExists(registry::Root::ClassesRoot, "Vorher"));
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// Objects served in the automation tests.
+#include <QDate>
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/automation/automation.h"
+
+// A table handed out to the client that opened it.
+class TestTable : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString ALIAS READ alias)
+
+public:
+  explicit TestTable(QString alias) : m_alias(std::move(alias)) { ++alive; }
+  ~TestTable() override { --alive; }
+  QString alias() const { return m_alias; }
+  Q_INVOKABLE QVariant FIELDGET(const QString& field) { return field.toUpper() == QLatin1String("NAME") ? QVariant(m_alias) : QVariant(); }
+
+  static inline int alive = 0;
+
+private:
+  QString m_alias;
+};
+
+// The application object of a test server.
+class TestApplication : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString NAME READ name)
+  Q_PROPERTY(QVariant CAPTION READ caption WRITE setCaption)
+  Q_PROPERTY(int COUNTER READ counter WRITE setCounter)
+  Q_PROPERTY(QObject* WINDOW READ window)
+
+public:
+  explicit TestApplication(QString name = QStringLiteral("Testserver")) : m_name(std::move(name)) {
+    m_window.setObjectName(QStringLiteral("window"));
+  }
+  QString name() const { return m_name; }
+  QVariant caption() const { return m_caption; }
+  void setCaption(const QVariant& v) { m_caption = v; }
+  int counter() const { return m_counter; }
+  void setCounter(int n) { m_counter = n; }
+  QObject* window() { return &m_window; }
+  QObject* windowObject() { return &m_window; }
+
+  Q_INVOKABLE QVariant ECHO(const QVariant& v) { return v; }
+  // The xBase type letter of a value: U (NIL), C, N, L, D, A, O.
+  Q_INVOKABLE QString VALTYPE(const QVariant& v) {
+    if (!v.isValid()) return QStringLiteral("U");
+    switch (v.typeId()) {
+    case QMetaType::QString: return QStringLiteral("C");
+    case QMetaType::Bool: return QStringLiteral("L");
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double: return QStringLiteral("N");
+    case QMetaType::QDate: case QMetaType::QDateTime: return QStringLiteral("D");
+    case QMetaType::QVariantList: return QStringLiteral("A");
+    default: break;
+    }
+    if (automation::objectOf(v) || !automation::Object::from(v).isNull()) return QStringLiteral("O");
+    return QStringLiteral("?");
+  }
+  Q_INVOKABLE int ADD(int a, int b) { return a + b; }
+  Q_INVOKABLE QString JOIN(const QString& a, const QString& b = QStringLiteral("-"), const QString& c = QString()) {
+    return a + b + c;
+  }
+  Q_INVOKABLE void BUMP() { ++m_counter; }
+  Q_INVOKABLE QObject* OPENDB(const QString& alias) { return automation::handOver(new TestTable(alias)); }
+  Q_INVOKABLE QVariant REFUSE() {
+    automation::raiseError(QStringLiteral("AutoCAD"), QStringLiteral("Die Zeichnung ist gesperrt."), 42);
+    return QStringLiteral("not seen");
+  }
+  // Calls `member` of `caller` while the client that called us waits.
+  Q_INVOKABLE QVariant CALLBACK(const QVariant& caller, const QString& member) {
+    const automation::Result r = automation::Object::from(caller).invoke(member, {20, 22});
+    return r.ok() ? r.value : QVariant(r.error->description);
+  }
+  // Runs a modal dialog that closes after `ms` milliseconds.
+  Q_INVOKABLE bool MODAL(int ms) {
+    QDialog dialog;
+    QTimer::singleShot(ms, &dialog, &QDialog::accept);
+    return dialog.exec() == QDialog::Accepted;
+  }
+
+private:
+  QString m_name;
+  QVariant m_caption;
+  int m_counter = 0;
+  QObject m_window;
+};
