@@ -37,7 +37,7 @@ public:
   virtual QString FIELDNAME(int pos) const = 0;
   virtual FieldType fieldType(int pos) const = 0;
   // The position of the field `name` without case, 0 when absent.
-  int FIELDPOS(const QString& name) const;
+  virtual int FIELDPOS(const QString& name) const;
   QStringList fieldNames() const;
 
   // The current record (its buffer).

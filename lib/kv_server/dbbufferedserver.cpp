@@ -4,17 +4,17 @@
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 
-QVariant dbBufferedServer::FIELDGET(const QVariant& field) const {
-  const int i = fieldIndex(field);
+QVariant dbBufferedServer::FIELDGET(int position) const {
+  const int i = fieldIndex(position);
   if (i >= 0 && m_buffer.contains(i)) return m_buffer.value(i);
-  return dbGeneralDBServer::FIELDGET(field);
+  return dbGeneralDBServer::FIELDGET(position);
 }
 
-bool dbBufferedServer::FIELDPUT(const QVariant& field, const QVariant& value) {
-  const int i = fieldIndex(field);
-  if (i < 0 || !m_table) {
-    fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(field.toString(), FILESPEC().FILENAME));
-    return false;
+void dbBufferedServer::FIELDPUT(int position, const QVariant& value) {
+  const int i = fieldIndex(position);
+  if (i < 0) {
+    fail(QStringLiteral("Die Tabelle %1 hat kein Feld %2.").arg(FILESPEC().FILENAME).arg(position));
+    return;
   }
   const xbase::FieldDef& def = m_table->fields()[i];
   QVariant stored;
@@ -22,12 +22,11 @@ bool dbBufferedServer::FIELDPUT(const QVariant& field, const QVariant& value) {
     stored = toVariant(toValue(def, value));
   } catch (const std::exception& e) {
     fail(QString::fromStdString(e.what()));
-    return false;
+    return;
   }
   if (def.type == 'C') stored = stored.toString().left(def.length).leftJustified(def.length);
   m_buffer.insert(i, stored);
   NOTIFY(NOTIFYFIELDCHANGE);
-  return true;
 }
 
 bool dbBufferedServer::APPEND() {
@@ -68,13 +67,7 @@ bool dbBufferedServer::SAVERECORD() {
 
 void dbBufferedServer::REFRESH() {
   m_buffer.clear();
-  if (m_table) {
-    guarded([&] {
-      m_table->goTo(m_table->recNo());
-      return true;
-    });
-  }
-  NOTIFY(NOTIFYRECORDCHANGE);
+  dbGeneralDBServer::REFRESH();
 }
 
 void dbBufferedServer::beforeMove() {

@@ -19,17 +19,20 @@ class dbBufferedServer : public dbGeneralDBServer {
 public:
   using dbGeneralDBServer::dbGeneralDBServer;
 
-  QVariant FIELDGET(const QVariant& field) const override;
-  bool FIELDPUT(const QVariant& field, const QVariant& value) override;
+  using dbGeneralDBServer::FIELDGET;
+  using dbGeneralDBServer::FIELDPUT;
+  QVariant FIELDGET(int position) const override;
+  void FIELDPUT(int position, const QVariant& value) override;
   bool APPEND() override;
   bool COMMIT() override;
   // COMMIT, telling the user when the record lock was refused.
-  bool SAVERECORD();
+  bool SAVERECORD() override;
   // The current record has changes that are not stored.
   bool CHANGED() const { return !m_buffer.isEmpty(); }
+  bool isChanged() const override { return CHANGED(); }
   bool APPENDPENDING() const { return m_appendPending; }
   // Drops the buffer and shows the stored record again.
-  void REFRESH();
+  void REFRESH() override;
   // True when the last COMMIT failed because the record lock was refused.
   bool lockRefused() const { return m_lockRefused; }
 

@@ -28,7 +28,7 @@ void dbGeneralDBServer::fail(const QString& message) const { m_lastError = messa
 
 dbGeneralDBServer::dbGeneralDBServer(const QString& fileName, const QVariant& shared, bool readOnly,
                                      const QString& driver, QObject* parent)
-    : QObject(parent), m_driver(driver.isEmpty() ? QStringLiteral("DBFCDX") : driver.toUpper()) {
+    : DataSource(parent), m_driver(driver.isEmpty() ? QStringLiteral("DBFCDX") : driver.toUpper()) {
   const QString path = resolveTablePath(fileName);
   const QFileInfo info(path);
   m_fileSpec = {QDir::cleanPath(info.absoluteFilePath()), info.completeBaseName(),
@@ -64,13 +64,8 @@ bool dbGeneralDBServer::CLOSE() {
 
 int dbGeneralDBServer::FCOUNT() const { return m_table ? m_table->fieldCount() : 0; }
 
-int dbGeneralDBServer::fieldIndex(const QVariant& field) const {
-  if (!m_table) return -1;
-  if (field.typeId() == QMetaType::QString || field.typeId() == QMetaType::QByteArray)
-    return m_table->fieldIndex(field.toString().trimmed().toStdString());
-  bool ok = false;
-  const int pos = field.toInt(&ok);
-  return ok && pos >= 1 && pos <= m_table->fieldCount() ? pos - 1 : -1;
+int dbGeneralDBServer::fieldIndex(int position) const {
+  return m_table && position >= 1 && position <= m_table->fieldCount() ? position - 1 : -1;
 }
 
 int dbGeneralDBServer::FIELDPOS(const QString& name) const {
@@ -82,8 +77,10 @@ QString dbGeneralDBServer::FIELDNAME(int position) const {
   return QString::fromStdString(m_table->fields()[position - 1].name);
 }
 
-FieldSpec dbGeneralDBServer::FIELDSPEC(const QVariant& field) const {
-  const int i = fieldIndex(field);
+FieldSpec dbGeneralDBServer::FIELDSPEC(const QString& name) const { return FIELDSPEC(FIELDPOS(name)); }
+
+FieldSpec dbGeneralDBServer::FIELDSPEC(int position) const {
+  const int i = fieldIndex(position);
   if (i < 0) return {};
   const auto& f = m_table->fields()[i];
   return {QString::fromStdString(f.name), QChar::fromLatin1(f.type), f.length, f.decimals};
@@ -113,31 +110,49 @@ bool dbGeneralDBServer::writeField(int index, const QVariant& value) {
   });
 }
 
-QVariant dbGeneralDBServer::FIELDGET(const QVariant& field) const {
-  const int i = fieldIndex(field);
+QVariant dbGeneralDBServer::FIELDGET(int position) const {
+  const int i = fieldIndex(position);
   if (i < 0) {
-    fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(field.toString(), m_fileSpec.FILENAME));
+    fail(QStringLiteral("Die Tabelle %1 hat kein Feld %2.").arg(m_fileSpec.FILENAME).arg(position));
     return {};
   }
   return readField(i);
 }
 
-QString dbGeneralDBServer::FieldGetTrim(const QVariant& field) const {
-  const QVariant v = FIELDGET(field);
+QString dbGeneralDBServer::FieldGetTrim(const QString& name) const {
+  const int pos = FIELDPOS(name);
+  if (pos == 0) {
+    fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(name, m_fileSpec.FILENAME));
+    return {};
+  }
+  return FieldGetTrim(pos);
+}
+
+QString dbGeneralDBServer::FieldGetTrim(int position) const {
+  const QVariant v = FIELDGET(position);
   if (v.typeId() == QMetaType::QDate) return v.toDate().isNull() ? QString() : v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
   if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
   return v.toString().trimmed();
 }
 
-bool dbGeneralDBServer::FIELDPUT(const QVariant& field, const QVariant& value) {
-  const int i = fieldIndex(field);
+void dbGeneralDBServer::FIELDPUT(int position, const QVariant& value) {
+  const int i = fieldIndex(position);
   if (i < 0) {
-    fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(field.toString(), m_fileSpec.FILENAME));
-    return false;
+    fail(QStringLiteral("Die Tabelle %1 hat kein Feld %2.").arg(m_fileSpec.FILENAME).arg(position));
+    return;
   }
-  if (!writeField(i, value)) return false;
-  NOTIFY(NOTIFYFIELDCHANGE);
-  return true;
+  if (writeField(i, value)) NOTIFY(NOTIFYFIELDCHANGE);
+}
+
+DataSource::FieldType dbGeneralDBServer::fieldType(int position) const {
+  const int i = fieldIndex(position);
+  switch (i < 0 ? 'C' : m_table->fields()[i].type) {
+  case 'N': return FieldType::Numeric;
+  case 'D': return FieldType::Date;
+  case 'L': return FieldType::Logical;
+  case 'M': return FieldType::Memo;
+  default: return FieldType::Character;
+  }
 }
 
 #define MOVE(body)                                                                                         \
@@ -152,7 +167,7 @@ bool dbGeneralDBServer::FIELDPUT(const QVariant& field, const QVariant& value) {
 bool dbGeneralDBServer::GOTOP() { MOVE(m_table->goTop()) }
 bool dbGeneralDBServer::GOBOTTOM() { MOVE(m_table->goBottom()) }
 bool dbGeneralDBServer::SKIP(int count) { MOVE(m_table->skip(count)) }
-bool dbGeneralDBServer::GOTO(uint recno) { MOVE(m_table->goTo(recno)) }
+bool dbGeneralDBServer::GOTO(int recno) { MOVE(m_table->goTo(static_cast<std::uint32_t>(std::max(recno, 0)))) }
 
 bool dbGeneralDBServer::SEEK(const QVariant& key, bool soft) {
   bool found = false;
@@ -177,19 +192,46 @@ bool dbGeneralDBServer::SEEKEXACT(const QVariant& key) {
 }
 #undef MOVE
 
-uint dbGeneralDBServer::RECNO() const { return m_table ? m_table->recNo() : 0; }
+int dbGeneralDBServer::RECNO() const { return m_table ? static_cast<int>(m_table->recNo()) : 0; }
 bool dbGeneralDBServer::Eof() const { return !m_table || m_table->eof(); }
-bool dbGeneralDBServer::BOF() const { return !m_table || m_table->bof(); }
+bool dbGeneralDBServer::Bof() const { return !m_table || m_table->bof(); }
 bool dbGeneralDBServer::FOUND() const { return m_table && m_table->found(); }
 bool dbGeneralDBServer::DELETED() const { return m_table && m_table->deleted(); }
 
-uint dbGeneralDBServer::LASTREC() const {
-  uint n = 0;
+int dbGeneralDBServer::LASTREC() const {
+  int n = 0;
   guarded([&] {
-    n = m_table->recCount();
+    n = static_cast<int>(m_table->recCount());
     return true;
   });
   return n;
+}
+
+// Reads other records through the engine directly: the record buffer and the
+// clients are not involved, and the current record is restored.
+QVariant dbGeneralDBServer::valueAt(int recno, int position) const {
+  const int i = fieldIndex(position);
+  QVariant out;
+  if (i < 0 || recno < 1) return out;
+  guarded([&] {
+    const std::uint32_t current = m_table->recNo();
+    m_table->goTo(static_cast<std::uint32_t>(recno));
+    out = toVariant(m_table->get(i));
+    m_table->goTo(current);
+    return true;
+  });
+  return out;
+}
+
+QList<int> dbGeneralDBServer::recordNumbers() const {
+  QList<int> out;
+  guarded([&] {
+    const std::uint32_t current = m_table->recNo();
+    for (m_table->goTop(); !m_table->eof(); m_table->skip(1)) out.append(static_cast<int>(m_table->recNo()));
+    m_table->goTo(current);
+    return true;
+  });
+  return out;
 }
 
 bool dbGeneralDBServer::SETORDER(const QVariant& order) {
@@ -311,6 +353,27 @@ bool dbGeneralDBServer::COMMIT() {
   });
 }
 
+bool dbGeneralDBServer::SAVERECORD() {
+  return guarded([&] {
+    const bool locked = !m_table->isShared() || m_table->isLocked() || m_table->isFileLocked();
+    if (!locked && !m_table->lockRecord()) {
+      fail(QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+      return false;
+    }
+    m_table->commit();
+    if (!locked) m_table->unlockRecord(m_table->recNo());
+    return true;
+  });
+}
+
+void dbGeneralDBServer::REFRESH() {
+  guarded([&] {
+    m_table->goTo(m_table->recNo());
+    return true;
+  });
+  NOTIFY(NOTIFYRECORDCHANGE);
+}
+
 bool dbGeneralDBServer::DELETE() {
   const bool ok = guarded([&] {
     const bool had = m_table->isLocked() || m_table->isFileLocked() || !m_table->isShared();
@@ -341,6 +404,8 @@ bool dbGeneralDBServer::RECALL() {
   });
 }
 
+bool dbGeneralDBServer::RLOCK() { return RLOCK(0u); }
+
 bool dbGeneralDBServer::RLOCK(uint recno) {
   return guarded([&] {
     if (m_table->lockRecord(recno)) return true;
@@ -357,8 +422,8 @@ bool dbGeneralDBServer::FLOCK() {
   });
 }
 
-bool dbGeneralDBServer::UNLOCK() {
-  return guarded([&] {
+void dbGeneralDBServer::UNLOCK() {
+  guarded([&] {
     m_table->unlock();
     return true;
   });
@@ -385,7 +450,7 @@ bool dbGeneralDBServer::ZAP() {
 }
 
 int dbGeneralDBServer::REPLACE(const QVariant& value, const QString& field, const QString& condition) {
-  const int i = fieldIndex(field);
+  const int i = FIELDPOS(field) - 1;
   if (i < 0) {
     fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(field, m_fileSpec.FILENAME));
     return -1;
@@ -431,20 +496,15 @@ bool dbGeneralDBServer::APPENDDB(const QString& sourceFile, const QString& drive
   return ok;
 }
 
-void dbGeneralDBServer::NOTIFY(int code) {
-  if (m_suspended == 0 && !m_turbo) emit notified(code);
+void dbGeneralDBServer::TURBOEIN() {
+  if (m_turbo) return;
+  m_turbo = true;
+  SUSPENDNOTIFICATION();
 }
-
-void dbGeneralDBServer::SUSPENDNOTIFICATION() { ++m_suspended; }
-
-void dbGeneralDBServer::RESETNOTIFICATION() {
-  if (m_suspended > 0) --m_suspended;
-}
-
-void dbGeneralDBServer::TURBOEIN() { m_turbo = true; }
 
 void dbGeneralDBServer::TURBOAUS() {
   if (!m_turbo) return;
   m_turbo = false;
+  RESETNOTIFICATION();
   NOTIFY(NOTIFYFILECHANGE);
 }

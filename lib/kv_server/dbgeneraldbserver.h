@@ -9,31 +9,23 @@
 // - A failing operation does not throw: it returns false (or an empty value)
 //   and leaves its reason in lastError(); USED() tells whether the table is
 //   open. A table that cannot be opened leaves the server unused.
-// - Clients (windows) listen to notified(code): 3 after the record pointer
-//   moved or the current record changed, 10 after the whole table changed
-//   (see Notify); SUSPENDNOTIFICATION/RESETNOTIFICATION come in pairs and
-//   nest. Turbo mode (TURBOEIN/TURBOAUS) is for long loops: clients are not
-//   told of every move, and hear one 10 at the end.
+// - It is the data source of the data windows (DataSource): clients listen
+//   to notified(code): 3 after the record pointer moved or the current
+//   record changed, 10 after the whole table changed;
+//   SUSPENDNOTIFICATION/RESETNOTIFICATION come in pairs and nest. Turbo mode
+//   (TURBOEIN/TURBOAUS) is for long loops: clients are not told of every
+//   move, and hear one 10 at the end.
 #include <QDate>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
 
+#include "lib/kv_class/datasource.h"
+
 namespace xbase {
 class Table;
 }
-
-// Notification codes clients receive.
-enum Notify : int {
-  NOTIFYFIELDCHANGE = 1,
-  NOTIFYCLOSE = 2,
-  NOTIFYRECORDCHANGE = 3,
-  NOTIFYAPPEND = 8,
-  NOTIFYDELETE = 9,
-  NOTIFYFILECHANGE = 10,
-};
 
 // Type codes of FieldSpec::USUALTYPE.
 enum UsualType : int { LONGINT = 1, DATE = 2, FLOAT = 3, STRING = 7, LOGIC = 8 };
@@ -55,7 +47,7 @@ struct FileSpec {
   QString PATH;      // native folder, with a closing "/"
 };
 
-class dbGeneralDBServer : public QObject {
+class dbGeneralDBServer : public DataSource {
   Q_OBJECT
 public:
   // `fileName` is Windows-style or native, with or without folder (a bare
@@ -74,34 +66,46 @@ public:
   // Structure
   int FCOUNT() const;
   // 1-based position of the field, 0 when absent; names without case.
-  int FIELDPOS(const QString& name) const;
+  int FIELDPOS(const QString& name) const override;
   QString FIELDNAME(int position) const;
-  FieldSpec FIELDSPEC(const QVariant& field) const;
+  FieldSpec FIELDSPEC(const QString& name) const;
+  FieldSpec FIELDSPEC(int position) const;
   // One {name, type, length, decimals} per field.
   QList<QVariantList> DBSTRUCT() const;
 
-  // Fields: by name or 1-based position.
-  virtual QVariant FIELDGET(const QVariant& field) const;
-  QString FieldGetTrim(const QVariant& field) const;
-  virtual bool FIELDPUT(const QVariant& field, const QVariant& value);
+  // Fields: by name (without case) or 1-based position. A failed put
+  // leaves its reason in lastError().
+  using DataSource::FIELDGET;
+  using DataSource::FIELDPUT;
+  QVariant FIELDGET(int position) const override;
+  void FIELDPUT(int position, const QVariant& value) override;
+  // The value as text without trailing blanks (dates as dd.MM.yyyy).
+  QString FieldGetTrim(const QString& name) const;
+  QString FieldGetTrim(int position) const;
+  FieldType fieldType(int position) const override;
+  bool isChanged() const override { return false; }
 
   // Navigation (each tells clients NOTIFYRECORDCHANGE)
-  virtual bool GOTOP();
-  virtual bool GOBOTTOM();
-  virtual bool SKIP(int count = 1);
-  virtual bool GOTO(uint recno);
-  uint RECNO() const;
-  bool Eof() const; // EOF: the C library reserves the name
-  bool BOF() const;
+  bool GOTOP() override;
+  bool GOBOTTOM() override;
+  bool SKIP(int count = 1) override;
+  bool GOTO(int recno) override;
+  int RECNO() const override;
+  bool Eof() const override; // EOF: the C library reserves the name
+  bool Bof() const override;
   bool FOUND() const;
   bool DELETED() const;
-  // Records in the file, deleted ones included.
-  uint LASTREC() const;
+  bool isDeleted() const override { return DELETED(); }
+  // Records in the file, deleted ones included; the record pointer stays.
+  int LASTREC() const;
+  int RECCOUNT() const override { return LASTREC(); }
+  QVariant valueAt(int recno, int position) const override;
+  QList<int> recordNumbers() const override;
 
   // Seek in the controlling order. SEEK: an index key that begins with `key`
   // matches (soft: else stop at the next greater key). SEEKEXACT: the whole
   // key must match.
-  virtual bool SEEK(const QVariant& key, bool soft = false);
+  bool SEEK(const QVariant& key, bool soft = false);
   bool SEEKEXACT(const QVariant& key);
 
   // Orders: by name (without case) or 1-based number; 0 is record order.
@@ -124,14 +128,19 @@ public:
   bool SETRELATION(dbGeneralDBServer& child, const QString& keyExpression);
 
   // Writing. In shared mode a write needs the record lock.
-  virtual bool APPEND();
-  virtual bool COMMIT();
-  bool DELETE();
+  bool APPEND() override;
+  bool COMMIT() override;
+  // Locks, commits and unlocks (a refused lock writes nothing).
+  bool SAVERECORD() override;
+  // Reads the current record again.
+  void REFRESH() override;
+  bool DELETE() override;
   bool DeleteRecord() { return DELETE(); }
   bool RECALL();
-  bool RLOCK(uint recno = 0);
+  bool RLOCK() override;
+  bool RLOCK(uint recno);
   bool FLOCK();
-  virtual bool UNLOCK();
+  void UNLOCK() override;
   bool PACK();
   bool ZAP();
   // Puts `value` into `field` of every record meeting `condition` (all
@@ -144,10 +153,7 @@ public:
   bool APPENDDB(dbGeneralDBServer& source);
   bool APPENDDB(const QString& sourceFile, const QString& driver = QStringLiteral("DBFCDX"));
 
-  // Notification
-  void NOTIFY(int code);
-  void SUSPENDNOTIFICATION();
-  void RESETNOTIFICATION();
+  // Fast mode for long loops
   void TURBOEIN();
   void TURBOAUS();
 
@@ -157,11 +163,8 @@ public:
   // Native path of a table name as the server resolves it.
   static QString resolveTablePath(const QString& fileName);
 
-signals:
-  void notified(int code);
-
 protected:
-  int fieldIndex(const QVariant& field) const; // 0-based, -1 when absent
+  int fieldIndex(int position) const; // 0-based, -1 when absent
   QVariant readField(int index) const;
   bool writeField(int index, const QVariant& value);
   void fail(const QString& message) const;
@@ -187,6 +190,5 @@ protected:
   QString m_driver;
   FileSpec m_fileSpec;
   mutable QString m_lastError;
-  int m_suspended = 0;
   bool m_turbo = false;
 };

@@ -105,16 +105,6 @@ QString MyServer::workFolder() {
   return folder;
 }
 
-uint MyServer::RECCOUNT() {
-  if (!USED()) return 0;
-  const uint recno = RECNO();
-  SUSPENDNOTIFICATION();
-  const uint count = LASTREC();
-  if (RECNO() != recno) GOTO(recno);
-  RESETNOTIFICATION();
-  return count;
-}
-
 QList<QVariantList> MyServer::GETNEWFIELDS(const QList<QVariantList>& wanted, const QList<QVariantList>& present) {
   QList<QVariantList> out;
   for (const QVariantList& w : wanted) {
@@ -196,7 +186,7 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
     dictionary.CLOSE();
     return false;
   }
-  const uint oldCount = old->RECCOUNT();
+  const int oldCount = old->RECCOUNT();
   bool result = false;
   const QString bare = old->FILESPEC().FILENAME;
   const QString folder = old->FILESPEC().PATH;
@@ -232,10 +222,10 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
         // the copy carries the deletion marks over as well
         for (old->GOTOP(); !old->Eof(); old->SKIP(1))
           if (old->DELETED() && fresh.GOTO(old->RECNO())) fresh.DELETE();
-        const uint newCount = fresh.RECCOUNT();
+        const int newCount = fresh.RECCOUNT();
         auto progress = makeStructureUpgradeProgress();
         progress->ANZAHLDATEIEN(static_cast<int>(added.size()));
-        progress->ANZAHLSAETZE(static_cast<int>(newCount));
+        progress->ANZAHLSAETZE(newCount);
         progress->show();
         if (fieldsAdded) *fieldsAdded = !added.isEmpty();
         for (int i = 1; i <= added.size(); ++i) {
@@ -251,9 +241,9 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
           else if (type == QLatin1String("D")) value = parseDate(text);
           fresh.GOTOP();
           while (!fresh.Eof()) {
-            const uint recno = fresh.RECNO();
+            const int recno = fresh.RECNO();
             progress->SATZ(QString::number(recno));
-            progress->UPDATEBARSATZ(static_cast<int>(recno));
+            progress->UPDATEBARSATZ(recno);
             fresh.FIELDPUT(fieldName, value);
             progress->statusText(QStringLiteral("Ich aktualisiere Feld %1 von %2, Satz %3 von %4")
                                      .arg(i, 3)

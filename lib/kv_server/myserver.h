@@ -12,9 +12,6 @@ class MyServer : public dbBufferedServer {
 public:
   using dbBufferedServer::dbBufferedServer;
 
-  // The number of records, deleted ones included; the record pointer stays.
-  uint RECCOUNT();
-
   // Brings a table up to the dictionary's structure (see the .cpp for the
   // steps). True when it had the dictionary's number of fields or was
   // upgraded. `fieldsAdded` (optional) tells whether fields were added.

@@ -26,7 +26,7 @@ TEST(DBAUTOINC, CreatesItsTableAndCountsPerKeyWithoutCase) {
   EXPECT_EQ(counter.NEWID("p_nr"), 1001);
   EXPECT_EQ(counter.NEWID("BIL_NR"), 1) << "a key without record still yields a number";
   EXPECT_EQ(counter.NEWID("Bil_Nr"), 2);
-  EXPECT_EQ(counter.RECCOUNT(), 2u) << "one record per key";
+  EXPECT_EQ(counter.RECCOUNT(), 2) << "one record per key";
 }
 
 TEST(DBAUTOINC, NumbersAreUniqueAcrossProcesses) {
@@ -54,7 +54,7 @@ TEST(DBAUTOINC, NumbersAreUniqueAcrossProcesses) {
     for (int i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], i + 1) << key.toStdString() << ": no number twice, none lost";
   }
   DBAUTOINC check(file);
-  EXPECT_EQ(check.RECCOUNT(), 2u) << "a new key was added once";
+  EXPECT_EQ(check.RECCOUNT(), 2) << "a new key was added once";
 }
 
 TEST(DBAUTOINC, CheckAndCreateInTheWorkFolder) {

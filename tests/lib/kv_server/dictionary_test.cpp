@@ -128,7 +128,7 @@ TEST_F(Dictionary, UpgradeAddsFieldsWithDefaultsAndKeepsEveryRecord) {
   ASSERT_TRUE(t.USED()) << t.lastError().toStdString();
   EXPECT_EQ(t.FCOUNT(), 8);
   EXPECT_EQ(t.FIELDNAME(1), "LEERWERT");
-  EXPECT_EQ(t.RECCOUNT(), 3u);
+  EXPECT_EQ(t.RECCOUNT(), 3);
   t.GOTO(2);
   EXPECT_TRUE(t.DELETED()) << "deleted records come along, still deleted";
   EXPECT_EQ(t.FieldGetTrim("NAME"), "Meier");

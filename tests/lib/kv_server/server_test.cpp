@@ -40,10 +40,11 @@ TEST_F(Server, FieldsInQtTypes) {
   ASSERT_TRUE(s.USED());
   s.GOTOP();
   ASSERT_TRUE(s.RLOCK());
-  EXPECT_TRUE(s.FIELDPUT("flaeche", "12.5"));
-  EXPECT_TRUE(s.FIELDPUT(4, QDate(2026, 12, 12)));
-  EXPECT_TRUE(s.FIELDPUT("AKTIV", true));
-  EXPECT_TRUE(s.FIELDPUT("INFO", "Zeile 1\r\nÄnderung"));
+  s.FIELDPUT("flaeche", "12.5");
+  s.FIELDPUT(4, QDate(2026, 12, 12));
+  s.FIELDPUT("AKTIV", true);
+  s.FIELDPUT("INFO", "Zeile 1\r\nÄnderung");
+  EXPECT_TRUE(s.lastError().isEmpty()) << s.lastError().toStdString();
   ASSERT_TRUE(s.COMMIT());
   s.UNLOCK();
 
@@ -71,6 +72,7 @@ TEST_F(Server, FieldsInQtTypes) {
   EXPECT_EQ(t.DBSTRUCT()[2], (QVariantList{"FLAECHE", "N", 10, 2}));
   EXPECT_EQ(t.FILESPEC().FILENAME, "PROJEKTE");
   EXPECT_FALSE(t.FIELDGET("FEHLT").isValid());
+  EXPECT_EQ(t.FieldGetTrim("FEHLT"), "");
   EXPECT_TRUE(t.lastError().contains("FEHLT"));
 }
 
@@ -78,7 +80,7 @@ TEST_F(Server, BufferReachesTheTableOnlyOnCommitAndDiesOnMove) {
   MyServer s(path), other(path);
   s.GOTOP();
   other.GOTOP();
-  ASSERT_TRUE(s.FIELDPUT("P_NAME", "Neu"));
+  s.FIELDPUT("P_NAME", "Neu");
   EXPECT_TRUE(s.CHANGED());
   EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Neu");
   EXPECT_EQ(other.FieldGetTrim("P_NAME"), "Projekt 1") << "nothing stored yet";
@@ -129,15 +131,15 @@ TEST_F(Server, AppendDeleteAndRecordCount) {
   s.GOTO(2);
   ASSERT_TRUE(s.APPEND());
   EXPECT_TRUE(s.APPENDPENDING());
-  EXPECT_EQ(s.RECNO(), 4u);
+  EXPECT_EQ(s.RECNO(), 4);
   s.FIELDPUT("P_NR", 1004);
   ASSERT_TRUE(s.COMMIT());
   EXPECT_FALSE(s.APPENDPENDING());
   s.GOTO(1);
   ASSERT_TRUE(s.DELETE());
   s.GOTO(3);
-  EXPECT_EQ(s.RECCOUNT(), 4u) << "deleted records count";
-  EXPECT_EQ(s.RECNO(), 3u) << "the record pointer stays";
+  EXPECT_EQ(s.RECCOUNT(), 4) << "deleted records count";
+  EXPECT_EQ(s.RECNO(), 3) << "the record pointer stays";
   s.GOTOP();
   EXPECT_EQ(s.FIELDGET("P_NR").toInt(), 1002) << "deleted records are hidden";
 }
@@ -171,7 +173,7 @@ TEST_F(Server, NotificationsSuspendNestAndTurboEndsWithARefresh) {
   s.GOTOP();
   s.SKIP(1);
   EXPECT_EQ(spy.count(), 2);
-  EXPECT_EQ(spy.at(0).at(0).toInt(), NOTIFYRECORDCHANGE);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), DataSource::NOTIFYRECORDCHANGE);
   s.SUSPENDNOTIFICATION();
   s.SUSPENDNOTIFICATION();
   s.SKIP(1);
@@ -187,7 +189,7 @@ TEST_F(Server, NotificationsSuspendNestAndTurboEndsWithARefresh) {
   s.SKIP(2);
   s.TURBOAUS();
   ASSERT_EQ(spy.count(), 1);
-  EXPECT_EQ(spy.at(0).at(0).toInt(), NOTIFYFILECHANGE);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), DataSource::NOTIFYFILECHANGE);
 }
 
 TEST_F(Server, CopyAndAppendBetweenTables) {
@@ -197,9 +199,9 @@ TEST_F(Server, CopyAndAppendBetweenTables) {
   ASSERT_TRUE(s.COPYDB(dir + "/KOPIE"));
   MyServer copy(dir + "/KOPIE.DBF");
   ASSERT_TRUE(copy.USED());
-  EXPECT_EQ(copy.RECCOUNT(), 2u) << "deleted records are not copied";
+  EXPECT_EQ(copy.RECCOUNT(), 2) << "deleted records are not copied";
   ASSERT_TRUE(copy.APPENDDB(s));
-  EXPECT_EQ(copy.RECCOUNT(), 4u);
+  EXPECT_EQ(copy.RECCOUNT(), 4);
   EXPECT_EQ(copy.REPLACE("Alle", "P_NAME"), 4);
   copy.GOTOP();
   EXPECT_EQ(copy.FieldGetTrim("P_NAME"), "Alle");
