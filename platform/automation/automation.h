@@ -45,7 +45,9 @@
 //
 // Errors. A failed call answers a D-Bus error named
 // org.civitect.Automation.Error.<Kind> with three arguments: description (s),
-// sub-system (s), code (x). Kinds: UnknownMember, BadArgumentCount,
+// sub-system (s), code (x) (bindings that surface only an error's message,
+// such as gdbus or a blocking call of dbus-python, see the name and the
+// description). Kinds: UnknownMember, BadArgumentCount,
 // TypeMismatch, ReadOnly, UnknownObject and Exception (the member raised an
 // error object itself, see raiseError()). Clients get an automation::Error;
 // failures of the automation layer and of the transport carry the sub-system

@@ -1,0 +1,385 @@
+// The application object: the program korvalis started with its switches in
+// this test's registry, bound by automation clients, and the object itself.
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "frame/application/krv2000.h"
+#include "platform/automation/automation.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/messagebox.h"
+#include "tests/support/testhome.h"
+
+using namespace automation;
+using registry::Root;
+
+namespace {
+
+const QString kProgram = QStringLiteral(KORVALIS_PROGRAM);
+const QString kClsid = QStringLiteral("{6FDF7710-2A20-11D3-944A-0000C01B80C4}");
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000) {
+  const QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+QString busName() { return busNameForClassId(kClsid); }
+
+bool serverRunning() {
+  return QDBusConnection::sessionBus().interface()->isServiceRegistered(busName()).value();
+}
+
+// The thirteen keys below HKEY_CLASSES_ROOT, in the order they are written.
+struct ExpectedKey {
+  QString key;
+  std::optional<QString> value;
+};
+
+QList<ExpectedKey> expectedKeys(const QString& program, const QString& programFileName) {
+  const QString clsid = QStringLiteral("CLSID\\") + kClsid;
+  const QString server = QStringLiteral("Korvalis2000-ActiveXServer");
+  const QString command = program + QStringLiteral(" /Automation");
+  return {{"Korvalis2000.Application.15", server},
+          {"Korvalis2000.Application.15\\CLSID", kClsid},
+          {"Korvalis2000.Application", server},
+          {"Korvalis2000.Application\\CLSID", kClsid},
+          {"Korvalis2000.Application\\CurVer", QStringLiteral("Korvalis2000.Application.15")},
+          {clsid, server},
+          {clsid + "\\LocalServer", command},
+          {clsid + "\\LocalServer32", command},
+          {clsid + "\\ProgID", QStringLiteral("Korvalis2000.Application.15")},
+          {clsid + "\\VersionIndependentProgID", QStringLiteral("Korvalis2000.Application")},
+          {"APPID\\" + kClsid, server},
+          {"APPID\\" + programFileName, std::nullopt},
+          {"APPID\\" + programFileName + "\\APPID", kClsid}};
+}
+
+int registeredKeyCount(const QString& program = kProgram, const QString& fileName = QStringLiteral("KORVALIS")) {
+  int n = 0;
+  for (const ExpectedKey& k : expectedKeys(program, fileName)) n += registry::keyExists(Root::ClassesRoot, k.key);
+  return n;
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  QList<QJsonObject> boxes;
+};
+
+class KorvalisTest : public ::testing::Test {
+protected:
+  void TearDown() override {
+    // A server a test left behind must not outlive it.
+    const auto pid = QDBusConnection::sessionBus().interface()->servicePid(busName());
+    if (pid.isValid() && pid.value() > 0) ::kill(pid_t(pid.value()), SIGKILL);
+  }
+
+  QProcessEnvironment environment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CIVITECT_HOME"), testsupport::homeDir());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("CIVITECT_MESSAGEBOX_LOG"), m_boxLog);
+    return env;
+  }
+
+  QList<QJsonObject> boxes() {
+    QList<QJsonObject> list;
+    for (const QByteArray& line : testsupport::readFile(m_boxLog).split('\n'))
+      if (!line.trimmed().isEmpty()) list.append(QJsonDocument::fromJson(line).object());
+    QFile::remove(m_boxLog);
+    return list;
+  }
+
+  // Runs the program to its end.
+  ProgramRun run(const QStringList& args, const QString& program = kProgram) {
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(program, args);
+    ProgramRun r;
+    if (!p.waitForFinished(30000)) {
+      p.kill();
+      ADD_FAILURE() << "korvalis " << args.join(' ').toStdString() << " did not end";
+      return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.boxes = boxes();
+    return r;
+  }
+
+  QString m_boxLog = testsupport::homeDir() + QStringLiteral("/boxes.jsonl");
+};
+
+// ---------------------------------------------------------------- registration
+
+TEST_F(KorvalisTest, RegServerWritesTheThirteenKeysInOrderSilently) {
+  const ProgramRun r = run({QStringLiteral("/REGSERVER")});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.boxes.isEmpty());
+  const QString hive = QString::fromUtf8(testsupport::readFile(registry::hiveFile(Root::ClassesRoot)));
+  qsizetype previous = -1;
+  for (const ExpectedKey& k : expectedKeys(kProgram, QStringLiteral("KORVALIS"))) {
+    ASSERT_TRUE(registry::keyExists(Root::ClassesRoot, k.key)) << k.key.toStdString();
+    const auto value = registry::readValue(Root::ClassesRoot, k.key, QString());
+    if (k.value) {
+      ASSERT_TRUE(value.has_value()) << k.key.toStdString();
+      EXPECT_EQ(value->toString(), *k.value) << k.key.toStdString();
+    } else {
+      EXPECT_FALSE(value.has_value()) << k.key.toStdString();
+    }
+    const qsizetype at = hive.indexOf(QStringLiteral("\\Classes\\") + k.key + QStringLiteral("]"));
+    EXPECT_GT(at, previous) << k.key.toStdString() << " is not written in its place";
+    previous = at;
+  }
+  EXPECT_EQ(registry::valueNames(Root::ClassesRoot, "Korvalis2000.Application").size(), 1);
+  EXPECT_FALSE(serverRunning());
+}
+
+TEST_F(KorvalisTest, UnregServerRemovesTheKeysAndNothingElse) {
+  ASSERT_TRUE(registry::writeString(Root::ClassesRoot, "CLSID\\{00000000-0000-0000-0000-000000000001}", "", "x"));
+  ASSERT_TRUE(registry::writeString(Root::ClassesRoot, "APPID\\ANDERES", "", "y"));
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}).exitCode, 0);
+  ASSERT_EQ(registeredKeyCount(), 13);
+  const ProgramRun r = run({QStringLiteral("/UNREGSERVER")});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.boxes.isEmpty());
+  EXPECT_EQ(registeredKeyCount(), 0);
+  EXPECT_TRUE(registry::keyExists(Root::ClassesRoot, "CLSID\\{00000000-0000-0000-0000-000000000001}"));
+  EXPECT_TRUE(registry::keyExists(Root::ClassesRoot, "APPID\\ANDERES"));
+  // Unregistering what is not registered is quiet too.
+  EXPECT_EQ(run({QStringLiteral("-unregserver")}).exitCode, 0);
+}
+
+struct SwitchCase {
+  const char* name;
+  QStringList args;
+  bool registeredBefore;
+  bool registeredAfter;
+  const char* box; // expected text, "" for none
+};
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class Switches : public KorvalisTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(Switches, RegisterOrUnregisterWithTheirMessageAndEnd) {
+  const SwitchCase& c = GetParam();
+  if (c.registeredBefore) {
+    ASSERT_EQ(run({QStringLiteral("/REGSERVER")}).exitCode, 0);
+  }
+  const ProgramRun r = run(c.args);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(registeredKeyCount(), c.registeredAfter ? 13 : 0);
+  if (*c.box) {
+    ASSERT_EQ(r.boxes.size(), 1);
+    EXPECT_EQ(r.boxes[0][QStringLiteral("text")].toString(), QString::fromUtf8(c.box));
+    EXPECT_EQ(r.boxes[0][QStringLiteral("caption")].toString(), QStringLiteral("Command Line Switch Processing"));
+    EXPECT_EQ(r.boxes[0][QStringLiteral("buttons")].toInt(), int(ui::BoxButtons::Ok));
+    EXPECT_FALSE(r.boxes[0][QStringLiteral("owner")].toBool());
+  } else {
+    EXPECT_TRUE(r.boxes.isEmpty());
+  }
+  EXPECT_FALSE(serverRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Switches,
+    ::testing::Values(
+        SwitchCase{"RegisterInLowerCase", {"/register"}, false, true, "Server successfully registered!"},
+        SwitchCase{"RegisterWithDashInMixedCase", {"-ReGiStEr"}, false, true, "Server successfully registered!"},
+        SwitchCase{"SwitchAfterOtherArguments", {"projekt.ini", "/Register"}, false, true, "Server successfully registered!"},
+        SwitchCase{"SwitchInsideAnArgument", {"x/REGISTERy"}, false, true, "Server successfully registered!"},
+        SwitchCase{"RegServerIsSilent", {"-regserver"}, false, true, ""},
+        SwitchCase{"UnregisterInMixedCase", {"/UnRegister"}, true, false, "Server successfully unregistered!"},
+        SwitchCase{"UnregServerIsSilent", {"/unregserver"}, true, false, ""},
+        SwitchCase{"RegisterAndRegServerRegisterSilently", {"/REGISTER", "/REGSERVER"}, false, true, ""},
+        SwitchCase{"RegisterThenUnregisterTellsTheLast", {"/REGISTER", "/UNREGISTER"}, false, false,
+                   "Server successfully unregistered!"},
+        SwitchCase{"RegisterThenUnregServerIsSilent", {"/REGISTER", "-UNREGSERVER"}, false, false, ""}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KorvalisTest, ProgramFileEndingInDbgIsNeverRegistered) {
+  const QString copy = testsupport::makeTempDir(QStringLiteral("dbg")) + QStringLiteral("/korvalis.dbg");
+  ASSERT_TRUE(QFile::copy(kProgram, copy));
+  ProgramRun r = run({QStringLiteral("/REGISTER")}, copy);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(registeredKeyCount(copy, QStringLiteral("KORVALIS.DBG")), 0);
+  EXPECT_FALSE(registry::keyExists(Root::ClassesRoot, "Korvalis2000.Application"));
+  ASSERT_EQ(r.boxes.size(), 1);
+  EXPECT_EQ(r.boxes[0][QStringLiteral("text")].toString(), QStringLiteral("Server successfully registered!"));
+  r = run({QStringLiteral("/REGSERVER")}, copy);
+  EXPECT_TRUE(r.boxes.isEmpty());
+  EXPECT_FALSE(registry::keyExists(Root::ClassesRoot, "Korvalis2000.Application"));
+}
+
+TEST_F(KorvalisTest, FailedRegistrationShowsOnlyTheErrorBoxAndFails) {
+  ASSERT_TRUE(registry::writeString(Root::ClassesRoot, "Vorhanden", "", "x"));
+  const QString hive = registry::hiveFile(Root::ClassesRoot);
+  ASSERT_TRUE(QFile::setPermissions(hive, QFileDevice::ReadOwner));
+  const ProgramRun r = run({QStringLiteral("/REGISTER")});
+  QFile::setPermissions(hive, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_NE(r.exitCode, 0);
+  ASSERT_EQ(r.boxes.size(), 1);
+  EXPECT_EQ(r.boxes[0][QStringLiteral("text")].toString(), QStringLiteral("ActiveX Server Registration Error Encountered"));
+  EXPECT_EQ(r.boxes[0][QStringLiteral("caption")].toString(), QString());
+  EXPECT_EQ(registeredKeyCount(), 0);
+  EXPECT_FALSE(serverRunning());
+}
+
+// ---------------------------------------------------------------- automation clients
+
+TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperties) {
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}).exitCode, 0);
+  ASSERT_FALSE(serverRunning());
+  const Result bound = createObject(QStringLiteral("KORVALIS2000.application"), 20000);
+  ASSERT_TRUE(bound.ok()) << bound.error->description.toStdString();
+  const Object app = Object::from(bound.value);
+
+  const QString fullName = QStringLiteral("C:") + QString(kProgram).replace('/', '\\');
+  const QString folder = fullName.left(fullName.lastIndexOf('\\') + 1);
+  const auto get = [&](const char* name) {
+    const Result r = app.get(QString::fromLatin1(name));
+    EXPECT_TRUE(r.ok()) << name << ": " << (r.error ? r.error->description.toStdString() : "");
+    return r.value;
+  };
+  EXPECT_EQ(get("NAME").toString(), QStringLiteral("Korvalis2000-ActiveXServer"));
+  EXPECT_EQ(get("DefaultValueDefinition").toString(), QStringLiteral("NAME"));
+  EXPECT_EQ(get("FULLNAME").toString(), fullName);
+  EXPECT_EQ(get("FULLNAMEDIRECTORY").toString(), folder);
+  EXPECT_EQ(get("WORKINGDIRECTORY").toString(), folder);
+  EXPECT_EQ(get("DEFAULTFILEPATH").toString(), folder);
+  EXPECT_EQ(get("REGISTRATIONEXIT").toBool(), false);
+  EXPECT_EQ(get("INTERACTIVE"), QVariant(false)); // started by a client
+  EXPECT_FALSE(get("APPLICATIONWINDOW").isValid());
+  EXPECT_EQ(Object::from(get("APPLICATION")), app);
+  EXPECT_EQ(Object::from(get("PARENT")), app);
+  const Object component = Object::from(get("COMCOMPONENT"));
+  ASSERT_FALSE(component.isNull());
+  EXPECT_EQ(component.get(QStringLiteral("LOCKED")).value, QVariant(false));
+
+  EXPECT_EQ(app.put(QStringLiteral("DefaultFilePath"), QStringLiteral("C:\\Projekte  ")).value.toString(),
+            QStringLiteral("C:\\Projekte\\"));
+  EXPECT_EQ(app.put(QStringLiteral("VISIBLE"), true).value, QVariant(false)); // no shell window yet
+  EXPECT_EQ(app.put(QStringLiteral("Interactive"), true).value, QVariant(true));
+
+  for (const char* internal : {"PROCESSCOMMANDLINE", "REGISTERCOMPONENT", "UNREGISTERCOMPONENT", "START"}) {
+    const Result r = app.invoke(QString::fromLatin1(internal));
+    ASSERT_FALSE(r.ok()) << internal;
+    EXPECT_EQ(int(r.error->kind), int(ErrorKind::UnknownMember)) << internal;
+  }
+  EXPECT_EQ(registeredKeyCount(), 13);
+
+  // A second binding reaches the same running server.
+  const Result again = createObject(QStringLiteral("Korvalis2000.Application.15"), 1000);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(Object::from(again.value).get(QStringLiteral("DEFAULTFILEPATH")).value.toString(), QStringLiteral("C:\\Projekte\\"));
+
+  const Result quit = app.invoke(QStringLiteral("quit"));
+  EXPECT_TRUE(quit.ok()) << (quit.error ? quit.error->description.toStdString() : "");
+  EXPECT_TRUE(waitFor([] { return !serverRunning(); }));
+}
+
+TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTimeout) {
+  ASSERT_TRUE(registry::writeDword(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout", 200000));
+  QProcess p;
+  p.setProcessEnvironment(environment());
+  p.start(kProgram, {});
+  ASSERT_TRUE(waitFor([] { return serverRunning(); })) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(registry::readValue(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout")->toUInt(), 0u);
+
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}).exitCode, 0);
+  const Result bound = getActiveObject(QStringLiteral("Korvalis2000.Application"));
+  ASSERT_TRUE(bound.ok()) << bound.error->description.toStdString();
+  const Object app = Object::from(bound.value);
+  EXPECT_EQ(app.get(QStringLiteral("INTERACTIVE")).value, QVariant(true));
+  EXPECT_EQ(app.getPath({QStringLiteral("COMCOMPONENT"), QStringLiteral("LOCKED")}).value, QVariant(true));
+  EXPECT_EQ(app.put(QStringLiteral("INTERACTIVE"), false).value, QVariant(false));
+  EXPECT_EQ(app.put(QStringLiteral("INTERACTIVE"), QStringLiteral("ja")).value, QVariant(false)); // not a logical
+
+  ASSERT_TRUE(app.invoke(QStringLiteral("QUIT")).ok());
+  ASSERT_TRUE(p.waitForFinished(15000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(registry::readValue(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout")->toUInt(), 200000u);
+  EXPECT_FALSE(serverRunning());
+}
+
+TEST_F(KorvalisTest, PythonClientBindsByProgIdAndUsesTheObject) {
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}).exitCode, 0);
+  QProcess python;
+  python.setProcessEnvironment(environment());
+  python.setProcessChannelMode(QProcess::MergedChannels);
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PYTHON_CLIENT), kProgram});
+  ASSERT_TRUE(python.waitForFinished(60000));
+  const QString output = QString::fromUtf8(python.readAll());
+  EXPECT_EQ(python.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("ok"))) << output.toStdString();
+  EXPECT_TRUE(waitFor([] { return !serverRunning(); }));
+}
+
+// ---------------------------------------------------------------- the object itself
+
+struct PathCase {
+  const char* name;
+  QVariant assigned;
+  const char* stored; // nullptr: unchanged
+};
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class DefaultFilePath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(DefaultFilePath, AssignTakesTextsOnly) {
+  const PathCase& c = GetParam();
+  KRV2000 app({QStringLiteral("korvalis"), QStringLiteral("/Automation")});
+  const QString before = app.DEFAULTFILEPATH().toString();
+  EXPECT_EQ(before, app.FULLNAMEDIRECTORY());
+  const Result r = putProperty(&app, QStringLiteral("defaultfilepath"), c.assigned);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value.toString(), c.stored ? QString::fromUtf8(c.stored) : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KRV2000, DefaultFilePath,
+    ::testing::Values(PathCase{"EmptyTextIsOneBackslash", QString(""), "\\"},
+                      PathCase{"TrailingBlanksGoAndABackslashComes", QStringLiteral("C:\\Daten  "), "C:\\Daten\\"},
+                      PathCase{"LeadingBlanksStay", QStringLiteral("  C:\\x"), "  C:\\x\\"},
+                      PathCase{"FinalBackslashKept", QStringLiteral("C:\\Daten\\"), "C:\\Daten\\"},
+                      PathCase{"NumberIsIgnored", 5, nullptr},
+                      PathCase{"NilIsIgnored", QVariant(), nullptr}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST(KRV2000Object, VisibleNeedsTheApplicationWindow) {
+  KRV2000 app({QStringLiteral("korvalis"), QStringLiteral("/Automation")});
+  EXPECT_EQ(putProperty(&app, QStringLiteral("VISIBLE"), true).value, QVariant(false));
+  QWidget window;
+  app.setApplicationWindow(&window);
+  EXPECT_EQ(putProperty(&app, QStringLiteral("VISIBLE"), true).value, QVariant(true));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(app.INTERACTIVE(), QVariant(true));
+  EXPECT_EQ(putProperty(&app, QStringLiteral("VISIBLE"), QStringLiteral("nein")).value, QVariant(true));
+  EXPECT_EQ(putProperty(&app, QStringLiteral("VISIBLE"), false).value, QVariant(false));
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(app.INTERACTIVE(), QVariant(false));
+  EXPECT_EQ(getProperty(&app, QStringLiteral("APPLICATIONWINDOW")).value.value<QObject*>(), &window);
+}
+
+TEST(KRV2000Object, QuitBeforeStartLeavesTheForegroundLockTimeoutAlone) {
+  ASSERT_TRUE(registry::writeDword(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout", 1234));
+  KRV2000 app({QStringLiteral("korvalis")});
+  EXPECT_TRUE(app.component()->isLocked());
+  app.QUIT();
+  EXPECT_FALSE(app.component()->isStarted());
+  EXPECT_EQ(registry::readValue(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout")->toUInt(), 1234u);
+}
+
+} // namespace
