@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -437,6 +438,11 @@ void MyDataWindow::browseEdit(int recno, int pos, const QVariant& value) {
   writePendingEdit();
   m_model->recordChanged(recno);
   refreshControls();
+}
+
+void MyDataWindow::ENDWINDOW() {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
+  else close();
 }
 
 void MyDataWindow::EnableControls() {

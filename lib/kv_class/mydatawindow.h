@@ -69,7 +69,8 @@ public:
   Q_INVOKABLE void GOBOTTOM();
   Q_INVOKABLE void SKIPNEXT();
   Q_INVOKABLE void SKIPPREVIOUS();
-  Q_INVOKABLE void ENDWINDOW() { close(); }
+  // Closes the window (with its frame when it is a child of a shell).
+  Q_INVOKABLE void ENDWINDOW();
 
   // A notification of the server (or of a caller): the base refreshes the
   // controls and the browse view. Subclasses extend it.

@@ -1,0 +1,357 @@
+#include "frame/shell/myshellwindow.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "frame/globals/globals.h"
+#include "frame/shell/projectkey.h"
+#include "frame/shell/shellmenu.h"
+#include "lib/kv_class/globalstore.h"
+#include "lib/kv_std/inifilespec.h"
+#include "lib/kv_std/stdfunctions.h"
+#include "platform/shell/shell.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "resources/resourceimages.h"
+
+// AutomationCollection
+
+void AutomationCollection::Add(const QString& key, QObject* item) {
+  Remove(key);
+  m_items.append({key, item});
+}
+
+bool AutomationCollection::Remove(const QString& key) {
+  for (int i = 0; i < m_items.size(); ++i)
+    if (m_items[i].first == key) {
+      m_items.removeAt(i);
+      return true;
+    }
+  return false;
+}
+
+QObject* AutomationCollection::Item(const QString& key) const {
+  for (const auto& [k, item] : m_items)
+    if (k == key) return item;
+  return nullptr;
+}
+
+QStringList AutomationCollection::keys() const {
+  QStringList out;
+  for (const auto& entry : m_items) out << entry.first;
+  return out;
+}
+
+// STANDARDSHELLWINDOW
+
+STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject* owner)
+    : QMainWindow(nullptr), m_application(owner), m_mdi(new QMdiArea(this)) {
+  setObjectName(QStringLiteral("STANDARDSHELLWINDOW"));
+  m_mdi->setObjectName(QStringLiteral("mdiArea"));
+  m_mdi->setBackground(palette().brush(QPalette::Dark));
+  setCentralWidget(m_mdi);
+  setAcceptDrops(true);
+  setWindowIcon(ResourceIcon(QStringLiteral("AAAAAAPICO")));
+  setWindowTitle(QStringLiteral("Standard MDI Application"));
+}
+
+STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW() {
+  // Table windows still open go with the shell; they need not report back.
+  for (STDDATAWINDOW* w : std::as_const(m_dataWindows)) w->disconnect(this);
+  m_dataWindows.clear();
+}
+
+void STANDARDSHELLWINDOW::WINDOWCASCADE() { m_mdi->cascadeSubWindows(); }
+void STANDARDSHELLWINDOW::WINDOWTILE() { m_mdi->tileSubWindows(); }
+
+void STANDARDSHELLWINDOW::WINDOWICON() {
+  // Lines the minimised windows up along the bottom edge.
+  int x = 0;
+  for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+    if (!sub->isMinimized()) continue;
+    sub->move(x, m_mdi->viewport()->height() - sub->height());
+    x += sub->width();
+  }
+}
+
+void STANDARDSHELLWINDOW::DOOPENFILE(const QString& name, bool readOnly) {
+  if (name.size() > 3 && name.right(4).toUpper() == QLatin1String(".DBF")) {
+    NEWDATAWINDOW(name, readOnly);
+    return;
+  }
+  ui::messageBox({this, QStringLiteral("File Open Error"),
+                  QStringLiteral("Cannot open ") + name + QStringLiteral(" - Not a DBF file"), ui::BoxIcon::None,
+                  ui::BoxButtons::Ok, ui::IDOK});
+}
+
+void STANDARDSHELLWINDOW::DROP(const QStringList& files) {
+  for (const QString& file : files)
+    if (QFileInfo::exists(winpath::toNative(file))) DOOPENFILE(file);
+}
+
+void STANDARDSHELLWINDOW::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void STANDARDSHELLWINDOW::dropEvent(QDropEvent* event) {
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  event->acceptProposedAction();
+  DROP(files);
+}
+
+void STANDARDSHELLWINDOW::FILEOPEN() {
+  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Datei öffnen"), QString(),
+                                                    QStringLiteral("Datenbanken (*.dbf *.DBF)"));
+  if (!file.isEmpty()) DOOPENFILE(file, false);
+}
+
+STDDATAWINDOW* STANDARDSHELLWINDOW::NEWDATAWINDOW(const QString& name, bool readOnly) {
+  auto* window = new STDDATAWINDOW(this, name, readOnly);
+  if (!window->SERVER()) {
+    delete window;
+    ui::warningBox(this, QStringLiteral("Datenbank anzeigen"),
+                   QStringLiteral("Ich kann die Datei ") + name + QStringLiteral(" nicht öffnen!"));
+    return nullptr;
+  }
+  QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  window->VIEWFORM();
+  sub->resize(qMax(480, sub->sizeHint().width()), 420);
+  sub->show();
+  m_dataWindows.append(window);
+  return window;
+}
+
+void STANDARDSHELLWINDOW::REMOVECHILD(QObject* window) {
+  m_dataWindows.removeOne(static_cast<STDDATAWINDOW*>(window));
+}
+
+void STANDARDSHELLWINDOW::CLOSEALL() {
+  while (!m_dataWindows.isEmpty()) {
+    STDDATAWINDOW* first = m_dataWindows.first();
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+    delete (frame ? frame : static_cast<QWidget*>(first));
+    m_dataWindows.removeOne(first); // in case the window did not report back
+  }
+}
+
+void STANDARDSHELLWINDOW::FILEPRINTERSETUP() {
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  dialog.exec();
+}
+
+void STANDARDSHELLWINDOW::EXPLORER() { shell::openPath(gcDBKPath.isEmpty() ? QDir::homePath() : gcDBKPath); }
+void STANDARDSHELLWINDOW::DATEIMANAGER() { EXPLORER(); }
+
+void STANDARDSHELLWINDOW::closeEvent(QCloseEvent* event) {
+  if (!QUERYCLOSE()) {
+    event->ignore();
+    return;
+  }
+  // The application object quits first; then the window closes.
+  if (m_application) ui::invokeMethod(m_application, QStringLiteral("QUIT"));
+  event->accept();
+}
+
+// MYSHELLWINDOW
+
+MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner)
+    : STANDARDSHELLWINDOW(owner), m_menu(new MNUENHANCED(this)),
+      m_openProjects(new AutomationCollection(this)) {
+  setObjectName(QStringLiteral("MYSHELLWINDOW"));
+  buildStatusBar();
+  connect(m_menu->windowListPopup(), &QMenu::aboutToShow, this, &MYSHELLWINDOW::fillWindowList);
+}
+
+void MYSHELLWINDOW::buildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("OSTATUSBAR"));
+  for (const char* name : {"MAPVERSION", "CVVERSION", "CLOCK"}) {
+    auto* item = new QLabel(bar);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setFrameShape(QFrame::StyledPanel);
+    item->setFrameShadow(QFrame::Sunken);
+    item->setMinimumWidth(fontMetrics().averageCharWidth() * (QByteArray(name) == "CLOCK" ? 8 : 14));
+    item->setAlignment(Qt::AlignCenter);
+    bar->addPermanentWidget(item);
+    m_statusItems.insert(QString::fromLatin1(name), item);
+  }
+  auto* clock = new QTimer(this);
+  const auto tick = [this] {
+    m_statusItems.value(QStringLiteral("CLOCK"))->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+  };
+  connect(clock, &QTimer::timeout, this, tick);
+  clock->start(1000);
+  tick();
+
+  // The progress bar others borrow: control 111 at the left of the bar,
+  // range 0 to 100, hidden until used.
+  auto* progress = new QProgressBar(bar);
+  progress->setObjectName(QStringLiteral("SHELLPROGBAR"));
+  progress->setProperty("controlId", 111);
+  progress->setRange(0, 100);
+  progress->setTextVisible(false);
+  progress->setGeometry(2, 1, 150, 18);
+  progress->hide();
+  m_progress = progress;
+  SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue<QObject*>(bar));
+}
+
+void MYSHELLWINDOW::setSHELLPROGBAR(QProgressBar* bar) {
+  if (bar) m_progress = bar;
+}
+
+QLabel* MYSHELLWINDOW::statusItem(const QString& name) const { return m_statusItems.value(name.toUpper()); }
+
+void MYSHELLWINDOW::setStatusItem(const QString& name, const QString& text) {
+  if (QLabel* item = statusItem(name)) item->setText(text);
+}
+
+void MYSHELLWINDOW::fillWindowList() {
+  QMenu* popup = m_menu->windowListPopup();
+  for (QAction* a : popup->actions())
+    if (a->property("windowList").toBool()) {
+      popup->removeAction(a);
+      a->deleteLater();
+    }
+  const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+  if (windows.isEmpty()) return;
+  QAction* separator = popup->addSeparator();
+  separator->setProperty("windowList", true);
+  for (int i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow* sub = windows[i];
+    QAction* a = popup->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(sub->windowTitle()));
+    a->setProperty("windowList", true);
+    a->setCheckable(true);
+    a->setChecked(sub == m_mdi->activeSubWindow());
+    connect(a, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+      if (sub) m_mdi->setActiveSubWindow(sub);
+    });
+  }
+}
+
+void MYSHELLWINDOW::MENUCOMMAND(const QString& event) {
+  debug(event);
+  ui::dispatchEvent(this, event);
+}
+
+void MYSHELLWINDOW::AUSIS() {
+  // The open load dialog or project explorer closes first, whatever the
+  // close query answers afterwards.
+  if (m_projektLaden) m_projektLaden->close();
+  ENDWINDOW();
+}
+
+void MYSHELLWINDOW::EXTRASVOREINSTELLUNGEN() { ui::dispatchEvent(this, QStringLiteral("wdlgExtras")); }
+
+void MYSHELLWINDOW::EXTRASVERZEICHNISSE() {
+  if (!gcDBKPath.isEmpty()) QDir::setCurrent(winpath::toNative(gcDBKPath));
+  ui::dispatchEvent(this, QStringLiteral("wdlgExtras"));
+}
+
+void MYSHELLWINDOW::CHKSYSTEMPATHS(const QVariant&) {
+  IniFileSpec ini(gcDBKPath + QStringLiteral("CIVITECT.INI"));
+  if (ini.GETSTRING(QStringLiteral("Verzeichnisse"), QStringLiteral("AutoCAD")).isEmpty()) EXTRASVOREINSTELLUNGEN();
+}
+
+void MYSHELLWINDOW::ANWENDUNGEN_SICAD() {
+  if (!goIni) return;
+  // A failed start goes unnoticed, as with every external program here.
+  shell::startCommand(goIni->GETSTRING(QStringLiteral("Verzeichnisse"), QStringLiteral("SICAD")));
+}
+
+void MYSHELLWINDOW::ANWENDUNGEN_EDBS() {
+  ui::infoBox(this, QStringLiteral("EDBS-Daten einlesen"),
+              QStringLiteral("Dieses Programm ist nicht auf Ihrer Festplatte installiert!"));
+}
+
+void MYSHELLWINDOW::AUTOCADANZEIGEN() {
+  if (m_acadShow) m_acadShow();
+}
+
+void MYSHELLWINDOW::REGISTERPROJECT(QWidget* projectWindow) {
+  if (projectWindow) m_openProjects->Add(PROJECTKEY(projectWindow->windowTitle()), projectWindow);
+}
+
+void MYSHELLWINDOW::UNREGISTERPROJECT(QWidget* projectWindow) {
+  if (projectWindow) m_openProjects->Remove(PROJECTKEY(projectWindow->windowTitle()));
+}
+
+void MYSHELLWINDOW::setACTIVEDOCUMENTNAME(const QString& name) {
+  // Stored in the key form the collection uses, so that names with blanks
+  // or umlauts are found by ACTIVEDOCUMENT.
+  m_activeDocumentName = PROJECTKEY(name.trimmed());
+}
+
+QObject* MYSHELLWINDOW::ACTIVEDOCUMENT() const {
+  if (m_activeDocumentName.isEmpty()) return nullptr;
+  return m_openProjects->Item(m_activeDocumentName);
+}
+
+// STDDATAWINDOW
+
+namespace {
+STDDATAWINDOW::TableOpener& tableOpener() {
+  static STDDATAWINDOW::TableOpener opener;
+  return opener;
+}
+} // namespace
+
+void STDDATAWINDOW::setTableOpener(TableOpener opener) { tableOpener() = std::move(opener); }
+bool STDDATAWINDOW::hasTableOpener() { return bool(tableOpener()); }
+
+STDDATAWINDOW::STDDATAWINDOW(STANDARDSHELLWINDOW* owner, const QString& name, bool readOnly, DataSource* server)
+    : MyDataWindow(owner), m_ownerShell(owner), m_menu(new STANDARDSHELLMENU(this)), m_fileName(name) {
+  setObjectName(QStringLiteral("STDDATAWINDOW"));
+  if (!server && tableOpener()) server = tableOpener()(name, readOnly, this);
+  if (server) {
+    Use(server);
+    buildDefaultForm();
+  }
+  setWindowTitle(QStringLiteral("Datenbank anzeigen: ") + name);
+  setWindowIcon(ResourceIcon(QStringLiteral("AAAAAAPICO")));
+}
+
+STDDATAWINDOW::~STDDATAWINDOW() {
+  if (m_ownerShell) m_ownerShell->REMOVECHILD(this);
+}
+
+void STDDATAWINDOW::closeEvent(QCloseEvent* event) {
+  writePendingEdit();
+  MyDataWindow::closeEvent(event);
+}
+
+void CVDATAWINDOW::closeEvent(QCloseEvent* event) {
+  STDDATAWINDOW::closeEvent(event);
+  if (!event->isAccepted() || !OOWNERSHELL()) return;
+  QVariant server;
+  if (!ui::invokeMethod(OOWNERSHELL(), QStringLiteral("ODDESERVER"), {}, &server)) return;
+  auto* dde = server.value<QObject*>();
+  if (dde && ui::hasMethod(dde, QStringLiteral("UPDATESERVER"))) ui::invokeMethod(dde, QStringLiteral("UPDATESERVER"));
+}
+
+// MYWARNING
+
+MYWARNING::MYWARNING(QWidget* owner, const QString& caption, const QString& text)
+    : m_owner(owner), m_caption(caption), m_text(text) {}
+
+int MYWARNING::Show() const { return ui::yesNoBox(m_owner, m_caption, m_text, ui::BoxIcon::Warning); }

@@ -1,0 +1,204 @@
+#pragma once
+// The shell window: the program's main window, a multiple-document frame with
+// the main menu and tool bar (MNUENHANCED), a status bar with a clock, two
+// version items and a hidden progress bar that other windows borrow, the
+// table windows opened from dropped or chosen DBF files, and the bookkeeping
+// of the open project windows.
+//
+// Menu commands arrive as event names (MENUCOMMAND) and run the window's
+// method of that name or open the window class of that name; commands of
+// subsystems that register their windows later find no class yet and say so.
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <functional>
+
+#include "lib/kv_class/mydatawindow.h"
+
+class QLabel;
+class QMdiArea;
+class QProgressBar;
+class MNUENHANCED;
+class STANDARDSHELLMENU;
+class STDDATAWINDOW;
+
+// A collection of objects by text key, as automation clients enumerate it.
+class AutomationCollection : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+  Q_INVOKABLE void Add(const QString& key, QObject* item);
+  Q_INVOKABLE bool Remove(const QString& key);
+  // The element under `key` (exactly), null when there is none.
+  Q_INVOKABLE QObject* Item(const QString& key) const;
+  Q_INVOKABLE int Count() const { return int(m_items.size()); }
+  QStringList keys() const;
+
+private:
+  QList<QPair<QString, QPointer<QObject>>> m_items;
+};
+
+class STANDARDSHELLWINDOW : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit STANDARDSHELLWINDOW(QObject* owner = nullptr);
+  ~STANDARDSHELLWINDOW() override;
+
+  QObject* applicationObject() const { return m_application; }
+  QMdiArea* mdiArea() const { return m_mdi; }
+  const QList<STDDATAWINDOW*>& ADATAWINDOWS() const { return m_dataWindows; }
+
+  Q_INVOKABLE void ENDWINDOW() { close(); }
+  Q_INVOKABLE void FILEEXIT() { ENDWINDOW(); }
+  Q_INVOKABLE void WINDOWCASCADE();
+  Q_INVOKABLE void WINDOWTILE();
+  Q_INVOKABLE void WINDOWICON();
+  Q_INVOKABLE void DOOPENFILE(const QString& name, bool readOnly = false);
+  Q_INVOKABLE void DROP(const QStringList& files);
+  Q_INVOKABLE void FILEOPEN();
+  Q_INVOKABLE STDDATAWINDOW* NEWDATAWINDOW(const QString& name, bool readOnly);
+  Q_INVOKABLE void REMOVECHILD(QObject* window);
+  Q_INVOKABLE void CLOSEALL();
+  Q_INVOKABLE void FILEPRINTERSETUP();
+  Q_INVOKABLE void EXPLORER();
+  Q_INVOKABLE void DATEIMANAGER();
+
+  // The close query; the shut-down's confirmation and geometry saving
+  // extend it. The window closes only when it agrees.
+  Q_INVOKABLE virtual bool QUERYCLOSE() { return true; }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+  QObject* m_application;
+  QMdiArea* m_mdi;
+  QList<STDDATAWINDOW*> m_dataWindows;
+};
+
+class MYSHELLWINDOW : public STANDARDSHELLWINDOW {
+  Q_OBJECT
+public:
+  explicit MYSHELLWINDOW(QObject* owner = nullptr);
+
+  MNUENHANCED* menu() const { return m_menu; }
+
+  // Menu commands: traces the event and resolves it by name.
+  Q_INVOKABLE void MENUCOMMAND(const QString& event);
+  Q_INVOKABLE void AUSIS();
+  Q_INVOKABLE void EXTRASVOREINSTELLUNGEN();
+  Q_INVOKABLE void EXTRASVERZEICHNISSE();
+  Q_INVOKABLE void CHKSYSTEMPATHS(const QVariant& unused = {});
+  Q_INVOKABLE void ANWENDUNGEN_SICAD();
+  Q_INVOKABLE void ANWENDUNGEN_EDBS();
+  Q_INVOKABLE void AUTOCADANZEIGEN();
+  Q_INVOKABLE void CREATEMENUBITMAPS() {}
+
+  // State other windows read and write.
+  QWidget* NPROJEKTLADEN() const { return m_projektLaden; }
+  void setNPROJEKTLADEN(QWidget* window) { m_projektLaden = window; }
+  QString AKTIVESPROJEKT() const { return m_aktivesProjekt; }
+  void setAKTIVESPROJEKT(const QString& name) { m_aktivesProjekt = name; }
+  bool LREORGEXIT() const { return m_reorgExit; }
+  void setLREORGEXIT(bool on) { m_reorgExit = on; }
+  bool PROJEKTCHANGED() const { return m_projektChanged; }
+  void setPROJEKTCHANGED(bool on) { m_projektChanged = on; }
+  // The shell window holds no DDE server: reading gives the window itself,
+  // assigning stores nothing.
+  Q_INVOKABLE QObject* ODDESERVER() { return this; }
+  void setODDESERVER(QObject*) {}
+  QObject* ODDECLIENT() const { return m_ddeClient; }
+  void setODDECLIENT(QObject* client) { m_ddeClient = client; }
+  QProgressBar* SHELLPROGBAR() const { return m_progress; }
+  void setSHELLPROGBAR(QProgressBar* bar);
+
+  // The open project windows by key form, and the active one.
+  AutomationCollection* OPENPROJECTS() const { return m_openProjects; }
+  Q_INVOKABLE void REGISTERPROJECT(QWidget* projectWindow);
+  Q_INVOKABLE void UNREGISTERPROJECT(QWidget* projectWindow);
+  // Stored in key form (PROJECTKEY), the form OPENPROJECTS is keyed by.
+  Q_INVOKABLE QString ACTIVEDOCUMENTNAME() const { return m_activeDocumentName; }
+  Q_INVOKABLE void setACTIVEDOCUMENTNAME(const QString& name);
+  // The project window under ACTIVEDOCUMENTNAME; null when it is empty or
+  // no window has that key.
+  Q_INVOKABLE QObject* ACTIVEDOCUMENT() const;
+
+  // Status-bar items: "MAPVERSION", "CVVERSION" and "CLOCK".
+  QLabel* statusItem(const QString& name) const;
+  void setStatusItem(const QString& name, const QString& text);
+
+  // How AUTOCADANZEIGEN brings AutoCAD to the front (the AutoCAD
+  // connection installs it).
+  void setAcadShow(std::function<void()> show) { m_acadShow = std::move(show); }
+
+private:
+  void buildStatusBar();
+  void fillWindowList();
+
+  MNUENHANCED* m_menu;
+  QPointer<QWidget> m_projektLaden;
+  QList<QPointer<QWidget>> m_projectWindows;
+  QPointer<QObject> m_ddeClient;
+  QString m_aktivesProjekt;
+  bool m_reorgExit = false;
+  bool m_projektChanged = false;
+  QProgressBar* m_progress = nullptr;
+  AutomationCollection* m_openProjects;
+  QString m_activeDocumentName;
+  QMap<QString, QLabel*> m_statusItems;
+  std::function<void()> m_acadShow;
+};
+
+// The window over one DBF table with the record menu and tool bar.
+class STDDATAWINDOW : public MyDataWindow {
+  Q_OBJECT
+public:
+  // Without a server the window opens `name` through the table opener.
+  STDDATAWINDOW(STANDARDSHELLWINDOW* owner, const QString& name, bool readOnly = false,
+                DataSource* server = nullptr);
+  ~STDDATAWINDOW() override;
+
+  STANDARDSHELLWINDOW* OOWNERSHELL() const { return m_ownerShell; }
+  STANDARDSHELLMENU* recordMenu() const { return m_menu; }
+  QString fileName() const { return m_fileName; }
+  Q_INVOKABLE void FILECLOSE() { ENDWINDOW(); }
+
+  // Opens a table file for a window; the table layer installs it. Returns
+  // null when the file cannot be opened.
+  using TableOpener = std::function<DataSource*(const QString& file, bool readOnly, QObject* parent)>;
+  static void setTableOpener(TableOpener opener);
+  static bool hasTableOpener();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  QPointer<STANDARDSHELLWINDOW> m_ownerShell;
+  STANDARDSHELLMENU* m_menu;
+  QString m_fileName;
+};
+
+// The program's table windows; adds nothing. When one closes it tells the
+// DDE server of its shell (ODDESERVER) to update, only when that object has
+// the operation: the shell window has none, so nothing is sent.
+class CVDATAWINDOW : public STDDATAWINDOW {
+  Q_OBJECT
+public:
+  using STDDATAWINDOW::STDDATAWINDOW;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+// A yes/no warning box; Show() answers 6 for Yes.
+class MYWARNING {
+public:
+  MYWARNING(QWidget* owner, const QString& caption, const QString& text);
+  int Show() const;
+
+private:
+  QWidget* m_owner;
+  QString m_caption;
+  QString m_text;
+};

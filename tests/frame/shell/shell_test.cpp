@@ -1,0 +1,374 @@
+#include <QAction>
+#include <QDir>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include "frame/globals/globals.h"
+#include "frame/shell/myshellwindow.h"
+#include "frame/shell/projectkey.h"
+#include "frame/shell/shellmenu.h"
+#include "lib/kv_std/inifilespec.h"
+#include "platform/shell/shell.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+using FT = DataSource::FieldType;
+
+// Stands in for the application object: counts its QUIT calls.
+class Application : public QObject {
+  Q_OBJECT
+public:
+  int quits = 0;
+  Q_INVOKABLE void QUIT() { ++quits; }
+};
+
+// The project-delete dialog, as its subsystem will register it.
+class WDLGPROJEKTLOESCHEN : public QWidget {
+  Q_OBJECT
+public:
+  explicit WDLGPROJEKTLOESCHEN(QWidget* owner) : QWidget(owner, Qt::Dialog) { ++opened; }
+  static inline int opened = 0;
+};
+CIVITECT_WINDOW_CLASS(WDLGPROJEKTLOESCHEN);
+
+class Shell : public testing::Test {
+protected:
+  void SetUp() override {
+    STDDATAWINDOW::setTableOpener([this](const QString& file, bool, QObject* parent) -> DataSource* {
+      opened << file;
+      auto* table = new MemoryDataSource({{"CODE_NR", FT::Character}, {"BEZEICHN", FT::Character}}, parent);
+      table->addRecord({"1001", "Wohngebiet"});
+      table->addRecord({"1002", "Mischgebiet"});
+      return table;
+    });
+    shell = new MYSHELLWINDOW(&app);
+    shell->resize(1000, 700);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell));
+  }
+  void TearDown() override {
+    delete shell;
+    STDDATAWINDOW::setTableOpener({});
+  }
+
+  QList<QAction*> toolActions() const { return shell->menu()->toolBar()->actions(); }
+  QToolButton* toolButton(int index) const {
+    int n = 0;
+    for (QAction* a : toolActions()) {
+      if (a->isSeparator()) continue;
+      if (n++ == index) return qobject_cast<QToolButton*>(shell->menu()->toolBar()->widgetForAction(a));
+    }
+    return nullptr;
+  }
+  QString tooltipOf(QToolButton* button) {
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(button, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  }
+
+  Application app;
+  MYSHELLWINDOW* shell = nullptr;
+  QStringList opened;
+};
+
+TEST_F(Shell, MainMenuPopupsItemsAndLookUpByEvent) {
+  QStringList popups;
+  for (QAction* a : shell->menuBar()->actions()) popups << a->text();
+  EXPECT_EQ(popups, (QStringList{"&Datei", "&Objektverwaltung", "&Gesetzestexte", "&Extras", "&Internet",
+                                 "&Fenster", "&Hilfe"}));
+  EXPECT_EQ(MENUGETID(shell->menu(), "AUSIS"), 10206);
+  EXPECT_EQ(MENUGETID(shell->menu(), "ausis"), 10206);
+  EXPECT_EQ(MENUGETID(shell->menu(), "WDLGPROJEKTLOESCHEN"), 10203);
+  EXPECT_EQ(MENUGETID(shell->menu(), "GIBTESNICHT"), 0);
+  EXPECT_EQ(shell->menu()->action(10201)->text(), "&Projektexplorer\tSTRG+P");
+  EXPECT_EQ(shell->menu()->action(10201)->shortcut(), QKeySequence("Ctrl+P"));
+  EXPECT_EQ(shell->menu()->action(10219)->shortcut(), QKeySequence("Ctrl+X"));
+  EXPECT_EQ(shell->menu()->label(10206)->helpContext, "File_Exit");
+  EXPECT_FALSE(shell->menu()->popup(10231)->menuAction()->isEnabled()); // "&Anwendungen"
+  QStringList extras;
+  for (QAction* a : shell->menu()->popup(10218)->actions()) extras << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(extras, (QStringList{"&Voreinstellungen\tSTRG+X", "-", QString::fromUtf8("&Flächenbilanzen verwalten"), "-",
+                                 "&Datenreorganisation", "-", "&Punktimport", "-", "&Anwendungen"}));
+}
+
+TEST_F(Shell, ToolBarButtonsGroupsAndTips) {
+  QList<int> groups{0};
+  QStringList events;
+  for (QAction* a : toolActions()) {
+    if (a->isSeparator()) {
+      groups << 0;
+      continue;
+    }
+    ++groups.last();
+    events << shell->menu()->label(a->data().toInt())->event;
+  }
+  EXPECT_EQ(groups, (QList<int>{4, 3, 3, 3, 1}));
+  EXPECT_EQ(events.first(), "DATEIPROJEKTEXPLORER");
+  EXPECT_EQ(events.last(), "VEXA_INFO");
+  EXPECT_EQ(tooltipOf(toolButton(3)), ""); // "Projekt schließen" has no description
+  EXPECT_EQ(tooltipOf(toolButton(0)), "Projektmanager starten");
+  EXPECT_EQ(tooltipOf(toolButton(12)), "Schicken Sie eine Email an das Civitect-Supportteam");
+  EXPECT_FALSE(toolButton(0)->icon().isNull());
+}
+
+class PartialToolBar : public MNUENHANCED {
+public:
+  explicit PartialToolBar(QMainWindow* owner)
+      : MNUENHANCED(owner, {{"AUSIS", 1}, {"KEINMENUPUNKT", 2}, {}, {"GOWWW", 6}}) {}
+};
+
+TEST(ShellMenu, ToolBarEntryWithoutItemMakesNoButton) {
+  QMainWindow window;
+  PartialToolBar menu(&window);
+  int buttons = 0;
+  for (QAction* a : menu.toolBar()->actions()) buttons += a->isSeparator() ? 0 : 1;
+  EXPECT_EQ(buttons, 2);
+}
+
+TEST_F(Shell, HoveredItemShowsItsDescriptionInTheStatusBar) {
+  QMenu* extras = shell->menu()->popup(10218);
+  extras->popup(shell->mapToGlobal(QPoint(100, 40)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(extras));
+  QAction* flbil = shell->menu()->action(10221);
+  QTest::mouseMove(extras, extras->actionGeometry(flbil).center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell->statusBar()->currentMessage() == QString::fromUtf8("Flächenbilanzen verwalten"); }, 2000))
+      << shell->statusBar()->currentMessage().toStdString();
+  extras->hide();
+}
+
+TEST_F(Shell, CommandsRunMethodsOpenWindowClassesOrSaySo) {
+  ui::MessageBoxRecorder boxes;
+  WDLGPROJEKTLOESCHEN::opened = 0;
+  QTest::keyClick(shell, Qt::Key_L, Qt::ControlModifier); // the accelerator
+  QTest::mouseClick(toolButton(2), Qt::LeftButton);       // the third button
+  shell->menu()->action(10203)->trigger();                 // the menu item
+  EXPECT_EQ(WDLGPROJEKTLOESCHEN::opened, 3);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+
+  // Balances are not there yet: the command finds neither method nor class.
+  shell->menu()->action(10221)->trigger();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.texts().first().contains("EXTRASFLBIL"));
+
+  // A method of the shell window: tile the child windows.
+  shell->NEWDATAWINDOW("A.DBF", false);
+  shell->NEWDATAWINDOW("B.DBF", false);
+  shell->menu()->action(10242)->trigger();
+  const auto subs = shell->mdiArea()->subWindowList();
+  ASSERT_EQ(subs.size(), 2);
+  EXPECT_NE(subs[0]->geometry().topLeft(), subs[1]->geometry().topLeft());
+  EXPECT_EQ(boxes.boxes().size(), 1);
+}
+
+class RefusingShell : public MYSHELLWINDOW {
+public:
+  using MYSHELLWINDOW::MYSHELLWINDOW;
+  bool QUERYCLOSE() override { return false; }
+};
+
+TEST(ShellExit, AusisClosesTheExplorerFirstThenAsksTheCloseQuery) {
+  Application app;
+  RefusingShell shell(&app);
+  shell.show();
+  QWidget explorer;
+  explorer.show();
+  shell.setNPROJEKTLADEN(&explorer);
+  shell.menu()->action(10206)->trigger();
+  EXPECT_FALSE(explorer.isVisible());
+  EXPECT_TRUE(shell.isVisible()); // the query refused: the program goes on
+  EXPECT_EQ(app.quits, 0);
+
+  MYSHELLWINDOW agreeing(&app);
+  agreeing.show();
+  agreeing.AUSIS();
+  EXPECT_FALSE(agreeing.isVisible());
+  EXPECT_EQ(app.quits, 1); // the application quits, then the window closes
+}
+
+struct OpenCase {
+  const char* name;
+  bool opens;
+};
+class ShellOpenFile : public Shell, public testing::WithParamInterface<OpenCase> {};
+TEST_P(ShellOpenFile, OnlyDbfFilesOpenATableWindow) {
+  ui::MessageBoxRecorder boxes;
+  shell->DOOPENFILE(QString::fromUtf8(GetParam().name));
+  EXPECT_EQ(shell->ADATAWINDOWS().size(), GetParam().opens ? 1 : 0);
+  if (GetParam().opens) {
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(shell->ADATAWINDOWS().first()->windowTitle(),
+              QStringLiteral("Datenbank anzeigen: ") + QString::fromUtf8(GetParam().name));
+  } else {
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.captions().first(), "File Open Error");
+    EXPECT_EQ(boxes.texts().first(),
+              QStringLiteral("Cannot open ") + QString::fromUtf8(GetParam().name) + " - Not a DBF file");
+    EXPECT_EQ(boxes.boxes().first().buttons, ui::BoxButtons::Ok);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Names, ShellOpenFile,
+                         testing::Values(OpenCase{"C:\\DATEN\\X.dbf", true}, OpenCase{"x.DbF", true},
+                                         OpenCase{"X.DB", false}, OpenCase{"DBF", false},
+                                         OpenCase{"Plan.txt", false}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(Shell, DroppedFilesOpenTablesSkipMissingAndRefuseOthers) {
+  ui::MessageBoxRecorder boxes;
+  const QString dir = testsupport::makeTempDir("drop");
+  testsupport::writeFile(dir + "/OBJEKTE.DBF", "x");
+  testsupport::writeFile(dir + "/liesmich.txt", "x");
+  shell->DROP({dir + "/OBJEKTE.DBF", dir + "/FEHLT.DBF", dir + "/liesmich.txt"});
+  EXPECT_EQ(shell->ADATAWINDOWS().size(), 1);
+  EXPECT_EQ(opened, QStringList{dir + "/OBJEKTE.DBF"});
+  EXPECT_EQ(boxes.boxes().size(), 1);
+}
+
+TEST_F(Shell, TableWindowsWithRecordMenuAndTheirList) {
+  ui::MessageBoxRecorder boxes;
+  for (const char* name : {"A.DBF", "B.DBF", "C.DBF"}) shell->NEWDATAWINDOW(name, false);
+  ASSERT_EQ(shell->ADATAWINDOWS().size(), 3);
+  STDDATAWINDOW* first = shell->ADATAWINDOWS().first();
+  EXPECT_EQ(first->OOWNERSHELL(), shell);
+  EXPECT_EQ(first->currentView(), MyDataWindow::FORMVIEW);
+  EXPECT_EQ(first->form()->findChild<QLineEdit*>("BEZEICHN")->text(), "Wohngebiet");
+
+  // The record menu's commands reach the table window.
+  first->recordMenu()->action(15217)->trigger(); // "&Tabelle"
+  EXPECT_EQ(first->currentView(), MyDataWindow::BROWSEVIEW);
+  EXPECT_EQ(first->BROWSER()->model()->rowCount(), 2);
+  first->recordMenu()->action(15212)->trigger(); // "Nä&chster"
+  EXPECT_EQ(first->SERVER()->RECNO(), 2);
+  first->recordMenu()->action(15206)->trigger(); // "&Neu"
+  EXPECT_EQ(first->BROWSER()->model()->rowCount(), 3);
+  first->recordMenu()->action(15215)->trigger(); // "&Elemente anzeigen": no such command here
+  EXPECT_EQ(boxes.boxes().size(), 1);
+
+  first->recordMenu()->action(15204)->trigger(); // "&Schliessen"
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell->ADATAWINDOWS().size(), 2);
+  shell->CLOSEALL();
+  EXPECT_TRUE(shell->ADATAWINDOWS().isEmpty());
+  EXPECT_TRUE(shell->mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(Shell, ClosingACvTableWindowSendsNothingTheShellLacks) {
+  ui::MessageBoxRecorder boxes;
+  auto* table = new MemoryDataSource({{"CODE_NR", FT::Character}});
+  auto* window = new CVDATAWINDOW(shell, "FESTSETZ.DBF", false, table);
+  table->setParent(window);
+  shell->mdiArea()->addSubWindow(window)->show();
+  EXPECT_FALSE(ui::hasMethod(shell, "UPDATESERVER"));
+  window->ENDWINDOW();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_TRUE(shell->mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(Shell, ActiveDocumentFoundForNamesWithBlanksAndUmlauts) {
+  QWidget project;
+  project.setWindowTitle(QString::fromUtf8("Bebauungsplan Müller Straße"));
+  shell->REGISTERPROJECT(&project);
+  EXPECT_EQ(shell->OPENPROJECTS()->keys(), QStringList{"BEBAUUNGSPLAN_MUELLER_STRASSE"});
+  EXPECT_EQ(shell->ACTIVEDOCUMENT(), nullptr); // no active name yet
+
+  shell->setACTIVEDOCUMENTNAME(QString::fromUtf8(" Bebauungsplan Müller Straße "));
+  EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), "BEBAUUNGSPLAN_MUELLER_STRASSE");
+  EXPECT_EQ(shell->ACTIVEDOCUMENT(), &project);
+
+  shell->setACTIVEDOCUMENTNAME("Projekt 1");
+  EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), "PROJEKT_1");
+  EXPECT_EQ(shell->ACTIVEDOCUMENT(), nullptr); // not open
+  shell->UNREGISTERPROJECT(&project);
+  EXPECT_EQ(shell->OPENPROJECTS()->Count(), 0);
+
+  EXPECT_EQ(UMLAUTSTOASCII(QString::fromUtf8("ÄÖÜäöüß x")), "AeOeUeaeoeuess x");
+}
+
+TEST_F(Shell, StateFieldsStatusBarAndProgressBar) {
+  EXPECT_EQ(shell->ODDESERVER(), shell);
+  shell->setODDESERVER(&app);
+  EXPECT_EQ(shell->ODDESERVER(), shell);
+  EXPECT_EQ(shell->NPROJEKTLADEN(), nullptr);
+  EXPECT_FALSE(shell->LREORGEXIT());
+  EXPECT_FALSE(shell->PROJEKTCHANGED());
+
+  QProgressBar* bar = shell->SHELLPROGBAR();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parentWidget(), shell->statusBar());
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 100);
+  EXPECT_EQ(bar->size(), QSize(150, 18));
+  EXPECT_FALSE(shell->statusItem("CLOCK")->text().isEmpty());
+  shell->setStatusItem("CVVERSION", "6.0.0");
+  EXPECT_EQ(shell->statusItem("cvversion")->text(), "6.0.0");
+  EXPECT_FALSE(shell->menu()->action(10244)->text().isEmpty());
+}
+
+TEST_F(Shell, ExternalProgramsAndTheEdbsNotice) {
+  ui::MessageBoxRecorder boxes;
+  shell->ANWENDUNGEN_EDBS();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions().first(), "EDBS-Daten einlesen");
+  EXPECT_EQ(boxes.texts().first(), "Dieses Programm ist nicht auf Ihrer Festplatte installiert!");
+
+  QStringList started;
+  auto previous = shell::setRunner([&](const QString& what, const QStringList& args) {
+    started << what + "|" + args.join(",");
+    return false; // a failed start goes unnoticed
+  });
+  const QString ini = testsupport::makeTempDir("ini") + "/Civitect.INI";
+  testsupport::writeFile(ini, "[Verzeichnisse]\nSICAD=/opt/sicad/konv.sh -q\n");
+  goIni = std::make_shared<IniFileSpec>(ini);
+  shell->ANWENDUNGEN_SICAD();
+  goIni.reset();
+  shell::setRunner(previous);
+  EXPECT_EQ(started, QStringList{"/opt/sicad/konv.sh|-q"});
+  EXPECT_EQ(boxes.boxes().size(), 1);
+}
+
+// The shell as the user sees it: menus, tool bar, a table window and the
+// status bar. The picture goes to $CIVITECT_SCREENSHOT_DIR when it is set.
+TEST_F(Shell, PictureOfTheShellWindow) {
+  shell->setWindowTitle("Civitect 6");
+  shell->setStatusItem("MAPVERSION", "Map 3D 2009");
+  shell->setStatusItem("CVVERSION", "6.0.0 (121226)");
+  shell->statusBar()->showMessage(QString::fromUtf8("Flächenbilanzen verwalten"));
+  STDDATAWINDOW* table = shell->NEWDATAWINDOW("C:\\CIVITECT\\DBK\\FESTSETZ.DBF", false);
+  ASSERT_NE(table, nullptr);
+  STDDATAWINDOW* browse = shell->NEWDATAWINDOW("C:\\CIVITECT\\DBK\\PROJEKTE.DBF", false);
+  browse->VIEWTABLE();
+  shell->WINDOWTILE();
+  QCoreApplication::processEvents();
+  const QImage picture = shell->grab().toImage();
+  EXPECT_EQ(picture.size(), shell->size());
+  const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) {
+    QDir().mkpath(dir);
+    EXPECT_TRUE(picture.save(dir + "/shell.png"));
+    QWidget strip;
+    const QPixmap tools = shell->menu()->toolBar()->grab();
+    EXPECT_TRUE(tools.scaled(tools.size() * 2).save(dir + "/toolbar.png"));
+  }
+}
+
+} // namespace
+
+#include "shell_test.moc"
