@@ -48,6 +48,8 @@ public:
   bool isInteractive() const { return m_interactive; }
   void setInteractive(bool interactive) { m_interactive = interactive; }
   // A locked server stays when its clients let go (a user works with it).
+  // Servers do not end by themselves when their clients let go, locked or
+  // not: a client ends a server it started with QUIT.
   void lock() { ++m_locks; }
   void unlock() { if (m_locks > 0) --m_locks; }
   bool isLocked() const { return m_locks > 0; }

@@ -161,6 +161,15 @@ TEST_F(AutomationTest, MemberNamesMatchWithoutCase) {
   EXPECT_EQ(app.invoke(QStringLiteral("Name")).value.toString(), QStringLiteral("Testserver"));
 }
 
+TEST_F(AutomationTest, MembersListsWhatClientsMayCall) {
+  const QStringList names = bind().members().value.toStringList();
+  EXPECT_TRUE(names.contains(QStringLiteral("ADD")));
+  EXPECT_TRUE(names.contains(QStringLiteral("CAPTION")));
+  EXPECT_EQ(names.count(QStringLiteral("JOIN")), 1); // overloads from default arguments once
+  EXPECT_FALSE(names.contains(QStringLiteral("deleteLater")));
+  EXPECT_FALSE(names.contains(QStringLiteral("objectName")));
+}
+
 TEST_F(AutomationTest, DefaultArgumentsMayBeLeftOut) {
   const Object app = bind();
   EXPECT_EQ(app.invoke(QStringLiteral("JOIN"), {QStringLiteral("a")}).value.toString(), QStringLiteral("a-"));
@@ -270,6 +279,19 @@ TEST_F(AutomationTest, BindingFailsForUnknownOrStoppedServers) {
   r = createObject(kProgId, 1000, m_client);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(int(r.error->kind), int(ErrorKind::ClassNotRegistered));
+  // A program that never takes the bus name runs into the time-out.
+  ASSERT_TRUE(writeClassKeys({{QStringLiteral("CLSID\\") + kClassId + QStringLiteral("\\LocalServer32"),
+                               QStringLiteral("/bin/true /Automation")}}).ok);
+  r = createObject(kProgId, 300, m_client);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::ServerUnavailable));
+  EXPECT_TRUE(r.error->description.contains(QStringLiteral("300 ms"))) << r.error->description.toStdString();
+  // And one that does not exist cannot be started.
+  ASSERT_TRUE(writeClassKeys({{QStringLiteral("CLSID\\") + kClassId + QStringLiteral("\\LocalServer32"),
+                               QStringLiteral("/gibt/es/nicht /Automation")}}).ok);
+  r = createObject(kProgId, 300, m_client);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::ServerUnavailable));
 }
 
 TEST_F(AutomationTest, ASecondServerOfTheClassIsRefused) {
