@@ -46,6 +46,7 @@ dbGeneralDBServer::dbGeneralDBServer(const QString& fileName, const QVariant& sh
   }
 }
 
+dbGeneralDBServer::dbGeneralDBServer() = default;
 dbGeneralDBServer::~dbGeneralDBServer() = default;
 
 bool dbGeneralDBServer::USED() const { return m_table && m_table->isOpen(); }

@@ -55,6 +55,8 @@ public:
   // none is given). `shared`: NIL for the session default (shared).
   explicit dbGeneralDBServer(const QString& fileName, const QVariant& shared = QVariant(), bool readOnly = false,
                              const QString& driver = QStringLiteral("DBFCDX"), QObject* parent = nullptr);
+  // A server without a table (for the dictionary operations).
+  dbGeneralDBServer();
   ~dbGeneralDBServer() override;
 
   bool USED() const;
@@ -187,7 +189,7 @@ protected:
   virtual void beforeMove() {}
 
   std::unique_ptr<xbase::Table> m_table;
-  QString m_driver;
+  QString m_driver = QStringLiteral("DBFCDX");
   FileSpec m_fileSpec;
   mutable QString m_lastError;
   bool m_turbo = false;

@@ -11,6 +11,7 @@ class MyServer : public dbBufferedServer {
   Q_OBJECT
 public:
   using dbBufferedServer::dbBufferedServer;
+  MyServer() = default;
 
   // Brings a table up to the dictionary's structure (see the .cpp for the
   // steps). True when it had the dictionary's number of fields or was

@@ -1,0 +1,203 @@
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "frame/globals/globals.h"
+#include "lib/cv_server/dbzeichn.h"
+#include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/dictionarysource.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+#include "project/database/pm_db.h"
+#include "tests/lib/kv_server/workerprocess.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+// A work folder with the dictionary, the globals built on it (counter P_NR
+// seeded with 1000) and the process standing in it.
+class ProjectTable : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dbk = testsupport::makeTempDir("Civitect") + "/DBK";
+    QDir().mkpath(dbk);
+    QFile source(CIVITECT_DICTIONARY);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QList<DictionaryTable> tables;
+    QString error;
+    ASSERT_TRUE(parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error)) << error.toStdString();
+    ASSERT_TRUE(writeDictionary(tables, dbk, error)) << error.toStdString();
+    ASSERT_TRUE(QDir::setCurrent(dbk));
+    INITGLOBALS(winpath::toWindows(dbk));
+  }
+  void TearDown() override { RELEASEGLOBALS(); }
+
+  std::string file(const char* name) const { return (dbk + "/" + name).toStdString(); }
+
+  // An older project table: `fields` with `driver`, one record per entry
+  // {old number, name}.
+  void makeOldTable(const std::vector<xbase::FieldDef>& fields, const char* driver,
+                    const QList<std::pair<int, QString>>& projects, const char* nameField = "P_NAME") {
+    xbase::Table::create(file("PROJEKTE.DBF"), fields, driver);
+    xbase::Table t(file("PROJEKTE.DBF"), {false, false, driver});
+    for (const auto& [number, name] : projects) {
+      t.append();
+      t.put("P_NR", xbase::Value::number(number, 8, 0));
+      t.put(nameField, xbase::Value::text(name.toStdString()));
+      if (t.fieldIndex("LW") >= 0) t.put("LW", xbase::Value::text("X:"));
+      if (t.fieldIndex("ART") >= 0) t.put("ART", xbase::Value::text("B-Plan"));
+      if (t.fieldIndex("INFO") >= 0) t.put("INFO", xbase::Value::memo("Beschreibung " + name.toStdString()));
+    }
+    t.close();
+  }
+  // Drawings: one record per entry {project number, file name}.
+  void addDrawings(const QList<std::pair<int, QString>>& drawings) {
+    dbZeichn table;
+    ASSERT_TRUE(table.USED()) << table.lastError().toStdString();
+    for (const auto& [number, name] : drawings) {
+      table.APPEND();
+      table.FIELDPUT("P_NR", number);
+      table.FIELDPUT("Z_NAME", name);
+      ASSERT_TRUE(table.COMMIT());
+    }
+  }
+  QMap<QString, int> drawingsByName() {
+    QMap<QString, int> out;
+    dbZeichn table;
+    for (table.GOTOP(); !table.Eof(); table.SKIP(1)) out[table.FieldGetTrim("Z_NAME")] = table.FIELDGET("P_NR").toInt();
+    return out;
+  }
+  QMap<QString, int> projectsByName() {
+    QMap<QString, int> out;
+    PM_DB table;
+    for (table.GOTOP(); !table.Eof(); table.SKIP(1)) out[table.FieldGetTrim("P_NAME")] = table.FIELDGET("P_NR").toInt();
+    return out;
+  }
+  static std::vector<xbase::FieldDef> structureWithout(const QStringList& left) {
+    std::vector<xbase::FieldDef> out;
+    for (const QVariantList& f : PM_DB_VO::structure())
+      if (!left.contains(f[0].toString()))
+        out.push_back({f[0].toString().toStdString(), f[1].toString().at(0).toLatin1(), f[2].toInt(), 0});
+    return out;
+  }
+
+  QString dbk;
+};
+
+} // namespace
+
+TEST_F(ProjectTable, AnEmptyFolderGetsTheTableWithItsMemoAndBothOrders) {
+  ASSERT_TRUE(CHKPROJEKTDB());
+  for (const char* name : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX"}) EXPECT_TRUE(QFile::exists(dbk + "/" + name)) << name;
+  PM_DB table;
+  ASSERT_TRUE(table.USED()) << table.lastError().toStdString();
+  EXPECT_EQ(table.DBSTRUCT(), PM_DB_VO::structure());
+  EXPECT_EQ(table.FCOUNT(), 31);
+  EXPECT_EQ(table.FIELDNAME(23), "ERZ_NAME");
+  EXPECT_EQ(table.FIELDNAME(31), "ART");
+  EXPECT_EQ(table.ORDERNAME(), "PROJEKTE") << "order 1 controls";
+  ASSERT_TRUE(table.SETORDER(2));
+  EXPECT_EQ(table.ORDERNAME(), "PROJ_NR");
+  EXPECT_EQ(table.ORDERKEY(), "STR(P_NR,8,0)");
+}
+
+TEST_F(ProjectTable, TodaysTableKeepsItsRecordsAndGetsItsIndexBack) {
+  ASSERT_TRUE(CHKPROJEKTDB());
+  {
+    PM_DB table;
+    table.APPEND();
+    table.P_NR(4711);
+    table.P_NAME("Neubaugebiet Süd");
+    ASSERT_TRUE(table.COMMIT());
+  }
+  QFile::remove(dbk + "/PROJEKTE.CDX");
+  ASSERT_TRUE(CHKPROJEKTDB());
+  EXPECT_EQ(projectsByName(), (QMap<QString, int>{{"Neubaugebiet Süd", 4711}})) << "not renumbered";
+  PM_DB table;
+  EXPECT_TRUE(table.SEEK("NEUBAUGEBIET SÜD"));
+}
+
+TEST_F(ProjectTable, OlderStructureIsConvertedWithNewNumbersAndItsDrawingsFollow) {
+  // two old projects swap numbers with the counter's: 1001 -> 1000, 1000 -> 1001;
+  // and two old records share the number 7
+  makeOldTable(structureWithout({"ERZ_NAME", "BEARB_NAME"}), "DBFCDX",
+               {{1001, "Altstadt"}, {1000, "Hafen"}, {7, "Erster"}, {7, "Zweiter"}});
+  addDrawings({{1001, "altstadt.dwg"}, {1000, "hafen.dwg"}, {7, "sieben.dwg"}, {99, "fremd.dwg"}});
+
+  ASSERT_TRUE(CHKPROJEKTDB());
+  EXPECT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.DBF")) << "set aside until the next start";
+  EXPECT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.FPT"));
+  EXPECT_EQ(projectsByName(),
+            (QMap<QString, int>{{"Altstadt", 1000}, {"Hafen", 1001}, {"Erster", 1002}, {"Zweiter", 1003}}));
+  EXPECT_EQ(drawingsByName(),
+            (QMap<QString, int>{{"altstadt.dwg", 1000}, {"hafen.dwg", 1001}, {"sieben.dwg", 1002}, {"fremd.dwg", 99}}))
+      << "each drawing renumbered once, a shared old number goes to the first project";
+
+  PM_DB table;
+  ASSERT_TRUE(table.SEEK("ALTSTADT"));
+  EXPECT_EQ(table.FieldGetTrim("LW"), "X:") << "fields at the end of the old structure come along";
+  EXPECT_EQ(table.FieldGetTrim("ART"), "B-Plan");
+  EXPECT_EQ(table.FIELDGET("INFO").toString(), "Beschreibung Altstadt");
+  EXPECT_EQ(table.FieldGetTrim("ERZ_NAME"), "");
+  EXPECT_EQ(table.FCOUNT(), 31);
+
+  table.CLOSE();
+  ASSERT_TRUE(CHKPROJEKTDB());
+  EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.DBF")) << "leftovers go at the next start";
+  EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.FPT"));
+  EXPECT_EQ(projectsByName().size(), 4);
+}
+
+TEST_F(ProjectTable, OlderDriverIsConvertedWithItsNameField) {
+  makeOldTable({{"P_NR", 'N', 8, 0}, {"NAME", 'C', 60, 0}, {"INFO", 'M', 10, 0}, {"Z_PFAD", 'C', 80, 0}}, "DBFNTX",
+               {{12, "Gewerbegebiet Nord"}}, "NAME");
+  ASSERT_FALSE(QFile::exists(dbk + "/PROJEKTE.FPT"));
+  ASSERT_TRUE(CHKPROJEKTDB());
+  EXPECT_EQ(projectsByName(), (QMap<QString, int>{{"Gewerbegebiet Nord", 1000}}));
+  EXPECT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.DBT"));
+  ASSERT_TRUE(CHKPROJEKTDB());
+  EXPECT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.DBT")) << "the old memo file is not erased";
+}
+
+TEST_F(ProjectTable, AConversionCutShortIsUndoneAndDoneAgain) {
+  makeOldTable(structureWithout({"ERZ_NAME", "BEARB_NAME"}), "DBFCDX", {{5, "Altstadt"}});
+  // what a crash in the middle of a conversion leaves behind
+  ASSERT_TRUE(QFile::rename(dbk + "/PROJEKTE.DBF", dbk + "/x_PROJEKTE.DBF"));
+  ASSERT_TRUE(QFile::rename(dbk + "/PROJEKTE.FPT", dbk + "/x_PROJEKTE.FPT"));
+  std::vector<xbase::FieldDef> today = structureWithout({});
+  xbase::Table::create(file("PROJEKTE.DBF"), today);
+  testsupport::writeFile(dbk + "/x_PROJEKTE.RUN", "");
+
+  ASSERT_TRUE(CHKPROJEKTDB());
+  EXPECT_EQ(projectsByName(), (QMap<QString, int>{{"Altstadt", 1000}})) << "the set-aside records were not lost";
+  EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.RUN"));
+}
+
+TEST_F(ProjectTable, TableOpenElsewhereIsUsedUnchanged) {
+  makeOldTable(structureWithout({"ERZ_NAME", "BEARB_NAME"}), "DBFCDX", {{5, "Altstadt"}});
+  {
+    xbase::Table t(file("PROJEKTE.DBF"), {false, false, "DBFCDX"});
+    t.createOrder("PROJEKTE", "UPPER(P_NAME)");
+  }
+  auto other = startWorker({"hold", dbk + "/PROJEKTE.DBF"});
+  EXPECT_TRUE(CHKPROJEKTDB());
+  stopWorker(*other);
+  EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.DBF"));
+  EXPECT_EQ(PM_DB().FCOUNT(), 29);
+}
+
+TEST(PmDb, FieldSpecificationsAndLabels) {
+  const auto fields = PM_DB_VO::FIELDDESC();
+  ASSERT_EQ(fields.size(), 29);
+  EXPECT_EQ(fields.first().name, "P_NR");
+  EXPECT_EQ(fields.last().name, "ART");
+  const struct {
+    PmDbFieldSpec spec;
+    const char* caption;
+  } cases[] = {{PM_DB_VO_P_NR(), "P Nr"}, {PM_DB_VO_VERZEICHN(), "Verzeichn"}, {PM_DB_VO_AKT_ZEICH(), "Akt Zeich"},
+               {PM_DB_VO_INFO_1(), "Info 1"}, {PM_DB_VO_LW(), "Lw"}};
+  for (const auto& c : cases) EXPECT_EQ(c.spec.caption, c.caption);
+  EXPECT_EQ(PM_DB_VO_P_NR().helpContext, "pm_db_vo_P_NR");
+  EXPECT_EQ(PM_DB_VO_FIRSTWRITE().USUALTYPE(), 2);
+  EXPECT_EQ(PM_DB_VO_P_NAME().length, 200);
+}
