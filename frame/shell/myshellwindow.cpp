@@ -21,7 +21,9 @@
 #include "frame/globals/globals.h"
 #include "frame/shell/projectkey.h"
 #include "frame/shell/shellmenu.h"
+#include "frame/shell/windowhelpers.h"
 #include "lib/kv_class/globalstore.h"
+#include "lib/kv_server/myserver.h"
 #include "lib/kv_std/inifilespec.h"
 #include "lib/kv_std/stdfunctions.h"
 #include "platform/shell/shell.h"
@@ -185,7 +187,9 @@ MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner)
 void MYSHELLWINDOW::buildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("OSTATUSBAR"));
+  addStatusIconPlace(bar, QStringLiteral("MESSAGEAREA"), false);
   for (const char* name : {"MAPVERSION", "CVVERSION", "CLOCK"}) {
+    addStatusIconPlace(bar, QString::fromLatin1(name), true);
     auto* item = new QLabel(bar);
     item->setObjectName(QString::fromLatin1(name));
     item->setFrameShape(QFrame::StyledPanel);
@@ -310,14 +314,24 @@ QObject* MYSHELLWINDOW::ACTIVEDOCUMENT() const {
 // STDDATAWINDOW
 
 namespace {
+// By default a table window opens its file through the table server,
+// shared, with the compound-index driver.
+DataSource* openWithServer(const QString& file, bool readOnly, QObject* parent) {
+  auto* server = new MyServer(file, QVariant(), readOnly, QStringLiteral("DBFCDX"), parent);
+  if (server->USED()) return server;
+  delete server;
+  return nullptr;
+}
+
 STDDATAWINDOW::TableOpener& tableOpener() {
-  static STDDATAWINDOW::TableOpener opener;
+  static STDDATAWINDOW::TableOpener opener = openWithServer;
   return opener;
 }
 } // namespace
 
-void STDDATAWINDOW::setTableOpener(TableOpener opener) { tableOpener() = std::move(opener); }
-bool STDDATAWINDOW::hasTableOpener() { return bool(tableOpener()); }
+void STDDATAWINDOW::setTableOpener(TableOpener opener) {
+  tableOpener() = opener ? std::move(opener) : TableOpener(openWithServer);
+}
 
 STDDATAWINDOW::STDDATAWINDOW(STANDARDSHELLWINDOW* owner, const QString& name, bool readOnly, DataSource* server)
     : MyDataWindow(owner), m_ownerShell(owner), m_menu(new STANDARDSHELLMENU(this)), m_fileName(name) {

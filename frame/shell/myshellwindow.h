@@ -164,11 +164,11 @@ public:
   QString fileName() const { return m_fileName; }
   Q_INVOKABLE void FILECLOSE() { ENDWINDOW(); }
 
-  // Opens a table file for a window; the table layer installs it. Returns
-  // null when the file cannot be opened.
+  // Opens a table file for a window: a MyServer on the file unless another
+  // opener is installed (an empty one restores it). Returns null when the
+  // file cannot be opened.
   using TableOpener = std::function<DataSource*(const QString& file, bool readOnly, QObject* parent)>;
   static void setTableOpener(TableOpener opener);
-  static bool hasTableOpener();
 
 protected:
   void closeEvent(QCloseEvent* event) override;

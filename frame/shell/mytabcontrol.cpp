@@ -11,15 +11,16 @@ MYDATATABWINDOW::MYDATATABWINDOW(QWidget* owner, DataSource* server) : MyDataWin
 }
 
 void MYDATATABWINDOW::SHOW() {
-  // A page has no frame to size it by: no size grip, no window of its own.
-  setWindowFlags((windowFlags() & ~Qt::Window) | Qt::Widget);
+  // A page has no frame to size it by: no size grip, no frame of its own.
+  if (parentWidget()) setWindowFlags(Qt::Widget);
+  else setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) bar->setSizeGripEnabled(false);
   show();
 }
 
 bool MYDATATABWINDOW::hasSizingFrame() const {
   const QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
-  return isWindow() || (bar && bar->isSizeGripEnabled());
+  return (isWindow() && !(windowFlags() & Qt::FramelessWindowHint)) || (bar && bar->isSizeGripEnabled());
 }
 
 void MYDATATABWINDOW::TABRESIZE(int dx, int dy) {
@@ -38,9 +39,7 @@ void MYDATATABWINDOW::TABRESIZE(int dx, int dy) {
   setUpdatesEnabled(true);
 }
 
-MYTABCONTROL::MYTABCONTROL(QWidget* owner) : QTabWidget(owner) {
-  connect(this, &QTabWidget::currentChanged, this, [this] { resizePages(); });
-}
+MYTABCONTROL::MYTABCONTROL(QWidget* owner) : QTabWidget(owner) {}
 
 bool MYTABCONTROL::APPENDTAB(const QString& name, const QString& caption, QWidget* page, int image) {
   int index = -1;
@@ -51,7 +50,7 @@ bool MYTABCONTROL::APPENDTAB(const QString& name, const QString& caption, QWidge
   }
   m_pages.append(page);
   m_names.append(name);
-  if (index >= 0) resizePages();
+  if (index >= 0) page->installEventFilter(this);
   return index >= 0;
 }
 
@@ -78,20 +77,13 @@ bool MYTABCONTROL::SELECTTAB(const QString& name) {
   return true;
 }
 
-void MYTABCONTROL::resizeEvent(QResizeEvent* event) {
-  QTabWidget::resizeEvent(event);
-  resizePages();
-}
-
-void MYTABCONTROL::resizePages() {
-  // Every page gets the change of the page area against its design size.
-  const QWidget* current = currentWidget();
-  if (!current) return;
-  const QSize area = current->size();
-  for (QWidget* page : std::as_const(m_pages)) {
-    auto* tab = qobject_cast<MYDATATABWINDOW*>(page);
-    if (!tab || indexOf(tab) < 0) continue;
-    const QSize design = tab->designSize();
-    tab->TABRESIZE(area.width() - design.width(), area.height() - design.height());
-  }
+bool MYTABCONTROL::eventFilter(QObject* watched, QEvent* event) {
+  // A page the tab control sized: it gets the change of its area against
+  // the size it was designed for. A page not on display gets it when shown.
+  if (event->type() == QEvent::Resize)
+    if (auto* page = qobject_cast<MYDATATABWINDOW*>(watched); page && indexOf(page) >= 0) {
+      const QSize area = page->size(), design = page->designSize();
+      page->TABRESIZE(area.width() - design.width(), area.height() - design.height());
+    }
+  return QTabWidget::eventFilter(watched, event);
 }

@@ -3,7 +3,7 @@
 //
 // A page (MYDATATABWINDOW) is a data window without a sizing frame. It
 // registers controls for dynamic layout; when the tab control changes size
-// it hands every page the change of the page area against the size the page
+// it hands each page the change of the page area against the size the page
 // was designed for, and TABRESIZE moves or resizes the registered controls
 // by it (x and width follow the horizontal change, y and height the
 // vertical one).
@@ -51,10 +51,9 @@ public:
   int tabIndex(const QString& name) const;
 
 protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void resizePages();
   QList<QWidget*> m_pages;
   QStringList m_names;
   QList<QIcon> m_images;

@@ -20,6 +20,7 @@
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/radiogroup.h"
+#include "platform/ui/syslink.h"
 
 // The browse view's rows: the live records of the server in table order. The
 // current record shows its buffer, so edits not yet written are visible.
@@ -478,6 +479,7 @@ void MyDataWindow::showEvent(QShowEvent* event) {
   if (!m_buttonsConnected) {
     m_buttonsConnected = true;
     ui::connectButtonsByName(m_form, this);
+    ui::connectLinks(m_form, this);
     for (QPushButton* b : m_form->findChildren<QPushButton*>())
       connect(b, &QPushButton::clicked, this, [this, b] { BUTTONCLICK(b); });
   }

@@ -5,6 +5,7 @@
 
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dispatch.h"
+#include "platform/ui/syslink.h"
 
 MyDialogWindow::MyDialogWindow(QWidget* owner, const QString& resourceName, bool modal)
     : QDialog(owner), m_resource(resourceName), m_modal(modal) {
@@ -17,6 +18,7 @@ void MyDialogWindow::prepareForm() {
   m_prepared = true;
   ui::applyDialogUnits(this);
   ui::connectButtonsByName(this, this);
+  ui::connectLinks(this, this);
 }
 
 void MyDialogWindow::CENTER() {

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "platform/ui/dispatch.h"
+
 namespace ui {
 namespace {
 
@@ -89,6 +91,17 @@ QString _SYSLINK_::STRIPLINK(const QString& text) {
 bool LINKCLICK(QWidget*, const LINKCLICKEVENT& event) {
   if (event.HYPERLINK.isEmpty()) return false;
   return opener()(event.HYPERLINK);
+}
+
+void connectLinks(QWidget* form, QObject* window) {
+  for (_SYSLINK_* link : form->findChildren<_SYSLINK_*>()) {
+    if (link->property("civitectLinkConnected").toBool()) continue;
+    link->setProperty("civitectLinkConnected", true);
+    QObject::connect(link, &_SYSLINK_::linkClicked, window, [window, link](const LINKCLICKEVENT& e) {
+      if (!invokeMethod(window, QStringLiteral("LINKCLICK"), {QVariant::fromValue(e)}))
+        LINKCLICK(link->window(), e);
+    });
+  }
 }
 
 UrlOpener setUrlOpener(UrlOpener o) {

@@ -44,6 +44,10 @@ private:
 // does nothing. Returns whether something was opened.
 bool LINKCLICK(QWidget* window, const LINKCLICKEVENT& event);
 
+// Connects every link label below `form`: a click or Return runs the
+// window's LINKCLICK(LINKCLICKEVENT) when it has one, else LINKCLICK above.
+void connectLinks(QWidget* form, QObject* window);
+
 // The opener LINKCLICK uses (QDesktopServices by default); tests replace it.
 using UrlOpener = std::function<bool(const QString& address)>;
 UrlOpener setUrlOpener(UrlOpener opener);
