@@ -81,3 +81,7 @@ void dbBufferedServer::beforeMove() {
   }
   m_appendPending = false;
 }
+
+void dbBufferedServer::beforeClose() {
+  if (CHANGED() || m_appendPending) COMMIT();
+}

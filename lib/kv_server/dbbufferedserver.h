@@ -7,7 +7,9 @@
 // gives back a lock it took; a refused lock writes nothing and keeps the
 // buffer. When the record pointer moves (GOTO, SKIP, SEEK, APPEND …) while
 // the buffer holds changes, the changes are dropped: whoever wants them kept
-// saves first (the windows ask their save question before they move).
+// saves first (the windows ask their save question before they move, and
+// REFRESH what the user did not want stored). CLOSE writes what is pending,
+// as COMMIT would.
 // An appended record exists in the table at once (blank, locked for this
 // server) and is "append-pending" until its first COMMIT releases the lock.
 #include <QMap>
@@ -38,6 +40,7 @@ public:
 
 protected:
   void beforeMove() override;
+  void beforeClose() override;
 
 private:
   QMap<int, QVariant> m_buffer;

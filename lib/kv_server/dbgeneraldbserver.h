@@ -187,6 +187,8 @@ protected:
   }
   // Called before the record pointer moves (the buffered server drops its buffer).
   virtual void beforeMove() {}
+  // Called before the table closes (the buffered server writes its buffer).
+  virtual void beforeClose() {}
 
   std::unique_ptr<xbase::Table> m_table;
   QString m_driver = QStringLiteral("DBFCDX");

@@ -221,3 +221,15 @@ TEST(ServerOpen, MissingOrDamagedTableLeavesTheServerUnused) {
   EXPECT_TRUE(damaged.lastError().contains("KAPUTT")) << damaged.lastError().toStdString();
   EXPECT_EQ(testsupport::readFile(dir + "/KAPUTT.DBF").size(), 3) << "nothing written to a damaged file";
 }
+
+TEST_F(Server, CloseWritesWhatIsPending) {
+  {
+    MyServer s(path);
+    s.GOTO(3);
+    s.FIELDPUT("P_NAME", "Beim Schließen");
+    s.CLOSE();
+  }
+  MyServer check(path);
+  check.GOTO(3);
+  EXPECT_EQ(check.FieldGetTrim("P_NAME"), "Beim Schließen");
+}
