@@ -80,6 +80,8 @@ struct CdxBag::Node {
     std::vector<std::uint32_t> children;
     bool dirty = false;
     bool orphan = false;
+    int size = -1;          // encoded size of a leaf's entries and keys, -1: unknown
+    std::uint32_t maxRecno = 0;
     const CdxBag::Tree* owner = nullptr;
 
     bool leaf() const { return attr & 2; }
@@ -144,11 +146,22 @@ public:
         std::vector<Step> path;
         Pos p = seek(key, recno, &path);
         Node& leaf = node(p.leaf);
+        if (leaf.size < 0)
+            leafSize(leaf);
+        const int oldNextCost = p.index < leaf.count() ? entryCost(leaf, p.index) : 0;
         leaf.keys.insert(leaf.keys.begin() + std::ptrdiff_t(p.index) * m_keyLength, key.begin(), key.end());
         leaf.recnos.insert(leaf.recnos.begin() + p.index, recno);
+        if (recno > leaf.maxRecno &&
+            leafFormat(m_keyLength, recno).bytes != leafFormat(m_keyLength, leaf.maxRecno).bytes) {
+            leafSize(leaf); // the entries grow: count again
+        } else {
+            leaf.maxRecno = std::max(leaf.maxRecno, recno);
+            leaf.size += leafFormat(m_keyLength, leaf.maxRecno).bytes + entryCost(leaf, p.index) - oldNextCost +
+                         (p.index + 1 < leaf.count() ? entryCost(leaf, p.index + 1) : 0);
+        }
         m_bag.markDirty(leaf);
         ++m_bag.m_generation;
-        if (leafSize(leaf) > kLeafSpace)
+        if (leaf.size > kLeafSpace)
             split(p.leaf, path);
         else if (p.index == leaf.count() - 1)
             propagateMax(path);
@@ -165,6 +178,7 @@ public:
         leaf.keys.erase(leaf.keys.begin() + std::ptrdiff_t(p.index) * m_keyLength,
                         leaf.keys.begin() + std::ptrdiff_t(p.index + 1) * m_keyLength);
         leaf.recnos.erase(leaf.recnos.begin() + p.index);
+        leaf.size = -1;
         m_bag.markDirty(leaf);
         ++m_bag.m_generation;
         if (leaf.count() == 0 && !path.empty())
@@ -216,18 +230,25 @@ public:
         return k;
     }
 
-    int leafSize(const Node& n) const {
+    // The key bytes entry i stores in a leaf (after the shared front and the trailing blanks).
+    int entryCost(const Node& n, int i) const {
+        const char* k = n.key(i, m_keyLength);
+        const int t = trailCount(k, m_keyLength, m_trail);
+        const int d = i == 0 ? 0 : dupCount(n.key(i - 1, m_keyLength), k, m_keyLength - t);
+        return m_keyLength - d - t;
+    }
+
+    // Counts the encoded size of a leaf and keeps it in the node.
+    int leafSize(Node& n) const {
         std::uint32_t maxRec = 0;
         for (std::uint32_t r : n.recnos)
             maxRec = std::max(maxRec, r);
         const LeafFormat f = leafFormat(m_keyLength, maxRec);
         int size = n.count() * f.bytes;
-        for (int i = 0; i < n.count(); ++i) {
-            const char* k = n.key(i, m_keyLength);
-            const int t = trailCount(k, m_keyLength, m_trail);
-            const int d = i == 0 ? 0 : dupCount(n.key(i - 1, m_keyLength), k, m_keyLength - t);
-            size += m_keyLength - d - t;
-        }
+        for (int i = 0; i < n.count(); ++i)
+            size += entryCost(n, i);
+        n.size = size;
+        n.maxRecno = maxRec;
         return size;
     }
 
@@ -390,6 +411,7 @@ private:
         right.recnos.assign(n.recnos.begin() + half, n.recnos.end());
         n.keys.resize(std::size_t(half) * m_keyLength);
         n.recnos.resize(half);
+        n.size = right.size = -1;
         if (!n.leaf()) {
             right.children.assign(n.children.begin() + half, n.children.end());
             n.children.resize(half);

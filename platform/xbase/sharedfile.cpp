@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,8 @@ SharedFile::~SharedFile() {
         if (it != registry().end() && it->second.expired())
             registry().erase(it);
     }
+    if (m_header)
+        ::munmap(m_header, 4096);
     ::close(m_fd);
 }
 
@@ -124,6 +127,18 @@ std::uint64_t SharedFile::size() const {
 void SharedFile::truncate(std::uint64_t size) {
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         throw Error(systemError(m_path, "cannot truncate"));
+}
+
+const volatile unsigned char* SharedFile::headerPage() {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!m_headerTried) {
+        m_headerTried = true;
+        if (size() >= 32) {
+            void* p = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, m_fd, 0);
+            m_header = p == MAP_FAILED ? nullptr : p;
+        }
+    }
+    return static_cast<const volatile unsigned char*>(m_header);
 }
 
 void SharedFile::sync() {

@@ -55,6 +55,11 @@ public:
 
     std::recursive_mutex& mutex() { return m_mutex; }
 
+    // The first page of the file mapped shared (read-only), or nullptr when
+    // it cannot be mapped. Other processes' writes to it show at once, so a
+    // header field can be watched without a system call.
+    const volatile unsigned char* headerPage();
+
 private:
     SharedFile(std::string path, int fd, bool writable, std::uint64_t device, std::uint64_t inode);
 
@@ -78,6 +83,8 @@ private:
     std::uint64_t m_inode;
     std::vector<Held> m_held;
     std::vector<Waited> m_waited;
+    void* m_header = nullptr;
+    bool m_headerTried = false;
     mutable std::recursive_mutex m_mutex;
 };
 

@@ -232,7 +232,8 @@ public:
     std::uint32_t clampedCount(std::uint32_t headerCount) const;
     void writeHeader();
     std::uint64_t recordOffset(std::uint32_t r) const { return headerLength + std::uint64_t(r - 1) * recordLength; }
-    void readRaw(std::uint32_t r, std::string& out);
+    // fresh: straight from the file, past the read-ahead (after a lock).
+    void readRaw(std::uint32_t r, std::string& out, bool fresh = false);
     Datum datumOf(const char* raw, int index) const;
     Value valueOf(int index) const;
     std::uint32_t memoBlock(const char* raw, int index) const;
@@ -285,6 +286,13 @@ public:
     void commit();
     void writeEof();
     void invalidateBuffer() { bufferCount = 0; }
+    void flushWrites();
+    // Before the first change of the current record: keep what is stored.
+    void beginChange() {
+        if (!dirty)
+            original = record;
+    }
+    void stampChange();
 
     Table* q;
     std::string path;
@@ -331,6 +339,12 @@ public:
     std::uint32_t bufferFirst = 0;
     std::uint32_t bufferCount = 0;
     std::uint32_t lastRead = 0;
+    std::uint32_t changeStamp = 0;
+    std::string scratch;
+    // Exclusive mode: records appended one after the other, written in blocks.
+    std::string writes;
+    std::uint32_t writesFirst = 0;
+    std::uint32_t writesCount = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -488,14 +502,41 @@ std::uint32_t Table::Impl::clampedCount(std::uint32_t headerCount) const {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(headerCount, available));
 }
 
+// In shared mode the header tells what other processes did: the record count
+// and, in bytes 16-19 (reserved in the format), a stamp every writer changes
+// after writing a record. While both stay, the records read ahead are current.
+// The header page is mapped, so this check costs no system call.
 void Table::Impl::refreshCount() {
     if (!shared)
         return;
-    unsigned char b[4];
-    file->readAt(b, 4, 4);
-    const std::uint32_t c = le32(b);
+    unsigned char b[20];
+    if (const volatile unsigned char* page = file->headerPage()) {
+        for (int i = 4; i < 20; ++i)
+            b[i] = page[i];
+    } else {
+        file->readAt(b, sizeof b, 0);
+    }
+    const std::uint32_t c = le32(b + 4);
+    const std::uint32_t stamp = le32(b + 16);
+    if (c != count || stamp != changeStamp) {
+        invalidateBuffer();
+        changeStamp = stamp;
+    }
     if (c != count)
         count = clampedCount(c); // a count beyond the records written is an append cut off
+}
+
+void Table::Impl::stampChange() {
+    if (!shared)
+        return;
+    static std::atomic<std::uint32_t> sequence{0};
+    std::uint32_t stamp = static_cast<std::uint32_t>(::getpid()) * 2654435761u + ++sequence * 40503u;
+    if (stamp == changeStamp)
+        ++stamp;
+    unsigned char b[4];
+    put32(b, stamp);
+    file->writeAt(b, 4, 16);
+    changeStamp = stamp;
 }
 
 void Table::Impl::writeHeader() {
@@ -512,9 +553,19 @@ void Table::Impl::writeEof() {
     file->writeAt(&eof, 1, headerLength + std::uint64_t(count) * recordLength);
 }
 
-void Table::Impl::readRaw(std::uint32_t r, std::string& out) {
+void Table::Impl::flushWrites() {
+    if (writesCount == 0)
+        return;
+    file->writeAt(writes.data(), writes.size(), recordOffset(writesFirst));
+    writes.clear();
+    writesCount = 0;
+}
+
+void Table::Impl::readRaw(std::uint32_t r, std::string& out, bool fresh) {
+    if (writesCount > 0 && r >= writesFirst)
+        flushWrites();
     out.resize(recordLength);
-    if (!shared) {
+    if (!fresh) {
         if (r >= bufferFirst && r < bufferFirst + bufferCount) {
             std::memcpy(out.data(), buffer.data() + std::size_t(r - bufferFirst) * recordLength, recordLength);
             lastRead = r;
@@ -634,7 +685,6 @@ bool Table::Impl::visible(const char* raw, std::uint32_t r) const {
 void Table::Impl::positionAt(std::uint32_t r, const std::string& raw) {
     recno = r;
     record = raw;
-    original = raw;
     dirty = false;
     keysPending = false;
     pendingMemos.clear();
@@ -778,9 +828,8 @@ IndexEntry Table::Impl::currentEntry() {
 }
 
 bool Table::Impl::stepNatural(bool forward) {
-    std::string raw;
+    std::string& raw = scratch;
     if (forward) {
-        refreshCount();
         for (std::uint32_t r = recno + 1; r <= count; ++r) {
             readRaw(r, raw);
             if (visible(raw.data(), r)) {
@@ -804,7 +853,7 @@ bool Table::Impl::stepOrdered(bool forward) {
     ReadSession session(*this);
     Order& o = controlling();
     IndexEntry e = currentEntry();
-    std::string raw;
+    std::string& raw = scratch;
     bool got;
     if (forward)
         got = aboveTop(o, e.key) ? o.index().lowerBound(*o.top, 0, e) : o.index().next(e);
@@ -826,11 +875,12 @@ bool Table::Impl::stepOrdered(bool forward) {
 
 void Table::Impl::skip(long n) {
     flushRecord();
+    refreshCount();
     foundFlag = false;
     if (n == 0) {
         if (!eofFlag) {
             std::string raw;
-            readRaw(recno, raw);
+            readRaw(recno, raw, true);
             positionAt(recno, raw);
         }
         afterMove();
@@ -866,8 +916,7 @@ void Table::Impl::skip(long n) {
 void Table::Impl::goTo(std::uint32_t r) {
     flushRecord();
     foundFlag = false;
-    if (r > count)
-        refreshCount();
+    refreshCount();
     if (r < 1 || r > count) {
         goEof();
     } else {
@@ -1179,6 +1228,7 @@ void Table::Impl::requireRecordForWrite() {
 }
 
 void Table::Impl::putRaw(int index, const Value& v) {
+    beginChange();
     const FieldDef& f = fields[index];
     char* p = record.data() + offsets[index];
     auto mismatch = [&]() {
@@ -1278,9 +1328,23 @@ void Table::Impl::flushRecord() {
     }
     {
         WriteSession session(*this);
-        file->writeAt(record.data(), recordLength, recordOffset(recno));
+        if (!shared && keysPending && writesCount > 0 && recno == writesFirst + writesCount) {
+            writes.append(record);
+            ++writesCount;
+        } else if (!shared && keysPending) {
+            flushWrites();
+            writes = record;
+            writesFirst = recno;
+            writesCount = 1;
+        } else {
+            flushWrites();
+            file->writeAt(record.data(), recordLength, recordOffset(recno));
+        }
+        if (writes.size() >= 256 * 1024)
+            flushWrites();
         if (recno >= bufferFirst && recno < bufferFirst + bufferCount)
             std::memcpy(buffer.data() + std::size_t(recno - bufferFirst) * recordLength, record.data(), recordLength);
+        stampChange();
         for (Change& c : changes) {
             if (c.oldKey)
                 c.order->index().remove(*c.oldKey, recno);
@@ -1331,6 +1395,7 @@ void Table::Impl::append() {
         ++count;
         headerDirty = true;
         positionAt(count, blank);
+        original = blank;
         dirty = true;
         keysPending = true;
     }
@@ -1341,6 +1406,7 @@ void Table::Impl::append() {
 void Table::Impl::commit() {
     requireOpen();
     flushRecord();
+    flushWrites();
     if (readOnly)
         return;
     for (auto& b : bags)
@@ -1462,18 +1528,21 @@ void Table::commit() { d->commit(); }
 
 void Table::deleteRecord() {
     d->requireRecordForWrite();
+    d->beginChange();
     d->record[0] = '*';
     d->dirty = true;
 }
 
 void Table::recall() {
     d->requireRecordForWrite();
+    d->beginChange();
     d->record[0] = ' ';
     d->dirty = true;
 }
 
 void Table::blankRecord() {
     d->requireRecordForWrite();
+    d->beginChange();
     const char flag = d->record[0];
     d->record = d->blank;
     d->record[0] = flag;
@@ -1509,6 +1578,7 @@ void Table::pack() {
 void Table::zap() {
     d->requireExclusive("ZAP");
     d->flushRecord();
+    d->flushWrites();
     d->invalidateBuffer();
     d->count = 0;
     d->file->truncate(d->headerLength);
@@ -1826,7 +1896,7 @@ bool Table::lockRecord(std::uint32_t recno) {
     d->lockedRecords.insert(recno);
     if (recno == d->recno && !d->dirty) {
         std::string raw; // the latest committed state
-        d->readRaw(recno, raw);
+        d->readRaw(recno, raw, true);
         d->positionAt(recno, raw);
     }
     return true;
@@ -1842,7 +1912,7 @@ bool Table::lockFile() {
     d->refreshCount();
     if (!d->eofFlag && !d->dirty) {
         std::string raw;
-        d->readRaw(d->recno, raw);
+        d->readRaw(d->recno, raw, true);
         d->positionAt(d->recno, raw);
     }
     return true;
@@ -1973,6 +2043,7 @@ std::uint32_t Table::copyTo(const std::string& path, std::string_view condition,
             }
             target.append();
             Impl& t = *target.d;
+            t.beginChange();
             std::memcpy(t.record.data() + 1, d->record.data() + 1, d->recordLength - 1);
             for (std::size_t i = 0; i < d->fields.size(); ++i) {
                 if (d->fields[i].type != 'M')
@@ -2068,6 +2139,7 @@ std::uint32_t Table::appendFrom(Table& source, std::string_view condition) {
                     continue;
             }
             append();
+            d->beginChange();
             for (const auto& [ours, theirs] : map) {
                 const FieldDef& to = d->fields[ours];
                 const FieldDef& from = source.d->fields[theirs];
@@ -2165,7 +2237,7 @@ std::string dateFromJulian(long j) {
     const long day = e - (153 * m + 2) / 5 + 1;
     const long month = m + 3 - 12 * (m / 10);
     const long year = 100 * b + dd - 4800 + m / 10;
-    char buf[16];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%04ld%02ld%02ld", year, month, day);
     return buf;
 }

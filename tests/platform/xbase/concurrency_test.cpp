@@ -156,6 +156,39 @@ TEST_F(TableTest, SharedReaderSeesWritesCommittedByAnotherProcess) {
     EXPECT_EQ(reader.get("NAME").trimmed(), "neu");
 }
 
+TEST_F(TableTest, ReaderWalkingTheTableSeesARecordChangedAheadOfIt) {
+    const std::string path = dir.file("P.DBF");
+    Table::create(path, {{"NR", 'N', 5}});
+    {
+        Table t(path, {false});
+        for (int i = 1; i <= 50; ++i) {
+            t.append();
+            t.put("NR", Value::number(i));
+        }
+    }
+    Table reader(path);
+    reader.goTop();
+    reader.skip(9); // reading on in record order: the records ahead are read ahead
+    ASSERT_EQ(reader.get("NR").asNumber(), 10);
+    const pid_t child = spawn([&]() {
+        Table t(path);
+        t.goTo(20);
+        if (!t.lockRecord())
+            return false;
+        t.put("NR", Value::number(2000));
+        t.unlock();
+        return true;
+    });
+    ASSERT_TRUE(waitOk(child));
+    double seen = 0;
+    for (int i = 0; i < 10; ++i) {
+        reader.skip();
+        seen = reader.get("NR").asNumber();
+    }
+    EXPECT_EQ(reader.recNo(), 20u);
+    EXPECT_EQ(seen, 2000);
+}
+
 TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOpen) {
     const std::string path = dir.file("P.DBF");
     Table::create(path, {{"NAME", 'C', 10}});
