@@ -64,11 +64,8 @@ QString KRV2000::FULLNAMEDIRECTORY() const {
   return directory;
 }
 
-QString KRV2000::WORKINGDIRECTORY() const {
-  // The work directory is the program's folder.
-  static const QString directory = [this] { return FULLNAMEDIRECTORY(); }();
-  return directory;
-}
+// The work directory is the program's folder (computed once, like it).
+QString KRV2000::WORKINGDIRECTORY() const { return FULLNAMEDIRECTORY(); }
 
 QVariant KRV2000::DEFAULTFILEPATH() {
   if (m_defaultFilePath.isEmpty()) m_defaultFilePath = FULLNAMEDIRECTORY();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -135,7 +136,7 @@ std::optional<ObjectRef> Server::refFor(const QVariant& value, const QString& cl
       });
     }
     Export& e = m_exports[path];
-    if (!e.holds.contains(client) && !client.isEmpty()) m_clients->addWatchedService(client);
+    if (!client.isEmpty() && !m_clients->watchedServices().contains(client)) watchClient(client);
     ++e.holds[client];
     return ObjectRef{m_busName, path};
   }
@@ -162,6 +163,20 @@ void Server::release(const QString& path, const QString& client, bool all) {
   if (it->holds.isEmpty()) dropExport(path);
 }
 
+void Server::watchClient(const QString& client) {
+  m_clients->addWatchedService(client);
+  // A client that left before the watch began is noticed by asking the bus.
+  const QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  auto* pending = new QDBusPendingCallWatcher(m_connection.asyncCall(QDBusMessage(ask) << client), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this, client](QDBusPendingCallWatcher* w) {
+    const QDBusMessage answer = w->reply();
+    if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().value(0).toBool()) clientLeft(client);
+    w->deleteLater();
+  });
+}
+
 void Server::clientLeft(const QString& client) {
   for (const QString& path : m_exports.keys()) release(path, client, true);
   m_clients->removeWatchedService(client);
@@ -177,7 +192,12 @@ void Server::dropExport(const QString& path) {
 }
 
 void Server::reply(const QDBusMessage& message, const Result& result) {
-  if (!message.isReplyRequired() && result.ok()) return;
+  if (!message.isReplyRequired() && result.ok()) {
+    // Nobody receives the object: one made for the caller goes at once.
+    QObject* o = objectOf(result.value);
+    if (o && isHandedOver(o) && !m_pathOf.contains(o)) o->deleteLater();
+    return;
+  }
   Result r = result;
   std::optional<QVariant> wire;
   if (r.ok()) {

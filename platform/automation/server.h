@@ -76,6 +76,7 @@ private:
   std::optional<ObjectRef> refFor(const QVariant& value, const QString& client);
   std::optional<QVariant> resolve(const ObjectRef& ref) const;
   void release(const QString& path, const QString& client, bool all);
+  void watchClient(const QString& client);
   void clientLeft(const QString& client);
   void dropExport(const QString& path);
   void reply(const QDBusMessage& message, const Result& result);

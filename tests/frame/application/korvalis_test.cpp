@@ -296,7 +296,10 @@ TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTim
   p.setProcessEnvironment(environment());
   p.start(kProgram, {});
   ASSERT_TRUE(waitFor([] { return serverRunning(); })) << p.readAllStandardError().toStdString();
-  EXPECT_EQ(registry::readValue(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout")->toUInt(), 0u);
+  // The name is on the bus from INIT on; START zeroes the time-out right after.
+  EXPECT_TRUE(waitFor([] {
+    return registry::readValue(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout")->toUInt() == 0u;
+  }));
 
   ASSERT_EQ(run({QStringLiteral("/REGSERVER")}).exitCode, 0);
   const Result bound = getActiveObject(QStringLiteral("Korvalis2000.Application"));

@@ -365,6 +365,27 @@ TEST_F(AutomationTest, HandedOutObjectIsReleasedWhenItsClientLeavesTheBus) {
   EXPECT_EQ(mine.get(QStringLiteral("ALIAS")).value.toString(), QStringLiteral("B"));
 }
 
+TEST_F(AutomationTest, HandedOutObjectNobodyWaitsForIsDeleted) {
+  // A call that expects no reply (dbus-python's ignore_reply) opens a table.
+  const int before = TestTable::alive;
+  const int madeBefore = TestTable::made;
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import dbus, sys; b = dbus.SessionBus(); "
+                               "dbus.Interface(b.get_object(sys.argv[1], '/', introspect=False), "
+                               "'org.civitect.Automation').Invoke('OPENDB', dbus.Array(['X'], signature='v'), "
+                               "signature='sav', ignore_reply=True); "
+                               "b.flush()"),
+                m_server->busName()});
+  ASSERT_TRUE(waitFor([&] { return python.state() == QProcess::NotRunning; }, 20000));
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  // The call was served (the table was made) and the table is gone again.
+  ASSERT_TRUE(waitFor([&] { return TestTable::made == madeBefore + 1; }));
+  EXPECT_TRUE(waitFor([&] { return TestTable::alive == before; }));
+  EXPECT_EQ(m_server->exportedObjectCount(), 0);
+}
+
 TEST_F(AutomationTest, ObjectsOwnedByTheServerStayWhenReleased) {
   const Object app = bind();
   const Result chain = app.getPath({QStringLiteral("WINDOW"), QStringLiteral("objectName")});

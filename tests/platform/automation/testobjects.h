@@ -14,12 +14,13 @@ class TestTable : public QObject {
   Q_PROPERTY(QString ALIAS READ alias)
 
 public:
-  explicit TestTable(QString alias) : m_alias(std::move(alias)) { ++alive; }
+  explicit TestTable(QString alias) : m_alias(std::move(alias)) { ++alive; ++made; }
   ~TestTable() override { --alive; }
   QString alias() const { return m_alias; }
   Q_INVOKABLE QVariant FIELDGET(const QString& field) { return field.toUpper() == QLatin1String("NAME") ? QVariant(m_alias) : QVariant(); }
 
   static inline int alive = 0;
+  static inline int made = 0;
 
 private:
   QString m_alias;
