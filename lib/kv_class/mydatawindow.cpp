@@ -54,7 +54,12 @@ public:
     const QVariant value = recno == server->RECNO() ? server->FIELDGET(pos) : server->valueAt(recno, pos);
     const bool logical = server->fieldType(pos) == DataSource::FieldType::Logical;
     if (role == Qt::CheckStateRole && logical) return value.toBool() ? Qt::Checked : Qt::Unchecked;
-    if ((role == Qt::DisplayRole && !logical) || role == Qt::EditRole) return textOfValue(value);
+    if ((role == Qt::DisplayRole && !logical) || role == Qt::EditRole) {
+      QString text = textOfValue(value);
+      if (server->fieldType(pos) == DataSource::FieldType::Character)
+        while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+      return text;
+    }
     if (role == Qt::TextAlignmentRole && server->fieldType(pos) == DataSource::FieldType::Numeric)
       return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
@@ -246,7 +251,11 @@ void MyDataWindow::userEdit(QWidget* control, const QVariant& value) {
     } else {
       v = valueForField(type, value.toString());
     }
+    // The control being edited keeps what the user typed; notifications of
+    // the write refresh only the other controls.
+    m_editing = control;
     m_server->FIELDPUT(pos, v);
+    m_editing = nullptr;
     m_model->recordChanged(m_server->RECNO());
     break;
   }
@@ -257,7 +266,10 @@ void MyDataWindow::userEdit(QWidget* control, const QVariant& value) {
 void MyDataWindow::loadControl(QWidget* w, int pos) {
   const QVariant value = m_server->FIELDGET(pos);
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    const QString text = textOfValue(value);
+    QString text = textOfValue(value);
+    // Character fields come padded to their width; the edit shows the text.
+    if (m_server->fieldType(pos) == DataSource::FieldType::Character)
+      while (text.endsWith(QLatin1Char(' '))) text.chop(1);
     if (e->text() != text) e->setText(text);
   } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
     if (p->toPlainText() != value.toString()) p->setPlainText(value.toString());
@@ -286,7 +298,7 @@ void MyDataWindow::refreshControls() {
   const bool was = m_loading;
   m_loading = true;
   for (const auto& [w, pos] : m_bound)
-    if (w) loadControl(w, pos);
+    if (w && w != m_editing) loadControl(w, pos);
   m_loading = was;
 }
 

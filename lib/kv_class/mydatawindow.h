@@ -127,6 +127,7 @@ private:
   QList<QPair<QPointer<QWidget>, DynLayout>> m_dyn;
   QSize m_designSize;
   bool m_loading = false;
+  QWidget* m_editing = nullptr; // the control whose edit is being written
   bool m_buttonsConnected = false;
 };
 
