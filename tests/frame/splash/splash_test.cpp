@@ -1,0 +1,40 @@
+#include <QDir>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "frame/splash/getver.h"
+#include "frame/splash/wdtawelcome.h"
+#include "tests/support/testhome.h"
+
+TEST(GetVer, ReadsTheSysFolderBesideTheProgram) {
+  const QString root = testsupport::makeTempDir("Civitect");
+  QDir().mkpath(root + "/DBK");
+  testsupport::writeFile(root + "/SYS/VERSION.DAT", "  6.0 121226\r\n");
+  EXPECT_EQ(GETVER(root + "/DBK"), "6.0 121226");
+
+  testsupport::writeFile(root + "/SYS/VERSION.DAT", QByteArray(20, ' ') + QByteArray(60, 'x'));
+  EXPECT_EQ(GETVER(root + "/DBK"), QString(30, 'x')) << "only the first 50 bytes count";
+
+  EXPECT_EQ(GETVER(root + "/ohne"), "") << "no file, no version";
+  // a folder without "DBK" in upper case is its own version folder
+  testsupport::writeFile(root + "/dbk/VERSION.DAT", "7 010127");
+  EXPECT_EQ(GETVER(root + "/dbk"), "7 010127");
+}
+
+TEST(Splash, ShowsVersionAndProgressWithoutMediaFiles) {
+  const QString root = testsupport::makeTempDir("Civitect");
+  QDir().mkpath(root + "/DBK");
+  testsupport::writeFile(root + "/SYS/VERSION.DAT", "6.0 121226");
+  WDTAWELCOME splash(nullptr, root + "/DBK");
+  EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(splash.findChild<QLabel*>("FTVERSION")->text(), "6.0 121226");
+  EXPECT_EQ(splash.TXTACTION(), "Action");
+  splash.TXTACTION("Loading...");
+  EXPECT_EQ(splash.TXTACTION("Ich prüfe die Systemvariablen..."), "Ich prüfe die Systemvariablen...");
+  EXPECT_EQ(splash.TXTACTION(), "Ich prüfe die Systemvariablen...");
+  splash.show();
+  EXPECT_EQ(splash.playing(), "") << "neither korva.mpg nor VEXA.AVI";
+  EXPECT_FALSE(splash.OCXFILM()->isVisible());
+  EXPECT_FALSE(splash.WELCOMEBITMAP()->isVisible());
+  EXPECT_GT(splash.width(), splash.height()) << "laid out in dialog units: 452 x 218";
+}
