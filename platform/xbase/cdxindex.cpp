@@ -913,6 +913,8 @@ void CdxBag::checkChanged() {
 }
 
 void CdxBag::beginRead() {
+    if (m_broken)
+        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
     if (!m_shared || m_writeDepth > 0 || m_readDepth++ > 0)
         return;
     m_lock = WaitLock(m_file.get(), kLockBase, false);
@@ -933,6 +935,8 @@ void CdxBag::endRead() {
 }
 
 void CdxBag::beginWrite() {
+    if (m_broken)
+        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
     if (m_writeDepth++ > 0)
         return;
     if (m_shared) {
@@ -954,9 +958,16 @@ void CdxBag::beginWrite() {
     }
 }
 
-void CdxBag::endWrite(std::uint32_t recordCount) {
+void CdxBag::endWrite(std::uint32_t recordCount, bool failed) {
     if (m_writeDepth == 0 || --m_writeDepth > 0)
         return;
+    if (failed) {
+        // What is on disk stays marked as being updated; nothing half-done is written.
+        dropCache();
+        m_broken = true;
+        m_lock.release();
+        return;
+    }
     if (m_shared) {
         try {
             flush(recordCount);
@@ -969,7 +980,7 @@ void CdxBag::endWrite(std::uint32_t recordCount) {
 }
 
 void CdxBag::flush(std::uint32_t recordCount) {
-    if (m_dirty.empty() && !m_updatingOnDisk)
+    if (m_broken || (m_dirty.empty() && !m_updatingOnDisk))
         return;
     writeDirtyNodes();
     ++m_version;
@@ -1016,6 +1027,7 @@ void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vecto
     std::memcpy(h + 16, "CVX1", 4);
     put32(h + 20, recordCount);
     put32(h + 24, 0);
+    m_broken = false;
     m_file->truncate(0);
     m_file->writeAt(image.data(), image.size(), 0);
     load();

@@ -44,7 +44,7 @@ public:
     void beginRead() override;
     void endRead() override;
     void beginWrite() override;
-    void endWrite(std::uint32_t recordCount) override;
+    void endWrite(std::uint32_t recordCount, bool failed = false) override;
     void flush(std::uint32_t recordCount) override;
     bool matches(std::uint32_t recordCount) override;
     void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
@@ -84,6 +84,7 @@ private:
     bool m_updatingOnDisk = false;
     int m_readDepth = 0;
     int m_writeDepth = 0;
+    bool m_broken = false;
     WaitLock m_lock;
 
     friend class Tree;

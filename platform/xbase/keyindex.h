@@ -60,7 +60,10 @@ public:
     virtual void endRead() = 0;
     virtual void beginWrite() = 0;
     // recordCount: the table's record count the index now matches.
-    virtual void endWrite(std::uint32_t recordCount) = 0;
+    // failed: the update was abandoned half-way; the file stays marked as
+    // being updated (so it is rebuilt when next opened) and this object
+    // refuses further use until the orders are built again.
+    virtual void endWrite(std::uint32_t recordCount, bool failed = false) = 0;
     // Writes what is kept back (exclusive mode).
     virtual void flush(std::uint32_t recordCount) = 0;
 

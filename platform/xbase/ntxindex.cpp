@@ -213,6 +213,8 @@ void NtxBag::checkChanged() {
 }
 
 void NtxBag::beginRead() {
+    if (m_broken)
+        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
     if (!m_shared || m_writeDepth > 0 || m_readDepth++ > 0)
         return;
     m_lock = WaitLock(m_file.get(), kLockBase, false);
@@ -233,6 +235,8 @@ void NtxBag::endRead() {
 }
 
 void NtxBag::beginWrite() {
+    if (m_broken)
+        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
     if (m_writeDepth++ > 0 || !m_shared)
         return;
     m_lock = WaitLock(m_file.get(), kLockBase, true);
@@ -245,9 +249,14 @@ void NtxBag::beginWrite() {
     }
 }
 
-void NtxBag::endWrite(std::uint32_t recordCount) {
+void NtxBag::endWrite(std::uint32_t recordCount, bool failed) {
     if (m_writeDepth == 0 || --m_writeDepth > 0)
         return;
+    if (failed) {
+        m_broken = true; // the file keeps its last complete state
+        m_lock.release();
+        return;
+    }
     if (m_shared) {
         try {
             flush(recordCount);
@@ -260,7 +269,7 @@ void NtxBag::endWrite(std::uint32_t recordCount) {
 }
 
 void NtxBag::flush(std::uint32_t) {
-    if (m_dirty)
+    if (m_dirty && !m_broken)
         write();
 }
 
@@ -274,6 +283,7 @@ void NtxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vecto
     if (definitions.size() != 1)
         throw Error(Error::Kind::Argument, path() + ": an NTX file holds exactly one order");
     m_def = definitions[0];
+    m_broken = false;
     m_entries = std::move(entries[0]);
     m_dirty = true;
     write();

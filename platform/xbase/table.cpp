@@ -205,21 +205,45 @@ public:
         std::size_t m_done = 0;
     };
 
+    // Write sessions on every open index while a record and its keys are
+    // written. Left by an exception, the indexes are marked as abandoned.
     class WriteSession {
     public:
-        explicit WriteSession(Impl& t) : m_t(t) {
-            for (auto& b : m_t.bags) {
-                b->beginWrite();
-                ++m_done;
+        explicit WriteSession(Impl& t) : m_t(t), m_exceptions(std::uncaught_exceptions()) {
+            try {
+                for (auto& b : m_t.bags) {
+                    b->beginWrite();
+                    ++m_done;
+                }
+            } catch (...) {
+                end(true);
+                throw;
             }
         }
         ~WriteSession() noexcept(false) {
-            for (std::size_t i = 0; i < m_done; ++i)
-                m_t.bags[i]->endWrite(m_t.count);
+            const bool failed = std::uncaught_exceptions() > m_exceptions;
+            std::exception_ptr first = end(failed);
+            if (first && !failed)
+                std::rethrow_exception(first);
         }
 
     private:
+        std::exception_ptr end(bool failed) {
+            std::exception_ptr first;
+            for (std::size_t i = 0; i < m_done; ++i) {
+                try {
+                    m_t.bags[i]->endWrite(m_t.count, failed);
+                } catch (...) {
+                    if (!first)
+                        first = std::current_exception();
+                }
+            }
+            m_done = 0;
+            return first;
+        }
+
         Impl& m_t;
+        int m_exceptions;
         std::size_t m_done = 0;
     };
 
@@ -839,6 +863,8 @@ bool Table::Impl::stepNatural(bool forward) {
         }
         return false;
     }
+    if (recno <= 1)
+        return false;
     for (std::uint32_t r = std::min(recno, count + 1) - 1; r >= 1; --r) {
         readRaw(r, raw);
         if (visible(raw.data(), r)) {
@@ -1193,7 +1219,7 @@ void Table::Impl::checkBag(IndexBag& bag) {
     try {
         rebuildBag(bag, defs);
     } catch (...) {
-        bag.endWrite(count);
+        bag.endWrite(count, true);
         throw;
     }
     bag.endWrite(count);
@@ -1345,11 +1371,19 @@ void Table::Impl::flushRecord() {
         if (recno >= bufferFirst && recno < bufferFirst + bufferCount)
             std::memcpy(buffer.data() + std::size_t(recno - bufferFirst) * recordLength, record.data(), recordLength);
         stampChange();
-        for (Change& c : changes) {
-            if (c.oldKey)
-                c.order->index().remove(*c.oldKey, recno);
-            if (c.newKey)
-                c.order->index().insert(*c.newKey, recno);
+        try {
+            for (Change& c : changes) {
+                if (c.oldKey)
+                    c.order->index().remove(*c.oldKey, recno);
+                if (c.newKey)
+                    c.order->index().insert(*c.newKey, recno);
+            }
+        } catch (...) {
+            // The record is stored; the index is left marked for rebuilding.
+            original = record;
+            dirty = false;
+            keysPending = false;
+            throw;
         }
     }
     original = record;

@@ -38,11 +38,20 @@
 //   changed (readers of an index take a read lock there).
 //   In shared mode a write needs the record (or file) locked; append locks
 //   the new record. Locking a record re-reads it, so a locked
-//   read-modify-write sees every committed change. The record count is
-//   re-read from the header on navigation, and an index is re-read when its
-//   change counter moved. Table objects of one process on one file share the
-//   file's descriptor and locks through a per-process registry, and refuse
-//   each other's locks as another process would.
+//   read-modify-write sees every committed change. Every navigation checks
+//   the header's record count and a change stamp (bytes 16-19, reserved in
+//   the format, rewritten by each record write in shared mode) through a
+//   shared mapping of the header page; records read ahead are dropped when
+//   either moved. An index is re-read when its change counter moved.
+//   Table objects of one process on one file share the file's descriptor
+//   and locks through a per-process registry, and refuse each other's locks
+//   as another process would.
+//
+// Crash safety: a record is written before the header counts it, so a cut
+// off append leaves the complete records readable. An index carries the
+// record count it matches and a flag while it is being changed (see
+// cdxindex.h); one that no longer matches is rebuilt when the table is
+// opened writable, and an update that fails half-way leaves it so marked.
 #include "platform/xbase/error.h"
 #include "platform/xbase/value.h"
 

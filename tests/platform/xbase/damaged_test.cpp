@@ -34,6 +34,20 @@ std::uint32_t le32At(const std::string& path, std::size_t offset) {
            (std::uint32_t(static_cast<unsigned char>(b[2])) << 16) | (std::uint32_t(static_cast<unsigned char>(b[3])) << 24);
 }
 
+// Makes every leaf page of the order with key expression `expression`
+// impossible to read (its pages follow its header when built at once).
+void corruptLeavesOfOrder(const std::string& cdxPath, const std::string& expression) {
+    std::string cdx = readAll(cdxPath);
+    std::size_t header = 1024;
+    while (header + 1024 <= cdx.size() && cdx.compare(header + 512, expression.size() + 1, expression + '\0') != 0)
+        header += 512;
+    ASSERT_LT(header + 1024, cdx.size());
+    for (std::size_t off = header + 1024; off + 512 <= cdx.size(); off += 512)
+        if (cdx[off] == 2 && cdx[off + 1] == 0)
+            cdx[off + 23] = 9; // bytes per entry: impossible
+    writeAll(cdxPath, cdx);
+}
+
 struct DamageCase {
     const char* name;
     const char* file;                                  // the file damaged (and named in the error)
@@ -131,24 +145,39 @@ const std::vector<DamageCase> kCases = {
     {"LeafOfFirstOrderCorrupt", "T.CDX",
      [](const auto& d) { patch(d.file("T.CDX"), 2048 + 23, "\x09"); }, // bytes per entry: impossible
      "order NAME: corrupt index page at offset 2048: invalid leaf layout", true},
-    {"LeafOfSecondOrderCorrupt", "T.CDX",
-     [](const auto& d) {
-         // The tag header whose key expression is "NR"; its leaves follow it.
-         std::string cdx = readAll(d.file("T.CDX"));
-         std::size_t header = 1024;
-         while (header + 1024 <= cdx.size() && cdx.compare(header + 512, 3, std::string("NR\0", 3)) != 0)
-             header += 512;
-         ASSERT_LT(header + 1024, cdx.size());
-         for (std::size_t off = header + 1024; off + 512 <= cdx.size(); off += 512)
-             if (cdx[off] == 2 && cdx[off + 1] == 0)
-                 cdx[off + 23] = 9;
-         writeAll(d.file("T.CDX"), cdx);
-     },
+    {"LeafOfSecondOrderCorrupt", "T.CDX", [](const auto& d) { corruptLeavesOfOrder(d.file("T.CDX"), "NR"); },
      "order NR: corrupt index page", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DamagedIndex, AnUpdateThatMeetsADamagedPageLeavesTheIndexToBeRebuilt) {
+    xbasetest::TempDir dir;
+    makeTable(dir);
+    const std::string path = dir.file("T.DBF");
+    {
+        Table t(path);
+        corruptLeavesOfOrder(dir.file("T.CDX"), "NR");
+        t.goTo(5);
+        ASSERT_TRUE(t.lockRecord());
+        t.put("NR", Value::number(777));
+        EXPECT_THROW(t.unlock(), Error); // the record is written, its NR key cannot be
+        t.setOrder("NAME");
+        try {
+            t.seek(Value::text("NAME 4"));
+            FAIL() << "the abandoned index was used";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("must be built again"), std::string::npos) << e.what();
+        }
+    }
+    Table t(path); // marked as being updated: built again from the records
+    t.setOrder("NR");
+    ASSERT_TRUE(t.seek(Value::number(777)));
+    EXPECT_EQ(t.recNo(), 5u);
+    EXPECT_FALSE(t.seek(Value::number(4)));
+    t.verifyIndexes();
+}
 
 TEST(DamagedNtx, BadSignatureIsNamed) {
     xbasetest::TempDir dir;
