@@ -27,6 +27,8 @@
 // served QObject (not those of QObject itself), found by name without case
 // (see dispatcher.h). Get also runs a method without arguments; Invoke also
 // reads a property when no method has the name and no argument is given.
+// Get("") reads the object's value, the member that its property
+// DEFAULTVALUEDEFINITION names.
 // The interface is introspectable: `gdbus call --session --dest <name>
 // --object-path / --method org.civitect.Automation.Get NAME` works.
 //

@@ -174,6 +174,14 @@ Result invokeMember(QObject* target, const QString& name, const QVariantList& ar
 }
 
 Result getProperty(QObject* target, const QString& name) {
+  // The object's value: the member its DEFAULTVALUEDEFINITION names.
+  if (name.isEmpty()) {
+    const auto definition = findProperty(target, QStringLiteral("DEFAULTVALUEDEFINITION"));
+    const QString member = definition ? definition->read(target).toString() : QString();
+    if (member.isEmpty() || member.compare(QLatin1String("DEFAULTVALUEDEFINITION"), Qt::CaseInsensitive) == 0)
+      return Result::failure(Error::make(ErrorKind::UnknownMember, QStringLiteral("Das Objekt hat keinen Standardwert.")));
+    return getProperty(target, member);
+  }
   if (auto p = findProperty(target, name)) {
     if (!p->isReadable())
       return Result::failure(Error::make(ErrorKind::UnknownMember, QStringLiteral("%1 kann nicht gelesen werden.").arg(name)));

@@ -23,6 +23,8 @@ class QObject;
 namespace automation {
 
 Result invokeMember(QObject* target, const QString& name, const QVariantList& args);
+// The empty name reads the object's value: the member named by its property
+// DEFAULTVALUEDEFINITION, when it has one.
 Result getProperty(QObject* target, const QString& name);
 // Assigns a writable property and answers the value it reads afterwards.
 Result putProperty(QObject* target, const QString& name, const QVariant& value);

@@ -255,6 +255,7 @@ TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperti
   };
   EXPECT_EQ(get("NAME").toString(), QStringLiteral("Korvalis2000-ActiveXServer"));
   EXPECT_EQ(get("DefaultValueDefinition").toString(), QStringLiteral("NAME"));
+  EXPECT_EQ(get("").toString(), QStringLiteral("Korvalis2000-ActiveXServer")); // the object's value
   EXPECT_EQ(get("FULLNAME").toString(), fullName);
   EXPECT_EQ(get("FULLNAMEDIRECTORY").toString(), folder);
   EXPECT_EQ(get("WORKINGDIRECTORY").toString(), folder);

@@ -211,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"UnknownMethod", "invoke", "NOSUCHTHING", {}, ErrorKind::UnknownMember},
         ErrorCase{"UnknownProperty", "get", "NOSUCHTHING", {}, ErrorKind::UnknownMember},
+        ErrorCase{"NoDefaultValue", "get", "", {}, ErrorKind::UnknownMember},
         ErrorCase{"UnknownAssign", "put", "NOSUCHTHING", {1}, ErrorKind::UnknownMember},
         ErrorCase{"QObjectMembersAreHidden", "invoke", "deleteLater", {}, ErrorKind::UnknownMember},
         ErrorCase{"QObjectPropertiesAreHidden", "put", "objectName", {QStringLiteral("x")}, ErrorKind::UnknownMember},
