@@ -79,6 +79,13 @@ protected:
 
 class MYSHELLWINDOW : public STANDARDSHELLWINDOW {
   Q_OBJECT
+  // What automation clients read and write by name.
+  Q_PROPERTY(QString ACTIVEDOCUMENTNAME READ ACTIVEDOCUMENTNAME WRITE setACTIVEDOCUMENTNAME)
+  Q_PROPERTY(QObject* ACTIVEDOCUMENT READ ACTIVEDOCUMENT)
+  Q_PROPERTY(QObject* OPENPROJECTS READ openProjectsObject)
+  Q_PROPERTY(QString AKTIVESPROJEKT READ AKTIVESPROJEKT WRITE setAKTIVESPROJEKT)
+  Q_PROPERTY(bool PROJEKTCHANGED READ PROJEKTCHANGED WRITE setPROJEKTCHANGED)
+  Q_PROPERTY(bool LREORGEXIT READ LREORGEXIT WRITE setLREORGEXIT)
 public:
   explicit MYSHELLWINDOW(QObject* owner = nullptr);
 
@@ -115,6 +122,7 @@ public:
 
   // The open project windows by key form, and the active one.
   AutomationCollection* OPENPROJECTS() const { return m_openProjects; }
+  QObject* openProjectsObject() const { return m_openProjects; }
   Q_INVOKABLE void REGISTERPROJECT(QWidget* projectWindow);
   Q_INVOKABLE void UNREGISTERPROJECT(QWidget* projectWindow);
   // Stored in key form (PROJECTKEY), the form OPENPROJECTS is keyed by.

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
@@ -260,6 +261,25 @@ TEST_F(Shell, TableWindowsWithRecordMenuAndTheirList) {
   first->recordMenu()->action(15215)->trigger(); // "&Elemente anzeigen": no such command here
   EXPECT_EQ(boxes.boxes().size(), 1);
 
+  EXPECT_EQ(first->recordMenu()->tipText(15206), "Neuen Datensatz anlegen");
+  EXPECT_EQ(first->recordMenu()->tipText(15208), "Copy");
+  QStringList recordTools;
+  for (QAction* a : first->recordMenu()->toolBar()->actions()) recordTools << (a->isSeparator() ? "-" : a->data().toString());
+  EXPECT_EQ(recordTools.join(" "), "15204 15206 15207 - 15208 - 15210 15211 15212 15213 - 15217 15218 15215");
+
+  // The window list of "&Fenster" names the open windows.
+  QMenu* fenster = shell->menu()->windowListPopup();
+  emit fenster->aboutToShow();
+  QStringList entries;
+  for (QAction* a : fenster->actions())
+    if (a->property("windowList").toBool() && !a->isSeparator()) entries << a->text();
+  EXPECT_EQ(entries.size(), 3);
+  EXPECT_TRUE(entries.contains("&1 Datenbank anzeigen: A.DBF")) << entries.join("|").toStdString();
+  emit fenster->aboutToShow(); // rebuilt, not doubled
+  int count = 0;
+  for (QAction* a : fenster->actions()) count += a->property("windowList").toBool() && !a->isSeparator();
+  EXPECT_EQ(count, 3);
+
   first->recordMenu()->action(15204)->trigger(); // "&Schliessen"
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(shell->ADATAWINDOWS().size(), 2);
@@ -291,6 +311,9 @@ TEST_F(Shell, ActiveDocumentFoundForNamesWithBlanksAndUmlauts) {
   shell->setACTIVEDOCUMENTNAME(QString::fromUtf8(" Bebauungsplan Müller Straße "));
   EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), "BEBAUUNGSPLAN_MUELLER_STRASSE");
   EXPECT_EQ(shell->ACTIVEDOCUMENT(), &project);
+  // The same through the properties automation clients use.
+  shell->setProperty("ACTIVEDOCUMENTNAME", QString::fromUtf8("bebauungsplan müller straße"));
+  EXPECT_EQ(shell->property("ACTIVEDOCUMENT").value<QObject*>(), &project);
 
   shell->setACTIVEDOCUMENTNAME("Projekt 1");
   EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), "PROJEKT_1");
@@ -299,6 +322,20 @@ TEST_F(Shell, ActiveDocumentFoundForNamesWithBlanksAndUmlauts) {
   EXPECT_EQ(shell->OPENPROJECTS()->Count(), 0);
 
   EXPECT_EQ(UMLAUTSTOASCII(QString::fromUtf8("ÄÖÜäöüß x")), "AeOeUeaeoeuess x");
+}
+
+TEST(ControlTips, InnerEditOfAComboBoxShowsTheComboBoxTip) {
+  QWidget form;
+  auto* combo = new QComboBox(&form);
+  combo->setEditable(true);
+  combo->setToolTip("Linientyp");
+  auto* plain = new QLineEdit(&form);
+  plain->move(0, 40);
+  form.show();
+  QHelpEvent inner(QEvent::ToolTip, QPoint(3, 3), combo->lineEdit()->mapToGlobal(QPoint(3, 3)));
+  QApplication::sendEvent(combo->lineEdit(), &inner);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "Linientyp");
 }
 
 TEST_F(Shell, StateFieldsStatusBarAndProgressBar) {

@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -227,6 +229,37 @@ TEST_F(BoundForm, DefaultFormForAnyTable) {
   EXPECT_EQ(date->text(), "01.05.2024");
   typeInto(date, "24.12.2026");
   EXPECT_EQ(table->FIELDGET("DATUM").toDate(), QDate(2026, 12, 24));
+}
+
+TEST_F(BoundForm, ListAndComboEntriesStandForTheirHiddenValues) {
+  MyDataWindow w(&owner);
+  auto* layout = new QVBoxLayout(w.form());
+  auto* list = new QListWidget(w.form());
+  list->setObjectName("MODE");
+  for (auto [text, value] : {std::pair{"Flächenfüllung", "FL"}, {"Schraffur", "HA"}, {"keine", "KO"}}) {
+    auto* item = new QListWidgetItem(QString::fromUtf8(text), list);
+    item->setData(Qt::UserRole, value);
+  }
+  auto* combo = new QComboBox(w.form());
+  combo->setObjectName("MITSYMB");
+  combo->addItem("mit Symbol", "1");
+  combo->addItem("ohne Symbol", "0");
+  layout->addWidget(list);
+  layout->addWidget(combo);
+  w.Use(table);
+  w.show();
+  EXPECT_EQ(list->currentItem()->text(), "Schraffur"); // "HA"
+  EXPECT_EQ(combo->currentText(), "mit Symbol");      // "1"
+  table->GOTO(3);                                     // "MARKI": no entry has it
+  EXPECT_EQ(list->currentRow(), -1);
+  table->GOTO(1);
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+  EXPECT_EQ(table->FIELDGET("MODE").toString(), "KO");
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(table->FIELDGET("MITSYMB").toString(), "0");
+  EXPECT_EQ(control<QLineEdit>(window, "code_nr")->text(), "1001"); // other windows unchanged
 }
 
 TEST(DataWindowControls, EnableDisableAndDynamicLayout) {
