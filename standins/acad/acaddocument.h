@@ -1,0 +1,176 @@
+#pragma once
+// The drawings of the stand-in: the documents collection, a document with its
+// system variables, command line, saving and opening, its active viewport, and
+// the block table and model space that inserted drawings fill.
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+class AcadApplication;
+class AcadDocument;
+struct LispForm;
+
+// A named thing of a drawing: a block definition or a block reference.
+class AcadItem : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString NAME READ NAME)
+  Q_PROPERTY(QString OBJECTNAME READ OBJECTNAME)
+
+public:
+  AcadItem(AcadApplication* app, QString name, QString objectName, QObject* parent);
+  QString NAME() const;
+  QString OBJECTNAME() const;
+
+private:
+  AcadApplication* m_app;
+  QString m_name;
+  QString m_objectName;
+};
+
+// The block table or the model space of a document.
+class AcadItems : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int COUNT READ COUNT)
+
+public:
+  AcadItems(AcadApplication* app, QString objectName, QObject* parent);
+  int COUNT() const;
+  // By position (from 0) or, for blocks, by name without case.
+  Q_INVOKABLE QObject* ITEM(const QVariant& index);
+
+  QStringList names() const;
+  void setNames(const QStringList& names);
+  void append(const QString& name);
+  bool contains(const QString& name) const;
+
+private:
+  AcadApplication* m_app;
+  QString m_objectName;
+  QList<AcadItem*> m_items;
+};
+
+class AcadViewport : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString NAME READ NAME)
+
+public:
+  AcadViewport(AcadApplication* app, QObject* parent);
+  QString NAME() const;
+  Q_INVOKABLE void ZOOMEXTENTS();
+  Q_INVOKABLE void ZOOMALL();
+
+private:
+  AcadApplication* m_app;
+};
+
+class AcadDocument : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString NAME READ NAME)
+  Q_PROPERTY(QString FULLNAME READ FULLNAME)
+  Q_PROPERTY(QString PATH READ PATH)
+  Q_PROPERTY(bool ACTIVE READ ACTIVE)
+  Q_PROPERTY(bool SAVED READ SAVED)
+  Q_PROPERTY(QObject* ACTIVEVIEWPORT READ ACTIVEVIEWPORT)
+  Q_PROPERTY(QObject* BLOCKS READ BLOCKS)
+  Q_PROPERTY(QObject* MODELSPACE READ MODELSPACE)
+  Q_PROPERTY(QObject* APPLICATION READ APPLICATION)
+
+public:
+  AcadDocument(AcadApplication* app, const QString& name, QObject* parent);
+
+  QString NAME() const;
+  QString FULLNAME() const;
+  QString PATH() const;
+  bool ACTIVE() const;
+  bool SAVED() const;
+  QObject* ACTIVEVIEWPORT();
+  QObject* BLOCKS();
+  QObject* MODELSPACE();
+  QObject* APPLICATION();
+
+  // The command line goes to the journal and, where the stand-in knows the
+  // expression, takes effect in this drawing.
+  Q_INVOKABLE void SENDCOMMAND(const QString& command);
+  Q_INVOKABLE QVariant GETVARIABLE(const QString& name);
+  Q_INVOKABLE void SETVARIABLE(const QString& name, const QVariant& value);
+  // A new drawing from a template (empty: AutoCAD's default) or a drawing
+  // file takes this document's place; answers this document.
+  Q_INVOKABLE QObject* NEW(const QVariant& templateFile);
+  Q_INVOKABLE QObject* OPEN(const QVariant& file);
+  Q_INVOKABLE QObject* OPEN(const QVariant& file, const QVariant& readOnly);
+  Q_INVOKABLE void SAVE();
+  Q_INVOKABLE void SAVEAS(const QVariant& file);
+  Q_INVOKABLE void SAVEAS(const QVariant& file, const QVariant& type);
+  Q_INVOKABLE void ACTIVATE();
+  Q_INVOKABLE void CLOSE();
+  Q_INVOKABLE void CLOSE(const QVariant& saveChanges);
+  Q_INVOKABLE void CLOSE(const QVariant& saveChanges, const QVariant& file);
+
+  // Without the test controls, for the stand-in itself.
+  QString name() const { return m_name; }
+  QString fullName() const { return m_fullName; }
+  QStringList blockNames() const { return m_blocks->names(); }
+  QStringList modelSpaceNames() const { return m_modelSpace->names(); }
+  // Starts the document anew as an unnamed drawing from `templateFile`, or
+  // as the drawing `file`; false with the reason in *error.
+  bool startFromTemplate(const QVariant& templateFile, const QString& unnamedName, QString* error);
+  bool load(const QVariant& file, QString* error);
+  bool saveTo(const QString& file, QString* error);
+  // Interprets one command line in this drawing.
+  void interpret(const QString& command);
+  std::optional<QVariant> variable(const QString& name) const;
+
+private:
+  bool readDrawing(const QString& nativePath, QString* error);
+  void interpretForm(const LispForm& form);
+  void reset();
+
+  AcadApplication* m_app;
+  QString m_name;
+  QString m_fullName; // Windows form; empty until saved or opened
+  bool m_saved = true;
+  QHash<QString, QVariant> m_variables; // upper-case name -> value
+  AcadViewport* m_viewport;
+  AcadItems* m_blocks;
+  AcadItems* m_modelSpace;
+};
+
+class AcadDocuments : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int COUNT READ COUNT)
+  Q_PROPERTY(QObject* APPLICATION READ APPLICATION)
+
+public:
+  explicit AcadDocuments(AcadApplication* app);
+
+  int COUNT() const;
+  QObject* APPLICATION();
+  // By position (from 0) or by name without case.
+  Q_INVOKABLE QObject* ITEM(const QVariant& index);
+  // In single-document mode (system variable SDI not 0) the new or opened
+  // drawing takes the active document's place; otherwise it is added.
+  Q_INVOKABLE QObject* ADD();
+  Q_INVOKABLE QObject* ADD(const QVariant& templateFile);
+  Q_INVOKABLE QObject* OPEN(const QVariant& file);
+  Q_INVOKABLE QObject* OPEN(const QVariant& file, const QVariant& readOnly);
+  Q_INVOKABLE void CLOSE();
+
+  const QList<AcadDocument*>& list() const { return m_documents; }
+  AcadDocument* active() const { return m_active.data(); }
+  void activate(AcadDocument* document);
+  void close(AcadDocument* document);
+  // The next "Zeichnung<n>.dwg".
+  QString nextUnnamedName();
+  // A new unnamed document, made active.
+  AcadDocument* createUnnamed();
+
+private:
+  AcadApplication* m_app;
+  QList<AcadDocument*> m_documents;
+  QPointer<AcadDocument> m_active;
+  int m_unnamed = 0;
+};

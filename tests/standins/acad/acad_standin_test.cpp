@@ -1,0 +1,627 @@
+// The stand-in AutoCAD as the suite meets it: registered by its own
+// /REGSERVER in this test's registry, started through createObject from its
+// LocalServer32 command, and called by name.
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "platform/automation/automation.h"
+#include "platform/automation/ddechannel.h"
+#include "platform/registry/registry.h"
+#include "platform/winpath/winpath.h"
+#include "tests/support/testhome.h"
+
+using namespace automation;
+using registry::Root;
+
+namespace {
+
+const QString kProgram = QStringLiteral(ACAD_STANDIN_PROGRAM);
+const QString kAppClsid = QStringLiteral("{122C5A83-C956-41DD-B8B6-B732ADD46A52}");
+const QString kContainersClsid = QStringLiteral("{93117BEA-4BC1-47C5-82AD-908B9E1B89EC}");
+const QString kAutodesk = QStringLiteral("Software\\Autodesk\\AutoCAD");
+const QString kUnnamed = QStringLiteral("<<Unnamed Profile>>");
+constexpr qint64 kRejectedCode = -2147418111;
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000) {
+  const QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+bool running(const QString& clsid = kAppClsid) {
+  return QDBusConnection::sessionBus().interface()->isServiceRegistered(busNameForClassId(clsid)).value();
+}
+
+QString productKey(int release) {
+  return release == 14 ? QStringLiteral("ACAD-1:407") : release == 15 ? QStringLiteral("ACAD-3001:407") : QStringLiteral("ACAD-201:407");
+}
+
+QString productPath(int release) { return kAutodesk + QStringLiteral("\\R%1.0\\").arg(release) + productKey(release); }
+QString profilesPath(int release) { return productPath(release) + QStringLiteral("\\Profiles"); }
+
+QString readText(Root root, const QString& key, const QString& value) {
+  const auto v = registry::readValue(root, key, value);
+  return v ? v->toString() : QStringLiteral("<absent>");
+}
+
+QString describe(const Result& r) {
+  return r.ok() ? QStringLiteral("ok") : r.error->subSystem + QStringLiteral(": ") + r.error->description;
+}
+
+class StandinTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_journal = testsupport::homeDir() + QStringLiteral("/acad.journal");
+    qputenv("ACAD_STANDIN_JOURNAL", m_journal.toUtf8());
+    qunsetenv("ACAD_STANDIN_FAILSTART");
+  }
+
+  void TearDown() override {
+    // No stand-in outlives its test.
+    for (const QString& id : {kAppClsid, kContainersClsid}) {
+      const auto pid = QDBusConnection::sessionBus().interface()->servicePid(busNameForClassId(id));
+      if (pid.isValid() && pid.value() > 0) ::kill(pid_t(pid.value()), SIGKILL);
+    }
+  }
+
+  // Runs the program to its end and answers its exit status.
+  int run(const QStringList& args, const QString& program = kProgram) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) {
+      p.kill();
+      ADD_FAILURE() << "acad-standin " << args.join(' ').toStdString() << " did not end";
+      return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+
+  void registerAs(int release, const QString& program = kProgram) {
+    ASSERT_EQ(run({QStringLiteral("/REGSERVER"), QStringLiteral("/RELEASE:%1").arg(release)}, program), 0);
+  }
+
+  // Starts (or binds) the registered stand-in.
+  Object start(const QString& progId = QStringLiteral("AutoCAD.Application")) {
+    const Result r = createObject(progId, 20000);
+    EXPECT_TRUE(r.ok()) << describe(r).toStdString();
+    return Object::from(r.value);
+  }
+
+  Object startAs(int release) {
+    registerAs(release);
+    return start();
+  }
+
+  static QVariant call(const Object& o, const QString& member, const QVariantList& args = {}) {
+    const Result r = o.invoke(member, args);
+    EXPECT_TRUE(r.ok()) << member.toStdString() << ": " << describe(r).toStdString();
+    return r.value;
+  }
+
+  static QVariant get(const Object& o, const QString& path) {
+    const Result r = o.getPath(path.split(QLatin1Char('.')));
+    EXPECT_TRUE(r.ok()) << path.toStdString() << ": " << describe(r).toStdString();
+    return r.value;
+  }
+
+  static Object object(const Object& o, const QString& path) { return Object::from(get(o, path)); }
+
+  static void put(const Object& o, const QString& property, const QVariant& value) {
+    const Result r = o.put(property, value);
+    EXPECT_TRUE(r.ok()) << property.toStdString() << ": " << describe(r).toStdString();
+  }
+
+  static void expectAutoCADError(const Result& r, const char* what) {
+    ASSERT_FALSE(r.ok()) << what;
+    EXPECT_EQ(r.error->subSystem, QStringLiteral("AutoCAD")) << what;
+    EXPECT_FALSE(r.error->description.isEmpty()) << what;
+  }
+
+  void quit(const Object& app) {
+    app.invoke(QStringLiteral("QUIT"));
+    EXPECT_TRUE(waitFor([] { return !running(); }));
+  }
+
+  QString m_journal;
+};
+
+// ---------------------------------------------------------------- registration
+
+class Registration : public StandinTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Registration, RegServerWritesTheClassAndInstallationKeys) {
+  const int release = GetParam();
+  ASSERT_EQ(run({QStringLiteral("/regserver"), QStringLiteral("-Release:%1").arg(release),
+                 QStringLiteral("/PRODUCT:AutoCAD Map Test")}),
+            0);
+  EXPECT_FALSE(running());
+  const QString versioned = QStringLiteral("AutoCAD.Application.%1").arg(release);
+  EXPECT_EQ(readText(Root::ClassesRoot, "AutoCAD.Application\\CurVer", ""), versioned);
+  EXPECT_EQ(readText(Root::ClassesRoot, versioned + "\\CLSID", ""), kAppClsid);
+  EXPECT_EQ(readText(Root::ClassesRoot, "AutoCAD.AcadDockableContainers\\CLSID", ""), kContainersClsid);
+  EXPECT_EQ(classIdForProgId("autocad.application").value.toString(), kAppClsid);
+  const QString command = readText(Root::ClassesRoot, "CLSID\\" + kAppClsid + "\\LocalServer32", "");
+  EXPECT_EQ(command, kProgram + QStringLiteral(" /Automation /RELEASE:%1 /PRODUCT:\"AutoCAD Map Test\"").arg(release));
+  EXPECT_EQ(readText(Root::ClassesRoot, "CLSID\\" + kContainersClsid + "\\LocalServer32", ""), command);
+  const ServerCommand split = splitServerCommand(command);
+  EXPECT_EQ(split.program, kProgram);
+  EXPECT_TRUE(split.arguments.contains(QStringLiteral("/PRODUCT:AutoCAD Map Test")));
+
+  const QString releaseKey = QStringLiteral("R%1.0").arg(release);
+  for (Root root : {Root::LocalMachine, Root::CurrentUser}) {
+    EXPECT_EQ(readText(root, kAutodesk, "CurVer"), releaseKey);
+    EXPECT_EQ(readText(root, kAutodesk + "\\" + releaseKey, "CurVer"), productKey(release));
+    EXPECT_EQ(readText(root, productPath(release), "ProductName"), QStringLiteral("AutoCAD Map Test"));
+    EXPECT_EQ(readText(root, productPath(release), "Release"), QStringLiteral("%1.0").arg(release));
+  }
+  EXPECT_EQ(readText(Root::CurrentUser, profilesPath(release), ""), kUnnamed);
+  EXPECT_EQ(registry::subKeyNames(Root::CurrentUser, profilesPath(release)), QStringList{kUnnamed});
+  const QString general = profilesPath(release) + "\\" + kUnnamed + "\\General";
+  const QString folder = winpath::toWindows(QFileInfo(kProgram).absolutePath());
+  EXPECT_EQ(readText(Root::CurrentUser, general, "ACAD"), folder + "\\Support;" + folder + "\\Fonts");
+  EXPECT_EQ(readText(Root::CurrentUser, general, "PrinterStyleSheetDir"), folder + "\\Plot Styles");
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, Registration, ::testing::Values(14, 15, 16));
+
+TEST_F(StandinTest, RegServerWithoutReleaseRegistersSixteenAndKeepsTheUsersProfiles) {
+  ASSERT_TRUE(registry::writeString(Root::CurrentUser, profilesPath(16) + "\\Civitect6\\General", "ACAD", "C:\\X"));
+  ASSERT_TRUE(registry::writeString(Root::CurrentUser, profilesPath(16), "", "Civitect6"));
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}), 0);
+  EXPECT_EQ(readText(Root::ClassesRoot, "AutoCAD.Application\\CurVer", ""), QStringLiteral("AutoCAD.Application.16"));
+  EXPECT_EQ(readText(Root::LocalMachine, productPath(16), "ProductName"), QStringLiteral("AutoCAD Map 2005"));
+  EXPECT_EQ(readText(Root::CurrentUser, profilesPath(16), ""), QStringLiteral("Civitect6"));
+  EXPECT_EQ(readText(Root::CurrentUser, profilesPath(16) + "\\Civitect6\\General", "ACAD"), QStringLiteral("C:\\X"));
+  EXPECT_TRUE(registry::keyExists(Root::CurrentUser, profilesPath(16) + "\\" + kUnnamed + "\\General"));
+}
+
+TEST_F(StandinTest, RegisteringAnotherReleaseReplacesTheVersionedProgId) {
+  registerAs(16);
+  registerAs(15);
+  EXPECT_FALSE(registry::keyExists(Root::ClassesRoot, "AutoCAD.Application.16"));
+  EXPECT_EQ(readText(Root::ClassesRoot, "AutoCAD.Application\\CurVer", ""), QStringLiteral("AutoCAD.Application.15"));
+  EXPECT_EQ(readText(Root::LocalMachine, kAutodesk, "CurVer"), QStringLiteral("R15.0"));
+}
+
+TEST_F(StandinTest, UnregServerRemovesWhatRegServerWroteAndNothingElse) {
+  ASSERT_TRUE(registry::writeString(Root::ClassesRoot, "CLSID\\{00000000-0000-0000-0000-000000000001}", "", "x"));
+  ASSERT_TRUE(registry::writeString(Root::LocalMachine, kAutodesk + "\\R16.0\\ACAD-999:407", "ProductName", "other"));
+  registerAs(15);
+  ASSERT_EQ(run({QStringLiteral("/UNREGSERVER")}), 0);
+  for (const char* key : {"AutoCAD.Application", "AutoCAD.Application.15", "AutoCAD.AcadDockableContainers"})
+    EXPECT_FALSE(registry::keyExists(Root::ClassesRoot, key)) << key;
+  EXPECT_FALSE(registry::keyExists(Root::ClassesRoot, "CLSID\\" + kAppClsid));
+  EXPECT_FALSE(registry::keyExists(Root::ClassesRoot, "CLSID\\" + kContainersClsid));
+  for (Root root : {Root::LocalMachine, Root::CurrentUser}) {
+    EXPECT_FALSE(registry::keyExists(root, productPath(15)));
+    EXPECT_EQ(readText(root, kAutodesk, "CurVer"), QStringLiteral("<absent>"));
+  }
+  EXPECT_TRUE(registry::keyExists(Root::ClassesRoot, "CLSID\\{00000000-0000-0000-0000-000000000001}"));
+  EXPECT_EQ(readText(Root::LocalMachine, kAutodesk + "\\R16.0\\ACAD-999:407", "ProductName"), QStringLiteral("other"));
+  EXPECT_EQ(run({QStringLiteral("/UNREGSERVER")}), 0); // quietly again
+}
+
+TEST_F(StandinTest, AnUnknownReleaseIsRefusedWithoutWritingAnything) {
+  EXPECT_EQ(run({QStringLiteral("/REGSERVER"), QStringLiteral("/RELEASE:13")}), 2);
+  EXPECT_FALSE(registry::keyExists(Root::ClassesRoot, "AutoCAD.Application"));
+  EXPECT_FALSE(registry::keyExists(Root::LocalMachine, kAutodesk));
+}
+
+// ---------------------------------------------------------------- start
+
+TEST_F(StandinTest, FailStartEndsAtOnceWithStatusThreeAndNoBusName) {
+  EXPECT_EQ(run({QStringLiteral("/failstart"), QStringLiteral("/Automation")}), 3);
+  EXPECT_FALSE(running());
+  registerAs(16);
+  qputenv("ACAD_STANDIN_FAILSTART", "1");
+  const Result r = createObject(QStringLiteral("AutoCAD.Application"), 3000);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->kind, ErrorKind::ServerUnavailable);
+  qunsetenv("ACAD_STANDIN_FAILSTART");
+  EXPECT_FALSE(running());
+  // The next start works again.
+  EXPECT_FALSE(start().isNull());
+}
+
+class Releases : public StandinTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Releases, ApplicationMembersAnswerAsTheRelease) {
+  const int release = GetParam();
+  const Object app = startAs(release);
+  ASSERT_FALSE(app.isNull());
+  const QString version = get(app, "VERSION").toString();
+  for (int r : {14, 15, 16}) EXPECT_EQ(version.contains(QString::number(r)), r == release) << version.toStdString();
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  EXPECT_EQ(call(doc, "GetVariable", {QStringLiteral("acadver")}).toString(), version);
+  const QString product = readText(Root::LocalMachine, productPath(release), "ProductName");
+  EXPECT_EQ(get(app, "caption").toString(), product + QStringLiteral(" - [Zeichnung1.dwg]"));
+  EXPECT_EQ(get(app, "NAME").toString(), QStringLiteral("AutoCAD"));
+
+  EXPECT_EQ(get(app, "VISIBLE").toInt(), 0);
+  EXPECT_NE(get(app, "HWND").toLongLong(), 0);
+  put(app, "VISIBLE", true);
+  EXPECT_EQ(get(app, "VISIBLE").toInt(), -1);
+  put(app, "WINDOWSTATE", 3);
+  EXPECT_EQ(get(app, "WINDOWSTATE").toInt(), 3);
+  put(app, "VISIBLE", 0);
+  EXPECT_EQ(get(app, "VISIBLE").toInt(), 0);
+  expectAutoCADError(app.put("WINDOWSTATE", 7), "WINDOWSTATE 7");
+
+  // The ARX list holds file names; the suite unloads them by upper-cased name.
+  call(app, "LOADARX", {QStringLiteral("C:\\\\Programme\\\\Civitect\\\\dazizove.arx")});
+  EXPECT_TRUE(call(app, "LISTARX").toStringList().contains(QStringLiteral("dazizove.arx")));
+  call(app, "UNLOADARX", {QStringLiteral("DAZIZOVE.ARX")});
+  EXPECT_FALSE(call(app, "LISTARX").toStringList().contains(QStringLiteral("dazizove.arx")));
+  expectAutoCADError(app.invoke("UNLOADARX", {QStringLiteral("DAZIZOVE.ARX")}), "unload twice");
+  expectAutoCADError(app.invoke("LOADARX", {QString()}), "empty ARX name");
+
+  call(object(doc, "ACTIVEVIEWPORT"), "ZOOMEXTENTS");
+  quit(app);
+}
+
+TEST_P(Releases, PreferencesFollowTheReleaseAndPersistInTheActiveProfile) {
+  const int release = GetParam();
+  const Object app = startAs(release);
+  const QString general = profilesPath(release) + "\\" + kUnnamed + "\\General";
+  const QString support = release == 14 ? QStringLiteral("PREFERENCES.SUPPORTPATH") : QStringLiteral("PREFERENCES.FILES.SUPPORTPATH");
+  EXPECT_EQ(get(app, support).toString(), readText(Root::CurrentUser, general, "ACAD"));
+  const Object holder = release == 14 ? object(app, "PREFERENCES") : object(app, "PREFERENCES.FILES");
+  put(holder, "SupportPath", QStringLiteral("C:\\CIVITECT\\SYS;C:\\CIVITECT\\USR;") + get(app, support).toString());
+  EXPECT_TRUE(readText(Root::CurrentUser, general, "ACAD").startsWith(QStringLiteral("C:\\CIVITECT\\SYS;C:\\CIVITECT\\USR;")));
+  if (release == 14) {
+    EXPECT_FALSE(app.getPath({"PREFERENCES", "FILES"}).ok());
+    EXPECT_EQ(get(app, "PREFERENCES.ACTIVEPROFILE").toString(), kUnnamed);
+  } else {
+    EXPECT_FALSE(app.getPath({"PREFERENCES", "SUPPORTPATH"}).ok());
+    put(holder, "PRINTERSTYLESHEETPATH", QStringLiteral("C:\\CIVITECT\\USR"));
+    EXPECT_EQ(get(app, "PREFERENCES.FILES.PRINTERSTYLESHEETPATH").toString(), QStringLiteral("C:\\CIVITECT\\USR"));
+    EXPECT_EQ(readText(Root::CurrentUser, general, "PrinterStyleSheetDir"), QStringLiteral("C:\\CIVITECT\\USR"));
+  }
+
+  // A restart (the support-path loop of the AutoCAD start) sees the change.
+  quit(app);
+  const Object again = start();
+  EXPECT_TRUE(get(again, support).toString().startsWith(QStringLiteral("C:\\CIVITECT\\SYS;")));
+  quit(again);
+}
+
+TEST_P(Releases, CommandLinesReachTheJournalByteForByte) {
+  const int release = GetParam();
+  const Object app = startAs(release);
+  const QStringList lines = {QStringLiteral("(vl-load-all \"start.lsp\") "), QStringLiteral("(F:NEU) "),
+                             QStringLiteral("(34:SYMB_UPDATE \"Grünfläche\")"), QStringLiteral("zeile\r\nzwei\t "),
+                             QString()};
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  for (const QString& line : lines) {
+    if (release == 14) {
+      QString error;
+      EXPECT_TRUE(ddeExecute(QStringLiteral("autocad.r14.dde"), QStringLiteral("SYSTEM"), line, &error))
+          << error.toStdString();
+    } else {
+      call(doc, "SENDCOMMAND", {line});
+    }
+  }
+  EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList(), lines);
+
+  const QStringList file = QString::fromUtf8(testsupport::readFile(m_journal)).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(file.size(), lines.size());
+  const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\t"));
+  for (int i = 0; i < lines.size(); ++i) {
+    ASSERT_TRUE(stamp.match(file[i]).hasMatch()) << file[i].toStdString();
+    QString expected = lines[i];
+    expected.replace("\r", "\\r").replace("\n", "\\n");
+    EXPECT_EQ(file[i].mid(24), expected);
+  }
+  call(app, "STANDINCLEARJOURNAL");
+  EXPECT_TRUE(call(app, "STANDINJOURNAL").toStringList().isEmpty());
+  EXPECT_TRUE(testsupport::readFile(m_journal).isEmpty());
+  quit(app);
+}
+
+TEST_P(Releases, TheMapVersionQueryBorrowsUsers1) {
+  const int release = GetParam();
+  const Object app = startAs(release);
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  const auto send = [&](const QString& line) {
+    if (release == 14) EXPECT_TRUE(ddeExecute("autocad.r14.dde", "system", line));
+    else call(doc, "SENDCOMMAND", {line});
+  };
+  call(doc, "SETVARIABLE", {QStringLiteral("USERS1"), QStringLiteral("vorher")});
+  send(QStringLiteral("(setvar \"users1\" (map_version)) "));
+  const QString version = call(doc, "GETVARIABLE", {QStringLiteral("users1")}).toString();
+  EXPECT_FALSE(version.isEmpty());
+  EXPECT_NE(version, QStringLiteral("vorher"));
+  send(QStringLiteral("(setvar \"users1\" \"vorher\") "));
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("USERS1")}).toString(), QStringLiteral("vorher"));
+  send(QStringLiteral("(setvar \"users1\" \"\") "));
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("USERS1")}).toString(), QString());
+  quit(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllReleases, Releases, ::testing::Values(14, 15, 16));
+
+// ---------------------------------------------------------------- profiles
+
+TEST_F(StandinTest, ProfilesAreCopiedAndActivatedAsAutoCADDoes) {
+  const Object app = startAs(16);
+  const Object profiles = object(app, "PREFERENCES.PROFILES");
+  put(object(app, "PREFERENCES.FILES"), "SUPPORTPATH", QStringLiteral("C:\\A;C:\\B"));
+  call(profiles, "COPYPROFILE", {get(profiles, "ACTIVEPROFILE"), QStringLiteral("Civitect6")});
+  EXPECT_EQ(readText(Root::CurrentUser, profilesPath(16) + "\\Civitect6\\General", "ACAD"), QStringLiteral("C:\\A;C:\\B"));
+  EXPECT_EQ(call(profiles, "GETALLPROFILENAMES").toStringList(), (QStringList{kUnnamed, QStringLiteral("Civitect6")}));
+
+  // Activated under another letter case, AutoCAD reports the stored name.
+  put(profiles, "ACTIVEPROFILE", QStringLiteral("CIVITECT6"));
+  EXPECT_EQ(get(profiles, "ACTIVEPROFILE").toString(), QStringLiteral("Civitect6"));
+  EXPECT_EQ(readText(Root::CurrentUser, profilesPath(16), ""), QStringLiteral("Civitect6"));
+
+  // Settings are the active profile's.
+  put(object(app, "PREFERENCES.FILES"), "SUPPORTPATH", QStringLiteral("C:\\C"));
+  EXPECT_EQ(readText(Root::CurrentUser, profilesPath(16) + "\\" + kUnnamed + "\\General", "ACAD"), QStringLiteral("C:\\A;C:\\B"));
+  put(profiles, "ACTIVEPROFILE", kUnnamed);
+  EXPECT_EQ(get(app, "PREFERENCES.FILES.SUPPORTPATH").toString(), QStringLiteral("C:\\A;C:\\B"));
+
+  expectAutoCADError(profiles.put("ACTIVEPROFILE", QStringLiteral("Gibtsnicht")), "unknown profile");
+  EXPECT_EQ(get(profiles, "ACTIVEPROFILE").toString(), kUnnamed);
+  expectAutoCADError(profiles.invoke("COPYPROFILE", {kUnnamed, QStringLiteral("civitect6")}), "copy onto a profile");
+  expectAutoCADError(profiles.invoke("COPYPROFILE", {QStringLiteral("Gibtsnicht"), QStringLiteral("Neu")}), "copy of nothing");
+
+  // The active profile survives a restart.
+  put(profiles, "ACTIVEPROFILE", QStringLiteral("Civitect6"));
+  quit(app);
+  EXPECT_EQ(get(start(), "PREFERENCES.PROFILES.ACTIVEPROFILE").toString(), QStringLiteral("Civitect6"));
+}
+
+TEST_F(StandinTest, ReleaseFourteenActivatesOnlyExistingProfiles) {
+  registerAs(14);
+  ASSERT_TRUE(registry::createKey(Root::CurrentUser, profilesPath(14) + "\\Civitect6\\General"));
+  const Object app = start();
+  const Object prefs = object(app, "PREFERENCES");
+  put(prefs, "ACTIVEPROFILE", QStringLiteral("Civitect6"));
+  EXPECT_EQ(get(prefs, "ACTIVEPROFILE").toString(), QStringLiteral("Civitect6"));
+  expectAutoCADError(prefs.put("ACTIVEPROFILE", QStringLiteral("Andere")), "unknown profile on R14");
+  EXPECT_EQ(get(prefs, "ACTIVEPROFILE").toString(), QStringLiteral("Civitect6"));
+}
+
+// ---------------------------------------------------------------- documents
+
+TEST_F(StandinTest, DocumentsAreAddedOpenedAndActivatedInMultiDocumentMode) {
+  const Object app = startAs(16);
+  const QString folder = testsupport::makeTempDir(QStringLiteral("zeichnungen"));
+  const QString plan = winpath::toWindows(folder) + QStringLiteral("\\Plan.dwg");
+  const Object docs = object(app, "DOCUMENTS");
+  EXPECT_EQ(call(object(app, "ACTIVEDOCUMENT"), "GETVARIABLE", {QStringLiteral("SDI")}).toInt(), 0);
+  call(object(app, "ACTIVEDOCUMENT"), "SAVEAS", {plan});
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Plan.dwg")));
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.NAME").toString(), QStringLiteral("Plan.dwg"));
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.FULLNAME").toString(), plan);
+
+  const Object added = Object::from(call(docs, "ADD", {QString()}));
+  EXPECT_EQ(get(added, "NAME").toString(), QStringLiteral("Zeichnung2.dwg"));
+  EXPECT_EQ(get(added, "FULLNAME").toString(), QString());
+  EXPECT_EQ(get(docs, "COUNT").toInt(), 2);
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.NAME").toString(), QStringLiteral("Zeichnung2.dwg"));
+  EXPECT_EQ(get(app, "CAPTION").toString(), QStringLiteral("AutoCAD Map 2005 - [Zeichnung2.dwg]"));
+
+  const Object opened = Object::from(call(docs, "OPEN", {plan.toUpper()}));
+  EXPECT_EQ(get(docs, "COUNT").toInt(), 3);
+  EXPECT_EQ(get(opened, "NAME").toString(), QStringLiteral("Plan.dwg"));
+
+  // What the suite does for a drawing that is open already: find it by name
+  // (items counted from 0) and activate it.
+  call(Object::from(call(docs, "ITEM", {0})), "ACTIVATE");
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.NAME").toString(), QStringLiteral("Plan.dwg"));
+  EXPECT_EQ(get(Object::from(call(docs, "ITEM", {1})), "NAME").toString(), QStringLiteral("Zeichnung2.dwg"));
+  EXPECT_EQ(get(Object::from(call(docs, "ITEM", {QStringLiteral("zeichnung2.DWG")})), "NAME").toString(),
+            QStringLiteral("Zeichnung2.dwg"));
+
+  // SDI cannot be switched on while several drawings are open.
+  expectAutoCADError(object(app, "ACTIVEDOCUMENT").invoke("SETVARIABLE", {QStringLiteral("SDI"), 1}), "SDI with three");
+  expectAutoCADError(docs.invoke("ITEM", {3}), "item 3 of 3");
+  expectAutoCADError(docs.invoke("OPEN", {winpath::toWindows(folder) + QStringLiteral("\\Fehlt.dwg")}), "missing file");
+  expectAutoCADError(docs.invoke("ADD", {winpath::toWindows(folder) + QStringLiteral("\\Fehlt.dwt")}), "missing template");
+  EXPECT_EQ(get(docs, "COUNT").toInt(), 3);
+
+  call(added, "CLOSE", {false});
+  EXPECT_EQ(get(docs, "COUNT").toInt(), 2);
+  EXPECT_FALSE(added.get("NAME").ok());
+}
+
+TEST_F(StandinTest, InSingleDocumentModeANewDrawingTakesTheActiveOnesPlace) {
+  const Object app = startAs(16);
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  call(doc, "SETVARIABLE", {QStringLiteral("SDI"), 1});
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("sdi")}).toInt(), 1);
+  const Object docs = object(app, "DOCUMENTS");
+  call(docs, "ADD", {QString()});
+  EXPECT_EQ(get(docs, "COUNT").toInt(), 1);
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.NAME").toString(), QStringLiteral("Zeichnung2.dwg"));
+  call(doc, "NEW", {QString()});
+  EXPECT_EQ(get(docs, "COUNT").toInt(), 1);
+  EXPECT_EQ(get(doc, "NAME").toString(), QStringLiteral("Zeichnung3.dwg"));
+
+  const QString file = testsupport::makeTempDir(QStringLiteral("sdi")) + QStringLiteral("/Bestand.dwg");
+  call(doc, "SAVEAS", {file});
+  call(doc, "NEW", {QString()});
+  call(docs, "OPEN", {file});
+  EXPECT_EQ(get(docs, "COUNT").toInt(), 1);
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.NAME").toString(), QStringLiteral("Bestand.dwg"));
+
+  // The mode is kept under the profile, as AutoCAD keeps it.
+  quit(app);
+  EXPECT_EQ(call(object(start(), "ACTIVEDOCUMENT"), "GETVARIABLE", {QStringLiteral("SDI")}).toInt(), 1);
+}
+
+TEST_F(StandinTest, ReleaseFourteenOpensThroughTheActiveDocumentAndKnowsOnlyOneDrawing) {
+  const Object app = startAs(14);
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("SDI")}).toInt(), 1);
+  expectAutoCADError(doc.invoke("SETVARIABLE", {QStringLiteral("SDI"), 0}), "SDI on R14");
+  const QString file = testsupport::makeTempDir(QStringLiteral("r14")) + QStringLiteral("/Alt.dwg");
+  call(doc, "SAVEAS", {file});
+  EXPECT_TRUE(testsupport::readFile(file).startsWith("AC1014"));
+  call(doc, "NEW", {QString()});
+  call(doc, "OPEN", {file});
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.FULLNAME").toString(), winpath::toWindows(file));
+  EXPECT_EQ(get(app, "DOCUMENTS.COUNT").toInt(), 1);
+}
+
+TEST_F(StandinTest, InsertedDrawingsBecomeBlocksThatASavedDrawingKeeps) {
+  const Object app = startAs(16);
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  call(doc, "SENDCOMMAND", {QStringLiteral("(Command \"_insert\" \"BAUM.DWG\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ")});
+  call(doc, "SENDCOMMAND", {QStringLiteral("(command \"_insert\" \"C:\\\\GFK\\\\Laterne.dwg\" '(0,0,0) 1 1 0) ")});
+  call(doc, "SENDCOMMAND", {QStringLiteral("(command \"_insert\" \"BAUM.DWG\" '(0,0,0) 1 1 0) ")});
+  EXPECT_EQ(get(doc, "BLOCKS.COUNT").toInt(), 2);
+  EXPECT_EQ(get(doc, "MODELSPACE.COUNT").toInt(), 3);
+  EXPECT_EQ(get(Object::from(call(object(doc, "BLOCKS"), "ITEM", {QStringLiteral("laterne")})), "NAME").toString(),
+            QStringLiteral("Laterne"));
+  EXPECT_EQ(get(Object::from(call(object(doc, "MODELSPACE"), "ITEM", {0})), "OBJECTNAME").toString(),
+            QStringLiteral("AcDbBlockReference"));
+  call(doc, "SENDCOMMAND", {QStringLiteral("(command \"_erase\" \"_all\")  ")});
+  EXPECT_EQ(get(doc, "MODELSPACE.COUNT").toInt(), 0);
+  EXPECT_EQ(get(doc, "BLOCKS.COUNT").toInt(), 2);
+
+  const QString file = testsupport::makeTempDir(QStringLiteral("proto")) + QStringLiteral("/CVTOPOBASE.DWG");
+  call(doc, "SAVEAS", {file});
+  EXPECT_TRUE(testsupport::readFile(file).startsWith("AC1018"));
+  call(object(app, "DOCUMENTS"), "OPEN", {file});
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.BLOCKS.COUNT").toInt(), 2);
+  // Plain command lines and unknown expressions are only recorded.
+  call(doc, "SENDCOMMAND", {QStringLiteral("_REGEN ")});
+  call(doc, "SENDCOMMAND", {QStringLiteral("(setvar \"users2\"")});
+  EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList().size(), 6);
+}
+
+TEST_F(StandinTest, SystemVariablesCheckNamesAndTypes) {
+  const Object doc = object(startAs(16), "ACTIVEDOCUMENT");
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("MEASUREMENT")}).toInt(), 1);
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("DWGNAME")}).toString(), QStringLiteral("Zeichnung1.dwg"));
+  call(doc, "SETVARIABLE", {QStringLiteral("measurement"), 0});
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("MEASUREMENT")}).toInt(), 0);
+  struct Bad {
+    const char* what;
+    QVariantList args;
+  };
+  const QList<Bad> bad = {{"unknown", {QStringLiteral("GIBTSNICHT"), 1}},
+                          {"read-only", {QStringLiteral("ACADVER"), QStringLiteral("1")}},
+                          {"text into a number", {QStringLiteral("MEASUREMENT"), QStringLiteral("eins")}},
+                          {"number into a text", {QStringLiteral("USERS1"), 5}},
+                          {"out of range", {QStringLiteral("MEASUREMENT"), 7}},
+                          {"NIL", {QStringLiteral("USERS1"), QVariant()}}};
+  for (const Bad& b : bad) expectAutoCADError(doc.invoke("SETVARIABLE", b.args), b.what);
+  expectAutoCADError(doc.invoke("GETVARIABLE", {QStringLiteral("GIBTSNICHT")}), "get unknown");
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("MEASUREMENT")}).toInt(), 0);
+  // Wrong argument counts answer an error and leave the stand-in serving.
+  EXPECT_FALSE(doc.invoke("GETVARIABLE").ok());
+  EXPECT_EQ(get(doc, "NAME").toString(), QStringLiteral("Zeichnung1.dwg"));
+}
+
+// ---------------------------------------------------------------- test controls
+
+TEST_F(StandinTest, RefusedCallsFailAsABusyAutoCADRejectsThem) {
+  const Object app = startAs(16);
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  call(app, "STANDINREFUSE", {3});
+  // The controls themselves are not refused.
+  EXPECT_TRUE(call(app, "STANDINJOURNAL").toStringList().isEmpty());
+  const QList<Result> refused = {app.get("CAPTION"), doc.invoke("SENDCOMMAND", {QStringLiteral("(F:NEU) ")}),
+                                 app.put("VISIBLE", true)};
+  for (const Result& r : refused) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->subSystem, QStringLiteral("AutoCAD"));
+    EXPECT_EQ(r.error->description, QStringLiteral("Call was rejected by callee."));
+    EXPECT_EQ(r.error->code, kRejectedCode);
+  }
+  // The refused command line did not arrive; the refused assignment did nothing.
+  EXPECT_TRUE(call(app, "STANDINJOURNAL").toStringList().isEmpty());
+  EXPECT_EQ(get(app, "VISIBLE").toInt(), 0);
+  // An admitted assignment counts as one call.
+  call(app, "STANDINREFUSE", {1});
+  EXPECT_FALSE(app.put("VISIBLE", true).ok());
+  put(app, "VISIBLE", true);
+  EXPECT_EQ(get(app, "VISIBLE").toInt(), -1);
+}
+
+TEST_F(StandinTest, ADelayHoldsEveryCallUntilItIsEnded) {
+  const Object app = startAs(16);
+  call(app, "STANDINDELAY", {400});
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(get(app, "VERSION").toString(), QStringLiteral("16.0s (LMS Tech)"));
+  EXPECT_GE(clock.elapsed(), 400);
+  call(app, "STANDINDELAY", {0});
+  clock.restart();
+  get(app, "VERSION");
+  EXPECT_LT(clock.elapsed(), 400);
+}
+
+TEST_F(StandinTest, ReleaseFourteenRefusesDdeCommandsToo) {
+  const Object app = startAs(14);
+  call(app, "STANDINREFUSE", {1});
+  QString error;
+  EXPECT_FALSE(ddeExecute("autocad.r14.dde", "SYSTEM", "(F:NEU) ", &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(ddeExecute("autocad.r14.dde", "SYSTEM", "(F:NEU) ", &error));
+  EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList(), QStringList{QStringLiteral("(F:NEU) ")});
+}
+
+TEST_F(StandinTest, OnlyReleaseFourteenOffersTheDdeChannel) {
+  const Object app = startAs(16);
+  QString error;
+  EXPECT_FALSE(ddeExecute("autocad.r14.dde", "SYSTEM", "(F:NEU) ", &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(call(app, "STANDINJOURNAL").toStringList().isEmpty());
+}
+
+TEST_F(StandinTest, TheJournalFileLiesInTheProgramsFolderByDefault) {
+  qunsetenv("ACAD_STANDIN_JOURNAL");
+  const QString folder = testsupport::makeTempDir(QStringLiteral("acad"));
+  const QString program = folder + QStringLiteral("/acad-standin");
+  ASSERT_TRUE(QFile::copy(kProgram, program));
+  registerAs(15, program);
+  const Object app = start();
+  call(object(app, "ACTIVEDOCUMENT"), "SENDCOMMAND", {QStringLiteral("(F:NEU) ")});
+  const QByteArray journal = testsupport::readFile(folder + QStringLiteral("/acad-standin.journal"));
+  EXPECT_TRUE(journal.endsWith("\t(F:NEU) \n")) << journal.toStdString();
+}
+
+// ---------------------------------------------------------------- dockable containers
+
+TEST_F(StandinTest, DockableContainersHostTheTreeAndReceiveItsServer) {
+  registerAs(16);
+  const Object containers = start(QStringLiteral("AutoCAD.AcadDockableContainers"));
+  ASSERT_FALSE(containers.isNull());
+  EXPECT_TRUE(running()); // the same process serves the application
+  EXPECT_EQ(get(containers, "COUNT").toInt(), 0);
+  const Object tree = Object::from(call(containers, "ADD", {QStringLiteral("CV_Tree.OCX.1")}));
+  put(tree, "CAPTION", QStringLiteral("Civitect"));
+  EXPECT_EQ(call(tree, "QUERYINTERFACE", {QStringLiteral("CV_Tree.OCX.1"), QVariant()}).toLongLong(), 0);
+  EXPECT_LT(call(tree, "QUERYINTERFACE", {QStringLiteral("Anderes.OCX"), QVariant()}).toLongLong(), 0);
+  EXPECT_EQ(get(containers, "COUNT").toInt(), 1);
+  const Object item = Object::from(call(containers, "ITEM", {0}));
+  EXPECT_EQ(get(item, "CAPTION").toString().toUpper(), QStringLiteral("CIVITECT"));
+  call(item, "SHOWPROPPAGES");
+  EXPECT_EQ(get(tree, "PROPPAGESSHOWN").toInt(), 1);
+  const Object app = start();
+  call(item, "NEWSERVER", {QVariant::fromValue(app)});
+  EXPECT_EQ(Object::from(get(tree, "SERVER")), app);
+  expectAutoCADError(item.invoke("NEWSERVER", {QStringLiteral("kein Objekt")}), "NEWSERVER with text");
+  expectAutoCADError(containers.invoke("ITEM", {1}), "item 1 of 1");
+  expectAutoCADError(containers.invoke("ADD", {QString()}), "ADD without ProgID");
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// The stand-in's window: what a person running the demo sees of the command
+// lines and drawings the suite sent to AutoCAD.
+#include <QCoreApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include "standins/acad/acadapplication.h"
+#include "standins/acad/acaddocument.h"
+#include "standins/acad/journal.h"
+#include "standins/acad/standinwindow.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+class StandinWindowTest : public ::testing::Test {
+protected:
+  StandinWindowTest()
+      : m_folder(testsupport::makeTempDir(QStringLiteral("acad"))),
+        m_app(AcadRelease::make(16), m_folder + QStringLiteral("/acad-standin"),
+              m_folder + QStringLiteral("/acad-standin.journal")) {}
+
+  QStringList drawings() {
+    QStringList list;
+    const auto* view = m_app.window()->findChild<QListWidget*>();
+    for (int i = 0; i < view->count(); ++i) list.append(view->item(i)->text());
+    return list;
+  }
+
+  QString journalText() { return m_app.window()->findChild<QPlainTextEdit*>()->toPlainText(); }
+
+  QString m_folder;
+  AcadApplication m_app;
+};
+
+TEST_F(StandinWindowTest, ShowsTheCaptionTheDrawingsAndTheCommandLines) {
+  StandinWindow* window = m_app.window();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("AutoCAD Map 2005 - [Zeichnung1.dwg]"));
+  EXPECT_EQ(drawings(), QStringList{QStringLiteral("▶ Zeichnung1.dwg")});
+
+  m_app.receiveCommand(QStringLiteral("(vl-load-all \"start.lsp\") "));
+  m_app.receiveCommand(QStringLiteral("(vl-load-all \"civitect.vlx\") "));
+  m_app.receiveCommand(QStringLiteral("(F:NEU) "));
+  m_app.documents()->createUnnamed();
+  m_app.receiveCommand(QStringLiteral("(setvar \"users1\" (map_version)) "));
+  m_app.receiveCommand(QStringLiteral("(setvar \"users1\" \"\") "));
+  m_app.receiveCommand(QStringLiteral("(34:SYMB_UPDATE \"Grünfläche\")\r\n"));
+
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("AutoCAD Map 2005 - [Zeichnung2.dwg]"));
+  EXPECT_EQ(drawings(), (QStringList{QStringLiteral("   Zeichnung1.dwg"), QStringLiteral("▶ Zeichnung2.dwg")}));
+  const QStringList shown = journalText().split(QLatin1Char('\n'));
+  ASSERT_EQ(shown.size(), 6);
+  EXPECT_TRUE(shown[0].endsWith(QStringLiteral("  (vl-load-all \"start.lsp\") ")));
+  EXPECT_TRUE(shown[5].endsWith(QStringLiteral("  (34:SYMB_UPDATE \"Grünfläche\")\\r\\n")));
+
+  m_app.documents()->activate(m_app.documents()->list().first());
+  EXPECT_EQ(drawings().first(), QStringLiteral("▶ Zeichnung1.dwg"));
+  m_app.journal()->clear();
+  EXPECT_TRUE(journalText().isEmpty());
+}
+
+TEST_F(StandinWindowTest, PictureOfTheWindowForTheDemo) {
+  // Writes the picture only when asked to (CIVITECT_SCREENSHOT_DIR).
+  const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "CIVITECT_SCREENSHOT_DIR is not set";
+  for (const char* line : {"(vl-load-all \"start.lsp\") ", "(vl-load-all \"civitect.vlx\") ", "(F:NEU) ",
+                           "(setvar \"users1\" (map_version)) ", "(setvar \"users1\" \"\") ",
+                           "(vl-load-all \"start.lsp\") ", "(F:NEU) ", "(F:STANDARD) ",
+                           "(34:SYMB_UPDATE \"Grünfläche\") "})
+    m_app.receiveCommand(QString::fromUtf8(line));
+  QString error;
+  m_app.documents()->active()->saveTo(m_folder + QStringLiteral("/Bebauungsplan Nord.dwg"), &error);
+  m_app.documents()->createUnnamed();
+  m_app.window()->show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QDir().mkpath(dir));
+  EXPECT_TRUE(m_app.window()->grab().save(dir + QStringLiteral("/acad-standin.png")));
+}
+
+} // namespace
