@@ -1,0 +1,92 @@
+#include "acad/acadsupportpath.h"
+
+#include "acad/acadcalls.h"
+#include "acad/acadglobals.h"
+#include "acad/acadguard.h"
+#include "acad/acadwindow.h"
+#include "frame/globals/globals.h"
+#include "frame/globals/paths.h"
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_std/inifilespec.h"
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+QStringList supportFolderEntries() {
+  QStringList entries;
+  if (!goIni) return entries;
+  for (int n = 1;; ++n) {
+    const QString entry = goIni->GETSTRING(QStringLiteral("SupportPfad"), QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')));
+    if (entry.isEmpty()) break;
+    entries << entry;
+  }
+  return entries;
+}
+
+// A folder of the support path in the form it is compared in: without
+// surrounding blanks and closing backslashes, upper case.
+QString comparable(QString folder) {
+  folder = folder.trimmed();
+  while (folder.endsWith(QLatin1Char('\\'))) folder.chop(1);
+  return folder.toUpper();
+}
+
+// Whether the support path holds `folder` as one of its elements.
+bool holdsFolder(const QString& supportPath, const QString& folder) {
+  const QString wanted = comparable(folder);
+  const QStringList elements = supportPath.split(QLatin1Char(';'));
+  return std::any_of(elements.begin(), elements.end(), [&](const QString& e) { return comparable(e) == wanted; });
+}
+
+} // namespace
+
+bool CHKACADSUPPORTPATH(const QString& baseFolder) {
+  const QStringList entries = supportFolderEntries();
+  const QString supportPath = ACADGETPROP(QStringLiteral("SUPPORTPATH")).toString();
+  LOGGING(QStringLiteral("AcadSupportPath: ") + supportPath);
+
+  QString addition;
+  QString userFolder;
+  bool changed = false;
+  for (const QString& entry : entries) {
+    const QString folder = QString(baseFolder).replace(QStringLiteral("\\SYS\\"), QStringLiteral("\\") + entry);
+    if (entry == QLatin1String("USR")) userFolder = folder;
+    if (!holdsFolder(supportPath, folder) && DIREXISTS(folder)) {
+      if (!addition.isEmpty()) addition += QLatin1Char(';');
+      addition += folder;
+      changed = true;
+    }
+  }
+  if (changed) {
+    addition += QLatin1Char(';');
+    LOGGING(QStringLiteral("AcadSupportPath wird ergänzt um: ") + addition);
+    ui::infoBox(nullptr, QStringLiteral("AutoCAD Support-Pfad"),
+                QStringLiteral("Der eingestellte AutoCAD-Supportpfad muß um den Eintrag\r\n") +
+                    QString(addition).replace(QStringLiteral(";"), QStringLiteral(";\r\n")) +
+                    QStringLiteral("erweitert werden!\r\n\r\nIch nehme diese Änderung jetzt vor!"));
+    ACADSETPROP(QStringLiteral("SUPPORTPATH"), addition + supportPath);
+  }
+
+  const QString choice = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ACAD-Plotstiltabelle"));
+  QString wanted;
+  if (choice == QLatin1String("0"))
+    wanted = userFolder;
+  else if (choice == QLatin1String("2"))
+    wanted = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ACAD-Plotstiltabelleverzeichnis"));
+  else
+    wanted = ACADGETPROP(QStringLiteral("PRINTERSTYLESHEETPATH")).toString();
+  const QString current = ACADGETPROP(QStringLiteral("PRINTERSTYLESHEETPATH")).toString();
+  LOGGING(QStringLiteral("PrinterStyleSheetPath: ") + wanted);
+  // An empty wanted folder (no "USR" entry) leaves AutoCAD's folder alone.
+  if (!wanted.isEmpty() && !current.contains(wanted)) {
+    LOGGING(QStringLiteral("PrinterStyleSheetPath wird geändert: ") + wanted);
+    ACADSETPROP(QStringLiteral("PRINTERSTYLESHEETPATH"), wanted);
+  }
+  return !changed;
+}
+
+bool SETACADCAPTION(const QString&) {
+  if (goAcad.isNull()) return false;
+  unguarded([] { findTopLevelWindow(acadValue(goAcad.get(QStringLiteral("CAPTION"))).toString()); });
+  return false;
+}
