@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -77,6 +78,32 @@ void BM_BareDBusCall(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareDBusCall)->UseRealTime();
+
+// Both calls in turn, each timed on its own, so that a changing machine load
+// falls on both alike; the counter "ratio" is by-name time / bare time.
+void BM_PairedRatio(benchmark::State& state) {
+  const automation::Object& o = g_setup->object;
+  QDBusMessage m = QDBusMessage::createMethodCall(g_setup->serverName, QStringLiteral("/bare"),
+                                                  QStringLiteral("org.civitect.Bench"), QStringLiteral("add"));
+  m.setArguments({1, 2});
+  qint64 byName = 0;
+  qint64 bare = 0;
+  QElapsedTimer clock;
+  for (auto _ : state) {
+    clock.start();
+    const automation::Result r = o.invoke(QStringLiteral("add"), {1, 2});
+    byName += clock.nsecsElapsed();
+    clock.start();
+    const QDBusMessage reply = g_setup->client.call(m, QDBus::BlockWithGui);
+    bare += clock.nsecsElapsed();
+    if (!r.ok() || reply.type() != QDBusMessage::ReplyMessage) state.SkipWithError("call failed");
+  }
+  const double n = double(state.iterations());
+  state.counters["by_name_us"] = double(byName) / n / 1000.0;
+  state.counters["bare_us"] = double(bare) / n / 1000.0;
+  state.counters["ratio"] = bare > 0 ? double(byName) / double(bare) : 0.0;
+}
+BENCHMARK(BM_PairedRatio)->UseRealTime();
 
 } // namespace
 
