@@ -23,7 +23,7 @@ void CopyAnimation::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const int h = qMin(height() - 4, 40);
   const int folderW = h * 5 / 4;
-  const int y = (height() - h) / 2 + h / 3;
+  const int y = height() - h * 2 / 3 - 2; // the folders stand at the bottom
   const auto folder = [&](int x) {
     p.setPen(QColor(0x8a, 0x64, 0x10));
     p.setBrush(QColor(0xd9, 0x9a, 0x1e));
@@ -39,7 +39,8 @@ void CopyAnimation::paintEvent(QPaintEvent*) {
   const double t = m_frame / 23.0;
   const double x = left + folderW / 4.0 + t * (right - left);
   const double arc = 4 * t * (1 - t);
-  const double sy = y - arc * h * 0.6;
+  const double lift = qMax(0.0, y - h / 4.0 - 2); // the sheet stays inside the widget
+  const double sy = y - arc * lift;
   p.setPen(QColor(0x44, 0x54, 0x6a));
   p.setBrush(Qt::white);
   p.drawRect(QRectF(x, sy - h / 4.0, h / 2.5, h / 2.0));

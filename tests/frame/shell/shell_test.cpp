@@ -22,6 +22,8 @@
 #include "frame/shell/myshellwindow.h"
 #include "frame/shell/projectkey.h"
 #include "frame/shell/shellmenu.h"
+#include "frame/shell/wdlganimation.h"
+#include "lib/kv_class/wdlgauswahl.h"
 #include "lib/kv_std/inifilespec.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/dispatch.h"
@@ -359,6 +361,22 @@ TEST_F(Shell, StateFieldsStatusBarAndProgressBar) {
   EXPECT_FALSE(shell->menu()->action(10244)->text().isEmpty());
 }
 
+TEST_F(Shell, SystemPathCheckOpensTheSettingsOnlyWithoutAnAutoCadFolder) {
+  ui::MessageBoxRecorder boxes;
+  const QString dir = testsupport::makeTempDir("dbk") + "/";
+  const QString saved = gcDBKPath;
+  gcDBKPath = dir;
+  testsupport::writeFile(dir + "CIVITECT.INI", "[Verzeichnisse]\nAutoCAD=C:\\ACAD\\\n");
+  shell->CHKSYSTEMPATHS();
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  testsupport::writeFile(dir + "CIVITECT.INI", "[Verzeichnisse]\nAutoCAD=\n");
+  shell->CHKSYSTEMPATHS();
+  gcDBKPath = saved;
+  // The settings dialog belongs to the settings library, not registered here.
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.texts().first().contains("wdlgExtras"));
+}
+
 TEST_F(Shell, ExternalProgramsAndTheEdbsNotice) {
   ui::MessageBoxRecorder boxes;
   shell->ANWENDUNGEN_EDBS();
@@ -403,6 +421,16 @@ TEST_F(Shell, PictureOfTheShellWindow) {
     QWidget strip;
     const QPixmap tools = shell->menu()->toolBar()->grab();
     EXPECT_TRUE(tools.scaled(tools.size() * 2).save(dir + "/toolbar.png"));
+    WDLGANIMATION copying(shell, "Projektinformationen exportieren", "PROJEKTE.DBF");
+    copying.SHOW();
+    QTest::qWait(300);
+    EXPECT_TRUE(copying.grab().save(dir + "/wdlganimation.png"));
+    copying.ENDDIALOG();
+    wdlgAuswahl choice(shell, QString::fromUtf8("Linientyp wählen..."), {"continuous", "dashed", "hidden", "center"});
+    choice.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(choice.grab().save(dir + "/wdlgauswahl.png"));
+    choice.hide();
   }
 }
 
