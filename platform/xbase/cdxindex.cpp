@@ -612,8 +612,11 @@ void CdxBag::dropCache() {
 
 CdxBag::Node& CdxBag::node(std::uint32_t offset, const Tree& tree) {
     auto it = m_cache.find(offset);
-    if (it != m_cache.end())
+    if (it != m_cache.end()) {
+        if (it->second->owner != &tree)
+            tree.damagedPage(offset, "page is reached from two orders");
         return *it->second;
+    }
     if (offset % kPage != 0 || offset < kHeaderSize || offset + kPage > m_fileEnd)
         tree.damagedPage(offset, "page pointer outside the file");
     unsigned char p[kPage];

@@ -408,7 +408,7 @@ Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options
                 throw Error(Error::Kind::NotFound, path + ": memo file " + memoPath + " is missing");
             memo = MemoFile::open(memoPath, kind);
         }
-        if (driver == "DBFCDX") {
+        if (driver == "DBFCDX" && options.productionIndex) {
             const std::string cdx = siblingPath(path, "CDX");
             if (fileExists(cdx)) {
                 bags.push_back(CdxBag::open(cdx, shared, [this](const std::string& e) { return keyTypeOf(e); }));
@@ -1353,7 +1353,10 @@ void Table::Impl::flushRecord() {
             changes.push_back(std::move(c));
     }
     {
-        WriteSession session(*this);
+        // The indexes are locked only when a key changes.
+        std::optional<WriteSession> session;
+        if (!changes.empty())
+            session.emplace(*this);
         if (!shared && keysPending && writesCount > 0 && recno == writesFirst + writesCount) {
             writes.append(record);
             ++writesCount;
@@ -1786,6 +1789,14 @@ void Table::createOrder(std::string_view name, std::string_view keyExpression, c
 void Table::addIndex(const std::string& bagPath) {
     d->requireOpen();
     d->flushRecord();
+    struct stat wanted {};
+    if (::stat(bagPath.c_str(), &wanted) != 0)
+        throw Error(Error::Kind::NotFound, bagPath + ": index file not found");
+    for (auto& b : d->bags) {
+        struct stat open {};
+        if (::stat(b->path().c_str(), &open) == 0 && open.st_ino == wanted.st_ino && open.st_dev == wanted.st_dev)
+            return; // already open
+    }
     const std::string ext = bagPath.size() > 4 ? upper(bagPath.substr(bagPath.size() - 4)) : std::string();
     auto keyType = [this](const std::string& e) { return d->keyTypeOf(e); };
     if (ext == ".NTX")
@@ -2204,7 +2215,7 @@ std::uint32_t Table::appendFrom(Table& source, std::string_view condition) {
 }
 
 std::uint32_t Table::appendFrom(const std::string& path, std::string_view condition, const std::string& driver) {
-    Table source(path, {true, true, driver});
+    Table source(path, {true, true, driver, false}); // read in record order, its index is not needed
     return appendFrom(source, condition);
 }
 

@@ -75,6 +75,7 @@ struct OpenOptions {
     bool shared = true;
     bool readOnly = false;
     std::string driver = "DBFCDX"; // or "DBFNTX"
+    bool productionIndex = true;   // open the .CDX of the same name with the table
 };
 
 enum class SeekMode {

@@ -145,6 +145,16 @@ const std::vector<DamageCase> kCases = {
     {"LeafOfFirstOrderCorrupt", "T.CDX",
      [](const auto& d) { patch(d.file("T.CDX"), 2048 + 23, "\x09"); }, // bytes per entry: impossible
      "order NAME: corrupt index page at offset 2048: invalid leaf layout", true},
+    {"PageSharedByTwoOrders", "T.CDX",
+     [](const auto& d) {
+         // The second order's root pointer aimed at the first order's root.
+         const std::string cdx = readAll(d.file("T.CDX"));
+         std::size_t header = 2048;
+         while (cdx.compare(header + 512, 3, std::string("NR\0", 3)) != 0)
+             header += 512;
+         patch(d.file("T.CDX"), header, cdx.substr(1024, 4));
+     },
+     "page is reached from two orders", true},
     {"LeafOfSecondOrderCorrupt", "T.CDX", [](const auto& d) { corruptLeavesOfOrder(d.file("T.CDX"), "NR"); },
      "order NR: corrupt index page", false},
 };

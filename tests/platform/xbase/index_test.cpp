@@ -82,6 +82,9 @@ TEST_F(OrderTest, ProductionIndexOpensWithTheTableAndItsFirstOrderControls) {
     EXPECT_EQ(walk(t).front(), "Bebauungsplan Süd");
     EXPECT_THROW(t.setOrder("NOSUCH"), Error);
     EXPECT_THROW(t.setOrder(9), Error);
+    t.addIndex(dir.file("PROJEKTE.CDX")); // already open: nothing changes
+    EXPECT_EQ(t.orderCount(), 4u);
+    EXPECT_THROW(t.addIndex(dir.file("NOSUCH.CDX")), Error);
 }
 
 TEST_F(OrderTest, SeekModes) {
@@ -316,6 +319,11 @@ TEST_F(OrderTest, StaleIndexIsRebuiltWhenOpenedWritable) {
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     EXPECT_THROW(Table(path, {true, true}), Error);
+    {
+        Table withoutIndex(path, {true, true, "DBFCDX", false}); // records only: no complaint
+        EXPECT_EQ(withoutIndex.orderCount(), 0u);
+        EXPECT_EQ(withoutIndex.recCount(), 8u);
+    }
     Table t(path);
     EXPECT_TRUE(t.seek(Value::text("NACHTRAG")));
     EXPECT_EQ(t.recNo(), 8u);
