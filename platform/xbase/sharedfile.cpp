@@ -40,7 +40,8 @@ std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool creat
     if (::stat(path.c_str(), &st) == 0) {
         auto it = registry().find({st.st_dev, st.st_ino});
         if (it != registry().end()) {
-            if (auto existing = it->second.lock())
+            // A file opened before a fork belongs to the parent: its locks are not ours.
+            if (auto existing = it->second.lock(); existing && existing->m_pid == ::getpid())
                 return existing;
         }
     } else if (!create) {
@@ -65,7 +66,7 @@ std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool creat
 }
 
 SharedFile::SharedFile(std::string path, int fd, bool writable, std::uint64_t device, std::uint64_t inode)
-    : m_path(std::move(path)), m_fd(fd), m_writable(writable), m_device(device), m_inode(inode) {}
+    : m_path(std::move(path)), m_fd(fd), m_writable(writable), m_device(device), m_inode(inode), m_pid(::getpid()) {}
 
 SharedFile::~SharedFile() {
     {

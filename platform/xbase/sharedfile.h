@@ -81,6 +81,7 @@ private:
     bool m_writable;
     std::uint64_t m_device;
     std::uint64_t m_inode;
+    int m_pid;
     std::vector<Held> m_held;
     std::vector<Waited> m_waited;
     void* m_header = nullptr;

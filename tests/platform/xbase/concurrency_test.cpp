@@ -212,6 +212,25 @@ TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOpen) {
     }
 }
 
+TEST_F(TableTest, AChildProcessTakesItsOwnLocksOnTablesItsParentHasOpen) {
+    const std::string path = dir.file("P.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
+    Table parent(path); // open before the fork
+    Signal opened, release;
+    const pid_t child = spawn([&]() {
+        Table t(path, {true});
+        opened.send();
+        release.wait();
+        return true;
+    });
+    opened.wait();
+    parent.close();
+    EXPECT_THROW(Table(path, {false}), Error); // the child's shared open still counts
+    release.send();
+    EXPECT_TRUE(waitOk(child));
+    EXPECT_NO_THROW(Table(path, {false}));
+}
+
 TEST_F(TableTest, RecordAndFileLocksHoldBetweenProcesses) {
     const std::string path = dir.file("P.DBF");
     Table::create(path, {{"NAME", 'C', 10}});
