@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <limits>
 
 #include "platform/automation/classregistry.h"
 
@@ -133,7 +134,9 @@ bool ddeExecute(const QString& service, const QString& topic, const QString& com
   const QString name = busNameForDde(service, topic);
   QDBusMessage call = QDBusMessage::createMethodCall(name, QStringLiteral("/"), kDdeInterface, QStringLiteral("Execute"));
   call << command;
-  const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui);
+  // Like every automation call it waits without a time-out: a server that
+  // leaves the bus makes the bus answer.
+  const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, std::numeric_limits<int>::max());
   if (reply.type() == QDBusMessage::ReplyMessage) return true;
   if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
       reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))

@@ -4,6 +4,7 @@
 // Every member that a client reaches asks admit() first; the STANDIN*
 // controls themselves do not.
 #include <QString>
+#include <algorithm>
 
 class CallGate {
 public:
@@ -23,7 +24,8 @@ public:
   void passNextRead() { m_passRead = true; }
 
   void refuse(int calls) { m_refusals = calls > 0 ? calls : 0; }
-  void setDelay(int ms) { m_delayMs = ms > 0 ? ms : 0; }
+  // At most ten minutes.
+  void setDelay(int ms) { m_delayMs = std::clamp(ms, 0, 600000); }
   int refusals() const { return m_refusals; }
   int delay() const { return m_delayMs; }
 
