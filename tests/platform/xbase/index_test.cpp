@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 
@@ -344,77 +345,120 @@ TEST_F(OrderTest, AnInterruptedIndexUpdateIsRebuiltOnOpen) {
     EXPECT_EQ(f.get(), 0);
 }
 
-// Random appends, changes, deletions and recalls against a model of the
-// expected order; checks the tree through splits and shrinking pages.
-TEST_F(TableTest, IndexStaysCorrectUnderRandomChanges) {
+// Random appends and key changes against a model of the expected order;
+// checks the tree through page splits, emptied pages and a tree that
+// shrinks to one key, for short compressible keys and for long keys that
+// leave room for two entries per interior page.
+struct RandomCase {
+    int width;
+    bool fullKeys; // every byte random: nothing to compress
+    int steps;
+    bool shared = false;
+};
+
+void PrintTo(const RandomCase& c, std::ostream* os) {
+    *os << c.width << (c.fullKeys ? " full" : " short") << (c.shared ? " shared" : "");
+}
+
+class RandomChanges : public TableTest, public ::testing::WithParamInterface<RandomCase> {};
+
+TEST_P(RandomChanges, IndexStaysCorrect) {
+    const RandomCase& c = GetParam();
     const std::string path = dir.file("RAND.DBF");
-    Table::create(path, {{"K", 'C', 12}, {"N", 'N', 10, 2}});
-    Table t(path, {false});
-    t.createOrder("K", "UPPER(K)");
-    t.createOrder("N", "N");
+    Table::create(path, {{"K", 'C', c.width}, {"N", 'N', 10, 2}});
+    {
+        Table creator(path, {false});
+        creator.createOrder("K", "UPPER(K)");
+        creator.createOrder("N", "N");
+    }
+    Table t(path, {c.shared});
     std::mt19937 rng(12345);
     std::map<std::uint32_t, std::pair<std::string, double>> model;
     auto randomKey = [&]() {
         std::string s;
-        const int len = 1 + static_cast<int>(rng() % 12);
+        const int len = c.fullKeys ? c.width : 1 + static_cast<int>(rng() % std::min(c.width, 12));
         for (int i = 0; i < len; ++i)
             s += static_cast<char>('A' + rng() % 6); // few letters: many duplicates and shared prefixes
         return s;
     };
-    for (int step = 0; step < 6000; ++step) {
-        const unsigned op = rng() % 10;
-        if (op < 5 || model.empty()) {
-            t.append();
-            const std::string k = randomKey();
-            const double n = static_cast<double>(static_cast<int>(rng() % 20000) - 10000) / 100;
-            t.put("K", Value::text(k));
-            t.put("N", Value::number(n));
-            model[t.recNo()] = {k, n};
-        } else {
-            const std::uint32_t r = 1 + rng() % t.recCount();
-            t.goTo(r);
-            const std::string k = randomKey();
-            t.put("K", Value::text(k));
-            model[r].first = k;
-            if (op == 9) {
-                t.put("N", Value::number(-model[r].second));
-                model[r].second = -model[r].second;
+    auto check = [&](Table& table) {
+        table.verifyIndexes();
+        std::vector<std::pair<std::string, std::uint32_t>> expected;
+        for (const auto& [r, v] : model) {
+            std::string k = v.first;
+            k.resize(static_cast<std::size_t>(c.width), ' ');
+            expected.emplace_back(k, r);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::pair<std::string, std::uint32_t>> actual;
+        table.setOrder("K");
+        for (table.goTop(); !table.eof(); table.skip())
+            actual.emplace_back(table.get("K").asText(), table.recNo());
+        EXPECT_EQ(actual, expected);
+        std::vector<double> numbers;
+        table.setOrder("N");
+        for (table.goBottom(); !table.bof() && !table.eof(); table.skip(-1))
+            numbers.push_back(table.get("N").asNumber());
+        ASSERT_EQ(numbers.size(), model.size());
+        EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend()));
+        table.setOrder("K");
+        for (const auto& [r, v] : model) {
+            if (r % 97 != 0)
+                continue;
+            ASSERT_TRUE(table.seek(Value::text(v.first), SeekMode::Exact)) << v.first;
+            EXPECT_EQ(table.get("K").trimmed(), v.first);
+        }
+    };
+    auto randomSteps = [&](int steps) {
+        for (int step = 0; step < steps; ++step) {
+            const unsigned op = rng() % 10;
+            if (op < 5 || model.empty()) {
+                t.append();
+                const std::string k = randomKey();
+                const double n = static_cast<double>(static_cast<int>(rng() % 20000) - 10000) / 100;
+                t.put("K", Value::text(k));
+                t.put("N", Value::number(n));
+                model[t.recNo()] = {k, n};
+            } else {
+                const std::uint32_t r = 1 + rng() % t.recCount();
+                t.goTo(r);
+                ASSERT_TRUE(t.lockRecord());
+                const std::string k = randomKey();
+                t.put("K", Value::text(k));
+                model[r].first = k;
+                if (op == 9) {
+                    t.put("N", Value::number(-model[r].second));
+                    model[r].second = -model[r].second;
+                }
+            }
+            t.unlock();
+            if (step % 1000 == 999) {
+                t.commit();
+                t.verifyIndexes();
             }
         }
-        if (step % 1000 == 999) {
-            t.commit();
-            t.verifyIndexes();
-        }
-    }
+    };
+    randomSteps(c.steps);
+    t.commit();
+    check(t);
+    // Every key the same: the old pages empty one after the other.
+    EXPECT_EQ(t.replaceAll("K", Value::text("ZZZ")), model.size());
+    EXPECT_EQ(t.replaceAll("N", Value::number(1)), model.size());
+    for (auto& [r, v] : model)
+        v = {"ZZZ", 1};
+    check(t);
+    randomSteps(c.steps / 3);
     t.close();
-    Table check(path, {false});
-    check.verifyIndexes();
-    std::vector<std::pair<std::string, std::uint32_t>> expected;
-    for (const auto& [r, v] : model) {
-        std::string k = v.first;
-        k.resize(12, ' ');
-        expected.emplace_back(k, r);
-    }
-    std::sort(expected.begin(), expected.end());
-    std::vector<std::pair<std::string, std::uint32_t>> actual;
-    check.setOrder("K");
-    for (check.goTop(); !check.eof(); check.skip())
-        actual.emplace_back(check.get("K").asText(), check.recNo());
-    EXPECT_EQ(actual, expected);
-    std::vector<double> numbers;
-    check.setOrder("N");
-    for (check.goBottom(); !check.bof() && !check.eof(); check.skip(-1))
-        numbers.push_back(check.get("N").asNumber());
-    ASSERT_EQ(numbers.size(), model.size());
-    EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend()));
-    // Every key is found by an exact seek on the record it belongs to.
-    check.setOrder("K");
-    for (const auto& [r, v] : model) {
-        if (r % 97 != 0)
-            continue;
-        ASSERT_TRUE(check.seek(Value::text(v.first), SeekMode::Exact)) << v.first;
-        EXPECT_EQ(check.get("K").trimmed(), v.first);
-    }
+    Table reopened(path, {false});
+    check(reopened);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, RandomChanges,
+                         ::testing::Values(RandomCase{12, false, 6000}, RandomCase{200, true, 1500},
+                                           RandomCase{60, true, 3000}, RandomCase{12, false, 3000, true}),
+                         [](const auto& info) {
+                             return "width" + std::to_string(info.param.width) + (info.param.fullKeys ? "full" : "short") +
+                                    (info.param.shared ? "shared" : "");
+                         });
 
 } // namespace
