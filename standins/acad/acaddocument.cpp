@@ -71,8 +71,11 @@ bool readDrawingFile(const QString& native, DrawingContent* content, QString* er
   return true;
 }
 
-// "C:\A\B.DWG" -> "B": the name AutoCAD gives the block of an inserted file.
+// "C:\A\B.DWG" -> "B": the name AutoCAD gives the block of an inserted file;
+// "NAME=C:\A\B.DWG" names the block itself.
 QString blockNameOf(const QString& file) {
+  const qsizetype equals = file.indexOf(QLatin1Char('='));
+  if (equals > 0) return file.left(equals).trimmed();
   QString name = file;
   const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
   name = name.mid(slash + 1);

@@ -485,25 +485,27 @@ TEST_F(StandinTest, InsertedDrawingsBecomeBlocksThatASavedDrawingKeeps) {
   call(doc, "SENDCOMMAND", {QStringLiteral("(Command \"_insert\" \"BAUM.DWG\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ")});
   call(doc, "SENDCOMMAND", {QStringLiteral("(command \"_insert\" \"C:\\\\GFK\\\\Laterne.dwg\" '(0,0,0) 1 1 0) ")});
   call(doc, "SENDCOMMAND", {QStringLiteral("(command \"_insert\" \"BAUM.DWG\" '(0,0,0) 1 1 0) ")});
-  EXPECT_EQ(get(doc, "BLOCKS.COUNT").toInt(), 2);
-  EXPECT_EQ(get(doc, "MODELSPACE.COUNT").toInt(), 3);
+  call(doc, "SENDCOMMAND", {QStringLiteral("(command \"-INSERT\" \"Mast=C:/GFK/laterne.dwg\" '(0,0,0) 1 1 0) ")});
+  EXPECT_EQ(get(doc, "BLOCKS.COUNT").toInt(), 3);
+  EXPECT_EQ(get(doc, "MODELSPACE.COUNT").toInt(), 4);
+  EXPECT_EQ(get(Object::from(call(object(doc, "BLOCKS"), "ITEM", {2})), "NAME").toString(), QStringLiteral("Mast"));
   EXPECT_EQ(get(Object::from(call(object(doc, "BLOCKS"), "ITEM", {QStringLiteral("laterne")})), "NAME").toString(),
             QStringLiteral("Laterne"));
   EXPECT_EQ(get(Object::from(call(object(doc, "MODELSPACE"), "ITEM", {0})), "OBJECTNAME").toString(),
             QStringLiteral("AcDbBlockReference"));
   call(doc, "SENDCOMMAND", {QStringLiteral("(command \"_erase\" \"_all\")  ")});
   EXPECT_EQ(get(doc, "MODELSPACE.COUNT").toInt(), 0);
-  EXPECT_EQ(get(doc, "BLOCKS.COUNT").toInt(), 2);
+  EXPECT_EQ(get(doc, "BLOCKS.COUNT").toInt(), 3);
 
   const QString file = testsupport::makeTempDir(QStringLiteral("proto")) + QStringLiteral("/CVTOPOBASE.DWG");
   call(doc, "SAVEAS", {file});
   EXPECT_TRUE(testsupport::readFile(file).startsWith("AC1018"));
   call(object(app, "DOCUMENTS"), "OPEN", {file});
-  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.BLOCKS.COUNT").toInt(), 2);
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.BLOCKS.COUNT").toInt(), 3);
   // Plain command lines and unknown expressions are only recorded.
   call(doc, "SENDCOMMAND", {QStringLiteral("_REGEN ")});
   call(doc, "SENDCOMMAND", {QStringLiteral("(setvar \"users2\"")});
-  EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList().size(), 6);
+  EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList().size(), 7);
 }
 
 TEST_F(StandinTest, SystemVariablesCheckNamesAndTypes) {
