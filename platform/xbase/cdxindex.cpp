@@ -571,6 +571,8 @@ void CdxBag::load() {
     unsigned char h[32];
     m_file->readAt(h, sizeof h, 0);
     m_version = le32(h + 8);
+    std::memcpy(m_headerBytes12, h + 12, 4);
+    m_magic = std::memcmp(h + 16, "CVX1", 4) == 0;
     m_updatingOnDisk = false;
     m_directory = std::make_unique<Tree>(*this, 0);
     m_directory->m_def.name = "(tag directory)";
@@ -896,15 +898,28 @@ void CdxBag::writeDirtyNodes() {
 void CdxBag::writeFileHeader(bool updating, std::uint32_t recordCount) {
     unsigned char b[20];
     put32(b, m_version);
-    std::memset(b + 4, 0, 4);
-    unsigned char h[16];
-    m_file->readAt(h, 16, 0);
-    std::memcpy(b + 4, h + 12, 4); // key length, options, signature stay
+    std::memcpy(b + 4, m_headerBytes12, 4); // key length, options, signature stay
     std::memcpy(b + 8, "CVX1", 4);
     put32(b + 12, recordCount);
     put32(b + 16, updating ? kUpdatingFlag : 0);
     m_file->writeAt(b, sizeof b, 8);
     m_updatingOnDisk = updating;
+}
+
+void CdxBag::markUpdating() {
+    unsigned char b[4];
+    put32(b, kUpdatingFlag);
+    if (m_magic) {
+        m_file->writeAt(b, 4, 24);
+    } else {
+        unsigned char c[12];
+        std::memcpy(c, "CVX1", 4);
+        put32(c + 4, 0xFFFFFFFFu); // no count known yet
+        std::memcpy(c + 8, b, 4);
+        m_file->writeAt(c, sizeof c, 16);
+        m_magic = true;
+    }
+    m_updatingOnDisk = true;
 }
 
 void CdxBag::checkChanged() {
@@ -945,20 +960,15 @@ void CdxBag::beginWrite() {
     if (m_shared) {
         m_lock = WaitLock(m_file.get(), kLockBase, true);
         try {
-            checkChanged();
-            m_fileEnd = std::max<std::uint32_t>(
-                m_fileEnd, static_cast<std::uint32_t>((m_file->size() + kPage - 1) / kPage * kPage));
+            checkChanged(); // the file grows only with a new version, which reloads it
         } catch (...) {
             m_writeDepth = 0;
             m_lock.release();
             throw;
         }
     }
-    if (!m_updatingOnDisk) {
-        unsigned char c[4];
-        m_file->readAt(c, 4, 20);
-        writeFileHeader(true, le32(c));
-    }
+    if (!m_updatingOnDisk)
+        markUpdating();
 }
 
 void CdxBag::endWrite(std::uint32_t recordCount, bool failed) {
@@ -1031,6 +1041,7 @@ void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vecto
     put32(h + 20, recordCount);
     put32(h + 24, 0);
     m_broken = false;
+    m_magic = true;
     m_file->truncate(0);
     m_file->writeAt(image.data(), image.size(), 0);
     load();

@@ -68,6 +68,7 @@ private:
     void writeNode(const Node& n, const Tree& tree);
     void writeDirtyNodes();
     void writeFileHeader(bool updating, std::uint32_t recordCount);
+    void markUpdating();
     void readTagHeader(Tree& tree);
     [[noreturn]] void damaged(const std::string& what) const;
 
@@ -82,6 +83,8 @@ private:
     std::uint32_t m_fileEnd = 0;
     std::uint32_t m_generation = 1;
     bool m_updatingOnDisk = false;
+    bool m_magic = false;                 // the file carries "CVX1" and its fields
+    unsigned char m_headerBytes12[4] = {}; // key length, options, signature of the file header
     int m_readDepth = 0;
     int m_writeDepth = 0;
     bool m_broken = false;
