@@ -3,11 +3,7 @@
 #include "acad/acadcalls.h"
 #include "acad/acadglobals.h"
 #include "acad/acadguard.h"
-#if __has_include("platform/automation/ddechannel.h")
 #include "platform/automation/ddechannel.h"
-#else
-namespace automation { inline bool ddeExecute(const QString&, const QString&, const QString&, QString* e = nullptr) { if (e) *e = "DDE"; return false; } }
-#endif
 
 namespace {
 const QString kDdeService = QStringLiteral("autocad.r14.dde");

@@ -315,9 +315,11 @@ TEST_F(AcadStandin, SupportPathThatAutoCadDoesNotKeepEndsTheRestartsWithAMessage
 }
 
 TEST_F(AcadStandin, Release14RestartIsAnnouncedBeforeTheWait) {
-  makeWorkFolder(iniWithTimeout(2, "[SupportPfad]\r\n01=USR\r\n"));
+  makeWorkFolder(iniWithTimeout(2, "[System]\r\nLogging=1\r\n[SupportPfad]\r\n01=USR\r\n"));
   registerStandin(14);
   makeProfile(14, "Civitect6", "C:\\ACAD\\Support");
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "ACAD-Plotstiltabelle", "2");
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "ACAD-Plotstiltabelleverzeichnis", "C:\\Frei");
   QElapsedTimer clock;
   qint64 announcedAt = -1;
   ui::MessageBoxRecorder boxes;
@@ -331,7 +333,8 @@ TEST_F(AcadStandin, Release14RestartIsAnnouncedBeforeTheWait) {
   EXPECT_GE(announcedAt, 0);
   EXPECT_GE(clock.elapsed() - announcedAt, 5000) << "5 seconds from the closed notice";
   EXPECT_EQ(ACADGETPROP("SUPPORTPATH").toString(), QString(gcSYSPath).replace("\\SYS\\", "\\USR") + ";C:\\ACAD\\Support");
-  EXPECT_EQ(ACADGETPROP("PRINTERSTYLESHEETPATH"), QVariant(QString()));
+  EXPECT_EQ(ACADGETPROP("PRINTERSTYLESHEETPATH"), QVariant(QString())) << "release 14 has no plot-style folder";
+  EXPECT_EQ(logText(root).count("\tPrinterStyleSheetPath wird geändert: C:\\Frei\n"), 2) << "once per attempt";
   EXPECT_EQ(journal(), QStringList({kStartLsp, kCivitectVlx, kNeu}));
 }
 

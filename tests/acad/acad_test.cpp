@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "acad/acadcalls.h"
+#include "platform/automation/server.h"
 #include "acad/acadglobals.h"
 #include "acad/acadguard.h"
 #include "acad/acadprofile.h"
@@ -384,3 +385,40 @@ TEST_F(AcadGuardTest, SupportPathCheckOffersTheMissingExistingFoldersInIniOrder)
   RELEASEGLOBALS();
   EXPECT_TRUE(CHKACADSUPPORTPATH("C:\\X\\SYS\\")) << "no INI object: nothing to add";
 }
+
+// An AutoCAD whose release text keeps reading empty, served from this process.
+class SilentAcad : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString VERSION READ VERSION)
+  Q_PROPERTY(QString CAPTION READ CAPTION)
+public:
+  QString VERSION() {
+    ++versionReads;
+    return QStringLiteral("  ");
+  }
+  QString CAPTION() { return QStringLiteral("Stumm"); }
+  int versionReads = 0;
+};
+
+TEST_F(AcadGuardTest, StartWithAReleaseTextThatStaysEmptyEndsAfterTheTimeout) {
+  makeWorkFolder(iniWithTimeout(1));
+  const QString clsid = QStringLiteral("{5E1E0A11-0000-4000-8000-00000000AC0D}");
+  RegistryWrite(HKEY_CLASSES_ROOT, "AutoCAD.Application\\CLSID", "", clsid);
+  RegistryWrite(HKEY_CLASSES_ROOT, "AutoCAD.Application\\CurVer", "", "AutoCAD.Application");
+  SilentAcad acad;
+  automation::Server server(&acad, clsid, QStringList(),
+                            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("silent-acad")));
+  ASSERT_TRUE(server.startUp()) << server.errorString().toStdString();
+  ui::MessageBoxRecorder boxes;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(ACADSTART()) << "AutoCAD was bound";
+  EXPECT_GE(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), 8000) << "the empty release text is read for one time-out, not for ever";
+  EXPECT_GT(acad.versionReads, 1);
+  EXPECT_EQ(gcAcadVersion, "  ");
+  EXPECT_EQ(gcAcadCaption.value_or(QString()), "Stumm") << "the command lines went to the channel, which sends nothing";
+  server.shutDown();
+}
+
+#include "acad_test.moc"

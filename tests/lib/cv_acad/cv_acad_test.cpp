@@ -1,0 +1,83 @@
+// The maker's AutoCAD library against the stand-in AutoCAD of each release.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "lib/cv_acad/cv_acad.h"
+#include "tests/support/testhome.h"
+
+using automation::Object;
+
+namespace {
+
+class CvAcad : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override {
+    qputenv("ACAD_STANDIN_JOURNAL", (testsupport::homeDir() + QStringLiteral("/acad-standin.journal")).toUtf8());
+    QProcess p;
+    p.start(QStringLiteral(ACAD_STANDIN_PROGRAM), {QStringLiteral("/REGSERVER"), QStringLiteral("/RELEASE:%1").arg(GetParam())});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0);
+  }
+  void TearDown() override {
+    if (m_acad.isNull()) return;
+    m_acad.invoke(QStringLiteral("QUIT"));
+    m_acad.release();
+    const QDeadlineTimer deadline(15000);
+    while (!GetAcadApp().isNull() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(20);
+    }
+  }
+  void start() {
+    const automation::Result created = automation::createObject(QStringLiteral("AutoCAD.Application"));
+    ASSERT_TRUE(created.ok());
+    m_acad = Object::from(created.value);
+  }
+  QStringList journal() const {
+    QStringList lines;
+    for (const QVariant& v : m_acad.invoke(QStringLiteral("STANDINJOURNAL")).value.toList()) lines << v.toString();
+    return lines;
+  }
+  Object m_acad;
+};
+
+} // namespace
+
+TEST_P(CvAcad, WithoutARunningAutoCadNothingIsStarted) {
+  EXPECT_TRUE(GetAcadApp().isNull());
+  EXPECT_FALSE(AcadCMD(QStringLiteral("(F:NEU) ")));
+  EXPECT_FALSE(AcadGetProperty(QStringLiteral("SUPPORTPATH")).isValid());
+  EXPECT_TRUE(GetAcadApp().isNull()) << "no AutoCAD was started";
+}
+
+TEST_P(CvAcad, CommandLinesReachTheActiveDrawingUnchanged) {
+  start();
+  const QStringList lines = {QStringLiteral("(F:CV_UserSymbol \"10101\" \"BAUM\") "),
+                             QStringLiteral("(c:6_cv-punkt2 \"10101\" 1.0 0) ")};
+  for (const QString& line : lines) EXPECT_TRUE(AcadCMD(line));
+  EXPECT_EQ(journal(), lines) << (GetParam() == 14 ? "over the DDE channel" : "through SENDCOMMAND");
+
+  m_acad.invoke(QStringLiteral("STANDINREFUSE"), {1000});
+  EXPECT_FALSE(AcadCMD(QStringLiteral("(F:NEU) "))) << "a refused line is reported";
+  m_acad.invoke(QStringLiteral("STANDINREFUSE"), {0});
+}
+
+TEST_P(CvAcad, PropertiesComeFromWhereTheReleaseKeepsThem) {
+  start();
+  const bool r14 = GetParam() == 14;
+  const QStringList preferences = r14 ? QStringList{QStringLiteral("PREFERENCES")}
+                                      : QStringList{QStringLiteral("PREFERENCES"), QStringLiteral("FILES")};
+  const QString supportPath = m_acad.getPath(preferences + QStringList{QStringLiteral("SUPPORTPATH")}).value.toString();
+  ASSERT_FALSE(supportPath.isEmpty());
+  EXPECT_EQ(AcadGetProperty(QStringLiteral("supportpath")).toString(), supportPath);
+  EXPECT_EQ(AcadGetProperty(QStringLiteral("ACTIVEPROFILE")).toString(), QStringLiteral("<<Unnamed Profile>>"));
+  EXPECT_EQ(AcadGetProperty(QStringLiteral("PRINTERSTYLESHEETPATH")).toString().isEmpty(), r14);
+  EXPECT_EQ(AcadGetProperty(QStringLiteral("CAPTION")).toString(), m_acad.get(QStringLiteral("CAPTION")).value.toString());
+  EXPECT_FALSE(AcadGetProperty(QStringLiteral("NOSUCHTHING")).isValid());
+  EXPECT_EQ(GetAcadApp(), m_acad);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, CvAcad, ::testing::Values(14, 15, 16));
