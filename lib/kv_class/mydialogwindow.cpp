@@ -40,10 +40,13 @@ int MyDialogWindow::SHOW() {
 }
 
 void MyDialogWindow::ENDDIALOG(int result) {
-  if (m_ended) return;
+  if (!m_ended) done(result);
+}
+
+void MyDialogWindow::done(int result) {
   m_ended = true;
   m_result = result;
-  done(result);
+  QDialog::done(result);
 }
 
 void MyDialogWindow::showEvent(QShowEvent* event) {

@@ -22,6 +22,10 @@ public:
   bool isEnded() const { return m_ended; }
   QWidget* OWNER() const { return parentWidget(); }
 
+  // Every way of ending (ENDDIALOG, accept, reject, Escape) ends here and
+  // records the result.
+  void done(int result) override;
+
 protected:
   void showEvent(QShowEvent* event) override;
   // Prepares the form: dialog units and button handlers. Runs once, before

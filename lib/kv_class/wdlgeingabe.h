@@ -1,25 +1,27 @@
 #pragma once
 // The text-input dialog: a prompt, one edit (hidden input in password mode),
 // OK and Abbrechen. EINGABE is the text entered, empty after Abbrechen.
-#include <QDialog>
+#include "lib/kv_class/mydialogwindow.h"
 
-class QLabel;
 class QLineEdit;
+namespace Ui { class WDLGEINGABE_VO; }
 
-class wdlgEingabe : public QDialog {
+class wdlgEingabe : public MyDialogWindow {
   Q_OBJECT
 public:
   wdlgEingabe(QWidget* owner, const QString& prompt, bool password = false);
+  ~wdlgEingabe() override;
 
   // Runs the dialog modally; returns the dialog result (1 OK, 0 cancelled).
-  int SHOW();
+  Q_INVOKABLE int SHOW();
   QWidget* HANDLE() { return this; }
-  QString EINGABE() const { return m_eingabe; }
+  Q_INVOKABLE QString EINGABE() const;
 
-  QLineEdit* edit() const { return m_edit; }
+  Q_INVOKABLE void PB_OK() { ENDDIALOG(1); }
+  Q_INVOKABLE void PB_ABBRUCH() { ENDDIALOG(0); }
+
+  QLineEdit* edit() const;
 
 private:
-  QLabel* m_prompt;
-  QLineEdit* m_edit;
-  QString m_eingabe;
+  Ui::WDLGEINGABE_VO* m_ui;
 };

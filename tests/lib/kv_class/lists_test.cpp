@@ -14,6 +14,8 @@
 #include "lib/kv_class/myexplorer.h"
 #include "lib/kv_class/mylistview.h"
 #include "lib/kv_class/wdlgauswahl.h"
+#include "lib/kv_class/wdlgeingabe.h"
+#include <QLineEdit>
 #include "ui_WDLGAUSWAHL_VO.h"
 
 namespace {
@@ -146,6 +148,22 @@ TEST(Auswahl, TableBrowseGivesTheRecordNumberAndSuspendsNotifications) {
   EXPECT_EQ(dialog.NRECNO(), 3);
   EXPECT_EQ(notifications, 0);
   EXPECT_FALSE(table.notificationsSuspended());
+}
+
+TEST(Eingabe, ButtonsOfTheFormEndTheDialog) {
+  for (const bool ok : {true, false}) {
+    wdlgEingabe dialog(nullptr, "Name des Profils", false);
+    auto* okButton = dialog.findChild<QPushButton*>("PB_OK");
+    auto* cancel = dialog.findChild<QPushButton*>("PB_ABBRUCH");
+    ASSERT_TRUE(okButton && cancel);
+    QTimer::singleShot(0, &dialog, [&] {
+      QTest::keyClicks(dialog.edit(), QStringLiteral("Gemeinde Sued"));
+      QTest::mouseClick(ok ? okButton : cancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.SHOW(), ok ? 1 : 0);
+    EXPECT_EQ(dialog.EINGABE(), ok ? QStringLiteral("Gemeinde Sued") : QString());
+    EXPECT_EQ(dialog.edit()->echoMode(), QLineEdit::Normal);
+  }
 }
 
 } // namespace
