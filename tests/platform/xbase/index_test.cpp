@@ -250,6 +250,27 @@ TEST_F(OrderTest, CreateOrderReplacesAnOrderOfTheSameNameAndNeedsExclusiveUse) {
     EXPECT_EQ(t.orderCount(), 4u);
 }
 
+TEST_F(OrderTest, ReindexBuildsEveryOrderAgainInItsPlace) {
+    Table t(path, {false});
+    for (int i = 0; i < 400; ++i) {
+        t.append();
+        t.put("P_NAME", Value::text("Plan " + std::to_string(i * 7 % 400)));
+        t.put("P_NR", Value::number(1000 + i));
+    }
+    t.commit();
+    const auto grown = std::filesystem::file_size(dir.file("PROJEKTE.CDX"));
+    t.reindex(); // packed pages: no larger than the file grown page by page
+    EXPECT_LE(std::filesystem::file_size(dir.file("PROJEKTE.CDX")), grown);
+    ASSERT_EQ(t.orderCount(), 4u);
+    EXPECT_EQ(t.orderName(1), "PROJEKTE");
+    EXPECT_EQ(t.orderName(4), "NUM");
+    EXPECT_EQ(t.order(), 1);
+    EXPECT_TRUE(t.seek(Value::text("PLAN 217"), SeekMode::Exact));
+    t.setOrder("NUM");
+    EXPECT_TRUE(t.seek(Value::number(1399)));
+    t.verifyIndexes();
+}
+
 TEST_F(OrderTest, ConditionalOrderHoldsOnlyMatchingRecords) {
     Table t(path, {false});
     t.createOrder("BIG", "UPPER(P_NAME)", {}, "P_NR >= 25");
