@@ -211,35 +211,46 @@ QVariant AcadDocument::GETVARIABLE(const QString& name) {
   return *value;
 }
 
+bool AcadDocument::setVariable(const QString& name, const QVariant& value, QString* error) {
+  const QString n = name.trimmed().toUpper();
+  if (kReadOnlyVariables.contains(n)) {
+    *error = QStringLiteral("Die Systemvariable %1 kann nur gelesen werden.").arg(n);
+    return false;
+  }
+  if (n == QLatin1String("SDI")) {
+    if (value.typeId() == QMetaType::QString || !value.canConvert<int>()) {
+      *error = QStringLiteral("SDI erwartet eine Zahl.");
+      return false;
+    }
+    return m_app->setSdi(value.toInt(), error);
+  }
+  if (!m_variables.contains(n)) {
+    *error = QStringLiteral("Unbekannte Systemvariable: %1").arg(name);
+    return false;
+  }
+  const QVariant current = m_variables.value(n);
+  const bool wantsText = current.typeId() == QMetaType::QString;
+  const bool isText = value.typeId() == QMetaType::QString;
+  if (!value.isValid() || wantsText != isText || (!isText && !value.canConvert<double>())) {
+    *error = QStringLiteral("Der Wert passt nicht zur Systemvariablen %1.").arg(n);
+    return false;
+  }
+  if (n == QLatin1String("MEASUREMENT") && value.toInt() != 0 && value.toInt() != 1) {
+    *error = QStringLiteral("MEASUREMENT kennt nur 0 und 1.");
+    return false;
+  }
+  QVariant stored = value;
+  stored.convert(current.metaType());
+  m_variables.insert(n, stored);
+  m_saved = false;
+  emit m_app->changed();
+  return true;
+}
+
 void AcadDocument::SETVARIABLE(const QString& name, const QVariant& value) {
   if (!m_app->gate().admit()) return;
-  const QString n = name.trimmed().toUpper();
   QString error;
-  if (kReadOnlyVariables.contains(n)) {
-    error = QStringLiteral("Die Systemvariable %1 kann nur gelesen werden.").arg(n);
-  } else if (n == QLatin1String("SDI")) {
-    bool ok = value.typeId() != QMetaType::QString && value.canConvert<int>();
-    if (!ok) error = QStringLiteral("SDI erwartet eine Zahl.");
-    else m_app->setSdi(value.toInt(), &error);
-  } else if (!m_variables.contains(n)) {
-    error = QStringLiteral("Unbekannte Systemvariable: %1").arg(name);
-  } else {
-    const QVariant current = m_variables.value(n);
-    const bool wantsText = current.typeId() == QMetaType::QString;
-    const bool isText = value.typeId() == QMetaType::QString;
-    if (!value.isValid() || wantsText != isText || (!isText && !value.canConvert<double>())) {
-      error = QStringLiteral("Der Wert passt nicht zur Systemvariablen %1.").arg(n);
-    } else if (n == QLatin1String("MEASUREMENT") && value.toInt() != 0 && value.toInt() != 1) {
-      error = QStringLiteral("MEASUREMENT kennt nur 0 und 1.");
-    } else {
-      QVariant stored = value;
-      stored.convert(current.metaType());
-      m_variables.insert(n, stored);
-      m_saved = false;
-    }
-  }
-  if (!error.isEmpty()) AcadApplication::raise(error, kInvalidArg);
-  emit m_app->changed();
+  if (!setVariable(name, value, &error)) AcadApplication::raise(error, kInvalidArg);
 }
 
 bool AcadDocument::startFromTemplate(const QVariant& templateFile, const QString& unnamedName, QString* error) {
@@ -389,16 +400,9 @@ void AcadDocument::interpretForm(const LispForm& form) {
     if (v.isString()) value = v.text;
     else if (v.kind == LispForm::Kind::Number) value = v.text.contains(QLatin1Char('.')) ? QVariant(v.text.toDouble()) : QVariant(v.text.toInt());
     else if (v.head() == QLatin1String("MAP_VERSION")) value = m_app->release().mapVersion();
-    if (!value.isValid()) return;
+    // A value AutoCAD refuses only gives a message on its command line.
     QString ignored;
-    if (name == QLatin1String("SDI")) {
-      m_app->setSdi(value.toInt(), &ignored);
-    } else if (m_variables.contains(name) &&
-               (m_variables.value(name).typeId() == QMetaType::QString) == (value.typeId() == QMetaType::QString)) {
-      value.convert(m_variables.value(name).metaType());
-      m_variables.insert(name, value);
-      m_saved = false;
-    }
+    if (value.isValid()) setVariable(name, value, &ignored);
     return;
   }
   if ((head == QLatin1String("COMMAND") || head == QLatin1String("VL-CMDF")) && form.items.size() >= 2) {

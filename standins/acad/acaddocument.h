@@ -123,6 +123,8 @@ public:
   // Interprets one command line in this drawing.
   void interpret(const QString& command);
   std::optional<QVariant> variable(const QString& name) const;
+  // Sets a system variable as SETVARIABLE does; false with the reason.
+  bool setVariable(const QString& name, const QVariant& value, QString* error);
 
 private:
   bool readDrawing(const QString& nativePath, QString* error);

@@ -58,8 +58,10 @@ QObject* AcadDockableContainers::ITEM(const QVariant& index) {
 
 QObject* AcadDockableContainers::ADD(const QString& progId) {
   if (!m_app->gate().admit()) return nullptr;
-  if (progId.trimmed().isEmpty())
-    return AcadApplication::raise(QStringLiteral("ADD erwartet die ProgID eines Steuerelements."), kInvalidArg), nullptr;
+  if (progId.trimmed().isEmpty()) {
+    AcadApplication::raise(QStringLiteral("ADD erwartet die ProgID eines Steuerelements."), kInvalidArg);
+    return nullptr;
+  }
   auto* c = new AcadDockableContainer(m_app, progId.trimmed(), this);
   m_containers.append(c);
   return c;
