@@ -36,25 +36,22 @@ bool dbBufferedServer::APPEND() {
 }
 
 bool dbBufferedServer::COMMIT() {
-  m_lockRefused = false;
-  if (!m_table) return dbGeneralDBServer::COMMIT();
-  if (m_buffer.isEmpty() && !m_appendPending) return dbGeneralDBServer::COMMIT();
-  return guarded([&] {
-    xbase::Table& t = *m_table;
-    const bool locked = !t.isShared() || t.isLocked() || t.isFileLocked();
-    if (!locked && !t.lockRecord()) {
-      m_lockRefused = true;
-      fail(QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
-      return false;
-    }
+  if (!m_table || (m_buffer.isEmpty() && !m_appendPending)) return dbGeneralDBServer::COMMIT();
+  const bool ok = writeLocked([&](xbase::Table& t) {
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
       t.put(it.key(), toValue(t.fields()[it.key()], it.value()));
-    t.commit();
-    m_buffer.clear();
-    if (!locked || m_appendPending) t.unlockRecord(t.recNo());
-    m_appendPending = false;
-    return true;
   });
+  if (!ok) return false;
+  m_buffer.clear();
+  if (m_appendPending) {
+    // the new record was locked for this server since APPEND
+    guarded([&] {
+      m_table->unlockRecord(m_table->recNo());
+      return true;
+    });
+    m_appendPending = false;
+  }
+  return true;
 }
 
 bool dbBufferedServer::SAVERECORD() {

@@ -35,8 +35,6 @@ public:
   bool APPENDPENDING() const { return m_appendPending; }
   // Drops the buffer and shows the stored record again.
   void REFRESH() override;
-  // True when the last COMMIT failed because the record lock was refused.
-  bool lockRefused() const { return m_lockRefused; }
 
 protected:
   void beforeMove() override;
@@ -45,5 +43,4 @@ protected:
 private:
   QMap<int, QVariant> m_buffer;
   bool m_appendPending = false;
-  bool m_lockRefused = false;
 };

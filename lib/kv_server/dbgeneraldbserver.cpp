@@ -356,16 +356,7 @@ bool dbGeneralDBServer::COMMIT() {
 }
 
 bool dbGeneralDBServer::SAVERECORD() {
-  return guarded([&] {
-    const bool locked = !m_table->isShared() || m_table->isLocked() || m_table->isFileLocked();
-    if (!locked && !m_table->lockRecord()) {
-      fail(QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
-      return false;
-    }
-    m_table->commit();
-    if (!locked) m_table->unlockRecord(m_table->recNo());
-    return true;
-  });
+  return writeLocked([](xbase::Table&) {});
 }
 
 void dbGeneralDBServer::REFRESH() {
@@ -377,33 +368,13 @@ void dbGeneralDBServer::REFRESH() {
 }
 
 bool dbGeneralDBServer::DELETE() {
-  const bool ok = guarded([&] {
-    const bool had = m_table->isLocked() || m_table->isFileLocked() || !m_table->isShared();
-    if (!had && !m_table->lockRecord()) {
-      fail(QStringLiteral("Datensatz konnte nicht gesperrt werden."));
-      return false;
-    }
-    m_table->deleteRecord();
-    m_table->commit();
-    if (!had) m_table->unlockRecord(m_table->recNo());
-    return true;
-  });
+  const bool ok = writeLocked([](xbase::Table& t) { t.deleteRecord(); });
   if (ok) NOTIFY(NOTIFYDELETE);
   return ok;
 }
 
 bool dbGeneralDBServer::RECALL() {
-  return guarded([&] {
-    const bool had = m_table->isLocked() || m_table->isFileLocked() || !m_table->isShared();
-    if (!had && !m_table->lockRecord()) {
-      fail(QStringLiteral("Datensatz konnte nicht gesperrt werden."));
-      return false;
-    }
-    m_table->recall();
-    m_table->commit();
-    if (!had) m_table->unlockRecord(m_table->recNo());
-    return true;
-  });
+  return writeLocked([](xbase::Table& t) { t.recall(); });
 }
 
 bool dbGeneralDBServer::RLOCK() { return RLOCK(0u); }

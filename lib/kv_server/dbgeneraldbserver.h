@@ -22,10 +22,7 @@
 #include <memory>
 
 #include "lib/kv_class/datasource.h"
-
-namespace xbase {
-class Table;
-}
+#include "platform/xbase/table.h"
 
 // Type codes of FieldSpec::USUALTYPE.
 enum UsualType : int { LONGINT = 1, DATE = 2, FLOAT = 3, STRING = 7, LOGIC = 8 };
@@ -155,6 +152,9 @@ public:
   bool APPENDDB(dbGeneralDBServer& source);
   bool APPENDDB(const QString& sourceFile, const QString& driver = QStringLiteral("DBFCDX"));
 
+  // True when the last write failed because the record lock was refused.
+  bool lockRefused() const { return m_lockRefused; }
+
   // Fast mode for long loops
   void TURBOEIN();
   void TURBOAUS();
@@ -185,6 +185,26 @@ protected:
       return false;
     }
   }
+  // Runs `write` on the current record and commits, under the record's
+  // lock: takes the lock when it is not held (shared mode) and gives back
+  // what it took. A refused lock writes nothing; lockRefused() tells.
+  template <class F>
+  bool writeLocked(F&& write) {
+    m_lockRefused = false;
+    return guarded([&] {
+      xbase::Table& t = *m_table;
+      const bool held = !t.isShared() || t.isLocked() || t.isFileLocked();
+      if (!held && !t.lockRecord()) {
+        m_lockRefused = true;
+        fail(QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+        return false;
+      }
+      write(t);
+      t.commit();
+      if (!held) t.unlockRecord(t.recNo());
+      return true;
+    });
+  }
   // Called before the record pointer moves (the buffered server drops its buffer).
   virtual void beforeMove() {}
   // Called before the table closes (the buffered server writes its buffer).
@@ -195,4 +215,5 @@ protected:
   FileSpec m_fileSpec;
   mutable QString m_lastError;
   bool m_turbo = false;
+  bool m_lockRefused = false;
 };
