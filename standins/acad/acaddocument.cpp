@@ -253,7 +253,7 @@ void AcadDocument::SETVARIABLE(const QString& name, const QVariant& value) {
   if (!setVariable(name, value, &error)) AcadApplication::raise(error, kInvalidArg);
 }
 
-bool AcadDocument::startFromTemplate(const QVariant& templateFile, const QString& unnamedName, QString* error) {
+bool AcadDocument::startFromTemplate(const QVariant& templateFile, QString* error) {
   if (templateFile.isValid() && templateFile.typeId() != QMetaType::QString) {
     *error = QStringLiteral("Die Zeichnungsvorlage muss ein Text sein.");
     return false;
@@ -268,7 +268,7 @@ bool AcadDocument::startFromTemplate(const QVariant& templateFile, const QString
   m_blocks->setNames(content.blocks);
   m_modelSpace->setNames(content.modelSpace);
   m_variables = content.variables;
-  m_name = unnamedName;
+  m_name = m_app->documents()->nextUnnamedName();
   m_fullName.clear();
   m_saved = true;
   emit m_app->changed();
@@ -327,7 +327,7 @@ bool AcadDocument::saveTo(const QString& file, QString* error) {
 QObject* AcadDocument::NEW(const QVariant& templateFile) {
   if (!m_app->gate().admit()) return nullptr;
   QString error;
-  if (!startFromTemplate(templateFile, m_app->documents()->nextUnnamedName(), &error)) {
+  if (!startFromTemplate(templateFile, &error)) {
     AcadApplication::raise(error);
     return nullptr;
   }
@@ -447,7 +447,7 @@ QObject* AcadDocuments::ADD(const QVariant& templateFile) {
   const bool replace = m_app->sdi() != 0 && active();
   AcadDocument* d = replace ? active() : new AcadDocument(m_app, QString(), this);
   QString error;
-  if (!d->startFromTemplate(templateFile, nextUnnamedName(), &error)) {
+  if (!d->startFromTemplate(templateFile, &error)) {
     if (!replace) delete d;
     AcadApplication::raise(error);
     return nullptr;

@@ -115,9 +115,10 @@ public:
   QString fullName() const { return m_fullName; }
   QStringList blockNames() const { return m_blocks->names(); }
   QStringList modelSpaceNames() const { return m_modelSpace->names(); }
-  // Starts the document anew as an unnamed drawing from `templateFile`, or
-  // as the drawing `file`; false with the reason in *error.
-  bool startFromTemplate(const QVariant& templateFile, const QString& unnamedName, QString* error);
+  // Starts the document anew as the next unnamed drawing from
+  // `templateFile`, or as the drawing `file`; false with the reason in
+  // *error (the document is then unchanged).
+  bool startFromTemplate(const QVariant& templateFile, QString* error);
   bool load(const QVariant& file, QString* error);
   bool saveTo(const QString& file, QString* error);
   // Interprets one command line in this drawing.

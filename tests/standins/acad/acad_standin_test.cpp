@@ -398,8 +398,12 @@ TEST_F(StandinTest, ReleaseFourteenActivatesOnlyExistingProfiles) {
 
 // ---------------------------------------------------------------- documents
 
-TEST_F(StandinTest, DocumentsAreAddedOpenedAndActivatedInMultiDocumentMode) {
-  const Object app = startAs(16);
+class MultiDocument : public StandinTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MultiDocument, DocumentsAreAddedOpenedAndActivated) {
+  const int release = GetParam();
+  const Object app = startAs(release);
+  const QString product = readText(Root::LocalMachine, productPath(release), "ProductName");
   const QString folder = testsupport::makeTempDir(QStringLiteral("zeichnungen"));
   const QString plan = winpath::toWindows(folder) + QStringLiteral("\\Plan.dwg");
   const Object docs = object(app, "DOCUMENTS");
@@ -414,7 +418,7 @@ TEST_F(StandinTest, DocumentsAreAddedOpenedAndActivatedInMultiDocumentMode) {
   EXPECT_EQ(get(added, "FULLNAME").toString(), QString());
   EXPECT_EQ(get(docs, "COUNT").toInt(), 2);
   EXPECT_EQ(get(app, "ACTIVEDOCUMENT.NAME").toString(), QStringLiteral("Zeichnung2.dwg"));
-  EXPECT_EQ(get(app, "CAPTION").toString(), QStringLiteral("AutoCAD Map 2005 - [Zeichnung2.dwg]"));
+  EXPECT_EQ(get(app, "CAPTION").toString(), product + QStringLiteral(" - [Zeichnung2.dwg]"));
 
   const Object opened = Object::from(call(docs, "OPEN", {plan.toUpper()}));
   EXPECT_EQ(get(docs, "COUNT").toInt(), 3);
@@ -438,7 +442,19 @@ TEST_F(StandinTest, DocumentsAreAddedOpenedAndActivatedInMultiDocumentMode) {
   call(added, "CLOSE", {false});
   EXPECT_EQ(get(docs, "COUNT").toInt(), 2);
   EXPECT_FALSE(added.get("NAME").ok());
+
+  // Without drawings there is no active document and the caption is the product's.
+  call(docs, "CLOSE");
+  EXPECT_EQ(get(docs, "COUNT").toInt(), 0);
+  const Result none = app.get("ACTIVEDOCUMENT");
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none.value.isValid());
+  EXPECT_EQ(get(app, "CAPTION").toString(), product);
+  call(docs, "ADD");
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.NAME").toString(), QStringLiteral("Zeichnung3.dwg"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Releases, MultiDocument, ::testing::Values(15, 16));
 
 TEST_F(StandinTest, InSingleDocumentModeANewDrawingTakesTheActiveOnesPlace) {
   const Object app = startAs(16);
@@ -500,12 +516,16 @@ TEST_F(StandinTest, InsertedDrawingsBecomeBlocksThatASavedDrawingKeeps) {
   const QString file = testsupport::makeTempDir(QStringLiteral("proto")) + QStringLiteral("/CVTOPOBASE.DWG");
   call(doc, "SAVEAS", {file});
   EXPECT_TRUE(testsupport::readFile(file).startsWith("AC1018"));
+  call(doc, "SENDCOMMAND", {QStringLiteral("(command \"_insert\" \"Bank\" '(0,0,0) 1 1 0) ")});
+  call(doc, "SAVE");
+  EXPECT_TRUE(get(doc, "SAVED").toBool());
   call(object(app, "DOCUMENTS"), "OPEN", {file});
-  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.BLOCKS.COUNT").toInt(), 3);
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.BLOCKS.COUNT").toInt(), 4);
+  EXPECT_EQ(get(app, "ACTIVEDOCUMENT.MODELSPACE.COUNT").toInt(), 1);
   // Plain command lines and unknown expressions are only recorded.
   call(doc, "SENDCOMMAND", {QStringLiteral("_REGEN ")});
   call(doc, "SENDCOMMAND", {QStringLiteral("(setvar \"users2\"")});
-  EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList().size(), 7);
+  EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList().size(), 8);
 }
 
 TEST_F(StandinTest, SystemVariablesCheckNamesAndTypes) {
@@ -525,6 +545,10 @@ TEST_F(StandinTest, SystemVariablesCheckNamesAndTypes) {
                           {"out of range", {QStringLiteral("MEASUREMENT"), 7}},
                           {"NIL", {QStringLiteral("USERS1"), QVariant()}}};
   for (const Bad& b : bad) expectAutoCADError(doc.invoke("SETVARIABLE", b.args), b.what);
+  // A command line with a value AutoCAD refuses changes nothing either.
+  call(doc, "SENDCOMMAND", {QStringLiteral("(setvar \"MEASUREMENT\" 7) ")});
+  call(doc, "SENDCOMMAND", {QStringLiteral("(setvar \"users1\" 5) ")});
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("USERS1")}).toString(), QString());
   expectAutoCADError(doc.invoke("GETVARIABLE", {QStringLiteral("GIBTSNICHT")}), "get unknown");
   EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("MEASUREMENT")}).toInt(), 0);
   // Wrong argument counts answer an error and leave the stand-in serving.
