@@ -133,13 +133,21 @@ STDDATAWINDOW* STANDARDSHELLWINDOW::NEWDATAWINDOW(const QString& name, bool read
                    QStringLiteral("Ich kann die Datei ") + name + QStringLiteral(" nicht öffnen!"));
     return nullptr;
   }
-  QMdiSubWindow* sub = m_mdi->addSubWindow(window);
-  sub->setAttribute(Qt::WA_DeleteOnClose);
+  QMdiSubWindow* sub = addChildWindow(window);
   window->VIEWFORM();
   sub->resize(qMax(480, sub->sizeHint().width()), 420);
   sub->show();
   m_dataWindows.append(window);
   return window;
+}
+
+QMdiSubWindow* STANDARDSHELLWINDOW::addChildWindow(QWidget* window) {
+  QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  if (QMenu* system = sub->systemMenu())
+    for (QAction* a : system->actions())
+      if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4)) a->setShortcut({});
+  return sub;
 }
 
 void STANDARDSHELLWINDOW::REMOVECHILD(QObject* window) {

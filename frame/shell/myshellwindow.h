@@ -17,6 +17,7 @@
 
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QProgressBar;
 class MNUENHANCED;
 class STANDARDSHELLMENU;
@@ -47,6 +48,10 @@ public:
   QObject* applicationObject() const { return m_application; }
   QMdiArea* mdiArea() const { return m_mdi; }
   const QList<STDDATAWINDOW*>& ADATAWINDOWS() const { return m_dataWindows; }
+
+  // Places a child window in the frame. Every child goes through here: its
+  // frame's own Ctrl+F4 is taken off, so the shell's accelerator holds.
+  QMdiSubWindow* addChildWindow(QWidget* window);
 
   Q_INVOKABLE void ENDWINDOW() { close(); }
   Q_INVOKABLE void FILEEXIT() { ENDWINDOW(); }
