@@ -5,9 +5,7 @@
 #include <QTabBar>
 
 MYDATATABWINDOW::MYDATATABWINDOW(QWidget* owner, DataSource* server) : MyDataWindow(owner, server) {
-  if (!server)
-    if (auto* ownerWindow = qobject_cast<MyDataWindow*>(owner); ownerWindow && ownerWindow->SERVER())
-      Use(ownerWindow->SERVER());
+  if (!server) Use(serverOfOwner(owner));
 }
 
 void MYDATATABWINDOW::SHOW() {

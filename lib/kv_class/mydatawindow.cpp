@@ -188,6 +188,16 @@ MyDataWindow::MyDataWindow(QWidget* owner, DataSource* server)
 
 MyDataWindow::~MyDataWindow() = default;
 
+DataSource* MyDataWindow::serverOfOwner(QWidget* owner) {
+  for (QWidget* w = owner; w; w = w->parentWidget())
+    if (auto* window = qobject_cast<MyDataWindow*>(w); window && window->SERVER()) return window->SERVER();
+  return nullptr;
+}
+
+MySubDataWindow::MySubDataWindow(QWidget* owner, DataSource* server) : MyDataWindow(owner) {
+  Use(server ? server : serverOfOwner(owner));
+}
+
 void MyDataWindow::Use(DataSource* server) {
   if (m_serverConnection) disconnect(m_serverConnection);
   m_server = server;

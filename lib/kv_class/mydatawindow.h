@@ -36,6 +36,8 @@ public:
   ~MyDataWindow() override;
 
   DataSource* SERVER() const { return m_server; }
+  // The server of the nearest data window at or above `owner`, if any.
+  static DataSource* serverOfOwner(QWidget* owner);
   // Attaches the window to `server` (null detaches) and binds its controls.
   void Use(DataSource* server);
   QWidget* OWNER() const { return m_owner; }
@@ -129,6 +131,14 @@ private:
   bool m_loading = false;
   QWidget* m_editing = nullptr; // the control whose edit is being written
   bool m_buttonsConnected = false;
+};
+
+// A data window placed on another data window (a sub-window of a page).
+// Without a server of its own it is attached to its owner's.
+class MySubDataWindow : public MyDataWindow {
+  Q_OBJECT
+public:
+  explicit MySubDataWindow(QWidget* owner, DataSource* server = nullptr);
 };
 
 // Converts a control's text to a value of the field's type (numbers with

@@ -262,6 +262,22 @@ TEST_F(BoundForm, ListAndComboEntriesStandForTheirHiddenValues) {
   EXPECT_EQ(control<QLineEdit>(window, "code_nr")->text(), "1001"); // other windows unchanged
 }
 
+TEST_F(BoundForm, SubWindowSharesItsOwnersServer) {
+  auto* sub = new MySubDataWindow(window->form());
+  auto* code = new QLineEdit(sub->form());
+  code->setObjectName("CODE_NR");
+  sub->bindControls();
+  sub->show();
+  EXPECT_EQ(sub->SERVER(), table);
+  EXPECT_EQ(code->text(), "1001");
+  table->GOTO(2);
+  EXPECT_EQ(code->text(), "1002");
+  MemoryDataSource other({{"CODE_NR", FT::Character}});
+  other.addRecord({"X"});
+  MySubDataWindow own(window, &other); // a server of its own wins
+  EXPECT_EQ(own.SERVER(), &other);
+}
+
 TEST(DataWindowControls, EnableDisableAndDynamicLayout) {
   MyDataWindow w;
   auto* a = new QLineEdit(w.form());
