@@ -80,16 +80,6 @@ std::string normaliseDriver(const std::string& driver) {
     return d;
 }
 
-struct Header {
-    unsigned char version = 0;
-    std::uint32_t count = 0;
-    std::uint16_t headerLength = 0;
-    std::uint16_t recordLength = 0;
-    unsigned char flags = 0;
-    std::vector<FieldDef> fields;
-    std::vector<int> offsets;
-};
-
 void writeHeaderDate(unsigned char* h) {
     const std::time_t now = std::time(nullptr);
     std::tm tm {};
@@ -2225,66 +2215,6 @@ void Table::verifyIndexes() {
     for (auto& b : d->bags)
         if (auto* cdx = dynamic_cast<CdxBag*>(b.get()))
             cdx->verify();
-}
-
-// ---------------------------------------------------------------------------
-// Number and date keys
-
-std::string encodeNumberKey(double value) {
-    if (value == 0)
-        value = 0; // -0 sorts as 0
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    if (bits >> 63)
-        bits = ~bits;
-    else
-        bits |= 1ull << 63;
-    std::string key(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        key[i] = static_cast<char>(bits >> (56 - 8 * i));
-    return key;
-}
-
-double decodeNumberKey(std::string_view key) {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8 && i < static_cast<int>(key.size()); ++i)
-        bits = (bits << 8) | static_cast<unsigned char>(key[i]);
-    if (bits >> 63)
-        bits &= ~(1ull << 63);
-    else
-        bits = ~bits;
-    double value;
-    std::memcpy(&value, &bits, 8);
-    return value;
-}
-
-long julianDay(std::string_view s) {
-    if (s.size() != 8 || s.find_first_not_of("0123456789") != std::string_view::npos)
-        return 0;
-    const int y = std::stoi(std::string(s.substr(0, 4)));
-    const int m = std::stoi(std::string(s.substr(4, 2)));
-    const int dd = std::stoi(std::string(s.substr(6, 2)));
-    const int a = (14 - m) / 12;
-    const long yy = y + 4800 - a;
-    const long mm = m + 12 * a - 3;
-    return dd + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
-
-std::string dateFromJulian(long j) {
-    if (j <= 0)
-        return {};
-    const long a = j + 32044;
-    const long b = (4 * a + 3) / 146097;
-    const long c = a - 146097 * b / 4;
-    const long dd = (4 * c + 3) / 1461;
-    const long e = c - 1461 * dd / 4;
-    const long m = (5 * e + 2) / 153;
-    const long day = e - (153 * m + 2) / 5 + 1;
-    const long month = m + 3 - 12 * (m / 10);
-    const long year = 100 * b + dd - 4800 + m / 10;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04ld%02ld%02ld", year, month, day);
-    return buf;
 }
 
 } // namespace xbase

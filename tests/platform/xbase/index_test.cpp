@@ -1,4 +1,5 @@
 // Orders: CDX files, seek modes, scopes, filters, relations, index upkeep.
+#include "platform/xbase/keyindex.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
 
@@ -481,5 +482,30 @@ INSTANTIATE_TEST_SUITE_P(Keys, RandomChanges,
                              return "width" + std::to_string(info.param.width) + (info.param.fullKeys ? "full" : "short") +
                                     (info.param.shared ? "shared" : "");
                          });
+
+} // namespace
+
+namespace {
+
+TEST(KeyEncoding, NumberKeysSortByValueAndDecodeAgain) {
+    const std::vector<double> values = {-1e12, -1234.5, -1, -0.001, 0, 0.001, 1, 2.5, 1234.5, 1e12};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string key = encodeNumberKey(values[i]);
+        ASSERT_EQ(key.size(), 8u);
+        EXPECT_EQ(decodeNumberKey(key), values[i]);
+        if (i > 0) {
+            EXPECT_LT(encodeNumberKey(values[i - 1]), key) << values[i - 1] << " < " << values[i];
+        }
+    }
+    EXPECT_EQ(encodeNumberKey(-0.0), encodeNumberKey(0.0));
+}
+
+TEST(KeyEncoding, DatesBecomeJulianDayNumbers) {
+    EXPECT_EQ(julianDay("20000101"), 2451545);
+    EXPECT_EQ(julianDay(""), 0);
+    for (const char* d : {"19000228", "19000301", "20000229", "20240229", "20241231", "99991231"})
+        EXPECT_EQ(dateFromJulian(julianDay(d)), d);
+    EXPECT_EQ(julianDay("20240301") - julianDay("20240228"), 2);
+}
 
 } // namespace
