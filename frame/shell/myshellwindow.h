@@ -13,14 +13,13 @@
 #include <QPointer>
 #include <functional>
 
+#include "frame/shell/shellmenu.h"
 #include "lib/kv_class/mydatawindow.h"
 
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
-class MNUENHANCED;
-class STANDARDSHELLMENU;
 class STDDATAWINDOW;
 
 // A collection of objects by text key, as automation clients enumerate it.
