@@ -52,6 +52,15 @@
 // record count it matches and a flag while it is being changed (see
 // cdxindex.h); one that no longer matches is rebuilt when the table is
 // opened writable, and an update that fails half-way leaves it so marked.
+//
+// Limits: a Table object is used by one thread at a time (separate objects
+// may run on separate threads). Orders are ascending; the unique and
+// descending flags of a foreign CDX are kept but not applied. Index pages
+// and memo blocks given up by changes are reused only after REINDEX / PACK.
+// An NTX order is held in memory and its file written whole after a change
+// (meant for small tables). The header page stays mapped while a table is
+// open shared; a program that truncated the file to nothing underneath
+// would crash the reader.
 #include "platform/xbase/error.h"
 #include "platform/xbase/value.h"
 
