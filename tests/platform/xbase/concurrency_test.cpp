@@ -231,6 +231,49 @@ TEST_F(TableTest, AChildProcessTakesItsOwnLocksOnTablesItsParentHasOpen) {
     EXPECT_NO_THROW(Table(path, {false}));
 }
 
+TEST_F(TableTest, AProcessDyingWhileWritingLeavesTheCommittedStateReadable) {
+    const std::string path = dir.file("P.DBF");
+    Table::create(path, {{"NAME", 'C', 12}, {"NOTE", 'M', 10}});
+    {
+        Table t(path, {false});
+        t.createOrder("NAME", "UPPER(NAME)");
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            Table t(path, {false});
+            for (int i = 0; i < 5000; ++i) {
+                t.append();
+                t.put("NAME", Value::text("n" + std::to_string(i)));
+                if (i % 10 == 0)
+                    t.put("NOTE", Value::memo("note " + std::to_string(i)));
+                if (i == 1999)
+                    t.commit();
+            }
+            t.goTo(3);
+            t.put("NAME", Value::text("changed"));
+            t.goTo(4); // written, its key pending in memory
+            _exit(0);  // dies with the table open: no commit, no index flush
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    ASSERT_TRUE(waitOk(child));
+    Table t(path);
+    EXPECT_EQ(t.recCount(), 2000u);
+    t.verifyIndexes();
+    std::size_t keys = 0;
+    for (t.goTop(); !t.eof(); t.skip())
+        ++keys;
+    EXPECT_EQ(keys, 2000u);
+    EXPECT_TRUE(t.seek(Value::text("N1999"), SeekMode::Exact));
+    EXPECT_FALSE(t.seek(Value::text("N2000"), SeekMode::Exact));
+    EXPECT_TRUE(t.seek(Value::text("CHANGED"), SeekMode::Exact)); // the record was written, so is its key now
+    EXPECT_EQ(t.recNo(), 3u);
+    t.goTo(1991);
+    EXPECT_EQ(t.get("NOTE").asText(), "note 1990");
+}
+
 TEST_F(TableTest, RecordAndFileLocksHoldBetweenProcesses) {
     const std::string path = dir.file("P.DBF");
     Table::create(path, {{"NAME", 'C', 10}});
