@@ -310,7 +310,7 @@ def rec_form():
 
 ICONS = {
     # icons
-    "AICOCIVITECT": (32, civitect_logo), "AAAAAAPICO": (32, civitect_logo),
+    "AICOCIVITECT": (32, civitect_logo), "AAAAAAPICO": (32, civitect_logo), "ICON": (32, civitect_logo),
     "ICOINFO": (32, info), "ICOQUESTION": (32, question), "ICONEU_VO": (32, new_sheet),
     "ICOLAYER": (32, lambda: layer(["#90caf9", "#a5d6a7", "#ffe082"])),
     "ICOLAYER1": (32, lambda: layer(["#90caf9"])), "ICOLAYER2": (32, lambda: layer(["#90caf9", "#a5d6a7"])),

@@ -24,6 +24,8 @@
 #include "frame/shell/shellmenu.h"
 #include "frame/shell/wdlganimation.h"
 #include "lib/kv_class/wdlgauswahl.h"
+#include "resources/resourceimages.h"
+#include <QPainter>
 #include "lib/kv_std/inifilespec.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/dispatch.h"
@@ -440,6 +442,24 @@ TEST_F(Shell, PictureOfTheShellWindow) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(choice.grab().save(dir + "/wdlgauswahl.png"));
     choice.hide();
+    // Every icon and bitmap at 16 and 32 pixels, for a look.
+    const QStringList names = QDir(":/icons").entryList(QDir::Files);
+    QImage sheet(4 * 250, ((names.size() + 3) / 4) * 40 + 10, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    for (int i = 0; i < names.size(); ++i) {
+      const QString name = QFileInfo(names[i]).completeBaseName();
+      const int x = (i % 4) * 250 + 5, y = (i / 4) * 40 + 5;
+      if (name.startsWith("bmpCV6")) {
+        p.drawPixmap(x, y, ResourceBitmap(name).scaledToHeight(16));
+      } else {
+        p.drawPixmap(x, y + 8, ResourceBitmap(name, {16, 16}));
+        p.drawPixmap(x + 20, y, ResourceBitmap(name, {32, 32}));
+        p.drawText(x + 58, y + 20, name);
+      }
+    }
+    p.end();
+    EXPECT_TRUE(sheet.save(dir + "/icons.png"));
   }
 }
 
