@@ -120,9 +120,23 @@ TEST_F(BoundForm, RefusedLockWritesNothingAndKeepsTheEdits) {
   EXPECT_TRUE(table->isChanged());
   EXPECT_EQ(control<QLineEdit>(window, "code_nr")->text(), "2002");
 
+  // Moving on would drop the edits: the window stays on the record.
+  window->SKIPNEXT();
+  EXPECT_EQ(table->RECNO(), 1);
+  EXPECT_EQ(table->FIELDGET("CODE_NR").toString(), "2002");
+  EXPECT_EQ(boxes.boxes().size(), 2);
+
+  // An edit in place in the browse view is refused the same way.
+  window->VIEWTABLE();
+  auto* model = window->BROWSER()->model();
+  model->setData(model->index(0, 1), "9.5", Qt::EditRole);
+  EXPECT_EQ(boxes.boxes().size(), 4); // the view switch and the cell edit each report it
+  EXPECT_DOUBLE_EQ(table->storedValue(1, 2).toDouble(), 1.5);
+
   table->setLockRefused(false); // once the lock is free, the same edits are saved
   window->SAVERECORD();
   EXPECT_EQ(table->storedValue(1, 1).toString(), "2002");
+  EXPECT_DOUBLE_EQ(table->storedValue(1, 2).toDouble(), 9.5);
 }
 
 TEST_F(BoundForm, TemplateEditAcceptsOnlyWhatFitsAndStoresANumber) {
