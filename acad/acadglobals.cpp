@@ -1,7 +1,7 @@
 #include "acad/acadglobals.h"
 
 #include "acad/acadcalls.h"
-#include "acad/acadwindow.h"
+#include "lib/cv_acad/acadwindow.h"
 #include "frame/globals/globals.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_std/inifilespec.h"
@@ -47,7 +47,7 @@ quint64 ACADHANDLE() {
     title = caption.toString();
   else if (gcAcadCaption)
     title = *gcAcadCaption;
-  return findTopLevelWindow(title);
+  return findAcadWindow(title, goAcad);
 }
 
 void ACADSHOW() {
@@ -55,6 +55,6 @@ void ACADSHOW() {
   const bool maximised =
       RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("MaximizeACADonStartup")) == QLatin1String("1");
   if (handle == 0) return;
-  showTopLevelWindow(handle, maximised);
-  setForegroundWindow(handle);
+  showAcadWindow(handle, maximised, goAcad);
+  setAcadForegroundWindow(handle, goAcad);
 }

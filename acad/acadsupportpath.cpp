@@ -3,7 +3,7 @@
 #include "acad/acadcalls.h"
 #include "acad/acadglobals.h"
 #include "acad/acadguard.h"
-#include "acad/acadwindow.h"
+#include "lib/cv_acad/acadwindow.h"
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
 #include "lib/kv_class/registryaccess.h"
@@ -87,6 +87,6 @@ bool CHKACADSUPPORTPATH(const QString& baseFolder) {
 
 bool SETACADCAPTION(const QString&) {
   if (goAcad.isNull()) return false;
-  unguarded([] { findTopLevelWindow(acadValue(goAcad.get(QStringLiteral("CAPTION"))).toString()); });
+  unguarded([] { findAcadWindow(acadValue(goAcad.get(QStringLiteral("CAPTION"))).toString(), goAcad); });
   return false;
 }

@@ -1,62 +1,52 @@
-#include "acad/acadwindow.h"
+#include "lib/cv_acad/acadwindow.h"
 
-#include <QApplication>
-#include <QWidget>
-
-#include "acad/acadglobals.h"
+#include "lib/cv_acad/cv_acad.h"
 
 using automation::Object;
 
 namespace {
 
-QWidget* ownWindow(quint64 handle) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->internalWinId() != 0 && static_cast<quint64>(w->internalWinId()) == handle) return w;
-  return nullptr;
-}
+// AutoCAD's window states.
+constexpr int kNormal = 1;
+constexpr int kMaximised = 3;
 
-// The AutoCAD that answers for the window: the bound one, else a running one.
-Object runningAcad() {
-  if (!goAcad.isNull()) return goAcad;
-  const automation::Result bound = automation::getActiveObject(QStringLiteral("AutoCAD.Application"));
-  return bound.ok() ? Object::from(bound.value) : Object();
-}
+Object acadOrRunning(const Object& acad) { return acad.isNull() ? GetAcadApp() : acad; }
 
 quint64 acadWindowHandle(const Object& acad) {
   const automation::Result hwnd = acad.get(QStringLiteral("HWND"));
   return hwnd.ok() ? hwnd.value.toULongLong() : 0;
 }
 
+// The AutoCAD whose main window is `handle`; null when it is none of AutoCAD's.
+Object acadOwning(quint64 handle, const Object& acad) {
+  const Object owner = acadOrRunning(acad);
+  return !owner.isNull() && handle != 0 && acadWindowHandle(owner) == handle ? owner : Object();
+}
+
 } // namespace
 
-quint64 findTopLevelWindow(const QString& title) {
+quint64 findAcadWindow(const QString& title, const Object& acad) {
   if (title.isEmpty()) return 0;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->windowTitle().compare(title, Qt::CaseInsensitive) == 0) return static_cast<quint64>(w->winId());
-  const Object acad = runningAcad();
-  if (acad.isNull()) return 0;
-  const automation::Result caption = acad.get(QStringLiteral("CAPTION"));
+  const Object owner = acadOrRunning(acad);
+  if (owner.isNull()) return 0;
+  const automation::Result caption = owner.get(QStringLiteral("CAPTION"));
   if (!caption.ok() || caption.value.toString().compare(title, Qt::CaseInsensitive) != 0) return 0;
-  return acadWindowHandle(acad);
+  return acadWindowHandle(owner);
 }
 
-void showTopLevelWindow(quint64 handle, bool maximised) {
-  if (QWidget* w = ownWindow(handle)) {
-    maximised ? w->showMaximized() : w->showNormal();
-    return;
-  }
-  const Object acad = runningAcad();
-  if (acad.isNull() || acadWindowHandle(acad) != handle) return;
-  // AutoCAD's window states: 1 normal, 3 maximised; both show the window.
-  acad.put(QStringLiteral("WINDOWSTATE"), maximised ? 3 : 1);
+void showAcadWindow(quint64 handle, bool maximised, const Object& acad) {
+  if (const Object owner = acadOwning(handle, acad); !owner.isNull())
+    owner.put(QStringLiteral("WINDOWSTATE"), maximised ? kMaximised : kNormal);
 }
 
-bool setForegroundWindow(quint64 handle) {
-  if (QWidget* w = ownWindow(handle)) {
-    w->raise();
-    w->activateWindow();
-    return true;
-  }
-  const Object acad = runningAcad();
-  return !acad.isNull() && acadWindowHandle(acad) == handle;
+bool setAcadForegroundWindow(quint64 handle, const Object& acad) {
+  const Object owner = acadOwning(handle, acad);
+  if (owner.isNull()) return false;
+  const automation::Result visible = owner.get(QStringLiteral("VISIBLE"));
+  const automation::Result state = owner.get(QStringLiteral("WINDOWSTATE"));
+  // Assigning the state it has raises a shown window and activates it.
+  if (visible.ok() && visible.value.toInt() == -1 && state.ok() &&
+      (state.value.toInt() == kNormal || state.value.toInt() == kMaximised))
+    owner.put(QStringLiteral("WINDOWSTATE"), state.value.toInt());
+  return true;
 }

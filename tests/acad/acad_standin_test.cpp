@@ -223,6 +223,12 @@ TEST_F(AcadStandin, ExtendedSupportPathRestartsAutoCadOnce) {
   EXPECT_EQ(log.count("\tPrüfe Supportpfad mit Ausgangsverzeichnis: " + gcSYSPath + "\n"), 2);
   EXPECT_EQ(log.count("\tAcadSupportPath wird ergänzt um: " + sys + ";" + usr + ";\n"), 1);
   EXPECT_EQ(log.count("\tPrinterStyleSheetPath wird geändert: " + usr + "\n"), 1);
+  EXPECT_EQ(log.count("\tPrinterStyleSheetPath: " + usr + "\n"), 2);
+  EXPECT_EQ(log.count("\tAcadSupportPath: C:\\ACAD\\Support;C:\\ACAD\\Fonts\n"), 1);
+  EXPECT_EQ(log.count("\tAcadSupportPath: " + sys + ";" + usr + ";C:\\ACAD\\Support;C:\\ACAD\\Fonts\n"), 1);
+  EXPECT_EQ(log.count("\tPrüfe AutoCAD-Profil, Arbeitsverzeichnis: " + gcDBKPath + " Aktuelles Verzeichnis: " +
+                      winpath::currentDir() + "\n"),
+            2);
 }
 
 TEST_F(AcadStandin, SupportPathPresentInOtherCaseOrAsWholeElementOnly) {

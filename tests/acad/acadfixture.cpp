@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -25,7 +27,16 @@ void AcadFixture::makeWorkFolder(const QByteArray& ini) {
   INITGLOBALS(dbk);
 }
 
-void AcadFixture::writeIni(const QByteArray& ini) { testsupport::writeFile(iniPath, ini); }
+void AcadFixture::writeIni(const QByteArray& ini) {
+  testsupport::writeFile(iniPath, ini);
+  // The INI object notices a change by size and time stamp; file times are
+  // coarse, so a rewrite of the same size within a few milliseconds needs a
+  // time stamp of its own.
+  static int generation = 0;
+  QFile file(iniPath);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(++generation), QFileDevice::FileModificationTime));
+}
 
 void AcadFixture::TearDown() {
   goAcad = Object();

@@ -201,10 +201,14 @@ TEST_F(StartDrawingDialog, TheSearchButtonTakesTheChosenTemplateOrNothing) {
   WDLGACADSTART dialog(&owner);
   dialog.show();
   QString caption, folder;
+  // Answers the file dialog once it has opened (polling, so a slow start
+  // under load cannot leave it open for ever).
   auto answerFileDialog = [&](bool choose) {
-    QTimer::singleShot(50, [&, choose] {
+    auto* poll = new QTimer(&dialog);
+    QObject::connect(poll, &QTimer::timeout, [&, poll, choose] {
       auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(fileDialog, nullptr);
+      if (!fileDialog || !fileDialog->isVisible()) return;
+      poll->deleteLater();
       caption = fileDialog->windowTitle();
       folder = fileDialog->directory().absolutePath();
       if (choose) {
@@ -214,6 +218,7 @@ TEST_F(StartDrawingDialog, TheSearchButtonTakesTheChosenTemplateOrNothing) {
         fileDialog->reject();
       }
     });
+    poll->start(20);
   };
   answerFileDialog(true);
   dialog.PB_PROTOTYP();

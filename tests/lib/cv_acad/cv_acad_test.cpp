@@ -5,6 +5,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "lib/cv_acad/acadwindow.h"
 #include "lib/cv_acad/cv_acad.h"
 #include "tests/support/testhome.h"
 
@@ -78,6 +79,26 @@ TEST_P(CvAcad, PropertiesComeFromWhereTheReleaseKeepsThem) {
   EXPECT_EQ(AcadGetProperty(QStringLiteral("CAPTION")).toString(), m_acad.get(QStringLiteral("CAPTION")).value.toString());
   EXPECT_FALSE(AcadGetProperty(QStringLiteral("NOSUCHTHING")).isValid());
   EXPECT_EQ(GetAcadApp(), m_acad);
+}
+
+TEST_P(CvAcad, AutoCadsWindowIsFoundByItsCaptionAndShown) {
+  start();
+  const quint64 hwnd = m_acad.get(QStringLiteral("HWND")).value.toULongLong();
+  const QString caption = m_acad.get(QStringLiteral("CAPTION")).value.toString();
+  ASSERT_NE(hwnd, 0u);
+  EXPECT_EQ(findAcadWindow(caption.toUpper()), hwnd) << "titles compare without case";
+  EXPECT_EQ(findAcadWindow(caption, m_acad), hwnd);
+  EXPECT_EQ(findAcadWindow(caption + QStringLiteral(" 2")), 0u);
+  EXPECT_EQ(findAcadWindow(QString()), 0u);
+
+  EXPECT_TRUE(setAcadForegroundWindow(hwnd));
+  EXPECT_EQ(m_acad.get(QStringLiteral("VISIBLE")).value.toInt(), 0) << "a hidden window stays hidden";
+  showAcadWindow(hwnd, true);
+  EXPECT_EQ(m_acad.get(QStringLiteral("WINDOWSTATE")).value.toInt(), 3);
+  EXPECT_EQ(m_acad.get(QStringLiteral("VISIBLE")).value.toInt(), -1);
+  EXPECT_TRUE(setAcadForegroundWindow(hwnd));
+  EXPECT_EQ(m_acad.get(QStringLiteral("WINDOWSTATE")).value.toInt(), 3) << "brought forward in its state";
+  EXPECT_FALSE(setAcadForegroundWindow(hwnd + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, CvAcad, ::testing::Values(14, 15, 16));
