@@ -1706,6 +1706,8 @@ void Table::createOrder(std::string_view name, std::string_view keyExpression, c
     d->requireExclusive("creating an order");
     d->commit();
     const bool ntx = d->driver == "DBFNTX" || (bag.size() > 4 && upper(bag.substr(bag.size() - 4)) == ".NTX");
+    if (ntx && !condition.empty())
+        throw Error(Error::Kind::Argument, d->path + ": an NTX order cannot have a condition");
     OrderDefinition def = d->defineOrder(std::string(name), std::string(keyExpression), std::string(condition), ntx);
     std::string bagPath;
     if (bag.empty()) {
@@ -2152,6 +2154,8 @@ Value convertValue(const Value& v, const FieldDef& target) {
 
 std::uint32_t Table::appendFrom(Table& source, std::string_view condition) {
     d->requireWritable();
+    if (&source == this || source.d->file == d->file)
+        throw Error(Error::Kind::Argument, d->path + ": a table cannot be appended to itself");
     const Expression cond = condition.empty() ? Expression() : source.d->compile(condition);
     std::vector<std::pair<int, int>> map; // (ours, theirs)
     for (std::size_t i = 0; i < d->fields.size(); ++i) {

@@ -119,6 +119,7 @@ TEST_F(TableTest, NtxWithNumericAndDateKeysSortsByValue) {
         t.append();
         t.put("V", Value::number(v));
     }
+    EXPECT_THROW(t.createOrder("W", "V", {}, "V > 0"), Error); // the file has no room for a condition
     t.createOrder("V", "V");
     std::vector<double> values;
     for (t.goTop(); !t.eof(); t.skip())

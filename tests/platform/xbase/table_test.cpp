@@ -384,6 +384,9 @@ TEST_F(TableTest, AppendFromMatchesFieldsByNameAndConvertsTypes) {
     EXPECT_EQ(t.get("NR").asNumber(), 10);
     EXPECT_EQ(t.get("INFO").asText(), "Notiz 1");
     EXPECT_FALSE(t.isLocked(1));
+    EXPECT_THROW(t.appendFrom(t), Error);
+    EXPECT_THROW(t.appendFrom(path), Error); // the same file through another object
+    EXPECT_EQ(t.recCount(), 3u);
 }
 
 TEST_F(TableTest, CopyStructureGivesAnEmptyTableOfTheSameFields) {
