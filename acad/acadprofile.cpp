@@ -54,7 +54,7 @@ bool CHKACADCURVER() {
     current = QStringLiteral("R16.0");
   else if (current.contains(QLatin1String(".15")))
     current = QStringLiteral("R15.0");
-  if (current == QLatin1String("R15.0") || current == QLatin1String("R16.0")) return true;
+  if (!current.isEmpty() && QStringLiteral("R15.0 R16.0").contains(current)) return true;
 
   if (listsRelease(releases, QStringLiteral("R16.0"))) {
     Class_HKLM().WRITESTRING(kAutodeskKey, QStringLiteral("CurVer"), QStringLiteral("R16.0"));
