@@ -19,6 +19,10 @@ namespace {
 struct Fixture {
     std::filesystem::path dir;
     std::string pristine[6]; // DBF, FPT, CDX, NTX-table DBF, DBT, NTX
+    ~Fixture() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 };
 
 const char* const kNames[6] = {"T.DBF", "T.FPT", "T.CDX", "N.DBF", "N.DBT", "NAME.NTX"};
