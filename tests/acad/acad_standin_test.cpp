@@ -486,6 +486,23 @@ TEST_F(AcadStandin, TreeControlIsDockedAndServed) {
   EXPECT_EQ(other.get("PROPPAGESSHOWN").value.toInt(), 0);
 }
 
+TEST_F(AcadStandin, ErrorsOfTheUnguardedTreeCallsAreShownAsAutoCadsMessages) {
+  makeWorkFolder(iniWithTimeout(2));
+  registerStandin(16);
+  bindStandin();
+  standinInvoke({}, "STANDINREFUSE", {1});
+  ui::MessageBoxRecorder boxes;
+  ACADLOADTREE();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Systemmeldung");
+  EXPECT_EQ(boxes.boxes()[0].text, "Call was rejected by callee.");
+  EXPECT_EQ(boxes.boxes()[0].icon, ui::BoxIcon::Warning);
+  const Object containers = Object::from(automation::getActiveObject("AutoCAD.AcadDockableContainers").value);
+  EXPECT_EQ(containers.get("COUNT").value.toInt(), 0) << "the refused ADD ended the work";
+  ACADSETCVSERVER(goAcad);
+  EXPECT_EQ(boxes.boxes().size(), 1) << "no containers: nothing to serve";
+}
+
 TEST_F(AcadStandin, HandleAndShowFindAutoCadsWindowByItsCaption) {
   makeWorkFolder(iniWithTimeout(-1));
   registerStandin(16);

@@ -9,6 +9,7 @@
 #include "platform/automation/server.h"
 #include "acad/acadglobals.h"
 #include "acad/acadguard.h"
+#include "acad/acadmap.h"
 #include "acad/acadprofile.h"
 #include "acad/acadsendcommand.h"
 #include "acad/acadstart.h"
@@ -347,6 +348,24 @@ TEST_F(AcadGuardTest, StartPresetsTheProfileOnlyWhenAutoCadHasItByWholeName) {
     EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, key, ""), c.expected) << c.profiles.join(',').toStdString();
     RELEASEGLOBALS();
   }
+}
+
+TEST_F(AcadGuardTest, TreeCallsWithoutAutoCadReturnSilently) {
+  makeWorkFolder(iniWithTimeout(30));
+  ui::MessageBoxRecorder boxes;
+  QElapsedTimer clock;
+  clock.start();
+  ACADLOADTREE();
+  ACADSETCVSERVER(Object());
+  EXPECT_FALSE(SETACADCAPTION()) << "nothing is asked of an AutoCAD that is not bound";
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(AcadGuardTest, MapVersionWithoutAutoCadIsAQuestionMark) {
+  makeWorkFolder(iniWithTimeout(1));
+  gcAcadVersion = QStringLiteral("16.0s (LMS Tech)");
+  EXPECT_EQ(GETMAPVERSION(), "?");
 }
 
 TEST_F(AcadGuardTest, ChangeWorkPathChangesDriveAndFolder) {
