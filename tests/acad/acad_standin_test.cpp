@@ -131,6 +131,17 @@ TEST_F(AcadStandin, StartThatCannotStartAutoCadWarnsAndSendsNothing) {
   EXPECT_FALSE(standinRunning());
 }
 
+TEST_F(AcadStandin, StartWithLoadMapZeroLeavesABoundAutoCadAlone) {
+  makeWorkFolder(iniWithTimeout(2));
+  registerStandin(16);
+  bindStandin();
+  writeIni(iniWithTimeout(2, "[System]\r\nLoadMap=0\r\n"));
+  standinInvoke({}, "STANDINREFUSE", {1}); // used up by the first call that reaches AutoCAD
+  EXPECT_FALSE(ACADSTART());
+  EXPECT_FALSE(standin().get("CAPTION").ok()) << "no call reached AutoCAD, so the refusal is still pending";
+  EXPECT_TRUE(journal().isEmpty());
+}
+
 TEST_F(AcadStandin, OleOpenBindsTheProgIdOfTheIniVersion) {
   makeWorkFolder(iniWithTimeout(2));
   registerStandin(15);
