@@ -108,14 +108,12 @@ void KRV2000::setVISIBLE(const QVariant& visible) {
 
 void KRV2000::setApplicationWindow(QWidget* window) { m_applicationWindow = window; }
 
-KRV2000* KRV2000::START() {
+void KRV2000::saveForegroundLockTimeout() {
   // The foreground lock time-out has no effect here; it is kept as the
   // Windows program kept it, so that QUIT can put the user's value back.
   const auto saved = registry::readValue(registry::Root::CurrentUser, kDesktopKey, kForegroundLockTimeout);
   m_savedForegroundLockTimeout = saved && saved->typeId() == QMetaType::UInt ? saved->toUInt() : 0u;
   registry::writeDword(registry::Root::CurrentUser, kDesktopKey, kForegroundLockTimeout, 0);
-  QApplication::exec();
-  return this;
 }
 
 void KRV2000::QUIT() {
@@ -123,6 +121,9 @@ void KRV2000::QUIT() {
   if (m_savedForegroundLockTimeout)
     registry::writeDword(registry::Root::CurrentUser, kDesktopKey, kForegroundLockTimeout, *m_savedForegroundLockTimeout);
   m_component->shutDown();
+  // Before the event loop runs, quit() would be lost: the start-up looks at
+  // the flag and does not enter the loop.
+  m_quitRequested = true;
   QCoreApplication::quit();
 }
 

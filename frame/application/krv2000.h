@@ -50,8 +50,9 @@ public:
   // The one application object of the process (null before INIT).
   static KRV2000* current();
 
-  // The start-up sequence: saves and zeroes the foreground lock time-out and
-  // runs the event loop until QUIT. Returns the object.
+  // The start-up sequence (startup.cpp): settings, language, shell window,
+  // splash, checks, AutoCAD, menu and status bar, the project table, then
+  // the event loop until QUIT. Returns the object.
   KRV2000* START();
   // Ends the program: restores the foreground lock time-out, shuts the
   // component down and ends the event loop.
@@ -90,6 +91,7 @@ public:
   static QString windowsPath(const QString& nativePath);
 
 private:
+  void saveForegroundLockTimeout();
   void PROCESSCOMMANDLINE();
   bool REGISTERCOMPONENT();
   void UNREGISTERCOMPONENT();
@@ -103,4 +105,6 @@ private:
   bool m_registrationFailed = false;
   bool m_balanceWindowOpen = false;
   std::optional<quint32> m_savedForegroundLockTimeout;
+  bool m_quitRequested = false;
+  QStringList m_refusedReorgMasks;
 };

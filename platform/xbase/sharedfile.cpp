@@ -15,13 +15,15 @@ namespace xbase {
 namespace {
 
 std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
+// Never destroyed: a table that a global object still holds at the
+// program's exit closes its files after the statics are gone.
 std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<SharedFile>>& registry() {
-    static std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<SharedFile>> r;
-    return r;
+    static auto* r = new std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<SharedFile>>;
+    return *r;
 }
 
 std::string systemError(const std::string& path, const char* what) {
