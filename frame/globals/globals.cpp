@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QFont>
 
+#include "frame/globals/language.h"
 #include "frame/globals/paths.h"
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
@@ -118,13 +119,19 @@ void INITREGISTRY(const QString& defaultFilePath) {
     RegistryWrite(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile"), QStringLiteral("Standard"));
 }
 
-void RELEASEGLOBALS() {
+void DESTROYGLOBALS() {
+  gcDBKPath.clear();
+  goIni.reset();
   if (goZaehler) goZaehler->CLOSE();
   goZaehler.reset();
-  if (goLog) goLog->CLOSE();
-  goLog.reset();
-  goIni.reset();
-  gcDBKPath.clear();
+  gcLanguage.clear();
+  if (goLog) {
+    LOGGING(QStringLiteral("Ende..."));
+    LOGGING(QString(50, QLatin1Char('*')));
+    goLog->CLOSE();
+    goLog.reset();
+  }
+  FREELANGUAGE();
   AxitGlobal();
 }
 

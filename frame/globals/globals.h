@@ -41,8 +41,10 @@ void INITGLOBALS(const QString& workingDirectory);
 // Writes the registry defaults; `defaultFilePath` is the application
 // object's DEFAULTFILEPATH.
 void INITREGISTRY(const QString& defaultFilePath);
-// Releases what INITGLOBALS built (the log closes, the store empties).
-void RELEASEGLOBALS();
+// Tears the globals down at the end: the work folder and INI object go, the
+// counter table closes, the log gets "Ende..." and a line of stars and
+// closes, the language library is freed and the global store emptied.
+void DESTROYGLOBALS();
 
 // Writes one line to the program's log: computer name, TAB, text. Nothing
 // happens while logging is off.

@@ -105,6 +105,9 @@ public:
   Q_INVOKABLE void ANWENDUNGEN_EDBS();
   Q_INVOKABLE void AUTOCADANZEIGEN();
   Q_INVOKABLE void CREATEMENUBITMAPS() {}
+  // The close query of the program (shutdown.cpp): confirmation, geometry,
+  // AutoCAD, the designation server, the globals.
+  bool QUERYCLOSE() override;
 
   // State other windows read and write.
   QWidget* NPROJEKTLADEN() const { return m_projektLaden; }

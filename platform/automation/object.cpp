@@ -172,7 +172,15 @@ Result createObject(const QString& progId, int startTimeoutMs, const QDBusConnec
   if (command.program.isEmpty())
     return Result::failure(Error::make(ErrorKind::ClassNotRegistered,
                                        QStringLiteral("Klasse nicht registriert: %1 hat keinen LocalServer32.").arg(progId)));
-  if (!QProcess::startDetached(command.program, command.arguments))
+  // The server lives on its own: it does not keep our standard channels
+  // open (a caller reading our output would otherwise wait for it too).
+  QProcess server;
+  server.setProgram(command.program);
+  server.setArguments(command.arguments);
+  server.setStandardInputFile(QProcess::nullDevice());
+  server.setStandardOutputFile(QProcess::nullDevice());
+  server.setStandardErrorFile(QProcess::nullDevice());
+  if (!server.startDetached())
     return Result::failure(Error::make(ErrorKind::ServerUnavailable,
                                        QStringLiteral("Der Server %1 konnte nicht gestartet werden (%2).").arg(progId, commandLine)));
 

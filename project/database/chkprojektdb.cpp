@@ -17,6 +17,7 @@
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_server/dbautoinc.h"
+#include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
@@ -169,7 +170,18 @@ bool CHKPROJEKTDB() {
     if (!ok && !pending.isEmpty()) restoreSetAside();
   }
   QFile::remove(inWork(kMarker));
-  return exists(QStringLiteral("PROJEKTE.DBF"));
+  if (!exists(QStringLiteral("PROJEKTE.DBF"))) return false;
+  // A table that cannot be opened (damaged, or cut off by a crash beyond
+  // repair) ends the start: the user is told, and nothing is written to it.
+  try {
+    xbase::Table check(QFile::encodeName(inWork(QStringLiteral("PROJEKTE.DBF"))).toStdString(), {true, true, "DBFCDX"});
+  } catch (const std::exception& e) {
+    LOGGING(QStringLiteral("PROJEKTE.DBF: ") + QString::fromStdString(e.what()));
+    ui::warningBox(nullptr, QStringLiteral("Projektdatenbank"),
+                   QStringLiteral("Ich konnte die Projektdatenbank nicht öffnen!\r\n") + QString::fromStdString(e.what()));
+    return false;
+  }
+  return true;
 }
 
 bool CHKZEICHNUNGSDB() {

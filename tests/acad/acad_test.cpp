@@ -55,7 +55,7 @@ TEST_F(AcadGuardTest, TimeoutComesFromTheIniWithSixtyForZeroOrAbsent) {
     writeIni(c.ini);
     EXPECT_EQ(ACADTIMEOUT(), c.expected) << c.ini.constData();
   }
-  RELEASEGLOBALS();
+  DESTROYGLOBALS();
   EXPECT_EQ(ACADTIMEOUT(), 60) << "no INI object";
 }
 
@@ -314,7 +314,7 @@ TEST_F(AcadGuardTest, StartLogsTheProfileChosenFromRegistryIniOrDefault) {
                              winpath::currentDir() + "\n"))
         << log.toStdString();
     EXPECT_TRUE(log.contains("\tAktuelles AutoCAD-Profil (vor AutoCAD-Start): " + c.expected + "\n")) << log.toStdString();
-    RELEASEGLOBALS();
+    DESTROYGLOBALS();
   }
 }
 
@@ -346,7 +346,7 @@ TEST_F(AcadGuardTest, StartPresetsTheProfileOnlyWhenAutoCadHasItByWholeName) {
     ACADSTART();
     const QString key = (c.curVerKey.isEmpty() ? r16 : c.curVerKey) + "\\ACAD-201:407\\Profiles";
     EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, key, ""), c.expected) << c.profiles.join(',').toStdString();
-    RELEASEGLOBALS();
+    DESTROYGLOBALS();
   }
 }
 
@@ -401,7 +401,7 @@ TEST_F(AcadGuardTest, SupportPathCheckOffersTheMissingExistingFoldersInIniOrder)
   writeIni("[SupportPfad]\r\n01=FEHLT\r\n");
   EXPECT_TRUE(CHKACADSUPPORTPATH(gcSYSPath)) << "a folder that does not exist is left out";
   EXPECT_EQ(boxes.boxes().size(), 1);
-  RELEASEGLOBALS();
+  DESTROYGLOBALS();
   EXPECT_TRUE(CHKACADSUPPORTPATH("C:\\X\\SYS\\")) << "no INI object: nothing to add";
 }
 

@@ -42,7 +42,7 @@ void AcadFixture::TearDown() {
   goAcad = Object();
   gcAcadVersion.clear();
   gcAcadCaption.reset();
-  RELEASEGLOBALS();
+  DESTROYGLOBALS();
 }
 
 QByteArray iniWithTimeout(int seconds, const QByteArray& more) {

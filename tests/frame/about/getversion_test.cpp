@@ -13,5 +13,5 @@ TEST(GetVersion, FindsTheSysFolderAlsoForALowerCaseDbk) {
   QDir::setCurrent(root + "/dbk");
   INITGLOBALS(winpath::toWindows(root + "/dbk"));
   EXPECT_EQ(GETVERSION(), "6.0 121226");
-  RELEASEGLOBALS();
+  DESTROYGLOBALS();
 }

@@ -118,10 +118,14 @@ def main():
     expect("DEFAULTFILEPATH assign", app.Put("DEFAULTFILEPATH", "D:\\Pläne  "), "D:\\Pläne\\")
     nil = dbus.Struct(("nil", dbus.String("", variant_level=1)), signature="sv")
     expect("DEFAULTFILEPATH assign NIL", app.Put("DEFAULTFILEPATH", nil), "D:\\Pläne\\")
-    expect("VISIBLE assign", bool(app.Put("VISIBLE", True)), False)
-
+    # the start-up creates the shell window; the object answers between its steps
+    deadline = time.time() + 30
     window = app.Get("APPLICATIONWINDOW")
-    expect("APPLICATIONWINDOW", (str(window[0]), str(window[1])), ("nil", ""))
+    while str(window[0]) != "object" and time.time() < deadline:
+        time.sleep(0.1)
+        window = app.Get("APPLICATIONWINDOW")
+    expect("APPLICATIONWINDOW", str(window[0]), "object")
+    expect("VISIBLE assign", bool(app.Put("VISIBLE", True)), True)
     tag, (service, path) = app.Get("APPLICATION")
     expect("APPLICATION", (str(tag), str(service), str(path)), ("object", name, "/"))
 

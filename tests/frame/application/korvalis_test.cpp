@@ -103,6 +103,27 @@ protected:
     return list;
   }
 
+  // A work folder in which korvalis can run its whole start-up: a copy of
+  // the program, the dictionary, an INI with a short AutoCAD time-out, and the
+  // stand-in AutoCAD registered in this test's registry. Returns the program.
+  QString preparedProgram() {
+    const QString root = testsupport::makeTempDir(QStringLiteral("Civitect"));
+    const QString dbk = root + QStringLiteral("/DBK");
+    for (const char* sub : {"DBK", "SYS"}) QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    const QString program = dbk + QStringLiteral("/korvalis");
+    EXPECT_TRUE(QFile::copy(kProgram, program));
+    QFile::setPermissions(program, QFile::permissions(kProgram));
+    const QDir dictionary(QStringLiteral(DICTIONARY_DIR));
+    for (const QString& f : dictionary.entryList(QDir::Files)) QFile::copy(dictionary.filePath(f), dbk + QLatin1Char('/') + f);
+    testsupport::writeFile(dbk + QStringLiteral("/Civitect.INI"), "[System]\r\nLoadMap=1\r\n[ACAD]\r\nTimeout=5\r\n");
+    qputenv("ACAD_STANDIN_JOURNAL", (testsupport::homeDir() + QStringLiteral("/acad-standin.journal")).toUtf8());
+    QProcess reg;
+    reg.setProcessEnvironment(environment());
+    reg.start(QStringLiteral(ACAD_STANDIN_PROGRAM), {QStringLiteral("/REGSERVER")});
+    EXPECT_TRUE(reg.waitForFinished(30000));
+    return program;
+  }
+
   // Runs the program to its end.
   ProgramRun run(const QStringList& args, const QString& program = kProgram) {
     QProcess p;
@@ -240,13 +261,14 @@ TEST_F(KorvalisTest, FailedRegistrationShowsOnlyTheErrorBoxAndFails) {
 // ---------------------------------------------------------------- automation clients
 
 TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperties) {
-  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}).exitCode, 0);
+  const QString program = preparedProgram();
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
   ASSERT_FALSE(serverRunning());
   const Result bound = createObject(QStringLiteral("KORVALIS2000.application"), 20000);
   ASSERT_TRUE(bound.ok()) << bound.error->description.toStdString();
   const Object app = Object::from(bound.value);
 
-  const QString fullName = QStringLiteral("C:") + QString(kProgram).replace('/', '\\');
+  const QString fullName = QStringLiteral("C:") + QString(program).replace('/', '\\');
   const QString folder = fullName.left(fullName.lastIndexOf('\\') + 1);
   const auto get = [&](const char* name) {
     const Result r = app.get(QString::fromLatin1(name));
@@ -262,7 +284,8 @@ TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperti
   EXPECT_EQ(get("DEFAULTFILEPATH").toString(), folder);
   EXPECT_EQ(get("REGISTRATIONEXIT").toBool(), false);
   EXPECT_EQ(get("INTERACTIVE"), QVariant(false)); // started by a client
-  EXPECT_FALSE(get("APPLICATIONWINDOW").isValid());
+  // the start-up creates the shell window (calls are served between its steps)
+  EXPECT_TRUE(waitFor([&] { return get("APPLICATIONWINDOW").isValid(); }));
   EXPECT_EQ(Object::from(get("APPLICATION")), app);
   EXPECT_EQ(Object::from(get("PARENT")), app);
   const Object component = Object::from(get("COMCOMPONENT"));
@@ -271,7 +294,7 @@ TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperti
 
   EXPECT_EQ(app.put(QStringLiteral("DefaultFilePath"), QStringLiteral("C:\\Projekte  ")).value.toString(),
             QStringLiteral("C:\\Projekte\\"));
-  EXPECT_EQ(app.put(QStringLiteral("VISIBLE"), true).value, QVariant(false)); // no shell window yet
+  EXPECT_EQ(app.put(QStringLiteral("VISIBLE"), true).value, QVariant(true));
   EXPECT_EQ(app.put(QStringLiteral("Interactive"), true).value, QVariant(true));
 
   for (const char* internal : {"PROCESSCOMMANDLINE", "REGISTERCOMPONENT", "UNREGISTERCOMPONENT", "START"}) {
@@ -279,7 +302,7 @@ TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperti
     ASSERT_FALSE(r.ok()) << internal;
     EXPECT_EQ(int(r.error->kind), int(ErrorKind::UnknownMember)) << internal;
   }
-  EXPECT_EQ(registeredKeyCount(), 13);
+  EXPECT_EQ(registeredKeyCount(program), 13);
 
   // A second binding reaches the same running server.
   const Result again = createObject(QStringLiteral("Korvalis2000.Application.15"), 1000);
@@ -293,16 +316,17 @@ TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperti
 
 TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTimeout) {
   ASSERT_TRUE(registry::writeDword(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout", 200000));
+  const QString program = preparedProgram();
   QProcess p;
   p.setProcessEnvironment(environment());
-  p.start(kProgram, {});
+  p.start(program, {});
   ASSERT_TRUE(waitFor([] { return serverRunning(); })) << p.readAllStandardError().toStdString();
   // The name is on the bus from INIT on; START zeroes the time-out right after.
   EXPECT_TRUE(waitFor([] {
     return registry::readValue(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout")->toUInt() == 0u;
   }));
 
-  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}).exitCode, 0);
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
   const Result bound = getActiveObject(QStringLiteral("Korvalis2000.Application"));
   ASSERT_TRUE(bound.ok()) << bound.error->description.toStdString();
   const Object app = Object::from(bound.value);
@@ -319,11 +343,12 @@ TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTim
 }
 
 TEST_F(KorvalisTest, PythonClientBindsByProgIdAndUsesTheObject) {
-  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}).exitCode, 0);
+  const QString program = preparedProgram();
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
   QProcess python;
   python.setProcessEnvironment(environment());
   python.setProcessChannelMode(QProcess::MergedChannels);
-  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PYTHON_CLIENT), kProgram});
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PYTHON_CLIENT), program});
   ASSERT_TRUE(python.waitForFinished(60000));
   const QString output = QString::fromUtf8(python.readAll());
   EXPECT_EQ(python.exitCode(), 0) << output.toStdString();

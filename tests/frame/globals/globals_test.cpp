@@ -37,7 +37,7 @@ protected:
     dbk = windows(root + "/DBK") + "\\";
     ASSERT_TRUE(QDir::setCurrent(root + "/DBK"));
   }
-  void TearDown() override { RELEASEGLOBALS(); }
+  void TearDown() override { DESTROYGLOBALS(); }
   QString root, dbk;
 };
 
@@ -91,7 +91,7 @@ TEST_F(WorkFolder, OnlyLoggingOneSwitchesTheLogOn) {
     LOGGING("Start...");
     EXPECT_EQ(goLog, nullptr);
     EXPECT_TRUE(QDir(root + "/DBK").entryList({"*.LOG"}).isEmpty());
-    RELEASEGLOBALS();
+    DESTROYGLOBALS();
   }
 }
 
@@ -122,7 +122,7 @@ TEST_F(WorkFolder, EditFontFollowsTheSettings) {
       EXPECT_EQ(font.value<QFont>().family(), c.family);
       EXPECT_EQ(font.value<QFont>().pointSize(), c.size);
     }
-    RELEASEGLOBALS();
+    DESTROYGLOBALS();
   }
 }
 
@@ -167,7 +167,7 @@ TEST(Paths, DirExistsAndRestoreWorkPath) {
   ASSERT_TRUE(QDir::setCurrent(dir + "/Unter")); // a file dialog moved us
   EXPECT_TRUE(RESTOREWORKPATH());
   EXPECT_EQ(QDir::currentPath(), dir);
-  RELEASEGLOBALS();
+  DESTROYGLOBALS();
 }
 
 TEST(Services, FileTypesAreTheRegisteredExtensions) {
@@ -248,7 +248,7 @@ TEST_F(WorkFolder, InitGlobalsOpensTheCounterTableAndSeedsTheProjectCounter) {
   ASSERT_TRUE(counter->USED()) << counter->lastError().toStdString();
   EXPECT_TRUE(QFile::exists(root + "/DBK/AUTOINC.DBF"));
   EXPECT_EQ(counter->NEWID("P_NR"), 1000);
-  RELEASEGLOBALS();
+  DESTROYGLOBALS();
 
   INITGLOBALS(dbk); // an existing counter is not seeded again
   EXPECT_EQ(GetGlobalObject<DBAUTOINC>("DBZAEHLER")->NEWID("P_NR"), 1001);

@@ -9,6 +9,7 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
+#include "platform/ui/messagebox.h"
 #include "tests/lib/kv_server/workerprocess.h"
 #include "tests/support/testhome.h"
 
@@ -30,7 +31,7 @@ protected:
     ASSERT_TRUE(QDir::setCurrent(dbk));
     INITGLOBALS(winpath::toWindows(dbk));
   }
-  void TearDown() override { RELEASEGLOBALS(); }
+  void TearDown() override { DESTROYGLOBALS(); }
 
   std::string file(const char* name) const { return (dbk + "/" + name).toStdString(); }
 
@@ -200,4 +201,17 @@ TEST(PmDb, FieldSpecificationsAndLabels) {
   EXPECT_EQ(PM_DB_VO_P_NR().helpContext, "pm_db_vo_P_NR");
   EXPECT_EQ(PM_DB_VO_FIRSTWRITE().USUALTYPE(), 2);
   EXPECT_EQ(PM_DB_VO_P_NAME().length, 200);
+}
+
+TEST_F(ProjectTable, ADamagedTableIsReportedAndLeftAlone) {
+  const QByteArray damaged("\xF5\x7A\x0C\x0C\xFF\xFF\xFF\x7F", 8);
+  testsupport::writeFile(dbk + "/PROJEKTE.DBF", damaged);
+  testsupport::writeFile(dbk + "/PROJEKTE.FPT", QByteArray(512, '\0'));
+  ui::MessageBoxRecorder boxes;
+  EXPECT_FALSE(CHKPROJEKTDB());
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Projektdatenbank");
+  EXPECT_TRUE(boxes.texts()[0].contains("PROJEKTE.DBF")) << boxes.texts()[0].toStdString();
+  EXPECT_EQ(testsupport::readFile(dbk + "/PROJEKTE.DBF"), damaged);
+  EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.DBF"));
 }

@@ -1,0 +1,82 @@
+// The end of the program: the shell window's close query.
+//
+// 1. Unless a reorganisation ends the program, the user is asked when the
+//    settings want that ("Das Programm wird beendet!"); No keeps it running.
+// 2. The open child windows close first, each with its own save question; a
+//    window that stays open keeps the program running (the globals are still
+//    needed by it).
+// 3. The geometry is saved unless switched off.
+// 4. AutoCAD, when one runs, is ended (asking first when configured: No
+//    only makes it visible); an error there is reported and the end goes on.
+// 5. The planning-designation server is told to quit.
+// 6. The globals are torn down.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "acad/acadcalls.h"
+#include "acad/acadglobals.h"
+#include "acad/acadguard.h"
+#include "frame/globals/globals.h"
+#include "frame/shell/myshellwindow.h"
+#include "lib/kv_class/registryaccess.h"
+#include "platform/automation/object.h"
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+void endAutocad(QWidget* shell) {
+  const int ask = RegistryReadInt(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("Allgemein-ACADEnde_Bestätigen"));
+  const QString question = QStringLiteral("Soll ich auch ") + GETACADVERSION() + QStringLiteral(" beenden?");
+  try {
+    if (!CHKOLEOPEN()) return;
+    const bool end = ask == 0 || ui::yesNoBox(shell, QStringLiteral("Programmende"), question,
+                                              ui::BoxIcon::Question, ui::IDNO) == ui::IDYES;
+    if (end) {
+      ACADUNLOADARX({QStringLiteral("ostrilux"), QStringLiteral("dazizove")});
+      ACADSHOW();
+      ACADCOMMAND(QStringLiteral("QUIT"));
+    } else {
+      ACADSETPROP(QStringLiteral("VISIBLE"), true);
+    }
+  } catch (const AcadError& e) {
+    ui::warningBox(shell, QStringLiteral("AutoCAD Map"),
+                   QStringLiteral("AutoCAD Map reagiert nicht auf Befehle!\r\n(") + e.error.description +
+                       QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet\r\n"
+                                      "und drücken Sie dann 'OK'"));
+  }
+}
+
+void endDesignationServer() {
+  automation::Result bound = automation::getActiveObject(QStringLiteral("CVFSServ.Application"));
+  if (!bound.ok()) bound = automation::createObject(QStringLiteral("CVFSServ.Application"));
+  if (bound.ok()) automation::Object::from(bound.value).invoke(QStringLiteral("QUIT"));
+}
+
+} // namespace
+
+bool MYSHELLWINDOW::QUERYCLOSE() {
+  if (!LREORGEXIT() &&
+      RegistryReadInt(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("Allgemein-Beenden_Bestätigen")) != 0 &&
+      ui::yesNoBox(this, QStringLiteral("Civitect"), QStringLiteral("Das Programm wird beendet!")) != ui::IDYES)
+    return false;
+
+  if (QMdiArea* mdi = findChild<QMdiArea*>()) {
+    mdi->closeAllSubWindows();
+    if (!mdi->subWindowList().isEmpty()) return false;
+  }
+
+  // A stored 0 (the settings write it as a number) keeps the old geometry.
+  if (RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("Allgemein-Größe_Merken")) != QLatin1String("0")) {
+    const QString key = kProductKey + QStringLiteral("\\Fenster");
+    const QRect frame = frameGeometry();
+    RegistryWrite(HKEY_CURRENT_USER, key, QStringLiteral("X"), std::max(frame.x(), 0));
+    RegistryWrite(HKEY_CURRENT_USER, key, QStringLiteral("Y"), std::max(frame.y(), 0));
+    RegistryWrite(HKEY_CURRENT_USER, key, QStringLiteral("Breite"), std::max(width(), 640));
+    RegistryWrite(HKEY_CURRENT_USER, key, QStringLiteral("Hoehe"), std::max(height(), 480));
+  }
+
+  endAutocad(this);
+  endDesignationServer();
+  DESTROYGLOBALS();
+  return true;
+}

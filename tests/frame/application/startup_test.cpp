@@ -1,0 +1,151 @@
+// korvalis from start to end on a work folder of its own, with the stand-in
+// AutoCAD: the splash steps, the registry defaults, AutoCAD's command lines,
+// the shell window, and the shut-down through the application window's close.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "lib/kv_class/registryaccess.h"
+#include "platform/automation/classregistry.h"
+#include "platform/automation/object.h"
+#include "platform/winpath/winpath.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+const QString kProduct = QStringLiteral("SOFTWARE\\Terravid\\Civitect\\Korvalis6");
+
+bool waitFor(const std::function<bool()>& done, int ms = 60000) {
+  const QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+QStringList lines(const QString& file) {
+  QStringList out = QString::fromUtf8(testsupport::readFile(file)).split('\n');
+  if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+  return out;
+}
+
+class Startup : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root = testsupport::makeTempDir("Civitect");
+    dbk = root + "/DBK";
+    for (const char* sub : {"DBK", "SYS", "PRG", "GFK", "MNU", "DGM", "USR", "HLP"}) QDir().mkpath(root + "/" + sub);
+    ASSERT_TRUE(QFile::copy(KORVALIS_PROGRAM, dbk + "/korvalis"));
+    QFile::setPermissions(dbk + "/korvalis", QFile::permissions(KORVALIS_PROGRAM));
+    for (const QString& f : QDir(DICTIONARY_DIR).entryList(QDir::Files)) QFile::copy(DICTIONARY_DIR "/" + f, dbk + "/" + f);
+    QFile::copy(SAMPLE_WORKDIR "/SYS/VERSION.DAT", root + "/SYS/VERSION.DAT");
+    testsupport::writeFile(dbk + "/Civitect.INI", "[System]\r\nLogging=1\r\nLoadMap=1\r\n[ACAD]\r\nTimeout=5\r\n");
+    journal = testsupport::homeDir() + "/acad-standin.journal";
+    qputenv("ACAD_STANDIN_JOURNAL", journal.toUtf8());
+    QProcess reg;
+    reg.start(ACAD_STANDIN_PROGRAM, {"/REGSERVER", "/RELEASE:16"});
+    ASSERT_TRUE(reg.waitForFinished(30000));
+    ASSERT_EQ(reg.exitCode(), 0);
+  }
+
+  void start() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CIVITECT_MESSAGEBOX_LOG", testsupport::homeDir() + "/boxes.log");
+    env.insert("CIVITECT_SPLASH_LOG", testsupport::homeDir() + "/splash.log");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dbk);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(dbk + "/korvalis", {});
+    ASSERT_TRUE(program.waitForStarted(20000));
+  }
+  QList<QJsonObject> boxes() const {
+    QList<QJsonObject> out;
+    for (const QString& l : lines(testsupport::homeDir() + "/boxes.log")) out << QJsonDocument::fromJson(l.toUtf8()).object();
+    return out;
+  }
+  automation::Object application() const {
+    const auto bound = automation::getActiveObject("Korvalis2000.Application");
+    return bound.ok() ? automation::Object::from(bound.value) : automation::Object();
+  }
+  void TearDown() override {
+    if (program.state() != QProcess::NotRunning) {
+      program.kill();
+      program.waitForFinished(10000);
+    }
+  }
+
+  QString root, dbk, journal;
+  QProcess program;
+};
+
+} // namespace
+
+TEST_F(Startup, FromSplashToShellAndBackOut) {
+  RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Projekte", "1", "Altstadt");
+  RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Fenster", "Breite", 500);
+  // korvalis registers itself as an automation server so a client can find it
+  QProcess reg;
+  reg.start(dbk + "/korvalis", {"/REGSERVER"});
+  ASSERT_TRUE(reg.waitForFinished(30000));
+  start();
+  // the start-up ends by opening the project explorer, which names itself in a box until it is built
+  ASSERT_TRUE(waitFor([&] { return !boxes().isEmpty(); })) << "the start-up did not reach its end";
+
+  EXPECT_EQ(lines(testsupport::homeDir() + "/splash.log"),
+            (QStringList{"Loading...", "Ich prüfe die Systemvariablen...", "Ich prüfe die Registryeinträge...",
+                         "Ich prüfe die Struktur der Objektprofile...", "Ich prüfe die Version der Objektprofile ...",
+                         "Ich prüfe die Struktur der Flächenbilanzdaten...", "Ich lade AutoCAD Map 2005, Release 16.0",
+                         "Ich prüfe die Umgebung..."}));
+  EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, kProduct, "WorkDir"), winpath::toWindows(dbk) + "\\");
+  EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, kProduct, "StandardProfile"), "Civitect6");
+  EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, kProduct, "CurrentProfile"), "Standard");
+  EXPECT_EQ(RegistryReadInt(HKEY_CURRENT_USER, "Control Panel\\Desktop", "ForegroundLockTimeout"), 0);
+  QStringList commands;
+  for (const QString& l : lines(journal)) commands << l.section('\t', 1);
+  EXPECT_EQ(commands, (QStringList{"(vl-load-all \"start.lsp\") ", "(vl-load-all \"civitect.vlx\") ", "(F:NEU) "}));
+  EXPECT_TRUE(QFile::exists(dbk + "/PROJEKTE.DBF")) << "the project table was created";
+  EXPECT_TRUE(QFile::exists(dbk + "/AUTOINC.DBF"));
+
+  const automation::Object app = application();
+  ASSERT_FALSE(app.isNull());
+  const automation::Object shell = automation::Object::from(app.get("APPLICATIONWINDOW").value);
+  ASSERT_FALSE(shell.isNull());
+  EXPECT_EQ(shell.get("AKTIVESPROJEKT").value.toString(), "");
+
+  // The close of the application window ends AutoCAD and the program.
+  shell.invoke("ENDWINDOW");
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(RegistryReadInt(HKEY_CURRENT_USER, kProduct + "\\Fenster", "Breite"), 640) << "the geometry was saved";
+  EXPECT_TRUE(automation::getActiveObject("AutoCAD.Application").error.has_value()) << "AutoCAD was ended";
+  const QStringList log = lines(dbk + "/" + QDir(dbk).entryList({"*.LOG"}).value(0));
+  ASSERT_GE(log.size(), 2);
+  EXPECT_TRUE(log[log.size() - 2].endsWith("\tEnde..."));
+  EXPECT_TRUE(log.last().endsWith(QString(50, '*')));
+}
+
+TEST_F(Startup, WithoutMapTheProgramTellsTheUserAndEnds) {
+  testsupport::writeFile(dbk + "/Civitect.INI", "[System]\r\nLoadMap=0\r\n");
+  start();
+  ASSERT_TRUE(program.waitForFinished(120000));
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_FALSE(boxes().isEmpty()) << "the user is told";
+  EXPECT_TRUE(lines(journal).isEmpty()) << "no command line went anywhere";
+}
+
+TEST_F(Startup, DamagedProjectTableEndsTheProgramAndStaysUntouched) {
+  const QByteArray damaged("\xF5\x7A\x0C\x0C\xFF\xFF\xFF\x7F", 8);
+  testsupport::writeFile(dbk + "/PROJEKTE.DBF", damaged);
+  testsupport::writeFile(dbk + "/PROJEKTE.FPT", QByteArray(512, '\0'));
+  start();
+  ASSERT_TRUE(program.waitForFinished(120000));
+  EXPECT_EQ(testsupport::readFile(dbk + "/PROJEKTE.DBF"), damaged);
+}
