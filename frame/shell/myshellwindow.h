@@ -105,6 +105,9 @@ public:
   Q_INVOKABLE void ANWENDUNGEN_EDBS();
   Q_INVOKABLE void AUTOCADANZEIGEN();
   Q_INVOKABLE void CREATEMENUBITMAPS() {}
+  // Data reorganisation (menu "&Datenreorganisation"): deletes the index
+  // files it can, leaves REORG.TXT for the next start and ends the program.
+  Q_INVOKABLE void EXTRASREORGANISATION();
   // The close query of the program (shutdown.cpp): confirmation, geometry,
   // AutoCAD, the designation server, the globals.
   bool QUERYCLOSE() override;

@@ -10,6 +10,9 @@
 //    only makes it visible); an error there is reported and the end goes on.
 // 5. The planning-designation server is told to quit.
 // 6. The globals are torn down.
+//
+// The data reorganisation ends the program the same way, without the
+// confirmation.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -17,6 +20,8 @@
 #include "acad/acadglobals.h"
 #include "acad/acadguard.h"
 #include "frame/globals/globals.h"
+#include "frame/reorg/reorg.h"
+#include <QStatusBar>
 #include "frame/shell/myshellwindow.h"
 #include "lib/kv_class/registryaccess.h"
 #include "platform/automation/object.h"
@@ -79,4 +84,18 @@ bool MYSHELLWINDOW::QUERYCLOSE() {
   endDesignationServer();
   DESTROYGLOBALS();
   return true;
+}
+
+void MYSHELLWINDOW::EXTRASREORGANISATION() {
+  if (ui::yesNoBox(this, QStringLiteral("Datenreorganisation"),
+                   QStringLiteral("Das Programm muß nach der Reorganisation neu gestartet werden!\r\n"
+                                  "Wollen Sie die Reorganisation jetzt durchführen?"),
+                   ui::BoxIcon::Warning, ui::IDNO) != ui::IDYES)
+    return;
+  REORGANISEINDEXFILES(gcDBKPath, [this](const QString& text) { statusBar()->showMessage(text); });
+  statusBar()->clearMessage();
+  ui::infoBox(this, QStringLiteral("Datenreorganisation"),
+              QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"));
+  setLREORGEXIT(true);
+  FILEEXIT();
 }
