@@ -32,6 +32,7 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
+#include "project/window/wdtapm.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ KRV2000* KRV2000::START() {
   saveForegroundLockTimeout();
   LOADLANGUAGE();
 
-  // 5. The shell window (shown only at the end).
+  // 5. The shell window (shown only at the end); it builds project windows.
+  registerProjectWindow();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));

@@ -92,6 +92,8 @@ class MYSHELLWINDOW : public STANDARDSHELLWINDOW {
   Q_PROPERTY(bool LREORGEXIT READ LREORGEXIT WRITE setLREORGEXIT)
 public:
   explicit MYSHELLWINDOW(QObject* owner = nullptr);
+  // The child windows go first, while the lists they leave still exist.
+  ~MYSHELLWINDOW() override;
 
   MNUENHANCED* menu() const { return m_menu; }
 
@@ -105,6 +107,28 @@ public:
   Q_INVOKABLE void ANWENDUNGEN_EDBS();
   Q_INVOKABLE void AUTOCADANZEIGEN();
   Q_INVOKABLE void CREATEMENUBITMAPS() {}
+  // Open and recent projects (openprojects.cpp). The project window comes
+  // from a factory the project window's library installs: it is built with
+  // the shell, the search key, the tab and the file, and answers
+  // FINDPROJECT(key) with the project's name (empty when not found).
+  using ProjectWindowFactory =
+      std::function<QWidget*(MYSHELLWINDOW* shell, const QString& key, const QString& tab, const QString& file)>;
+  static void setProjectWindowFactory(ProjectWindowFactory factory);
+  Q_INVOKABLE void DATEIPROJEKTBEARBEITEN(const QString& name, const QString& tab = QString(),
+                                          const QString& file = QString());
+  Q_INVOKABLE void OPENPROJECT1() { openRecent(1); }
+  Q_INVOKABLE void OPENPROJECT2() { openRecent(2); }
+  Q_INVOKABLE void OPENPROJECT3() { openRecent(3); }
+  Q_INVOKABLE void OPENPROJECT4() { openRecent(4); }
+  Q_INVOKABLE void OPENPROJECT5() { openRecent(5); }
+  void ADDPROJEKT(const QString& name, QWidget* window);
+  // The number of open projects left.
+  Q_INVOKABLE int REMOVEPROJEKT(const QString& name);
+  Q_INVOKABLE bool ISOPENPROJEKT(const QString& name) const;
+  Q_INVOKABLE void CLOSEPROJEKT();
+  Q_INVOKABLE void DATEIPROJEKTOEFFNEN();
+  Q_INVOKABLE void DATEIPROJEKTEXPLORER();
+  QStringList openProjectNames() const;
   // Data reorganisation (menu "&Datenreorganisation"): deletes the index
   // files it can, leaves REORG.TXT for the next start and ends the program.
   Q_INVOKABLE void EXTRASREORGANISATION();
@@ -116,7 +140,8 @@ public:
   QWidget* NPROJEKTLADEN() const { return m_projektLaden; }
   void setNPROJEKTLADEN(QWidget* window) { m_projektLaden = window; }
   QString AKTIVESPROJEKT() const { return m_aktivesProjekt; }
-  void setAKTIVESPROJEKT(const QString& name) { m_aktivesProjekt = name; }
+  // Stored in key form (umlauts to ASCII, blanks to "_"), not upper-cased.
+  void setAKTIVESPROJEKT(const QString& name);
   bool LREORGEXIT() const { return m_reorgExit; }
   void setLREORGEXIT(bool on) { m_reorgExit = on; }
   bool PROJEKTCHANGED() const { return m_projektChanged; }
@@ -153,6 +178,9 @@ public:
 private:
   void buildStatusBar();
   void fillWindowList();
+  void openRecent(int number);
+  void focusOrOpen(const QString& windowClass);
+  QList<std::pair<QString, QPointer<QWidget>>> m_projects; // APROJEKTE
 
   MNUENHANCED* m_menu;
   QPointer<QWidget> m_projektLaden;

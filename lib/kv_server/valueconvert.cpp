@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/codepage/cp1252.h"
+#include "platform/xbase/expression.h"
 
 QVariant toVariant(const xbase::Value& value) {
   switch (value.type()) {
@@ -76,3 +77,7 @@ xbase::Value toKeyValue(const QVariant& key) {
 std::string toRawKey(const QString& key) { return codepage::utf8ToCp1252(key.toStdString()); }
 
 QString fromRawKey(const std::string& bytes) { return QString::fromStdString(codepage::cp1252ToUtf8(bytes)); }
+
+QString dbUpper(const QString& text) {
+  return fromRawKey(xbase::upperCp1252(toRawKey(text)));
+}

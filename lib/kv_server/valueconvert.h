@@ -21,3 +21,6 @@ QString fromRawKey(const std::string& bytes);
 // A date text in the program's format (dd.MM.yyyy, also with a two-digit
 // year) or as YYYYMMDD; a null QDate when it is neither.
 QDate parseDate(const QString& text);
+// Upper case as the tables' UPPER() makes it (Windows-1252 letter by letter:
+// "ß" stays, "ÿ" becomes "Ÿ"), for seek keys of UPPER(...) orders.
+QString dbUpper(const QString& text);

@@ -173,13 +173,13 @@ TEST_F(Shell, CommandsRunMethodsOpenWindowClassesOrSaySo) {
   EXPECT_TRUE(boxes.texts().first().contains("EXTRASFLBIL"));
 
   // Ctrl+F4 is the shell's "Projekt schließen" also while a child window
-  // has the focus; the child stays open.
+  // has the focus: without an active project it closes nothing, and the
+  // table window stays open.
   STDDATAWINDOW* child = shell->NEWDATAWINDOW("A.DBF", false);
   auto* edit = child->form()->findChild<QLineEdit*>("CODE_NR");
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_F4, Qt::ControlModifier);
-  ASSERT_EQ(boxes.boxes().size(), 2);
-  EXPECT_TRUE(boxes.texts().last().contains("CLOSEPROJEKT"));
+  ASSERT_EQ(boxes.boxes().size(), 1);
   EXPECT_EQ(shell->ADATAWINDOWS().size(), 1);
 
   // A method of the shell window: tile the child windows.
@@ -188,7 +188,7 @@ TEST_F(Shell, CommandsRunMethodsOpenWindowClassesOrSaySo) {
   const auto subs = shell->mdiArea()->subWindowList();
   ASSERT_EQ(subs.size(), 2);
   EXPECT_NE(subs[0]->geometry().topLeft(), subs[1]->geometry().topLeft());
-  EXPECT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.boxes().size(), 1);
 }
 
 class RefusingShell : public MYSHELLWINDOW {

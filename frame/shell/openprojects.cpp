@@ -1,0 +1,153 @@
+// Open and recent projects of the shell window.
+//
+// Every opener (recent-project menu items, load dialog, wizard, explorer)
+// goes through DATEIPROJEKTBEARBEITEN: it records the name in the recent
+// list (HKCU …\Projekte "1" to "5", most recent first, no duplicates),
+// brings an open project's window forward or builds the project window, and
+// keeps the list of open project windows (APROJEKTE).
+//
+// A project is found by its whole name, trimmed, without regard to case: a
+// name that only begins like a project opens nothing. An empty name opens
+// nothing and is not recorded; names are recorded trimmed.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+#include "frame/globals/globals.h"
+#include "frame/shell/myshellwindow.h"
+#include "frame/shell/projectkey.h"
+#include "frame/shell/shellmenu.h"
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_server/valueconvert.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "project/database/pm_db.h"
+
+namespace {
+
+const QString kRecentKey = kProductKey + QStringLiteral("\\Projekte");
+
+MYSHELLWINDOW::ProjectWindowFactory& factory() {
+  static MYSHELLWINDOW::ProjectWindowFactory f;
+  return f;
+}
+
+// The recent list with `name` in front: an entry equal to it (case
+// counts) moves to the front, else the last entry drops out.
+QStringList updatedRecent(QStringList list, const QString& name) {
+  const qsizetype at = list.indexOf(name);
+  if (at == 0) return list;
+  if (at > 0) list.removeAt(at);
+  else list.removeLast();
+  list.prepend(name);
+  return list;
+}
+
+} // namespace
+
+void MYSHELLWINDOW::setProjectWindowFactory(ProjectWindowFactory f) { factory() = std::move(f); }
+
+void MYSHELLWINDOW::setAKTIVESPROJEKT(const QString& name) {
+  m_aktivesProjekt = UMLAUTSTOASCII(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+void MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& tab, const QString& file) {
+  const QString trimmed = name.trimmed();
+  if (trimmed.isEmpty()) return;
+
+  Class_HKCU hkcu;
+  QStringList recent;
+  for (int i = 1; i <= 5; ++i) recent << hkcu.GETSTRING(kRecentKey, QString::number(i));
+  recent = updatedRecent(recent, trimmed);
+  for (int i = 1; i <= 5; ++i) hkcu.WRITESTRING(kRecentKey, QString::number(i), recent[i - 1]);
+
+  const QString key = dbUpper(trimmed);
+  const auto open = std::find_if(m_projects.begin(), m_projects.end(),
+                                 [&](const auto& p) { return dbUpper(p.first) == key && p.second; });
+  if (open != m_projects.end()) {
+    QWidget* window = open->second;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->widget()->setFocus();
+    window->setFocus();
+    window->activateWindow();
+  } else if (factory()) {
+    CHKZEICHNUNGSDB();
+    QWidget* window = factory()(this, key, tab, file);
+    QVariant found;
+    if (window) ui::invokeMethod(window, QStringLiteral("FINDPROJECT"), {key}, &found);
+    if (window && !found.toString().isEmpty()) {
+      window->setWindowTitle(found.toString());
+      ADDPROJEKT(found.toString(), window);
+      addChildWindow(window)->show();
+    } else {
+      ui::warningBox(this, QStringLiteral("Projekt laden"), key + QStringLiteral(" nicht gefunden!"));
+      if (window) window->close();
+      delete window;
+    }
+  } else {
+    ui::dispatchEvent(this, QStringLiteral("WDTAPM"));
+  }
+
+  if (!openProjectNames().isEmpty())
+    if (QAction* acad = menu()->action(menu()->MENUGETID(QStringLiteral("AUTOCADANZEIGEN")))) acad->setEnabled(true);
+  const int n = int(openProjectNames().size());
+  statusBar()->showMessage(QStringLiteral("%1 Projekt%2 geöffnet").arg(n).arg(n > 1 ? QStringLiteral("e") : QString()));
+}
+
+void MYSHELLWINDOW::openRecent(int number) {
+  DATEIPROJEKTBEARBEITEN(Class_HKCU().GETSTRING(kRecentKey, QString::number(number)), QStringLiteral("TAB_INFO"),
+                         QString());
+}
+
+void MYSHELLWINDOW::ADDPROJEKT(const QString& name, QWidget* window) { m_projects.append({name, window}); }
+
+int MYSHELLWINDOW::REMOVEPROJEKT(const QString& name) {
+  const auto it = std::find_if(m_projects.begin(), m_projects.end(), [&](const auto& p) { return p.first == name; });
+  if (it != m_projects.end()) m_projects.erase(it);
+  return int(m_projects.size());
+}
+
+bool MYSHELLWINDOW::ISOPENPROJEKT(const QString& name) const {
+  return std::any_of(m_projects.begin(), m_projects.end(),
+                     [&](const auto& p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+QStringList MYSHELLWINDOW::openProjectNames() const {
+  QStringList names;
+  for (const auto& p : m_projects) names << p.first;
+  return names;
+}
+
+void MYSHELLWINDOW::CLOSEPROJEKT() {
+  const QString wanted = m_aktivesProjekt.toUpper();
+  if (wanted.isEmpty()) return;
+  for (const auto& [name, window] : m_projects)
+    if (PROJECTKEY(name) == wanted && window) {
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->close();
+      else window->close();
+      return;
+    }
+}
+
+void MYSHELLWINDOW::focusOrOpen(const QString& windowClass) {
+  if (NPROJEKTLADEN()) {
+    NPROJEKTLADEN()->activateWindow();
+    NPROJEKTLADEN()->setFocus();
+    return;
+  }
+  ui::dispatchEvent(this, windowClass);
+}
+
+void MYSHELLWINDOW::DATEIPROJEKTOEFFNEN() { focusOrOpen(QStringLiteral("WDLGPROJEKTLADEN")); }
+
+void MYSHELLWINDOW::DATEIPROJEKTEXPLORER() {
+  if (NPROJEKTLADEN()) return focusOrOpen(QString());
+  if (ui::hasWindowClass(QStringLiteral("PROJEKTEXPLORER")))
+    setNPROJEKTLADEN(ui::openWindowClass(QStringLiteral("PROJEKTEXPLORER"), this));
+  else
+    ui::dispatchEvent(this, QStringLiteral("PROJEKTEXPLORER"));
+}
+
+MYSHELLWINDOW::~MYSHELLWINDOW() {
+  if (auto* mdi = findChild<QMdiArea*>())
+    for (QMdiSubWindow* sub : mdi->subWindowList()) delete sub;
+}

@@ -1,0 +1,67 @@
+#include "project/window/wdtapm.h"
+
+#include <QCloseEvent>
+
+#include "frame/globals/globals.h"
+#include "frame/shell/myshellwindow.h"
+#include "lib/kv_server/valueconvert.h"
+#include "project/database/pm_db.h"
+
+WDTAPM::WDTAPM(MYSHELLWINDOW* shell, const QString& name, const QString& tab, const QString& file)
+    : MyDataWindow(nullptr, nullptr), m_shell(shell), m_table(new PM_DB()), m_tab(tab.toUpper()), m_file(file) {
+  m_table->setParent(this);
+  Use(m_table);
+  LOGGING(QStringLiteral("Öffnen von ") + name);
+}
+
+WDTAPM::~WDTAPM() {
+  if (m_shell && m_registered) {
+    m_shell->UNREGISTERPROJECT(this);
+    m_shell->setACTIVEDOCUMENTNAME(QString());
+    m_shell->setAKTIVESPROJEKT(QString());
+  }
+}
+
+QString WDTAPM::projectName() const {
+  return m_table->USED() && m_table->FIELDPOS(QStringLiteral("P_NAME")) > 0 ? m_table->FieldGetTrim(QStringLiteral("P_NAME"))
+                                                                           : QString();
+}
+
+QString WDTAPM::FINDPROJECT(const QString& key) {
+  if (!m_table->USED() || key.trimmed().isEmpty()) return {};
+  const QVariant order = m_table->INDEXORD();
+  m_table->SETORDER(1);
+  const bool found = m_table->SEEKEXACT(dbUpper(key.trimmed()));
+  m_table->SETORDER(order);
+  if (!found) return {};
+  const QString name = projectName();
+  setWindowTitle(name);
+  if (m_shell) {
+    m_shell->setAKTIVESPROJEKT(name);
+    m_shell->setACTIVEDOCUMENTNAME(name);
+    m_shell->REGISTERPROJECT(this);
+    m_registered = true;
+  }
+  LOGGING(key + QStringLiteral(" erfolgreich geöffnet"));
+  return name;
+}
+
+void WDTAPM::closeEvent(QCloseEvent* event) {
+  if (m_shell && m_registered) m_shell->REMOVEPROJEKT(projectName());
+  MyDataWindow::closeEvent(event);
+}
+
+void WDTAPM::changeEvent(QEvent* event) {
+  MyDataWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shell && m_registered) {
+    m_shell->setAKTIVESPROJEKT(projectName());
+    m_shell->setACTIVEDOCUMENTNAME(projectName());
+  }
+}
+
+void registerProjectWindow() {
+  MYSHELLWINDOW::setProjectWindowFactory(
+      [](MYSHELLWINDOW* shell, const QString& key, const QString& tab, const QString& file) -> QWidget* {
+        return new WDTAPM(shell, key, tab, file);
+      });
+}
