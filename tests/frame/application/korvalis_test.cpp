@@ -27,15 +27,7 @@ namespace {
 const QString kProgram = QStringLiteral(KORVALIS_PROGRAM);
 const QString kClsid = QStringLiteral("{6FDF7710-2A20-11D3-944A-0000C01B80C4}");
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& done, int ms = 15000) { return testsupport::waitFor(done, ms); }
 
 QString busName() { return busNameForClassId(kClsid); }
 

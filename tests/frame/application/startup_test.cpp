@@ -21,15 +21,7 @@ namespace {
 
 const QString kProduct = QStringLiteral("SOFTWARE\\Terravid\\Civitect\\Korvalis6");
 
-bool waitFor(const std::function<bool()>& done, int ms = 60000) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(20);
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& done, int ms = 60000) { return testsupport::waitFor(done, ms); }
 
 QStringList lines(const QString& file) {
   QStringList out = QString::fromUtf8(testsupport::readFile(file)).split('\n');

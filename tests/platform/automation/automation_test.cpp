@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/automation.h"
+#include "tests/support/testhome.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/automation/testobjects.h"
 
@@ -21,15 +22,7 @@ namespace {
 const QString kClassId = QStringLiteral("{0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9}");
 const QString kProgId = QStringLiteral("Civitect.Test.Application");
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& done, int ms = 5000) { return testsupport::waitFor(done, ms); }
 
 void registerTestClass(const QString& progId, const QString& classId) {
   const RegistrationOutcome r = writeClassKeys({

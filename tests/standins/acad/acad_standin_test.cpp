@@ -31,15 +31,7 @@ const QString kAutodesk = QStringLiteral("Software\\Autodesk\\AutoCAD");
 const QString kUnnamed = QStringLiteral("<<Unnamed Profile>>");
 constexpr qint64 kRejectedCode = -2147418111;
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& done, int ms = 15000) { return testsupport::waitFor(done, ms); }
 
 bool running(const QString& clsid = kAppClsid) {
   return QDBusConnection::sessionBus().interface()->isServiceRegistered(busNameForClassId(clsid)).value();
