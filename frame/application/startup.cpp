@@ -15,6 +15,8 @@
 
 #include "acad/acadglobals.h"
 #include "acad/acadstart.h"
+#include "balance/flbilindex.h"
+#include "objects/tree/startupchecks.h"
 #include "frame/about/getversion.h"
 #include "frame/application/krv2000.h"
 #include "frame/globals/globals.h"
@@ -75,13 +77,6 @@ bool APPLICATIONERRORHANDLER(const ApplicationError& error) {
   return false;
 }
 
-bool CHKUPDATEOBJEKTDBS() {
-  if (!QFile::exists(winpath::toNative(gcDBKPath + QStringLiteral("UPDATE.INI")))) return true;
-  LOGGING(QStringLiteral("UPDATE.INI liegt vor; die Objektprofile werden von diesem Programmstand nicht "
-                         "überarbeitet, die Datei bleibt erhalten."));
-  return true;
-}
-
 KRV2000* KRV2000::START() {
   // 1. Tables: shared, deleted records hidden; dates are read and shown as
   //    day.month.year with the century throughout the program.
@@ -118,6 +113,7 @@ KRV2000* KRV2000::START() {
   progress(*splash, QStringLiteral("Ich prüfe die Registryeinträge..."));
   INITREGISTRY(DEFAULTFILEPATH().toString());
   progress(*splash, QStringLiteral("Ich prüfe die Struktur der Objektprofile..."));
+  CHKDBFESTSETZ();
   progress(*splash, QStringLiteral("Ich prüfe die Version der Objektprofile ..."));
   if (!CHKUPDATEOBJEKTDBS()) {
     ui::messageBox({nullptr, QStringLiteral("Programmstart"),
@@ -129,6 +125,7 @@ KRV2000* KRV2000::START() {
     return this;
   }
   progress(*splash, QStringLiteral("Ich prüfe die Struktur der Flächenbilanzdaten..."));
+  CHKFLBILINDEX();
 
   // 14. AutoCAD.
   progress(*splash, GetResString(QStringLiteral("Ich lade "), 5001) + GETACADVERSION());

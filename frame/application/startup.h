@@ -17,9 +17,3 @@ struct ApplicationError {
 // beep and goes to the standard handler (the log). Returns true when the
 // error is handled here, false when it went to the standard handler.
 bool APPLICATIONERRORHANDLER(const ApplicationError& error);
-
-// The object-profile version check: without UPDATE.INI in the work folder it
-// answers true at once. The upgrade of the profile tables is not part of
-// this program yet: an UPDATE.INI is left in place (with a log line) and the
-// start goes on.
-bool CHKUPDATEOBJEKTDBS();

@@ -105,6 +105,7 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
   EXPECT_EQ(commands, (QStringList{"(vl-load-all \"start.lsp\") ", "(vl-load-all \"civitect.vlx\") ", "(F:NEU) "}));
   EXPECT_TRUE(QFile::exists(dbk + "/PROJEKTE.DBF")) << "the project table was created";
   EXPECT_TRUE(QFile::exists(dbk + "/AUTOINC.DBF"));
+  EXPECT_TRUE(QFile::exists(dbk + "/FLBILDEF.CDX")) << "the balance-schema tables were checked";
 
   const automation::Object app = application();
   ASSERT_FALSE(app.isNull());

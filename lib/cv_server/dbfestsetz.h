@@ -1,0 +1,14 @@
+#pragma once
+// The designations (object) table of an object profile: by default CVNT.DBF
+// of the work folder. Opening builds a missing index with the orders of the
+// object table: CODE_NR (UPPER(CODE_NR)), and, when the table has the
+// fields, alt_code (upper(ALT_CODE)) and PARENTID (UPPER(PARENT_ID)). A
+// missing table is left to the object profiles, which create their tables.
+#include "lib/kv_server/myserver.h"
+
+class dbFestsetz : public MyServer {
+  Q_OBJECT
+public:
+  explicit dbFestsetz(const QString& baseName = QStringLiteral("CVNT"), const QVariant& shared = QVariant(),
+                      bool readOnly = false, const QString& driver = QStringLiteral("DBFCDX"));
+};

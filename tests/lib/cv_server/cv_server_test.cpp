@@ -1,0 +1,87 @@
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "balance/flbilindex.h"
+#include "frame/globals/globals.h"
+#include "lib/cv_server/dbfestsetz.h"
+#include "lib/cv_server/dbflbil.h"
+#include "lib/kv_server/dictionarysource.h"
+#include "objects/tree/startupchecks.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+class TableLibrary : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dbk = testsupport::makeTempDir("Civitect") + "/DBK";
+    QDir().mkpath(dbk);
+    QFile source(CIVITECT_DICTIONARY);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QList<DictionaryTable> tables;
+    QString error;
+    ASSERT_TRUE(parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error)) << error.toStdString();
+    ASSERT_TRUE(writeDictionary(tables, dbk, error));
+    testsupport::writeFile(dbk + "/Civitect.INI", "[System]\r\nLogging=1\r\n");
+    QDir::setCurrent(dbk);
+    INITGLOBALS(winpath::toWindows(dbk));
+  }
+  void TearDown() override { DESTROYGLOBALS(); }
+  QString dbk;
+};
+
+} // namespace
+
+TEST_F(TableLibrary, BalanceSchemaTablesAreCreatedWithTheirOrders) {
+  CHKFLBILINDEX();
+  for (const char* f : {"FLBIL.DBF", "FLBIL.CDX", "FLBILDEF.DBF", "FLBILDEF.CDX"}) EXPECT_TRUE(QFile::exists(dbk + "/" + f)) << f;
+  dbFlBil schemas;
+  EXPECT_EQ(schemas.ORDERNAME(), "FLBILN");
+  dbFlBilDef elements;
+  ASSERT_TRUE(elements.USED());
+  EXPECT_EQ(elements.ORDERNAME(), "EBENE");
+  // elements of schemas 7, 17 and 70; schema 7's sum element comes after one of its groups
+  const struct {
+    int schema, level;
+    const char* name;
+  } rows[] = {{17, 1, "Summe 17"}, {7, 2, "Gruppe A"}, {70, 1, "Summe 70"}, {7, 1, "Summe 7"}, {7, 2, "Gruppe B"}};
+  for (const auto& r : rows) {
+    elements.APPEND();
+    elements.FIELDPUT("BIL_NR", r.schema);
+    elements.FIELDPUT("EBENE", r.level);
+    elements.FIELDPUT("NAME", QString::fromLatin1(r.name));
+    ASSERT_TRUE(elements.COMMIT());
+  }
+  ASSERT_TRUE(elements.SEEK("  7"));
+  QStringList seven;
+  for (; !elements.Eof() && elements.FIELDGET("BIL_NR").toInt() == 7; elements.SKIP(1)) seven << elements.FieldGetTrim("NAME");
+  EXPECT_EQ(seven, (QStringList{"Summe 7", "Gruppe A", "Gruppe B"})) << "the sum first, then in creation order";
+  ASSERT_TRUE(elements.SETORDER("NAME"));
+  EXPECT_TRUE(elements.SEEK("  7GRUPPE B"));
+  EXPECT_FALSE(elements.SEEK("  7SUMME 1")) << "schema 17 is not schema 7";
+}
+
+TEST_F(TableLibrary, DesignationsTableGetsItsMissingIndex) {
+  EXPECT_FALSE(CHKDBFESTSETZ()) << "no profile table yet: nothing to open";
+  xbase::Table::create((dbk + "/CVNT.DBF").toStdString(),
+                       {{"CODE_NR", 'C', 10, 0}, {"PARENT_ID", 'C', 10, 0}, {"TYPUS", 'C', 60, 0}});
+  EXPECT_TRUE(CHKDBFESTSETZ());
+  dbFestsetz table;
+  ASSERT_TRUE(table.USED());
+  EXPECT_EQ(table.ORDERNAME(), "CODE_NR");
+  EXPECT_TRUE(table.SETORDER("PARENTID"));
+  EXPECT_FALSE(table.SETORDER("ALT_CODE")) << "the table has no ALT_CODE";
+}
+
+TEST_F(TableLibrary, PendingProfileUpgradeIsKeptAndLogged) {
+  testsupport::writeFile(dbk + "/UPDATE.INI", "[Update]\r\n");
+  EXPECT_TRUE(CHKUPDATEOBJEKTDBS());
+  EXPECT_TRUE(QFile::exists(dbk + "/UPDATE.INI"));
+  const QString log = QString::fromUtf8(testsupport::readFile(dbk + "/" + QDir(dbk).entryList({"*.LOG"}).value(0)));
+  EXPECT_TRUE(log.contains("UPDATE.INI")) << log.toStdString();
+  QFile::remove(dbk + "/UPDATE.INI");
+  EXPECT_TRUE(CHKUPDATEOBJEKTDBS());
+}
