@@ -11,6 +11,7 @@
 // nothing and is not recorded; names are recorded trimmed.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStatusBar>
 
 #include "frame/globals/globals.h"
@@ -77,7 +78,9 @@ void MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& t
     if (window && !found.toString().isEmpty()) {
       window->setWindowTitle(found.toString());
       ADDPROJEKT(found.toString(), window);
-      addChildWindow(window)->show();
+      QMdiSubWindow* sub = addChildWindow(window);
+      sub->setAttribute(Qt::WA_DeleteOnClose); // a closed project window ends
+      sub->show();
     } else {
       ui::warningBox(this, QStringLiteral("Projekt laden"), key + QStringLiteral(" nicht gefunden!"));
       if (window) window->close();
@@ -148,6 +151,8 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER() {
 }
 
 MYSHELLWINDOW::~MYSHELLWINDOW() {
-  if (auto* mdi = findChild<QMdiArea*>())
-    for (QMdiSubWindow* sub : mdi->subWindowList()) delete sub;
+  // every child window, also one closed but not yet deleted
+  QList<QPointer<QMdiSubWindow>> subs;
+  for (QMdiSubWindow* sub : findChildren<QMdiSubWindow*>()) subs << sub;
+  for (const QPointer<QMdiSubWindow>& sub : subs) delete sub.data();
 }
