@@ -100,9 +100,16 @@ std::unique_ptr<StructureUpgradeProgress> makeStructureUpgradeProgress() {
 
 QString MyServer::workFolder() {
   const QString dbk = GetGlobal(QStringLiteral("CDBKPATH")).toString();
-  QString folder = dbk.isEmpty() ? QDir::currentPath() : winpath::toNative(dbk);
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return folder;
+  if (dbk.isEmpty()) return QDir::currentPath() + QLatin1Char('/');
+  // The global is the upper-cased folder: resolving it without case lists
+  // every folder on the way, so the answer is kept while the global stays.
+  static QString resolvedFor, resolved;
+  if (dbk != resolvedFor || !QFileInfo(resolved).isDir()) {
+    resolved = winpath::toNative(dbk);
+    if (!resolved.endsWith(QLatin1Char('/'))) resolved += QLatin1Char('/');
+    resolvedFor = dbk;
+  }
+  return resolved;
 }
 
 QList<QVariantList> MyServer::GETNEWFIELDS(const QList<QVariantList>& wanted, const QList<QVariantList>& present) {
