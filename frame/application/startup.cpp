@@ -54,6 +54,26 @@ int registryInt(const QString& key, const char* name) { return RegistryReadInt(H
 
 } // namespace
 
+void PREPARESHELLMENU(MYSHELLWINDOW* shell) {
+  MNUENHANCED* menu = shell->menu();
+  if (qEnvironmentVariable("Civitect") == QLatin1String("CVNT14"))
+    menu->insertItem(10208, 22848, QStringLiteral("Objekte überarbeiten"), QStringLiteral("EXTRASFESTSETZUNGEN"));
+  const QString recent = kProductKey + QStringLiteral("\\Projekte");
+  const int exitId = menu->MENUGETID(QStringLiteral("AUSIS"));
+  bool anyRecent = false;
+  for (int i = 1; i <= 5; ++i) {
+    const QString name = RegistryReadString(HKEY_CURRENT_USER, recent, QString::number(i));
+    if (name.isEmpty()) continue;
+    menu->insertItem(exitId, i + 1, QStringLiteral("&%1 %2").arg(i).arg(name), QStringLiteral("OpenProject%1").arg(i),
+                     GetResString(QStringLiteral("Projekt"), 5005) + QLatin1Char(' ') + name + QLatin1Char(' ') +
+                         GetResString(QStringLiteral("öffnen"), 5007));
+    anyRecent = true;
+  }
+  if (QAction* exit = menu->action(exitId); anyRecent && exit)
+    for (QObject* holder : exit->associatedObjects())
+      if (auto* popup = qobject_cast<QMenu*>(holder)) popup->insertSeparator(exit);
+}
+
 bool APPLICATIONERRORHANDLER(const ApplicationError& error) {
   if (error.subSystem == QLatin1String("OLE Automation Client")) return true;
   const QString upper = error.subSystem.toUpper();
@@ -156,23 +176,8 @@ KRV2000* KRV2000::START() {
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));
 
   // 23.-25. The menu: the maintenance item, the recent projects, AutoCAD.
+  PREPARESHELLMENU(shell);
   MNUENHANCED* menu = shell->menu();
-  if (qEnvironmentVariable("Civitect") == QLatin1String("CVNT14"))
-    menu->insertItem(10208, 22848, QStringLiteral("Objekte überarbeiten"), QStringLiteral("EXTRASFESTSETZUNGEN"));
-  const QString recent = kProductKey + QStringLiteral("\\Projekte");
-  const int exitId = menu->MENUGETID(QStringLiteral("AUSIS"));
-  bool anyRecent = false;
-  for (int i = 1; i <= 5; ++i) {
-    const QString name = RegistryReadString(HKEY_CURRENT_USER, recent, QString::number(i));
-    if (name.isEmpty()) continue;
-    menu->insertItem(exitId, i + 1, QStringLiteral("&%1 %2").arg(i).arg(name), QStringLiteral("OpenProject%1").arg(i),
-                     GetResString(QStringLiteral("Projekt"), 5005) + QLatin1Char(' ') + name + QLatin1Char(' ') +
-                         GetResString(QStringLiteral("öffnen"), 5007));
-    anyRecent = true;
-  }
-  if (QAction* exit = menu->action(exitId); anyRecent && exit)
-    for (QObject* holder : exit->associatedObjects())
-      if (auto* popup = qobject_cast<QMenu*>(holder)) popup->insertSeparator(exit);
   if (QAction* acad = menu->action(menu->MENUGETID(QStringLiteral("AUTOCADANZEIGEN")))) acad->setEnabled(false);
   shell->setAcadShow([] { ACADSHOW(); });
 
