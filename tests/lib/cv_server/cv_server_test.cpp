@@ -10,6 +10,7 @@
 #include "objects/tree/startupchecks.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
+#include "tests/lib/kv_server/dictionaryfolder.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -17,17 +18,7 @@ namespace {
 class TableLibrary : public ::testing::Test {
 protected:
   void SetUp() override {
-    dbk = testsupport::makeTempDir("Civitect") + "/DBK";
-    QDir().mkpath(dbk);
-    QFile source(CIVITECT_DICTIONARY);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QList<DictionaryTable> tables;
-    QString error;
-    ASSERT_TRUE(parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error)) << error.toStdString();
-    ASSERT_TRUE(writeDictionary(tables, dbk, error));
-    testsupport::writeFile(dbk + "/Civitect.INI", "[System]\r\nLogging=1\r\n");
-    QDir::setCurrent(dbk);
-    INITGLOBALS(winpath::toWindows(dbk));
+    makeDictionaryWorkFolder(dbk, "[System]\r\nLogging=1\r\n");
   }
   void TearDown() override { DESTROYGLOBALS(); }
   QString dbk;

@@ -11,6 +11,7 @@
 #include "project/database/pm_db.h"
 #include "platform/ui/messagebox.h"
 #include "tests/lib/kv_server/workerprocess.h"
+#include "tests/lib/kv_server/dictionaryfolder.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -20,16 +21,7 @@ namespace {
 class ProjectTable : public ::testing::Test {
 protected:
   void SetUp() override {
-    dbk = testsupport::makeTempDir("Civitect") + "/DBK";
-    QDir().mkpath(dbk);
-    QFile source(CIVITECT_DICTIONARY);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QList<DictionaryTable> tables;
-    QString error;
-    ASSERT_TRUE(parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error)) << error.toStdString();
-    ASSERT_TRUE(writeDictionary(tables, dbk, error)) << error.toStdString();
-    ASSERT_TRUE(QDir::setCurrent(dbk));
-    INITGLOBALS(winpath::toWindows(dbk));
+    makeDictionaryWorkFolder(dbk);
   }
   void TearDown() override { DESTROYGLOBALS(); }
 

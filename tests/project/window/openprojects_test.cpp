@@ -13,6 +13,7 @@
 #include "platform/winpath/winpath.h"
 #include "project/database/pm_db.h"
 #include "project/window/wdtapm.h"
+#include "tests/lib/kv_server/dictionaryfolder.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -32,16 +33,8 @@ void setRecent(const QStringList& names) {
 class OpenProjects : public ::testing::Test {
 protected:
   void SetUp() override {
-    const QString dbk = testsupport::makeTempDir("Civitect") + "/DBK";
-    QDir().mkpath(dbk);
-    QFile source(CIVITECT_DICTIONARY);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QList<DictionaryTable> tables;
-    QString error;
-    ASSERT_TRUE(parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error));
-    ASSERT_TRUE(writeDictionary(tables, dbk, error));
-    QDir::setCurrent(dbk);
-    INITGLOBALS(winpath::toWindows(dbk));
+    QString dbk;
+    makeDictionaryWorkFolder(dbk);
     ASSERT_TRUE(CHKPROJEKTDB());
     PM_DB table;
     for (const char* name : {"Altstadt", "Müller Straße", "Hafen"}) {
