@@ -87,6 +87,7 @@ class MYSHELLWINDOW : public STANDARDSHELLWINDOW {
   Q_PROPERTY(QString ACTIVEDOCUMENTNAME READ ACTIVEDOCUMENTNAME WRITE setACTIVEDOCUMENTNAME)
   Q_PROPERTY(QObject* ACTIVEDOCUMENT READ ACTIVEDOCUMENT)
   Q_PROPERTY(QObject* OPENPROJECTS READ openProjectsObject)
+  Q_PROPERTY(QObject* MENU READ menuObject)
   Q_PROPERTY(QString AKTIVESPROJEKT READ AKTIVESPROJEKT WRITE setAKTIVESPROJEKT)
   Q_PROPERTY(bool PROJEKTCHANGED READ PROJEKTCHANGED WRITE setPROJEKTCHANGED)
   Q_PROPERTY(bool LREORGEXIT READ LREORGEXIT WRITE setLREORGEXIT)
@@ -158,6 +159,7 @@ public:
   // The open project windows by key form, and the active one.
   AutomationCollection* OPENPROJECTS() const { return m_openProjects; }
   QObject* openProjectsObject() const { return m_openProjects; }
+  QObject* menuObject() const { return m_menu; }
   Q_INVOKABLE void REGISTERPROJECT(QWidget* projectWindow);
   Q_INVOKABLE void UNREGISTERPROJECT(QWidget* projectWindow);
   // Stored in key form (PROJECTKEY), the form OPENPROJECTS is keyed by.

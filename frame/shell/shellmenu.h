@@ -49,7 +49,7 @@ public:
   QMenu* popup(int id) const;
   // The id of the first registered item whose event is `event` (without
   // case), 0 when none has it.
-  int MENUGETID(const QString& event) const;
+  Q_INVOKABLE int MENUGETID(const QString& event) const;
   // The tool tip registered for the tool-bar button of item `id`.
   QString tipText(int id) const { return m_tips.value(id); }
 

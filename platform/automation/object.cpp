@@ -6,7 +6,10 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+#include <QFile>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 
 #include "platform/automation/classregistry.h"
 
@@ -29,6 +32,17 @@ struct Object::Data {
 };
 
 namespace {
+
+// True when the process `pid` has ended (gone, or a zombie not yet reaped).
+bool processEnded(qint64 pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid_t(pid), 0) != 0) return errno == ESRCH;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
 
 // Calls wait as long as the server needs (a modal dialog may be open there).
 constexpr int kNoTimeout = INT_MAX;
@@ -180,20 +194,32 @@ Result createObject(const QString& progId, int startTimeoutMs, const QDBusConnec
   server.setStandardInputFile(QProcess::nullDevice());
   server.setStandardOutputFile(QProcess::nullDevice());
   server.setStandardErrorFile(QProcess::nullDevice());
-  if (!server.startDetached())
+  qint64 pid = 0;
+  if (!server.startDetached(&pid))
     return Result::failure(Error::make(ErrorKind::ServerUnavailable,
                                        QStringLiteral("Der Server %1 konnte nicht gestartet werden (%2).").arg(progId, commandLine)));
 
-  // Wait for the bus name, serving our own callers meanwhile.
+  // Wait for the bus name, serving our own callers meanwhile. A server that
+  // ends before it takes its name will not come: no need to wait it out.
   const QDeadlineTimer deadline(startTimeoutMs);
+  bool ended = false;
   QEventLoop loop;
   QTimer poll;
   poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (running(connection, busName) || deadline.hasExpired()) loop.quit();
+    if (running(connection, busName) || deadline.hasExpired()) {
+      loop.quit();
+    } else if (processEnded(pid)) {
+      ended = true;
+      loop.quit();
+    }
   });
   poll.start();
   loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (ended && !running(connection, busName))
+    return Result::failure(Error::make(ErrorKind::ServerUnavailable,
+                                       QStringLiteral("Der Server %1 hat sich beendet, ohne sich zu melden (%2).")
+                                           .arg(progId, commandLine)));
   if (!running(connection, busName))
     return Result::failure(Error::make(ErrorKind::ServerUnavailable,
                                        QStringLiteral("Der Server %1 hat sich nicht innerhalb von %2 ms gemeldet.")

@@ -82,7 +82,9 @@ protected:
 
 TEST_F(Startup, FromSplashToShellAndBackOut) {
   RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Projekte", "1", "Altstadt");
+  RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Projekte", "3", "Neubaugebiet Süd");
   RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Fenster", "Breite", 500);
+  RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Extras", "TB_BASIS_UNLOAD", "1");
   // korvalis registers itself as an automation server so a client can find it
   QProcess reg;
   reg.start(dbk + "/korvalis", {"/REGSERVER"});
@@ -102,7 +104,7 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
   EXPECT_EQ(RegistryReadInt(HKEY_CURRENT_USER, "Control Panel\\Desktop", "ForegroundLockTimeout"), 0);
   QStringList commands;
   for (const QString& l : lines(journal)) commands << l.section('\t', 1);
-  EXPECT_EQ(commands, (QStringList{"(vl-load-all \"start.lsp\") ", "(vl-load-all \"civitect.vlx\") ", "(F:NEU) "}));
+  EXPECT_EQ(commands, (QStringList{"(arxunload \"tbbasis\") ", "(vl-load-all \"start.lsp\") ", "(vl-load-all \"civitect.vlx\") ", "(F:NEU) "}));
   EXPECT_TRUE(QFile::exists(dbk + "/PROJEKTE.DBF")) << "the project table was created";
   EXPECT_TRUE(QFile::exists(dbk + "/AUTOINC.DBF"));
   EXPECT_TRUE(QFile::exists(dbk + "/FLBILDEF.CDX")) << "the balance-schema tables were checked";
@@ -112,6 +114,11 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
   const automation::Object shell = automation::Object::from(app.get("APPLICATIONWINDOW").value);
   ASSERT_FALSE(shell.isNull());
   EXPECT_EQ(shell.get("AKTIVESPROJEKT").value.toString(), "");
+  const automation::Object menu = automation::Object::from(shell.get("MENU").value);
+  ASSERT_FALSE(menu.isNull());
+  EXPECT_EQ(menu.invoke("MENUGETID", {"OPENPROJECT1"}).value.toInt(), 2) << "the recent projects are in the menu";
+  EXPECT_EQ(menu.invoke("MENUGETID", {"OPENPROJECT3"}).value.toInt(), 4);
+  EXPECT_EQ(menu.invoke("MENUGETID", {"OPENPROJECT2"}).value.toInt(), 0);
 
   // The close of the application window ends AutoCAD and the program.
   shell.invoke("ENDWINDOW");
@@ -132,6 +139,17 @@ TEST_F(Startup, WithoutMapTheProgramTellsTheUserAndEnds) {
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_FALSE(boxes().isEmpty()) << "the user is told";
   EXPECT_TRUE(lines(journal).isEmpty()) << "no command line went anywhere";
+}
+
+TEST_F(Startup, AutoCADThatDoesNotStartEndsTheProgram) {
+  qputenv("ACAD_STANDIN_FAILSTART", "1");
+  start();
+  ASSERT_TRUE(program.waitForFinished(120000));
+  qunsetenv("ACAD_STANDIN_FAILSTART");
+  EXPECT_EQ(program.exitCode(), 0);
+  const QList<QJsonObject> shown = boxes();
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.first().value("caption").toString(), "Start von AutoCAD");
 }
 
 TEST_F(Startup, DamagedProjectTableEndsTheProgramAndStaysUntouched) {

@@ -273,9 +273,22 @@ TEST_F(AutomationTest, BindingFailsForUnknownOrStoppedServers) {
   r = createObject(kProgId, 1000, m_client);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(int(r.error->kind), int(ErrorKind::ClassNotRegistered));
-  // A program that never takes the bus name runs into the time-out.
+  // A program that ends without taking the bus name is not waited for.
   ASSERT_TRUE(writeClassKeys({{QStringLiteral("CLSID\\") + kClassId + QStringLiteral("\\LocalServer32"),
                                QStringLiteral("/bin/true /Automation")}}).ok);
+  QElapsedTimer clock;
+  clock.start();
+  r = createObject(kProgId, 60000, m_client);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::ServerUnavailable));
+  EXPECT_TRUE(r.error->description.contains(QStringLiteral("beendet"))) << r.error->description.toStdString();
+  EXPECT_LT(clock.elapsed(), 10000);
+  // One that keeps running without taking it runs into the time-out.
+  const QString silent = testsupport::homeDir() + QStringLiteral("/silent-server");
+  testsupport::writeFile(silent, "#!/bin/sh\nsleep 3\n");
+  QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(writeClassKeys({{QStringLiteral("CLSID\\") + kClassId + QStringLiteral("\\LocalServer32"),
+                               silent + QStringLiteral(" /Automation")}}).ok);
   r = createObject(kProgId, 300, m_client);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(int(r.error->kind), int(ErrorKind::ServerUnavailable));
