@@ -1,9 +1,9 @@
 // The main program korvalis: the application object KRV2000 and its event loop.
-#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "frame/application/errorhandler.h"
 #include "frame/application/krv2000.h"
 #include "platform/automation/server.h"
 #include "platform/ui/messagebox.h"
@@ -50,7 +50,7 @@ int START() {
 }
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  KorvalisApplication application(argc, argv);
   const QString boxLog = qEnvironmentVariable("CIVITECT_MESSAGEBOX_LOG");
   if (!boxLog.isEmpty()) logMessageBoxesTo(boxLog);
   return START();

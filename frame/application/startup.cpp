@@ -18,6 +18,7 @@
 #include "balance/flbilindex.h"
 #include "objects/tree/startupchecks.h"
 #include "frame/about/getversion.h"
+#include "frame/application/errorhandler.h"
 #include "frame/application/krv2000.h"
 #include "frame/globals/globals.h"
 #include "frame/globals/language.h"
@@ -74,29 +75,6 @@ void PREPARESHELLMENU(MYSHELLWINDOW* shell) {
       if (auto* popup = qobject_cast<QMenu*>(holder)) popup->insertSeparator(exit);
 }
 
-bool APPLICATIONERRORHANDLER(const ApplicationError& error) {
-  if (error.subSystem == QLatin1String("OLE Automation Client")) return true;
-  const QString upper = error.subSystem.toUpper();
-  if (error.subSystem == QLatin1String("AutoCAD")) {
-    ui::warningBox(nullptr, QStringLiteral("Systemmeldung"), error.description);
-    return true;
-  }
-  if (upper == QLatin1String("DWGTHU~") || upper == QLatin1String("DWGTHUMBNAIL")) {
-    ui::warningBox(nullptr, QStringLiteral("Systemmeldung"),
-                   QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"));
-    return true;
-  }
-  if (error.subSystem == QLatin1String("BASE") && error.genCode == 21) {
-    ui::messageBox({nullptr, QStringLiteral("Fehler"),
-                    QStringLiteral("Ich konnte die Datei ") + error.fileName + QStringLiteral(" nicht öffnen!"),
-                    ui::BoxIcon::Error, ui::BoxButtons::Ok, ui::IDOK});
-    return true;
-  }
-  MessageBeep(0x10);
-  LOGGING(QStringLiteral("Fehler %1 (%2): %3").arg(error.subSystem).arg(error.genCode).arg(error.description));
-  return false;
-}
-
 KRV2000* KRV2000::START() {
   // 1. Tables: shared, deleted records hidden; dates are read and shown as
   //    day.month.year with the century throughout the program.
@@ -112,6 +90,9 @@ KRV2000* KRV2000::START() {
   setApplicationWindow(shell);
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));
   SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue<QObject*>(shell->statusBar()));
+
+  // 6. The handler in force now stays the standard one behind ours.
+  SetGlobal(QStringLiteral("BSTDERROR"), QVariant::fromValue(errorBlock()));
 
   // 7. A pending data reorganisation.
   const QString work = WORKINGDIRECTORY();
@@ -157,6 +138,7 @@ KRV2000* KRV2000::START() {
   LOGGING(QStringLiteral("Start..."));
   LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + work + QStringLiteral(" Aktuelles Verzeichnis: ") +
           winpath::currentDir());
+  ERRORBLOCK(&APPLICATIONERRORHANDLER);
   progress(*splash, GetResString(QStringLiteral("Ich prüfe die Umgebung..."), 5003));
 
   // 18.-21. Geometry, icon, status bar.

@@ -93,11 +93,33 @@ QVariant normalized(const QVariant& v) {
   return v;
 }
 
+ExceptionTranslator& exceptionTranslator() {
+  static ExceptionTranslator translator;
+  return translator;
+}
+
+Error defaultErrorOf(std::exception_ptr exception) {
+  try {
+    std::rethrow_exception(exception);
+  } catch (const std::exception& e) {
+    return Error::make(ErrorKind::Exception, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    return Error::make(ErrorKind::Exception, QStringLiteral("Unbekannter Fehler"));
+  }
+}
+
 // Runs `call` with a fresh raised-error slot, restoring the outer one after.
+// An exception ends the call with its translated error.
 template <typename F> Result guarded(F call) {
   std::optional<Error> outer = std::move(t_raised);
   t_raised.reset();
-  Result r = call();
+  Result r;
+  try {
+    r = call();
+  } catch (...) {
+    const ExceptionTranslator& translate = exceptionTranslator();
+    r = Result::failure(translate ? translate(std::current_exception()) : defaultErrorOf(std::current_exception()));
+  }
   if (t_raised) r = Result::failure(*t_raised);
   t_raised = std::move(outer);
   return r;
@@ -236,6 +258,8 @@ void raiseError(const QString& subSystem, const QString& description, qint64 cod
   if (code != 0) e.code = code;
   raiseError(e);
 }
+
+void setExceptionTranslator(ExceptionTranslator translator) { exceptionTranslator() = std::move(translator); }
 
 void markHandedOver(QObject* object) {
   if (object) object->setProperty(kHandedOver, true);

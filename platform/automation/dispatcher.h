@@ -13,8 +13,12 @@
 // NIL); void returns NIL.
 //
 // A member reports a failure by calling raiseError() before it returns; the
-// call then answers that error instead of the member's result.
+// call then answers that error instead of the member's result. An exception
+// that leaves a member ends the call too: the exception translator makes the
+// error the call answers (by default the exception's what()).
 #include <QStringList>
+#include <exception>
+#include <functional>
 
 #include "platform/automation/value.h"
 
@@ -38,6 +42,12 @@ QStringList memberNames(const QObject* target);
 // DISP_E_EXCEPTION.
 void raiseError(const Error& error);
 void raiseError(const QString& subSystem, const QString& description, qint64 code = 0);
+
+// Replaces how an exception that leaves a member becomes the call's error (a
+// program hands it to its error handler here). An empty function restores the
+// default.
+using ExceptionTranslator = std::function<Error(std::exception_ptr)>;
+void setExceptionTranslator(ExceptionTranslator translator);
 
 // Marks `object` as handed over to the clients it is returned to: it is
 // deleted when the last of them lets go. Answers `object`.

@@ -47,7 +47,7 @@ std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool creat
                 return existing;
         }
     } else if (!create) {
-        throw Error(Error::Kind::NotFound, path + ": file not found");
+        throw Error::cannotOpen(Error::Kind::NotFound, path, path + ": file not found");
     }
     bool writable = true;
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
@@ -56,7 +56,8 @@ std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool creat
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0)
-        throw Error(errno == ENOENT ? Error::Kind::NotFound : Error::Kind::General, systemError(path, "cannot open"));
+        throw Error::cannotOpen(errno == ENOENT ? Error::Kind::NotFound : Error::Kind::General, path,
+                                systemError(path, "cannot open"));
     if (::fstat(fd, &st) != 0) {
         const std::string msg = systemError(path, "cannot stat");
         ::close(fd);

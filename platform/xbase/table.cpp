@@ -395,7 +395,7 @@ Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options
                 }
             }
             if (!fileExists(memoPath))
-                throw Error(Error::Kind::NotFound, path + ": memo file " + memoPath + " is missing");
+                throw Error::cannotOpen(Error::Kind::NotFound, memoPath, path + ": memo file " + memoPath + " is missing");
             memo = MemoFile::open(memoPath, kind);
         }
         if (driver == "DBFCDX" && options.productionIndex) {

@@ -1,5 +1,5 @@
 // Pieces of the start-up that can be tried in this process: the shell's
-// menu additions and the application's error handler.
+// menu additions.
 #include <QAction>
 #include <QMenu>
 #include <QRegularExpression>
@@ -10,7 +10,6 @@
 #include "frame/shell/myshellwindow.h"
 #include "frame/shell/shellmenu.h"
 #include "lib/kv_class/registryaccess.h"
-#include "platform/ui/messagebox.h"
 
 namespace {
 
@@ -51,32 +50,4 @@ TEST(ShellMenuAtStart, NoRecentProjectsNoSeparator) {
   PREPARESHELLMENU(&shell);
   EXPECT_EQ(exitPopup(shell), before);
   EXPECT_EQ(shell.menu()->MENUGETID("EXTRASFESTSETZUNGEN"), 0) << "only with Civitect=CVNT14";
-}
-
-TEST(ApplicationErrorHandler, EachKindOfErrorAsTheProgramAnswersIt) {
-  struct Case {
-    ApplicationError error;
-    bool handled;
-    QString caption, text; // empty: no box
-  };
-  const Case cases[] = {
-      {{"OLE Automation Client", 0, "Server nicht erreichbar", ""}, true, "", ""},
-      {{"AutoCAD", 0, "Zeichnung ist schreibgeschützt", ""}, true, "Systemmeldung", "Zeichnung ist schreibgeschützt"},
-      {{"DwgThumbnail", 0, "x", ""}, true, "Systemmeldung", "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"},
-      {{"DWGTHU~", 0, "x", ""}, true, "Systemmeldung", "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"},
-      {{"BASE", 21, "open error", "C:\\DBK\\FEHLT.DBF"}, true, "Fehler", "Ich konnte die Datei C:\\DBK\\FEHLT.DBF nicht öffnen!"},
-      {{"BASE", 22, "other", ""}, false, "", ""},
-      {{"autocad", 0, "lower case is another sub-system", ""}, false, "", ""},
-  };
-  for (const Case& c : cases) {
-    ui::MessageBoxRecorder boxes;
-    EXPECT_EQ(APPLICATIONERRORHANDLER(c.error), c.handled) << c.error.subSystem.toStdString();
-    if (c.caption.isEmpty()) {
-      EXPECT_TRUE(boxes.boxes().isEmpty()) << c.error.subSystem.toStdString();
-    } else {
-      ASSERT_EQ(boxes.boxes().size(), 1) << c.error.subSystem.toStdString();
-      EXPECT_EQ(boxes.captions()[0], c.caption);
-      EXPECT_EQ(boxes.texts()[0], c.text);
-    }
-  }
 }

@@ -225,6 +225,14 @@ TEST_F(AutomationTest, ErrorRaisedByAMemberKeepsItsSubSystem) {
   EXPECT_EQ(r.error->code, 42);
 }
 
+TEST_F(AutomationTest, AnExceptionInAMemberAnswersTheCallAndTheServerGoesOn) {
+  const Result r = bind().invoke(QStringLiteral("THROWS"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(int(r.error->kind), int(ErrorKind::Exception));
+  EXPECT_EQ(r.error->description, QStringLiteral("Tabelle beschädigt"));
+  EXPECT_EQ(bind().invoke(QStringLiteral("ADD"), {1, 2}).value.toInt(), 3);
+}
+
 TEST_F(AutomationTest, MalformedRequestsFromOtherBindingsAreRefused) {
   // A raw call with the wrong signature, and a dictionary as an argument.
   QDBusMessage m = QDBusMessage::createMethodCall(m_server->busName(), "/", kInterface, "Invoke");

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
+#include <stdexcept>
 
 #include "platform/automation/automation.h"
 
@@ -71,6 +72,7 @@ public:
     automation::raiseError(QStringLiteral("AutoCAD"), QStringLiteral("Die Zeichnung ist gesperrt."), 42);
     return QStringLiteral("not seen");
   }
+  Q_INVOKABLE int THROWS() { throw std::runtime_error("Tabelle beschädigt"); }
   // Calls `member` of `caller` while the client that called us waits.
   Q_INVOKABLE QVariant CALLBACK(const QVariant& caller, const QString& member) {
     const automation::Result r = automation::Object::from(caller).invoke(member, {20, 22});

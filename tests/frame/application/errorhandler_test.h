@@ -1,0 +1,16 @@
+#pragma once
+#include <QObject>
+
+#include "acad/acadguard.h"
+
+// An automation object whose member raises an AutoCAD error.
+class Raiser : public QObject {
+  Q_OBJECT
+public:
+  Q_INVOKABLE void ZEICHNEN() {
+    automation::Error e = automation::Error::make(automation::ErrorKind::Exception, QStringLiteral("Zeichnung gesperrt"));
+    e.subSystem = QStringLiteral("AutoCAD");
+    throw AcadError{e};
+  }
+  Q_INVOKABLE int ZAEHLEN() { return 1; }
+};
