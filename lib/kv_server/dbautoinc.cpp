@@ -12,19 +12,50 @@ namespace {
 
 const std::vector<xbase::FieldDef> kFields = {{"COUNTER", 'N', 10, 0}, {"SEARCHKEY", 'C', 10, 0}};
 
-// Makes sure the counter table exists with its order before it is opened.
-QString prepare(const QString& fileName, const QString& driver) {
-  const QString path = dbGeneralDBServer::resolveTablePath(fileName);
-  if (QFile::exists(path)) return path;
+const QString kOrder = QStringLiteral("AUTOINC");
+const QString kKey = QStringLiteral("UPPER(SEARCHKEY)");
+
+bool createTable(const QString& path, const QString& driver) {
   try {
     xbase::Table::create(QFile::encodeName(path).toStdString(), kFields, driver.toUpper().toStdString());
-    xbase::Table table(QFile::encodeName(path).toStdString(), {false, false, driver.toUpper().toStdString()});
-    table.createOrder("AUTOINC", "UPPER(SEARCHKEY)");
-    table.close();
   } catch (const std::exception&) {
-    // another workstation may have created it in between; the open reports the rest
+    // another workstation may have created it in between
   }
+  return QFile::exists(path);
+}
+
+// Builds the order AUTOINC anew; needs the table exclusively.
+bool buildOrder(const QString& path, const QString& driver) {
+  MyServer exclusive(path, false, false, driver);
+  return exclusive.USED() && exclusive.CREATEORDER(kOrder, QString(), kKey);
+}
+
+// True when the table opens with the order AUTOINC, or cannot be looked at
+// now (held exclusively elsewhere): the open that follows reports that.
+bool hasOrder(const QString& path, const QString& driver) {
+  try {
+    const xbase::Table table(QFile::encodeName(path).toStdString(), {true, true, driver.toUpper().toStdString()});
+    for (int number = 1; number <= static_cast<int>(table.orderCount()); ++number)
+      if (kOrder.compare(QString::fromStdString(table.orderName(number)), Qt::CaseInsensitive) == 0) return true;
+    return false;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+// Makes sure the counter table exists with its order before it is opened.
+// The index is built anew when it is missing or lacks the order (a data
+// reorganisation throws the index files away); while another process has
+// the table open it cannot be built, and NEWID reports the missing order.
+QString prepare(const QString& fileName, const QString& driver) {
+  const QString path = winpath::resolveCase(dbGeneralDBServer::resolveTablePath(fileName));
+  if (!QFile::exists(path) && !createTable(path, driver)) return path;
+  if (!hasOrder(path, driver)) buildOrder(path, driver);
   return path;
+}
+
+bool sameKey(const xbase::Table& t, const QString& upper) {
+  return QString::fromStdString(t.get("SEARCHKEY").asText()).trimmed().toUpper() == upper;
 }
 
 template <class F>
@@ -42,7 +73,7 @@ bool retry(F&& attempt) {
 
 DBAUTOINC::DBAUTOINC(const QString& fileName, const QVariant& shared, bool readOnly, const QString& driver)
     : MyServer(prepare(fileName, driver), shared, readOnly, driver) {
-  if (USED()) SETORDER(QStringLiteral("AUTOINC"));
+  if (USED()) SETORDER(kOrder);
 }
 
 qlonglong DBAUTOINC::NEWID(const QString& key) {
@@ -75,6 +106,12 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
     }
     // the lock re-read the record: the value is the newest
     id = static_cast<qlonglong>(t.get("COUNTER").asNumber());
+    // A key with several records (one added while the index was missing)
+    // goes on from the highest of them; only the first is written from now
+    // on, so the others never count again.
+    for (t.skip(1); !t.eof() && sameKey(t, upper); t.skip(1))
+      id = std::max(id, static_cast<qlonglong>(t.get("COUNTER").asNumber()));
+    t.goTo(recno);
     t.put("COUNTER", xbase::Value::number(static_cast<double>(id + 1), 10, 0));
     t.commit();
     t.unlockRecord(recno);
@@ -83,25 +120,38 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
   return ok ? id : 0;
 }
 
-bool CHKSYSTEM() {
-  const QString folder = MyServer::workFolder();
-  const QString dbf = winpath::resolveCase(folder + QStringLiteral("AUTOINC.DBF"));
-  if (!QFile::exists(dbf) && !CREATEAUTOINC()) return false;
-  try {
-    xbase::Table table(QFile::encodeName(winpath::resolveCase(dbf)).toStdString(), {false, false, "DBFCDX"});
-    table.createOrder("AUTOINC", "UPPER(SEARCHKEY)");
-    table.close();
+bool DBAUTOINC::SETCOUNTER(const QString& key, qlonglong next) {
+  if (!USED()) return false;
+  const QString upper = key.trimmed().toUpper();
+  REFRESH();
+  xbase::Table& t = *table();
+  bool found = false;
+  const bool ok = guarded([&] {
+    if (!t.seek(xbase::Value::text(upper.toStdString()), xbase::SeekMode::Exact)) return true;
+    for (; !t.eof() && sameKey(t, upper); t.skip(1)) {
+      const uint recno = t.recNo();
+      if (!retry([&] { return t.lockRecord(recno); })) {
+        fail(QStringLiteral("Der Zähler %1 konnte nicht gesperrt werden.").arg(upper));
+        return false;
+      }
+      t.put("COUNTER", xbase::Value::number(static_cast<double>(next), 10, 0));
+      t.commit();
+      t.unlockRecord(recno);
+      found = true;
+    }
     return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
+  REFRESH();
+  return ok && found;
+}
+
+bool CHKSYSTEM() {
+  const QString dbf = winpath::resolveCase(MyServer::workFolder() + QStringLiteral("AUTOINC.DBF"));
+  if (!QFile::exists(dbf) && !CREATEAUTOINC()) return false;
+  return buildOrder(dbf, QStringLiteral("DBFCDX"));
 }
 
 bool CREATEAUTOINC() {
-  const QString path = winpath::resolveCase(MyServer::workFolder() + QStringLiteral("AUTOINC.DBF"));
-  try {
-    xbase::Table::create(QFile::encodeName(path).toStdString(), kFields, "DBFCDX");
-  } catch (const std::exception&) {
-  }
-  return QFile::exists(path);
+  return createTable(winpath::resolveCase(MyServer::workFolder() + QStringLiteral("AUTOINC.DBF")),
+                     QStringLiteral("DBFCDX"));
 }

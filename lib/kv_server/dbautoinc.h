@@ -7,18 +7,28 @@
 // stored value, writes it plus one and unlocks: one indivisible step for
 // every process sharing the table. A key without a record is added under a
 // file lock, so two workstations cannot both add it; its first number is 1.
+//
+// The order is built whenever the index lacks it (a data reorganisation
+// throws the index files away). A key that got a second record while the
+// index was missing counts on from the highest of its records.
 #include "lib/kv_server/myserver.h"
 
 class DBAUTOINC : public MyServer {
   Q_OBJECT
 public:
-  // Creates the table and its index when the file does not exist yet.
+  // Creates the table when the file does not exist yet, and its index when
+  // that is missing or lacks the order (this needs the table exclusively).
   explicit DBAUTOINC(const QString& fileName = QStringLiteral("AUTOINC.DBF"), const QVariant& shared = QVariant(),
                      bool readOnly = false, const QString& driver = QStringLiteral("DBFCDX"));
 
   // The next number for `key` (any case); 0 when the table could not be
   // written within the wait (see lastError()).
   qlonglong NEWID(const QString& key);
+
+  // Sets the counter `key` (any case; every record it has) so that NEWID
+  // hands out `next` next. False when the key has no record or a record
+  // could not be written within the wait; nothing is added.
+  bool SETCOUNTER(const QString& key, qlonglong next);
 
   // How long NEWID waits for a lock another process holds.
   static constexpr int kLockWaitMs = 10000;

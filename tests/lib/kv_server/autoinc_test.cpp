@@ -70,3 +70,60 @@ TEST(DBAUTOINC, CheckAndCreateInTheWorkFolder) {
   EXPECT_TRUE(CHKSYSTEM());
   AxitGlobal();
 }
+
+namespace {
+
+// A counter table as the engine writes it, records in the given order, with
+// an index holding only `orders` ({} for no index file at all).
+QString counterTable(const QList<std::pair<QString, int>>& records, const QStringList& orders) {
+  const QString file = testsupport::makeTempDir() + "/AUTOINC.DBF";
+  xbase::Table::create(file.toStdString(), {{"COUNTER", 'N', 10, 0}, {"SEARCHKEY", 'C', 10, 0}});
+  xbase::Table t(file.toStdString(), {false, false, "DBFCDX"});
+  for (const auto& [key, counter] : records) {
+    t.append();
+    t.put("SEARCHKEY", xbase::Value::text(key.toStdString()));
+    t.put("COUNTER", xbase::Value::number(counter, 10, 0));
+  }
+  t.commit();
+  for (const QString& order : orders) t.createOrder(order.toStdString(), "SEARCHKEY");
+  return file;
+}
+
+} // namespace
+
+TEST(DBAUTOINC, BuildsItsOrderWhenTheIndexIsGoneOrLacksIt) {
+  // The index file thrown away by a data reorganisation, or one without the order.
+  for (const QStringList& orders : {QStringList{}, QStringList{"ANDERE"}}) {
+    const QString file = counterTable({{"OBJPROF", 3}, {"P_NR", 1043}}, orders);
+    DBAUTOINC counter(file, true);
+    ASSERT_TRUE(counter.USED()) << counter.lastError().toStdString();
+    EXPECT_EQ(counter.ORDERNAME(), "AUTOINC") << orders.join(',').toStdString();
+    EXPECT_TRUE(counter.SEEKEXACT("P_NR")) << "the start-up finds its seed and adds none";
+    EXPECT_EQ(counter.NEWID("P_NR"), 1043);
+    EXPECT_EQ(counter.NEWID("OBJPROF"), 3);
+    EXPECT_EQ(counter.RECCOUNT(), 2);
+  }
+}
+
+TEST(DBAUTOINC, AKeyWithTwoRecordsCountsOnFromTheHigher) {
+  // A second "P_NR" seeded while the index was missing: whichever record
+  // numbers were drawn from, the higher value is beyond all of them.
+  struct Case {
+    int first, second;
+  };
+  for (const Case c : {Case{1043, 1000}, Case{5, 1000}}) {
+    const QString file = counterTable({{"P_NR", c.first}, {"P_NR", c.second}}, {});
+    DBAUTOINC counter(file, true);
+    const qlonglong highest = std::max(c.first, c.second);
+    EXPECT_EQ(counter.NEWID("P_NR"), highest) << c.first << "/" << c.second;
+    EXPECT_EQ(counter.NEWID("P_NR"), highest + 1);
+    EXPECT_EQ(counter.NEWID("P_NR"), highest + 2);
+
+    // Setting the counter sets every record of the key.
+    EXPECT_TRUE(counter.SETCOUNTER("p_nr", 8));
+    EXPECT_EQ(counter.NEWID("P_NR"), 8);
+    EXPECT_EQ(counter.NEWID("P_NR"), 9);
+    EXPECT_FALSE(counter.SETCOUNTER("BIL_NR", 4)) << "a key without record stays without";
+    EXPECT_EQ(counter.RECCOUNT(), 2);
+  }
+}
