@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "lib/kv_server/dbautoinc.h"
@@ -67,20 +68,23 @@ void quitDesignationServer() {
   QThread::msleep(1000);
 }
 
-void repairProjectCounter() {
-  if (!QFile::exists(winpath::resolveCase(QDir::currentPath() + QStringLiteral("/PROJEKTE.DBF")))) return;
+// The counter "P_NR" := the highest project number + 1. The masks have just
+// thrown the index files away, so the project table is read in file order,
+// and the counter object builds its own index anew.
+void repairProjectCounter(const QString& work) {
+  const QString table = winpath::resolveCase(winpath::toNative(work + QStringLiteral("PROJEKTE.DBF")));
+  if (!QFile::exists(table)) return;
   qlonglong highest = 0;
   {
-    MyServer projects(QStringLiteral("PROJEKTE"), true, false, QStringLiteral("DBFCDX"));
+    MyServer projects(table, true, false, QStringLiteral("DBFCDX"));
     if (!projects.USED()) return;
-    projects.SETORDER(QStringLiteral("PROJ_NR"));
-    projects.GOBOTTOM();
-    if (!projects.Eof()) highest = projects.FIELDGET(QStringLiteral("P_NR")).toLongLong();
+    projects.SETORDER(0);
+    for (projects.GOTOP(); !projects.Eof(); projects.SKIP())
+      highest = std::max(highest, projects.FIELDGET(QStringLiteral("P_NR")).toLongLong());
     projects.CLOSE();
   }
-  DBAUTOINC counter;
-  if (counter.USED() && counter.SEEKEXACT(QStringLiteral("P_NR")))
-    counter.FIELDPUT(QStringLiteral("COUNTER"), highest + 1);
+  DBAUTOINC counter(winpath::toNative(work + QStringLiteral("AUTOINC.DBF")));
+  counter.SETCOUNTER(QStringLiteral("P_NR"), highest + 1);
   counter.CLOSE();
 }
 
@@ -109,8 +113,9 @@ ReorgOutcome CHKREORG(const QString& workFolder) {
   outcome.ran = true;
   QString text = QString::fromLatin1(file.readAll()); // masks are plain Windows-1252 text
   file.close();
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
-  const QStringList lines = text.split(QLatin1Char('|'));
+  // CR LF ends a line, and so does a lone LF or CR (files edited elsewhere);
+  // "|" separates masks within a line.
+  const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|[\r\n|]")));
 
   quitDesignationServer();
 
@@ -118,6 +123,7 @@ ReorgOutcome CHKREORG(const QString& workFolder) {
   for (QString line : lines) {
     while (line.startsWith(QLatin1Char(' '))) line.remove(0, 1);
     if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
+    line.replace(QLatin1Char('/'), QLatin1Char('\\')); // either slash separates folders
     const qsizetype cut = line.lastIndexOf(QLatin1Char('\\'));
     const QString sub = cut >= 0 ? line.left(cut + 1) : QString();
     if (!staysInside(line) || !below(winpath::toNative(base + sub), nativeBase)) {
@@ -126,8 +132,8 @@ ReorgOutcome CHKREORG(const QString& workFolder) {
       continue;
     }
     for (const QVariantList& entry : MyDir(base + line)) {
-      const QString name = base + sub + entry.value(0).toString();
-      if (removeUnlessInUse(winpath::toNative(name)))
+      const QString name = winpath::toNative(base + sub + entry.value(0).toString());
+      if (removeUnlessInUse(name))
         outcome.deleted << name;
       else
         outcome.failed << name;
@@ -149,6 +155,6 @@ ReorgOutcome CHKREORG(const QString& workFolder) {
                     ui::IDOK});
   }
 
-  repairProjectCounter();
+  repairProjectCounter(work);
   return outcome;
 }

@@ -8,6 +8,8 @@
 // the base folder (the upper-cased work folder with every "DBK\" removed):
 // "DBK\*.CDX" means the .CDX files of the work folder. Leading blanks are
 // ignored, ";" starts a comment line, "|" separates masks within a line.
+// Lines end with CR LF (also accepted: LF or CR alone); "/" separates
+// folders as "\" does.
 // Masks that leave the base folder ("..", a drive, a root or a network path)
 // are refused: only files below the base folder are ever deleted. A file
 // whose table (same name, .DBF) is open anywhere stays, as on Windows.
@@ -22,13 +24,14 @@ void REORGANISEINDEXFILES(const QString& workFolder, const std::function<void(co
 
 struct ReorgOutcome {
   bool ran = false;         // REORG.TXT was there
-  QStringList deleted;      // files deleted (Windows form)
-  QStringList failed;       // files that stayed
+  QStringList deleted;      // files deleted (native paths, as the files are named)
+  QStringList failed;       // files that stayed (native paths)
   QStringList refused;      // masks refused because they leave the base folder
 };
 
 // Carries out a pending reorganisation: ends the planning-designation
 // server, deletes what the masks match, erases REORG.TXT, names the files
 // that stayed in one box, and sets the project counter to the highest
-// project number + 1. Does nothing without REORG.TXT.
+// project number + 1 (tables of the work folder, whatever the current
+// folder). Does nothing without REORG.TXT.
 ReorgOutcome CHKREORG(const QString& workFolder);

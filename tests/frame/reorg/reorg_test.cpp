@@ -46,7 +46,8 @@ TEST_F(Reorg, MasksDeleteTheIndexFilesOfTheWorkFolder) {
     EXPECT_FALSE(has(dbk + "/" + gone)) << gone;
   EXPECT_TRUE(has(dbk + "/PROJEKTE.DBF"));
   EXPECT_EQ(outcome.deleted.size(), 4);
-  EXPECT_TRUE(outcome.deleted.contains(work.toUpper() + "ALT.NTX")) << outcome.deleted.join(' ').toStdString();
+  EXPECT_TRUE(outcome.deleted.contains(dbk + "/ALT.NTX")) << outcome.deleted.join(' ').toStdString();
+  EXPECT_TRUE(outcome.deleted.contains(dbk + "/AUTOINC.cdx")) << "named as the file is";
   EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
@@ -86,11 +87,11 @@ TEST_F(Reorg, FilesOfTablesInUseStayAndAreNamedInOneBox) {
   const auto& box = boxes.boxes()[0];
   EXPECT_EQ(box.caption, "Datenreorganisation");
   EXPECT_EQ(box.icon, ui::BoxIcon::Error);
-  const QString base = work.toUpper().replace("DBK\\", "");
   EXPECT_TRUE(box.text.startsWith("Ich konnte nicht alle Daten für die Reorganisation entfernen!\r\n"
                                   "Bitte löschen Sie folgende Datei mit dem Windows-Explorer:\r\n"));
-  EXPECT_TRUE(box.text.contains(base + "DBK\\PROJEKTE.CDX\r\n")) << box.text.toStdString();
-  EXPECT_TRUE(box.text.contains(base + "DBK\\AUTOINC.CDX\r\n"));
+  // named as the user finds them, not in the upper-cased search form
+  EXPECT_TRUE(box.text.contains(dbk + "/PROJEKTE.CDX\r\n")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(dbk + "/AUTOINC.CDX\r\n"));
   EXPECT_TRUE(box.text.endsWith("mit Hilfe des Windows-Taskmanagers aus dem Speicher!"));
 }
 
@@ -122,6 +123,67 @@ TEST_F(Reorg, ProjectCounterFollowsTheHighestProjectNumber) {
     CHKREORG(work);
     DBAUTOINC counter;
     EXPECT_EQ(counter.NEWID("P_NR"), highest + 1);
+  }
+}
+
+TEST_F(Reorg, ProjectCounterIsRepairedAfterTheMasksTookTheIndexes) {
+  // The usual masks take PROJEKTE.CDX and AUTOINC.CDX before the repair
+  // runs; the program may have been started from another folder; the
+  // counter may carry a second "P_NR" seeded while its index was missing.
+  const QString elsewhere = testsupport::makeTempDir("anderswo");
+  for (const QByteArray& masks : {QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"), QByteArray("DBK/*.NTX\nDBK/*.CDX\n")}) {
+    for (const QList<int>& seeds : {QList<int>{5}, QList<int>{5, 1000}}) {
+      for (const char* name : {"PROJEKTE.DBF", "PROJEKTE.CDX", "AUTOINC.DBF", "AUTOINC.CDX"}) QFile::remove(dbk + "/" + name);
+      xbase::Table::create((dbk + "/PROJEKTE.DBF").toStdString(), {{"P_NR", 'N', 8, 0}, {"P_NAME", 'C', 20, 0}});
+      {
+        xbase::Table t((dbk + "/PROJEKTE.DBF").toStdString(), {false, false, "DBFCDX"});
+        for (int n : {7, 1042, 1000}) {
+          t.append();
+          t.put("P_NR", xbase::Value::number(n, 8, 0));
+        }
+        t.createOrder("PROJEKTE", "UPPER(P_NAME)");
+        t.createOrder("PROJ_NR", "STR(P_NR,8,0)");
+      }
+      {
+        DBAUTOINC counter(dbk + "/AUTOINC.DBF");
+        for (int seed : seeds) {
+          ASSERT_TRUE(counter.APPEND());
+          counter.FIELDPUT("SEARCHKEY", "P_NR");
+          counter.FIELDPUT("COUNTER", seed);
+          ASSERT_TRUE(counter.COMMIT());
+        }
+      }
+      reorgText(masks);
+      ASSERT_TRUE(QDir::setCurrent(elsewhere));
+      ui::MessageBoxRecorder boxes;
+      const ReorgOutcome outcome = CHKREORG(work);
+      const QString context = QString::fromLatin1(masks.toPercentEncoding()) + " seeds " + QString::number(seeds.size());
+      EXPECT_TRUE(outcome.deleted.contains(dbk + "/PROJEKTE.CDX")) << context.toStdString();
+      EXPECT_TRUE(outcome.refused.isEmpty()) << context.toStdString();
+      DBAUTOINC counter(dbk + "/AUTOINC.DBF");
+      EXPECT_EQ(counter.NEWID("P_NR"), 1043) << context.toStdString();
+      EXPECT_EQ(counter.RECCOUNT(), seeds.size()) << "no seed added";
+    }
+  }
+}
+
+TEST_F(Reorg, EitherSlashAndAnyLineEndWork) {
+  const QStringList texts = {"DBK/*.CDX\r\nDBK/*.NTX\r\n", "DBK\\*.CDX\nDBK\\*.NTX\n", "DBK\\*.CDX\rDBK\\*.NTX",
+                             " ; Kommentar\nDBK/*.CDX|DBK\\*.NTX"};
+  for (const QString& text : texts) {
+    touch("A.CDX");
+    touch("B.NTX");
+    testsupport::writeFile(root + "/A.CDX", "x");
+    reorgText(text.toLatin1());
+    ui::MessageBoxRecorder boxes;
+    const ReorgOutcome outcome = CHKREORG(work);
+    const std::string context = text.toLatin1().toPercentEncoding().toStdString();
+    EXPECT_FALSE(has(dbk + "/A.CDX")) << context;
+    EXPECT_FALSE(has(dbk + "/B.NTX")) << context;
+    EXPECT_TRUE(has(root + "/A.CDX")) << context << ": a file beside the work folder stays";
+    EXPECT_TRUE(outcome.refused.isEmpty()) << context;
+    EXPECT_EQ(outcome.deleted.join(' '), dbk + "/A.CDX " + dbk + "/B.NTX") << context;
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << context;
   }
 }
 
