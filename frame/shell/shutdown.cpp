@@ -12,7 +12,8 @@
 // 6. The globals are torn down.
 //
 // The data reorganisation ends the program the same way, without the
-// confirmation.
+// confirmation. When a child window stays open, the program goes on: the
+// user is told that the next start completes the reorganisation.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -57,6 +58,16 @@ void endDesignationServer() {
   if (bound.ok()) automation::Object::from(bound.value).invoke(QStringLiteral("QUIT"));
 }
 
+// A reorganisation whose end was refused by a child window: the program
+// goes on, and the next start carries out the rest (REORG.TXT is written).
+// A later end asks as usual.
+void reorganisationPostponed(MYSHELLWINDOW* shell) {
+  shell->setLREORGEXIT(false);
+  ui::infoBox(shell, QStringLiteral("Datenreorganisation"),
+              QStringLiteral("Das Programm wird nicht beendet!\r\n"
+                             "Die Reorganisation wird beim nächsten Programmstart abgeschlossen."));
+}
+
 } // namespace
 
 bool MYSHELLWINDOW::QUERYCLOSE() {
@@ -67,7 +78,10 @@ bool MYSHELLWINDOW::QUERYCLOSE() {
 
   if (QMdiArea* mdi = findChild<QMdiArea*>()) {
     mdi->closeAllSubWindows();
-    if (!mdi->subWindowList().isEmpty()) return false;
+    if (!mdi->subWindowList().isEmpty()) {
+      if (LREORGEXIT()) reorganisationPostponed(this);
+      return false;
+    }
   }
 
   // A stored 0 (the settings write it as a number) keeps the old geometry.

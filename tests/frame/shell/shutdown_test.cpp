@@ -104,3 +104,26 @@ TEST_F(ShutDown, ReorganisationDeletesIndexesAndEndsWithoutTheQuestion) {
   EXPECT_EQ(yes.texts()[1], "Reorganisation abgeschlossen, das Programm wird beendet!");
   EXPECT_FALSE(shell.isVisible()) << "the program ended";
 }
+
+TEST_F(ShutDown, AReorganisationWhoseEndIsRefusedIsCompletedAtTheNextStart) {
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "Allgemein-Beenden_Bestätigen", 1);
+  MYSHELLWINDOW shell;
+  shell.show();
+  auto* mdi = shell.findChild<QMdiArea*>();
+  ASSERT_NE(mdi, nullptr);
+  mdi->addSubWindow(new Stubborn)->show();
+  {
+    ui::MessageBoxRecorder yes({ui::IDYES});
+    shell.EXTRASREORGANISATION();
+    EXPECT_TRUE(shell.isVisible()) << "the child window kept the program running";
+    EXPECT_FALSE(shell.LREORGEXIT());
+    EXPECT_TRUE(QFile::exists(dbk + "/REORG.TXT")) << "the next start carries out the rest";
+    ASSERT_EQ(yes.texts().size(), 3);
+    EXPECT_EQ(yes.captions()[2], "Datenreorganisation");
+    EXPECT_EQ(yes.texts()[2], "Das Programm wird nicht beendet!\r\n"
+                              "Die Reorganisation wird beim nächsten Programmstart abgeschlossen.");
+  }
+  ui::MessageBoxRecorder no({ui::IDNO});
+  EXPECT_FALSE(shell.QUERYCLOSE());
+  EXPECT_EQ(no.texts(), QStringList{"Das Programm wird beendet!"}) << "a later end asks again";
+}
