@@ -112,7 +112,7 @@ void KRV2000::saveForegroundLockTimeout() {
   // The foreground lock time-out has no effect here; it is kept as the
   // Windows program kept it, so that QUIT can put the user's value back.
   const auto saved = registry::readValue(registry::Root::CurrentUser, kDesktopKey, kForegroundLockTimeout);
-  m_savedForegroundLockTimeout = saved && saved->typeId() == QMetaType::UInt ? saved->toUInt() : 0u;
+  m_savedForegroundLockTimeout = saved ? saved->toUInt() : 0u; // a number stored as text counts too
   registry::writeDword(registry::Root::CurrentUser, kDesktopKey, kForegroundLockTimeout, 0);
 }
 

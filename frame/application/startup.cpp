@@ -152,7 +152,9 @@ KRV2000* KRV2000::START() {
   permanent->setObjectName(QStringLiteral("PERMANENTTEXT"));
   shell->statusBar()->insertWidget(0, permanent, 1);
   shell->setStatusItem(QStringLiteral("MAPVERSION"), QStringLiteral("CAD: ") + GETACADVERSION());
+  shell->statusItem(QStringLiteral("MAPVERSION"))->setMinimumWidth(380);
   shell->setStatusItem(QStringLiteral("CVVERSION"), GETVERSION());
+  shell->statusItem(QStringLiteral("CVVERSION"))->setMinimumWidth(125);
   shell->move(left, top);
   shell->resize(width, height);
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));

@@ -80,6 +80,8 @@ bool WDTAWELCOME::play(QWidget* area, const QString& file) {
   player->setVideoOutput(video);
   player->setSource(QUrl::fromLocalFile(file));
   player->setLoops(QMediaPlayer::Infinite);
+  // A file the back end cannot play shows up only now: the logo stays.
+  QObject::connect(player, &QMediaPlayer::errorOccurred, area, &QWidget::hide);
   player->play();
   area->show();
   return true;

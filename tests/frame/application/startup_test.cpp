@@ -132,6 +132,27 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
   EXPECT_TRUE(log.last().endsWith(QString(50, '*')));
 }
 
+TEST_F(Startup, AutoCADStaysVisibleWhenTheUserKeepsIt) {
+  RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Extras", "Allgemein-ACADEnde_Bestätigen", 1);
+  QProcess reg;
+  reg.start(dbk + "/korvalis", {"/REGSERVER"});
+  ASSERT_TRUE(reg.waitForFinished(30000));
+  start();
+  ASSERT_TRUE(waitFor([&] { return !boxes().isEmpty(); })) << "the start-up did not reach its end";
+  const automation::Object shell = automation::Object::from(application().get("APPLICATIONWINDOW").value);
+  ASSERT_FALSE(shell.isNull());
+  shell.invoke("ENDWINDOW"); // the question's default answer is No
+  ASSERT_TRUE(program.waitForFinished(60000));
+  const QList<QJsonObject> shown = boxes();
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.last().value("text").toString(), "Soll ich auch AutoCAD Map 2005, Release 16.0 beenden?");
+  const auto acad = automation::getActiveObject("AutoCAD.Application");
+  ASSERT_TRUE(acad.ok()) << "AutoCAD still runs";
+  const automation::Object autocad = automation::Object::from(acad.value);
+  EXPECT_TRUE(autocad.get("VISIBLE").value.toBool());
+  autocad.invoke("QUIT");
+}
+
 TEST_F(Startup, WithoutMapTheProgramTellsTheUserAndEnds) {
   testsupport::writeFile(dbk + "/Civitect.INI", "[System]\r\nLoadMap=0\r\n");
   start();
