@@ -2,34 +2,55 @@
 //
 //  1. Leftovers of the last conversion (x_PROJEKTE.DBF/.FPT) are erased. A
 //     conversion cut short (its marker x_PROJEKTE.RUN is still there) is
-//     undone instead: its half-filled table goes and the set-aside files come
-//     back, to be converted again.
+//     finished or undone instead, so that the x_ files go only once the
+//     table in place is known to be good.
 //  2. A table of the older driver (no .FPT, a .DBT) or with another number of
 //     fields than the 31 of today is set aside under x_ names, both files or
-//     none.
+//     none, while no other process has it open.
 //  3. A missing table is created; a new table or a missing index gets the
 //     records of the set-aside table (every project with a new number from
 //     the counter, its drawings following it) and both orders.
-#include <QDir>
+//
+// The marker is written before anything is set aside and says what the
+// conversion has done: the driver of the set-aside table, and, before the
+// drawings get their new numbers, every drawing's record with its old and
+// new project number. From that a later start finishes the renumbering (the
+// new table is complete by then) or takes it back and restores the old
+// table; it never renumbers a drawing twice.
 #include <QFile>
 #include <QHash>
+#include <QSaveFile>
+#include <optional>
 
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "platform/xbase/sharedfile.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
 
 namespace {
 
-// Stands in the work folder while a conversion runs.
 const QString kMarker = QStringLiteral("x_PROJEKTE.RUN");
+const QString kTable = QStringLiteral("PROJEKTE.DBF");
+const QString kSetAside = QStringLiteral("x_PROJEKTE.DBF");
+
+std::function<bool(const char*)>& checkpoint() {
+  static std::function<bool(const char*)> hook;
+  return hook;
+}
+
+bool reached(const char* step) { return !checkpoint() || checkpoint()(step); }
 
 QString inWork(const QString& name) { return winpath::resolveCase(MyServer::workFolder() + name); }
 
 bool exists(const QString& name) { return QFile::exists(inWork(name)); }
+
+QString memoExtension(const QString& driver) {
+  return driver == QLatin1String("DBFNTX") ? QStringLiteral(".DBT") : QStringLiteral(".FPT");
+}
 
 // Renames a file of the work folder; the target name is taken as given.
 bool renameInWork(const QString& from, const QString& to) {
@@ -38,143 +59,302 @@ bool renameInWork(const QString& from, const QString& to) {
   return QFile::rename(inWork(from), target);
 }
 
-// Sets the table (and its memo file) aside under x_ names: both or neither.
-bool setAside(const QString& memoExtension) {
-  if (!renameInWork(QStringLiteral("PROJEKTE.DBF"), QStringLiteral("x_PROJEKTE.DBF"))) return false;
-  if (renameInWork(QStringLiteral("PROJEKTE") + memoExtension, QStringLiteral("x_PROJEKTE") + memoExtension))
-    return true;
-  renameInWork(QStringLiteral("x_PROJEKTE.DBF"), QStringLiteral("PROJEKTE.DBF"));
-  return false;
-}
-
-// Puts the set-aside table back in place of a half-made new one.
-void restoreSetAside() {
-  for (const char* ext : {".DBF", ".FPT", ".CDX"}) QFile::remove(inWork(QStringLiteral("PROJEKTE") + QLatin1String(ext)));
-  renameInWork(QStringLiteral("x_PROJEKTE.DBF"), QStringLiteral("PROJEKTE.DBF"));
-  for (const char* ext : {".FPT", ".DBT"})
-    if (exists(QStringLiteral("x_PROJEKTE") + QLatin1String(ext)))
-      renameInWork(QStringLiteral("x_PROJEKTE") + QLatin1String(ext), QStringLiteral("PROJEKTE") + QLatin1String(ext));
-}
-
-// Copies the set-aside table into the new one, renumbering every project.
-// The drawing table follows through one pass with the map of old to new
-// numbers, so a new number that equals some other project's old number
-// cannot pull that project's drawings along.
-bool convert(MyServer& projects, const QString& driver) {
-  const bool fromNtx = driver == QLatin1String("DBFNTX");
-  MyServer old(inWork(QStringLiteral("x_PROJEKTE.DBF")), false, false, driver);
-  if (!old.USED()) return false;
-  if (!goZaehler || !goZaehler->USED()) return false;
-  QHash<qlonglong, qlonglong> renumbered;
-  const QList<QVariantList> fields = PM_DB_VO::structure();
-  for (old.GOTOP(); !old.Eof(); old.SKIP(1)) {
-    const qlonglong oldNumber = old.FIELDGET(QStringLiteral("P_NR")).toLongLong();
-    if (!projects.APPEND()) return false;
-    for (const QVariantList& f : fields) {
-      const QString name = f[0].toString();
-      if (name == QLatin1String("P_NR")) {
-        const qlonglong id = goZaehler->NEWID(QStringLiteral("P_NR"));
-        if (id == 0) return false;
-        projects.FIELDPUT(name, id);
-        if (!renumbered.contains(oldNumber)) renumbered.insert(oldNumber, id);
-      } else if (name == QLatin1String("P_NAME") && fromNtx) {
-        projects.FIELDPUT(name, old.FIELDGET(QStringLiteral("NAME")));
-      } else if (old.FIELDPOS(name) > 0) {
-        projects.FIELDPUT(name, old.FIELDGET(name));
-      }
+// Holds a table file's open-mode lock exclusively, the lock every open of
+// the table takes: while it is held no other process has the table open or
+// can open it. A table renamed under another process's feet would go on
+// being written there, unseen by everyone else.
+class TableHold {
+public:
+  explicit TableHold(const QString& path) {
+    if (!QFile::exists(path)) {
+      m_free = true; // nothing to hold
+      return;
     }
-    if (!projects.COMMIT()) return false;
+    try {
+      m_file = xbase::SharedFile::open(QFile::encodeName(path).toStdString());
+      m_free = m_file->tryLock(xbase::kLockBase + 1, 1, true, this);
+    } catch (const std::exception&) {
+      m_free = false;
+    }
   }
-  old.CLOSE();
+  ~TableHold() {
+    if (m_file && m_free) m_file->unlock(xbase::kLockBase + 1, 1, this);
+  }
+  TableHold(const TableHold&) = delete;
+  TableHold& operator=(const TableHold&) = delete;
+  // True when no other process has the table open (or there is none).
+  bool free() const { return m_free; }
 
+private:
+  std::shared_ptr<xbase::SharedFile> m_file;
+  bool m_free = false;
+};
+
+// A drawing's record and its project's old and new number.
+struct Renumbering {
+  int recno;
+  qlonglong from, to;
+};
+
+// What a conversion has done so far, as the marker keeps it.
+struct Marker {
+  Marker() = default;
+  explicit Marker(const QString& setAsideDriver) : driver(setAsideDriver) {}
+  QString driver;               // of the set-aside table
+  bool drawingsPlanned = false; // the new table is complete; drawings may have moved
+  QList<Renumbering> drawings;
+};
+
+// Replaces the marker as a whole (a crash leaves the old or the new one).
+bool writeMarker(const Marker& marker) {
+  QByteArray text = marker.driver.toLatin1() + '\n';
+  if (marker.drawingsPlanned) {
+    text += "ZEICHNUNG\n";
+    for (const Renumbering& r : marker.drawings)
+      text += QByteArray::number(r.recno) + ' ' + QByteArray::number(r.from) + ' ' + QByteArray::number(r.to) + '\n';
+  }
+  QSaveFile file(MyServer::workFolder() + kMarker);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+Marker readMarker() {
+  Marker marker;
+  QFile file(inWork(kMarker));
+  if (file.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    marker.driver = QString::fromLatin1(lines.value(0).trimmed());
+    marker.drawingsPlanned = lines.value(1).trimmed() == "ZEICHNUNG";
+    for (qsizetype i = 2; marker.drawingsPlanned && i < lines.size(); ++i) {
+      const QList<QByteArray> parts = lines[i].simplified().split(' ');
+      if (parts.size() == 3) marker.drawings.append({parts[0].toInt(), parts[1].toLongLong(), parts[2].toLongLong()});
+    }
+  }
+  if (marker.driver != QLatin1String("DBFCDX") && marker.driver != QLatin1String("DBFNTX"))
+    marker.driver = exists(QStringLiteral("x_PROJEKTE.FPT")) ? QStringLiteral("DBFCDX") : QStringLiteral("DBFNTX");
+  return marker;
+}
+
+bool removeMarker() { return !exists(kMarker) || QFile::remove(inWork(kMarker)); }
+
+bool buildOrders() {
+  MyServer projects(inWork(kTable), false, false, QStringLiteral("DBFCDX"));
+  const bool ok =
+      projects.USED() &&
+      projects.CREATEORDER(QStringLiteral("PROJEKTE"), QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)")) &&
+      projects.CREATEORDER(QStringLiteral("PROJ_NR"), QStringLiteral("PROJEKTE"), QStringLiteral("STR(P_NR,8,0)"));
+  if (!ok) LOGGING(QStringLiteral("Index von PROJEKTE.DBF nicht erstellt: ") + projects.lastError());
+  return ok;
+}
+
+enum class SetAside { Done, NotDone, Broken };
+
+// Sets the table (and its memo file) aside under x_ names: both or neither.
+// Broken: the table went and could not come back.
+SetAside setAside(const QString& memo) {
+  if (!renameInWork(kTable, kSetAside)) return SetAside::NotDone;
+  if (renameInWork(QStringLiteral("PROJEKTE") + memo, QStringLiteral("x_PROJEKTE") + memo)) return SetAside::Done;
+  return renameInWork(kSetAside, kTable) ? SetAside::NotDone : SetAside::Broken;
+}
+
+// Puts the set-aside table back in place of a new one (or of none) and
+// gives it its orders again: creating the new table took its index. True
+// when the table and its memo file are back.
+bool restoreSetAside(const QString& driver) {
+  if (!exists(kSetAside)) return true; // nothing was set aside: what is in place stays
+  const QString memo = memoExtension(driver);
+  {
+    TableHold hold(inWork(kTable));
+    if (!hold.free()) return false; // the new table is in use
+    QFile::remove(inWork(kTable));
+    QFile::remove(inWork(QStringLiteral("PROJEKTE.CDX")));
+    // the new table's memo file; an old one not yet set aside stays
+    if (driver == QLatin1String("DBFNTX") || exists(QStringLiteral("x_PROJEKTE.FPT")))
+      QFile::remove(inWork(QStringLiteral("PROJEKTE.FPT")));
+    if (!renameInWork(kSetAside, kTable)) return false;
+    if (exists(QStringLiteral("x_PROJEKTE") + memo) && !exists(QStringLiteral("PROJEKTE") + memo) &&
+        !renameInWork(QStringLiteral("x_PROJEKTE") + memo, QStringLiteral("PROJEKTE") + memo))
+      return false;
+  }
+  if (driver == QLatin1String("DBFCDX")) buildOrders();
+  return true;
+}
+
+// Gives the drawings of the plan their new project numbers (forward) or
+// their old ones back. A drawing that does not hold the number it is to be
+// moved from is left alone, so the pass can be repeated after a crash.
+bool renumberDrawings(const QList<Renumbering>& plan, bool forward) {
+  if (plan.isEmpty()) return true;
   dbZeichn drawings;
   if (!drawings.USED()) return false;
-  QList<std::pair<int, qlonglong>> changed; // record, old number: undone when the pass fails
   drawings.SETORDER(0);
+  bool ok = true;
+  for (const Renumbering& r : plan) {
+    const qlonglong from = forward ? r.from : r.to;
+    const qlonglong to = forward ? r.to : r.from;
+    if (!drawings.GOTO(r.recno) || drawings.RECNO() != r.recno) {
+      ok = false;
+      continue;
+    }
+    if (drawings.FIELDGET(QStringLiteral("P_NR")).toLongLong() != from) continue;
+    if (forward && !reached("drawing")) {
+      ok = false;
+      continue;
+    }
+    drawings.FIELDPUT(QStringLiteral("P_NR"), to);
+    if (!drawings.COMMIT()) ok = false;
+  }
+  return ok;
+}
+
+// Copies the set-aside table into the new one, renumbering every project,
+// and plans the drawings' new numbers: one old-to-new map, so a new number
+// that equals another project's old number cannot pull that project's
+// drawings along.
+bool copyRecords(const QString& driver, Marker& marker) {
+  if (!reached("copy")) return false;
+  QHash<qlonglong, qlonglong> renumbered;
+  {
+    MyServer projects(inWork(kTable), false, false, QStringLiteral("DBFCDX"));
+    MyServer old(inWork(kSetAside), false, false, driver);
+    if (!projects.USED() || !old.USED() || !goZaehler || !goZaehler->USED()) return false;
+    const bool fromNtx = driver == QLatin1String("DBFNTX");
+    const QList<QVariantList> fields = PM_DB_VO::structure();
+    for (old.GOTOP(); !old.Eof(); old.SKIP(1)) {
+      const qlonglong oldNumber = old.FIELDGET(QStringLiteral("P_NR")).toLongLong();
+      if (!projects.APPEND()) return false;
+      for (const QVariantList& f : fields) {
+        const QString name = f[0].toString();
+        if (name == QLatin1String("P_NR")) {
+          const qlonglong id = goZaehler->NEWID(QStringLiteral("P_NR"));
+          if (id == 0) return false;
+          projects.FIELDPUT(name, id);
+          if (!renumbered.contains(oldNumber)) renumbered.insert(oldNumber, id);
+        } else if (name == QLatin1String("P_NAME") && fromNtx) {
+          projects.FIELDPUT(name, old.FIELDGET(QStringLiteral("NAME")));
+        } else if (old.FIELDPOS(name) > 0) {
+          projects.FIELDPUT(name, old.FIELDGET(name));
+        }
+      }
+      if (!projects.COMMIT()) {
+        LOGGING(QStringLiteral("Umstellung von PROJEKTE.DBF abgebrochen: ") + projects.lastError());
+        return false;
+      }
+    }
+  }
+  dbZeichn drawings;
+  if (!drawings.USED()) return false;
+  drawings.SETORDER(0);
+  marker.drawings.clear();
   for (drawings.GOTOP(); !drawings.Eof(); drawings.SKIP(1)) {
     const qlonglong number = drawings.FIELDGET(QStringLiteral("P_NR")).toLongLong();
     const auto it = renumbered.constFind(number);
-    if (it == renumbered.constEnd()) continue;
-    drawings.FIELDPUT(QStringLiteral("P_NR"), it.value());
-    if (!drawings.COMMIT()) {
-      for (const auto& [recno, oldNumber] : changed) {
-        drawings.GOTO(recno);
-        drawings.FIELDPUT(QStringLiteral("P_NR"), oldNumber);
-        drawings.COMMIT();
-      }
-      return false;
-    }
-    changed.append({drawings.RECNO(), number});
+    if (it != renumbered.constEnd()) marker.drawings.append({drawings.RECNO(), number, it.value()});
   }
+  marker.drawingsPlanned = true;
   return true;
+}
+
+// The new table is complete: its drawings get their new numbers and it gets
+// its orders; then the conversion is over.
+bool finishConversion(const Marker& marker) {
+  return exists(kTable) && renumberDrawings(marker.drawings, true) && reached("orders") && buildOrders() &&
+         removeMarker();
+}
+
+// Takes the drawings' new numbers back and restores the set-aside table.
+bool undoConversion(const Marker& marker) {
+  if (marker.drawingsPlanned && !renumberDrawings(marker.drawings, false)) return false;
+  return restoreSetAside(marker.driver) && removeMarker();
+}
+
+// A conversion that cannot be finished nor undone: the marker stays and so
+// do the x_ files, for the next start to try again.
+bool stuck() {
+  LOGGING(QStringLiteral("Umstellung von PROJEKTE.DBF nicht abgeschlossen, x_PROJEKTE bleibt erhalten"));
+  ui::warningBox(nullptr, QStringLiteral("Projektdatenbank"),
+                 QStringLiteral("Die Umstellung der Projektdatenbank konnte nicht abgeschlossen werden!\r\n"
+                                "Die alten Daten liegen unverändert in x_PROJEKTE.DBF."));
+  return false;
 }
 
 } // namespace
 
+void setProjektDbCheckpoint(std::function<bool(const char*)> hook) { checkpoint() = std::move(hook); }
+
 bool CHKPROJEKTDB() {
-  // 1. a conversion that did not finish, or leftovers
+  // 1. a conversion that did not finish, or leftovers of one that did
   if (exists(kMarker)) {
-    if (exists(QStringLiteral("x_PROJEKTE.DBF"))) restoreSetAside();
-    QFile::remove(inWork(kMarker));
+    const Marker marker = readMarker();
+    const bool done = marker.drawingsPlanned ? finishConversion(marker) || undoConversion(marker)
+                                             : undoConversion(marker);
+    if (!done) return stuck();
   } else {
-    QFile::remove(inWork(QStringLiteral("x_PROJEKTE.DBF")));
+    QFile::remove(inWork(kSetAside));
     QFile::remove(inWork(QStringLiteral("x_PROJEKTE.FPT")));
   }
 
   // 2. older driver, older structure
   QString pending;
-  if (!exists(QStringLiteral("PROJEKTE.FPT")) && exists(QStringLiteral("PROJEKTE.DBF"))) {
-    if (setAside(QStringLiteral(".DBT"))) pending = QStringLiteral("DBFNTX");
-  } else if (exists(QStringLiteral("PROJEKTE.DBF")) && exists(QStringLiteral("PROJEKTE.FPT"))) {
-    int count = 0;
-    {
-      MyServer table(inWork(QStringLiteral("PROJEKTE.DBF")), false, false, QStringLiteral("DBFCDX"));
-      if (table.USED()) count = table.FCOUNT();
+  if (exists(kTable)) {
+    QString driver;
+    if (!exists(QStringLiteral("PROJEKTE.FPT"))) {
+      driver = QStringLiteral("DBFNTX");
+    } else {
+      int count = 0;
+      {
+        MyServer table(inWork(kTable), false, false, QStringLiteral("DBFCDX"));
+        if (table.USED()) count = table.FCOUNT();
+      }
+      if (count > 0 && count != PM_DB_VO::structure().size()) driver = QStringLiteral("DBFCDX");
     }
-    if (count > 0 && count != PM_DB_VO::structure().size() && setAside(QStringLiteral(".FPT")))
-      pending = QStringLiteral("DBFCDX");
+    if (!driver.isEmpty()) {
+      TableHold hold(inWork(kTable));
+      if (!hold.free()) {
+        LOGGING(QStringLiteral("PROJEKTE.DBF ist geöffnet und wird nicht umgestellt"));
+      } else if (!writeMarker(Marker(driver))) {
+        LOGGING(QStringLiteral("PROJEKTE.DBF wird nicht umgestellt: ") + kMarker + QStringLiteral(" nicht geschrieben"));
+      } else {
+        switch (setAside(memoExtension(driver))) {
+        case SetAside::Done: pending = driver; break;
+        case SetAside::NotDone: removeMarker(); break;
+        case SetAside::Broken: return stuck();
+        }
+      }
+    }
   }
 
   // 3. create, convert, index
-  if (!pending.isEmpty()) QFile(MyServer::workFolder() + kMarker).open(QIODevice::WriteOnly);
   bool isNew = false;
-  if (!exists(QStringLiteral("PROJEKTE.DBF"))) {
+  if (!exists(kTable)) {
     std::vector<xbase::FieldDef> fields;
     for (const QVariantList& f : PM_DB_VO::structure())
       fields.push_back({f[0].toString().toStdString(), f[1].toString().at(0).toLatin1(), f[2].toInt(), 0});
     try {
-      xbase::Table::create(QFile::encodeName(MyServer::workFolder() + QStringLiteral("PROJEKTE.DBF")).toStdString(),
-                           fields, "DBFCDX");
+      if (!pending.isEmpty() && !reached("create")) throw std::runtime_error("checkpoint");
+      xbase::Table::create(QFile::encodeName(MyServer::workFolder() + kTable).toStdString(), fields, "DBFCDX");
       isNew = true;
     } catch (const std::exception& e) {
       LOGGING(QStringLiteral("PROJEKTE.DBF kann nicht angelegt werden: ") + QString::fromStdString(e.what()));
-      if (!pending.isEmpty()) restoreSetAside();
-      QFile::remove(inWork(kMarker));
-      return exists(QStringLiteral("PROJEKTE.DBF"));
+      if (!pending.isEmpty() && !undoConversion(Marker(pending))) return stuck();
+      return exists(kTable);
     }
   }
   if (!exists(QStringLiteral("PROJEKTE.CDX")) || isNew) {
-    bool ok = true;
-    {
-      MyServer projects(inWork(QStringLiteral("PROJEKTE.DBF")), false, false, QStringLiteral("DBFCDX"));
-      ok = projects.USED();
-      if (ok && !pending.isEmpty()) {
-        ok = convert(projects, pending);
-        if (!ok) LOGGING(QStringLiteral("Umstellung von PROJEKTE.DBF abgebrochen: ") + projects.lastError());
-      }
-      if (ok)
-        ok = projects.CREATEORDER(QStringLiteral("PROJEKTE"), QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)")) &&
-             projects.CREATEORDER(QStringLiteral("PROJ_NR"), QStringLiteral("PROJEKTE"), QStringLiteral("STR(P_NR,8,0)"));
+    if (pending.isEmpty()) {
+      buildOrders();
+    } else {
+      Marker marker(pending);
+      const bool copied = copyRecords(pending, marker) && writeMarker(marker);
+      if (!copied) marker.drawingsPlanned = false; // no drawing has moved
+      // a conversion that failed gives the old table back, never an empty one
+      if (!(copied && finishConversion(marker)) && !undoConversion(marker)) return stuck();
     }
-    // a conversion that failed gives the old table back, never an empty one
-    if (!ok && !pending.isEmpty()) restoreSetAside();
   }
-  QFile::remove(inWork(kMarker));
-  if (!exists(QStringLiteral("PROJEKTE.DBF"))) return false;
+  if (!exists(kTable)) return false;
   // A table that cannot be opened (damaged, or cut off by a crash beyond
   // repair) ends the start: the user is told, and nothing is written to it.
   try {
-    xbase::Table check(QFile::encodeName(inWork(QStringLiteral("PROJEKTE.DBF"))).toStdString(), {true, true, "DBFCDX"});
+    xbase::Table check(QFile::encodeName(inWork(kTable)).toStdString(), {true, true, "DBFCDX"});
   } catch (const std::exception& e) {
     LOGGING(QStringLiteral("PROJEKTE.DBF: ") + QString::fromStdString(e.what()));
     ui::warningBox(nullptr, QStringLiteral("Projektdatenbank"),

@@ -1,6 +1,5 @@
 #include "project/database/pm_db.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -43,10 +42,10 @@ QList<QVariantList> PM_DB_VO::structure() {
 }
 
 // The file the table opens: the given one with its missing parts completed
-// from the current folder and CNAME, or PROJEKTE.DBF in the current folder.
+// from the current folder and CNAME, or PROJEKTE.DBF in the work folder.
 QString PM_DB_VO::resolveFile(const QString& file) {
   QString name = file.trimmed();
-  if (name.isEmpty()) return QDir::current().filePath(QStringLiteral("PROJEKTE.DBF"));
+  if (name.isEmpty()) return winpath::resolveCase(MyServer::workFolder() + QStringLiteral("PROJEKTE.DBF"));
   QString native = winpath::toNative(name);
   if (native.endsWith(QLatin1Char('/'))) native += QStringLiteral("PROJEKTE.DBF");
   return QFileInfo(native).absoluteFilePath();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "lib/kv_server/myserver.h"
 
@@ -44,7 +45,7 @@ PM_DB_FIELDS(PM_DB_FIELDSPEC_CLASS)
 class PM_DB_VO : public MyServer {
   Q_OBJECT
 public:
-  // Without a file: PROJEKTE.DBF in the current folder. `shared` NIL: the
+  // Without a file: PROJEKTE.DBF in the work folder. `shared` NIL: the
   // session default (shared).
   explicit PM_DB_VO(const QString& file = QString(), const QVariant& shared = QVariant(),
                     const QVariant& readOnly = QVariant(), const QString& driver = QString());
@@ -96,5 +97,9 @@ public:
 // Brings PROJEKTE.DBF of the work folder to the current structure (creating,
 // converting older tables, building the index); true when the table exists.
 bool CHKPROJEKTDB();
+// Test hook: called with the name of each step of a conversion just before
+// it runs ("create", "copy", "drawing" before each drawing's new number,
+// "orders"); answering false makes that step fail. Empty: no hook.
+void setProjektDbCheckpoint(std::function<bool(const char* step)> hook);
 // Opens the project drawing table once (creating it when missing) and closes it.
 bool CHKZEICHNUNGSDB();

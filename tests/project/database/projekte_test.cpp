@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
@@ -72,6 +74,44 @@ protected:
       if (!left.contains(f[0].toString()))
         out.push_back({f[0].toString().toStdString(), f[1].toString().at(0).toLatin1(), f[2].toInt(), 0});
     return out;
+  }
+
+  // The old projects and drawings of the conversion tests: two projects
+  // whose old numbers are the counter's next two, swapped, and two that
+  // share the number 7.
+  void makeOldProjectsWithDrawings() {
+    makeOldTable(structureWithout({"ERZ_NAME", "BEARB_NAME"}), "DBFCDX",
+                 {{1001, "Altstadt"}, {1000, "Hafen"}, {7, "Erster"}, {7, "Zweiter"}});
+    addDrawings({{1001, "altstadt.dwg"}, {1000, "hafen.dwg"}, {7, "sieben.dwg"}, {99, "fremd.dwg"}});
+  }
+  // Every project once, found by name, and every drawing with its project.
+  void expectDrawingsFollowTheirProjects(const std::string& context) {
+    const QMap<QString, int> projects = projectsByName();
+    EXPECT_EQ(projects.keys(), (QStringList{"Altstadt", "Erster", "Hafen", "Zweiter"})) << context;
+    EXPECT_EQ(drawingsByName(), (QMap<QString, int>{{"altstadt.dwg", projects.value("Altstadt")},
+                                                    {"hafen.dwg", projects.value("Hafen")},
+                                                    {"sieben.dwg", projects.value("Erster")},
+                                                    {"fremd.dwg", 99}}))
+        << context;
+    PM_DB table;
+    EXPECT_TRUE(table.SEEK("ALTSTADT")) << context << ": the table has its index";
+  }
+  // Runs CHKPROJEKTDB in a child process that dies, as in a crash, when it
+  // reaches `step` for the `nth` time.
+  static void crashAt(const char* step, int nth) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setProjektDbCheckpoint([step, nth, seen = 0](const char* reached) mutable {
+        if (std::string(reached) == step && ++seen == nth) _exit(0);
+        return true;
+      });
+      CHKPROJEKTDB();
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << step << " was not reached";
   }
 
   QString dbk;
@@ -206,4 +246,118 @@ TEST_F(ProjectTable, ADamagedTableIsReportedAndLeftAlone) {
   EXPECT_TRUE(boxes.texts()[0].contains("PROJEKTE.DBF")) << boxes.texts()[0].toStdString();
   EXPECT_EQ(testsupport::readFile(dbk + "/PROJEKTE.DBF"), damaged);
   EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.DBF"));
+}
+
+TEST_F(ProjectTable, ATableObjectWithoutFileOpensTheWorkFoldersTable) {
+  ASSERT_TRUE(CHKPROJEKTDB());
+  {
+    PM_DB table;
+    table.APPEND();
+    table.P_NAME("Altstadt");
+    ASSERT_TRUE(table.COMMIT());
+  }
+  const QString elsewhere = testsupport::makeTempDir(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(QDir::setCurrent(elsewhere));
+  PM_DB table;
+  ASSERT_TRUE(table.USED()) << table.lastError().toStdString();
+  EXPECT_TRUE(table.SEEK("ALTSTADT"));
+  EXPECT_FALSE(QFile::exists(elsewhere + "/PROJEKTE.DBF"));
+}
+
+TEST_F(ProjectTable, AConversionCutShortIsFinishedOrUndoneAtTheNextStart) {
+  // where the process dies: set aside; new table made; drawings planned;
+  // one drawing renumbered; all drawings renumbered, before the index
+  const struct {
+    const char* step;
+    int nth;
+  } crashes[] = {{"create", 1}, {"copy", 1}, {"drawing", 1}, {"drawing", 2}, {"orders", 1}};
+  for (const auto& c : crashes) {
+    const std::string context = std::string(c.step) + " #" + std::to_string(c.nth);
+    DESTROYGLOBALS();
+    makeDictionaryWorkFolder(dbk);
+    makeOldProjectsWithDrawings();
+    crashAt(c.step, c.nth);
+    ASSERT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.RUN")) << context;
+
+    ASSERT_TRUE(CHKPROJEKTDB()) << context;
+    EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.RUN")) << context;
+    expectDrawingsFollowTheirProjects(context);
+    ASSERT_TRUE(CHKPROJEKTDB()) << context;
+    expectDrawingsFollowTheirProjects(context + ", next start");
+  }
+}
+
+TEST_F(ProjectTable, AFailedConversionGivesTheOldTableBackWithItsDrawingsAndIndex) {
+  const struct {
+    const char* step;
+    int nth;
+  } failures[] = {{"drawing", 2}, {"orders", 1}};
+  for (const auto& f : failures) {
+    const std::string context = std::string(f.step) + " #" + std::to_string(f.nth);
+    DESTROYGLOBALS();
+    makeDictionaryWorkFolder(dbk);
+    makeOldProjectsWithDrawings();
+    setProjektDbCheckpoint([&f, seen = 0](const char* reached) mutable {
+      return !(std::string(reached) == f.step && ++seen == f.nth);
+    });
+    EXPECT_TRUE(CHKPROJEKTDB()) << context;
+    setProjektDbCheckpoint({});
+    EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.RUN")) << context;
+    EXPECT_EQ(projectsByName(), (QMap<QString, int>{{"Altstadt", 1001}, {"Hafen", 1000}, {"Erster", 7}, {"Zweiter", 7}}))
+        << context << ": the old table, unchanged";
+    EXPECT_EQ(drawingsByName(),
+              (QMap<QString, int>{{"altstadt.dwg", 1001}, {"hafen.dwg", 1000}, {"sieben.dwg", 7}, {"fremd.dwg", 99}}))
+        << context << ": the drawings keep their old numbers";
+    {
+      PM_DB table;
+      EXPECT_EQ(table.FCOUNT(), 29) << context;
+      EXPECT_TRUE(table.SEEK("HAFEN")) << context << ": the old table has its index again";
+    }
+    ASSERT_TRUE(CHKPROJEKTDB()) << context;
+    expectDrawingsFollowTheirProjects(context + ", converted at the next start");
+  }
+}
+
+TEST_F(ProjectTable, ASetAsideTableThatCannotComeBackKeepsItsMarkerAndFiles) {
+  makeOldProjectsWithDrawings();
+  // the new table cannot be made, and the old one cannot go back
+  setProjektDbCheckpoint([this](const char* reached) {
+    if (std::string(reached) == "create") testsupport::writeFile(dbk + "/PROJEKTE.DBF/blocked", "");
+    return true;
+  });
+  {
+    ui::MessageBoxRecorder boxes;
+    EXPECT_FALSE(CHKPROJEKTDB());
+    EXPECT_EQ(boxes.boxes().size(), 1);
+  }
+  setProjektDbCheckpoint({});
+  EXPECT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.RUN"));
+  EXPECT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.DBF"));
+  EXPECT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.FPT"));
+
+  ASSERT_TRUE(QDir(dbk + "/PROJEKTE.DBF").removeRecursively());
+  ASSERT_TRUE(CHKPROJEKTDB());
+  expectDrawingsFollowTheirProjects("after the obstacle went");
+}
+
+TEST_F(ProjectTable, AnOlderDriversTableOpenElsewhereIsNotSetAside) {
+  makeOldTable({{"P_NR", 'N', 8, 0}, {"NAME", 'C', 60, 0}, {"INFO", 'M', 10, 0}}, "DBFNTX", {{12, "Hafen"}}, "NAME");
+  const QByteArray before = testsupport::readFile(dbk + "/PROJEKTE.DBF");
+  auto other = startWorker({"hold", dbk + "/PROJEKTE.DBF"});
+  ui::MessageBoxRecorder boxes;
+  QStringList steps;
+  setProjektDbCheckpoint([&steps](const char* reached) {
+    steps << reached;
+    return true;
+  });
+  CHKPROJEKTDB();
+  setProjektDbCheckpoint({});
+  EXPECT_EQ(steps, QStringList()) << "set aside, if only for a moment, under the other workstation";
+  EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.DBF"));
+  EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.RUN"));
+  EXPECT_EQ(testsupport::readFile(dbk + "/PROJEKTE.DBF"), before);
+  stopWorker(*other);
+
+  ASSERT_TRUE(CHKPROJEKTDB());
+  EXPECT_EQ(projectsByName(), (QMap<QString, int>{{"Hafen", 1000}}));
 }
