@@ -305,7 +305,11 @@ void MYSHELLWINDOW::REGISTERPROJECT(QWidget* projectWindow) {
 }
 
 void MYSHELLWINDOW::UNREGISTERPROJECT(QWidget* projectWindow) {
-  if (projectWindow) m_openProjects->Remove(PROJECTKEY(projectWindow->windowTitle()));
+  // Two projects can share a key ("A B", "A_B"): only the window's own
+  // entry goes.
+  if (!projectWindow) return;
+  const QString key = PROJECTKEY(projectWindow->windowTitle());
+  if (m_openProjects->Item(key) == projectWindow) m_openProjects->Remove(key);
 }
 
 void MYSHELLWINDOW::setACTIVEDOCUMENTNAME(const QString& name) {

@@ -125,6 +125,11 @@ public:
   void ADDPROJEKT(const QString& name, QWidget* window);
   // The number of open projects left.
   Q_INVOKABLE int REMOVEPROJEKT(const QString& name);
+  // Removes the pair of this project window, whatever its record is called
+  // by now; the number of open projects left.
+  int removeProjectWindow(QWidget* window);
+  // Whether a project of that name is open: the name as it stands, or
+  // upper-cased as the tables do it or as Qt does it ("ß" to "SS").
   Q_INVOKABLE bool ISOPENPROJEKT(const QString& name) const;
   Q_INVOKABLE void CLOSEPROJEKT();
   Q_INVOKABLE void DATEIPROJEKTOEFFNEN();

@@ -66,10 +66,13 @@ void MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& t
   const auto open = std::find_if(m_projects.begin(), m_projects.end(),
                                  [&](const auto& p) { return dbUpper(p.first) == key && p.second; });
   if (open != m_projects.end()) {
+    // activated, so that it becomes the active project
     QWidget* window = open->second;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->widget()->setFocus();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+      if (sub->isMinimized()) sub->showNormal();
+      mdiArea()->setActiveSubWindow(sub);
+    }
     window->setFocus();
-    window->activateWindow();
   } else if (factory()) {
     CHKZEICHNUNGSDB();
     QWidget* window = factory()(this, key, tab, file);
@@ -109,9 +112,16 @@ int MYSHELLWINDOW::REMOVEPROJEKT(const QString& name) {
   return int(m_projects.size());
 }
 
+int MYSHELLWINDOW::removeProjectWindow(QWidget* window) {
+  m_projects.removeIf([&](const auto& p) { return p.second == window; });
+  return int(m_projects.size());
+}
+
 bool MYSHELLWINDOW::ISOPENPROJEKT(const QString& name) const {
-  return std::any_of(m_projects.begin(), m_projects.end(),
-                     [&](const auto& p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
+  // Qt's upper case also turns the tables' "ß" into "SS", so both forms of
+  // an upper-cased name match.
+  const QString wanted = name.toUpper();
+  return std::any_of(m_projects.begin(), m_projects.end(), [&](const auto& p) { return p.first.toUpper() == wanted; });
 }
 
 QStringList MYSHELLWINDOW::openProjectNames() const {

@@ -1,6 +1,8 @@
 #include "project/window/wdtapm.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
@@ -16,9 +18,14 @@ WDTAPM::WDTAPM(MYSHELLWINDOW* shell, const QString& name, const QString& tab, co
 
 WDTAPM::~WDTAPM() {
   if (m_shell && m_registered) {
+    m_shell->removeProjectWindow(this); // ended without closing
     m_shell->UNREGISTERPROJECT(this);
     m_shell->setACTIVEDOCUMENTNAME(QString());
     m_shell->setAKTIVESPROJEKT(QString());
+    // The frame activated the next window when this one closed, before it
+    // went: that window is the active project again.
+    if (QMdiSubWindow* sub = m_shell->mdiArea()->activeSubWindow())
+      if (auto* next = qobject_cast<WDTAPM*>(sub->widget()); next && next != this) next->activated();
   }
 }
 
@@ -28,7 +35,7 @@ QString WDTAPM::projectName() const {
 }
 
 QString WDTAPM::FINDPROJECT(const QString& key) {
-  if (!m_table->USED() || key.trimmed().isEmpty()) return {};
+  if (m_registered || !m_table->USED() || key.trimmed().isEmpty()) return {};
   const QVariant order = m_table->INDEXORD();
   m_table->SETORDER(1);
   const bool found = m_table->SEEKEXACT(dbUpper(key.trimmed()));
@@ -47,16 +54,26 @@ QString WDTAPM::FINDPROJECT(const QString& key) {
 }
 
 void WDTAPM::closeEvent(QCloseEvent* event) {
-  if (m_shell && m_registered) m_shell->REMOVEPROJEKT(projectName());
+  // by the window: its record may have moved or been renamed meanwhile
+  if (m_shell && m_registered) m_shell->removeProjectWindow(this);
   MyDataWindow::closeEvent(event);
 }
 
-void WDTAPM::changeEvent(QEvent* event) {
-  MyDataWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shell && m_registered) {
-    m_shell->setAKTIVESPROJEKT(projectName());
-    m_shell->setACTIVEDOCUMENTNAME(projectName());
-  }
+bool WDTAPM::event(QEvent* event) {
+  // A child window learns of its activation from its frame, not from the
+  // window system.
+  if (event->type() == QEvent::ParentChange)
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+      connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates was, Qt::WindowStates now) {
+        if (now.testFlag(Qt::WindowActive) && !was.testFlag(Qt::WindowActive)) activated();
+      });
+  return MyDataWindow::event(event);
+}
+
+void WDTAPM::activated() {
+  if (!m_shell || !m_registered || !m_table->USED() || m_table->FIELDPOS(QStringLiteral("P_NAME")) <= 0) return;
+  m_shell->setAKTIVESPROJEKT(projectName());
+  m_shell->setACTIVEDOCUMENTNAME(projectName());
 }
 
 void registerProjectWindow() {

@@ -23,6 +23,8 @@ public:
   // Seeks the project by its whole upper-cased name; on success takes its
   // caption, becomes the active project and registers with the shell.
   // Returns the project's name without trailing blanks, empty when not found.
+  // A window that has found its project stays on it: asked again, it does
+  // nothing and answers empty.
   Q_INVOKABLE QString FINDPROJECT(const QString& key);
 
   QString CZEICHNUNG() const { return m_zeichnung; }
@@ -34,10 +36,12 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   QString projectName() const;
+  // Makes this window's project the shell's active project.
+  void activated();
 
   MYSHELLWINDOW* m_shell;
   PM_DB* m_table;

@@ -2,13 +2,17 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
+#include "frame/shell/projectkey.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/dictionarysource.h"
+#include "lib/kv_server/valueconvert.h"
+#include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "project/database/pm_db.h"
@@ -46,6 +50,12 @@ protected:
   }
   void TearDown() override { DESTROYGLOBALS(); }
   int windows() const { return int(shell.findChild<QMdiArea*>()->subWindowList().size()); }
+  // The frame of the project window with that caption.
+  QMdiSubWindow* frame(const QString& caption) const {
+    for (QMdiSubWindow* sub : shell.mdiArea()->subWindowList())
+      if (sub->widget()->windowTitle() == caption) return sub;
+    return nullptr;
+  }
 
   MYSHELLWINDOW shell;
 };
@@ -84,7 +94,10 @@ TEST_F(OpenProjects, OpeningFindsTheWholeNameAndBringsAnOpenWindowForward) {
   EXPECT_EQ(shell.AKTIVESPROJEKT(), "Mueller_Strasse");
   EXPECT_EQ(shell.ACTIVEDOCUMENTNAME(), "MUELLER_STRASSE");
   EXPECT_NE(shell.ACTIVEDOCUMENT(), nullptr);
-  EXPECT_TRUE(shell.ISOPENPROJEKT("MÜLLER STRASSE") || shell.ISOPENPROJEKT("müller straße"));
+  // upper-cased as the tables do it ("ß" stays) and as Qt does it ("SS")
+  for (const QString& name : {dbUpper("Müller Straße"), QString("MÜLLER STRASSE"), QString("müller straße")})
+    EXPECT_TRUE(shell.ISOPENPROJEKT(name)) << name.toStdString();
+  EXPECT_FALSE(shell.ISOPENPROJEKT("Hafen"));
   EXPECT_EQ(shell.statusBar()->currentMessage(), "1 Projekt geöffnet");
 
   shell.DATEIPROJEKTBEARBEITEN("müller straße");
@@ -119,4 +132,72 @@ TEST_F(OpenProjects, RecentMenuItemsOpenTheirProject) {
   shell.OPENPROJECT2();
   EXPECT_EQ(shell.openProjectNames(), QStringList{"Altstadt"});
   EXPECT_EQ(recent(), (QStringList{"Altstadt", "Hafen", "", "", ""}));
+}
+
+TEST_F(OpenProjects, TheActiveProjectFollowsTheActivatedWindow) {
+  ui::MessageBoxRecorder boxes;
+  shell.DATEIPROJEKTBEARBEITEN("Hafen");
+  shell.DATEIPROJEKTBEARBEITEN("Müller Straße");
+  shell.DATEIPROJEKTBEARBEITEN("Altstadt");
+  ASSERT_EQ(shell.AKTIVESPROJEKT(), "Altstadt");
+
+  shell.mdiArea()->setActiveSubWindow(frame("Hafen"));
+  EXPECT_EQ(shell.AKTIVESPROJEKT(), "Hafen");
+  EXPECT_EQ(shell.ACTIVEDOCUMENTNAME(), "HAFEN");
+
+  // bringing an open project forward activates it, also from an icon
+  frame("Müller Straße")->showMinimized();
+  shell.DATEIPROJEKTBEARBEITEN("MÜLLER STRAßE");
+  EXPECT_EQ(shell.mdiArea()->activeSubWindow(), frame("Müller Straße"));
+  EXPECT_FALSE(frame("Müller Straße")->isMinimized());
+  EXPECT_EQ(shell.AKTIVESPROJEKT(), "Mueller_Strasse");
+
+  shell.mdiArea()->setActiveSubWindow(frame("Hafen"));
+  shell.CLOSEPROJEKT(); // the active one, not the last opened
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell.openProjectNames(), (QStringList{"Müller Straße", "Altstadt"}));
+  // the frame activates another window when one goes: that one is active now
+  ASSERT_NE(shell.mdiArea()->activeSubWindow(), nullptr);
+  const QString next = shell.mdiArea()->activeSubWindow()->widget()->windowTitle();
+  EXPECT_EQ(shell.ACTIVEDOCUMENTNAME(), PROJECTKEY(next));
+  EXPECT_NE(shell.ACTIVEDOCUMENT(), nullptr);
+}
+
+TEST_F(OpenProjects, AClosingWindowLeavesTheListsByItselfNotByItsRecord) {
+  ui::MessageBoxRecorder boxes;
+  {
+    PM_DB table; // "A B" and "A_B" share the window key A_B
+    for (const char* name : {"A B", "A_B"}) {
+      table.APPEND();
+      table.P_NAME(QString::fromUtf8(name));
+      ASSERT_TRUE(table.COMMIT());
+    }
+  }
+  shell.DATEIPROJEKTBEARBEITEN("Altstadt");
+  shell.DATEIPROJEKTBEARBEITEN("Hafen");
+  QWidget* hafen = frame("Hafen")->widget();
+
+  // an automation client cannot turn a window to another project
+  QVariant answer;
+  ASSERT_TRUE(ui::invokeMethod(hafen, "FINDPROJECT", {QString("ALTSTADT")}, &answer));
+  EXPECT_EQ(answer.toString(), "");
+  EXPECT_EQ(hafen->windowTitle(), "Hafen");
+  EXPECT_EQ(shell.OPENPROJECTS()->Item("ALTSTADT"), frame("Altstadt")->widget());
+
+  // the window's record moves to another project before it closes
+  auto* table = hafen->findChild<PM_DB*>();
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(table->SEEK("ALTSTADT"));
+  frame("Hafen")->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell.openProjectNames(), QStringList{"Altstadt"});
+
+  shell.DATEIPROJEKTBEARBEITEN("A B");
+  shell.DATEIPROJEKTBEARBEITEN("A_B");
+  QWidget* second = frame("A_B")->widget();
+  ASSERT_EQ(shell.OPENPROJECTS()->Item("A_B"), second);
+  frame("A B")->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell.OPENPROJECTS()->Item("A_B"), second) << "the other window's entry stays";
+  EXPECT_EQ(shell.openProjectNames(), (QStringList{"Altstadt", "A_B"}));
 }
