@@ -163,6 +163,7 @@ TEST_F(Startup, WithoutMapTheProgramTellsTheUserAndEnds) {
 }
 
 TEST_F(Startup, AutoCADThatDoesNotStartEndsTheProgram) {
+  RegistryWrite(HKEY_CURRENT_USER, "Control Panel\\Desktop", "ForegroundLockTimeout", 200000);
   qputenv("ACAD_STANDIN_FAILSTART", "1");
   start();
   ASSERT_TRUE(program.waitForFinished(120000));
@@ -171,6 +172,10 @@ TEST_F(Startup, AutoCADThatDoesNotStartEndsTheProgram) {
   const QList<QJsonObject> shown = boxes();
   ASSERT_FALSE(shown.isEmpty());
   EXPECT_EQ(shown.first().value("caption").toString(), "Start von AutoCAD");
+  // The start-up still ran to its end (the explorer's command) before the
+  // program ended, and the lock time-out is the user's again.
+  EXPECT_TRUE(shown.last().value("text").toString().contains("PROJEKTEXPLORER"));
+  EXPECT_EQ(RegistryReadInt(HKEY_CURRENT_USER, "Control Panel\\Desktop", "ForegroundLockTimeout"), 200000);
 }
 
 TEST_F(Startup, DamagedProjectTableEndsTheProgramAndStaysUntouched) {
