@@ -11,7 +11,7 @@
 #include "platform/automation/object.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
-#include "platform/xbase/sharedfile.h"
+#include "platform/xbase/table.h"
 
 namespace {
 
@@ -48,16 +48,8 @@ bool removeUnlessInUse(const QString& nativePath) {
   const QString table = winpath::resolveCase(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
                                              QStringLiteral(".DBF"));
   if (!QFile::exists(table)) return QFile::remove(nativePath);
-  const int owner = 0;
-  try {
-    auto file = xbase::SharedFile::open(QFile::encodeName(table).toStdString());
-    if (!file->tryLock(xbase::kLockBase + 1, 1, true, &owner)) return false;
-    const bool removed = QFile::remove(nativePath);
-    file->unlock(xbase::kLockBase + 1, 1, &owner);
-    return removed;
-  } catch (const std::exception&) {
-    return QFile::remove(nativePath);
-  }
+  const xbase::TableHold hold(QFile::encodeName(table).toStdString());
+  return hold.held() && QFile::remove(nativePath);
 }
 
 void quitDesignationServer() {

@@ -10,7 +10,6 @@
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
-#include "platform/xbase/sharedfile.h"
 #include "platform/xbase/table.h"
 
 namespace {
@@ -65,14 +64,8 @@ bool copyOver(const QString& from, const QString& to) {
 // for the whole replacement.
 bool replaceTableFiles(const QList<std::pair<QString, QString>>& targetsAndSources,
                        const QList<std::pair<QString, QString>>& targetsAndBackups) {
-  std::shared_ptr<xbase::SharedFile> table;
-  const int owner = 0;
-  try {
-    table = xbase::SharedFile::open(QFile::encodeName(targetsAndSources.first().first).toStdString());
-    if (!table->tryLock(xbase::kLockBase + 1, 1, true, &owner)) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
+  const xbase::TableHold hold(QFile::encodeName(targetsAndSources.first().first).toStdString());
+  if (!hold.held()) return false;
   auto overwrite = [](const QString& target, const QString& source) {
     QFile in(source), out(target);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadWrite)) return false;
@@ -83,7 +76,6 @@ bool replaceTableFiles(const QList<std::pair<QString, QString>>& targetsAndSourc
   for (const auto& [target, source] : targetsAndSources) ok = ok && overwrite(target, source);
   if (!ok)
     for (const auto& [target, backup] : targetsAndBackups) overwrite(target, backup);
-  table->unlock(xbase::kLockBase + 1, 1, &owner);
   return ok;
 }
 

@@ -2037,14 +2037,26 @@ void Table::create(const std::string& path, const std::vector<FieldDef>& fieldsI
     file->unlock(kLockBase + 1, 1, &fields);
 }
 
-void Table::erase(const std::string& path) {
-    {
-        auto file = SharedFile::open(path);
-        const int token = 0;
-        if (!file->tryLock(kLockBase + 1, 1, true, &token))
-            throw Error(Error::Kind::Locked, path + ": the table is in use and cannot be erased");
-        file->unlock(kLockBase + 1, 1, &token);
+TableHold::TableHold(const std::string& path) {
+    try {
+        m_file = SharedFile::open(path);
+        m_held = m_file->tryLock(kLockBase + 1, 1, true, this);
+    } catch (const Error&) {
+        m_held = false;
     }
+}
+
+TableHold::~TableHold() {
+    if (m_held)
+        m_file->unlock(kLockBase + 1, 1, this);
+}
+
+void Table::erase(const std::string& path) {
+    if (!fileExists(path))
+        throw Error::cannotOpen(Error::Kind::NotFound, path, path + ": file not found");
+    const TableHold hold(path);
+    if (!hold.held())
+        throw Error(Error::Kind::Locked, path + ": the table is in use and cannot be erased");
     if (::unlink(path.c_str()) != 0)
         throw Error(path + ": cannot erase the table");
     for (const char* ext : {"FPT", "DBT", "CDX"}) {

@@ -223,4 +223,23 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Holds a table's open-mode lock exclusively, the lock every open of the
+// table holds: while a TableHold is held, no other process has the table
+// open and none can open it, so its files can be replaced, renamed or
+// deleted without anybody writing on in a file nobody else sees. A table
+// that is open elsewhere, or whose file cannot be opened, is not held.
+class TableHold {
+public:
+    explicit TableHold(const std::string& path);
+    ~TableHold();
+    TableHold(const TableHold&) = delete;
+    TableHold& operator=(const TableHold&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    std::shared_ptr<class SharedFile> m_file;
+    bool m_held = false;
+};
+
 } // namespace xbase

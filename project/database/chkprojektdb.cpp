@@ -27,7 +27,6 @@
 #include "lib/kv_server/dbautoinc.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
-#include "platform/xbase/sharedfile.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
 
@@ -58,37 +57,6 @@ bool renameInWork(const QString& from, const QString& to) {
   QFile::remove(target);
   return QFile::rename(inWork(from), target);
 }
-
-// Holds a table file's open-mode lock exclusively, the lock every open of
-// the table takes: while it is held no other process has the table open or
-// can open it. A table renamed under another process's feet would go on
-// being written there, unseen by everyone else.
-class TableHold {
-public:
-  explicit TableHold(const QString& path) {
-    if (!QFile::exists(path)) {
-      m_free = true; // nothing to hold
-      return;
-    }
-    try {
-      m_file = xbase::SharedFile::open(QFile::encodeName(path).toStdString());
-      m_free = m_file->tryLock(xbase::kLockBase + 1, 1, true, this);
-    } catch (const std::exception&) {
-      m_free = false;
-    }
-  }
-  ~TableHold() {
-    if (m_file && m_free) m_file->unlock(xbase::kLockBase + 1, 1, this);
-  }
-  TableHold(const TableHold&) = delete;
-  TableHold& operator=(const TableHold&) = delete;
-  // True when no other process has the table open (or there is none).
-  bool free() const { return m_free; }
-
-private:
-  std::shared_ptr<xbase::SharedFile> m_file;
-  bool m_free = false;
-};
 
 // A drawing's record and its project's old and new number.
 struct Renumbering {
@@ -163,8 +131,8 @@ bool restoreSetAside(const QString& driver) {
   if (!exists(kSetAside)) return true; // nothing was set aside: what is in place stays
   const QString memo = memoExtension(driver);
   {
-    TableHold hold(inWork(kTable));
-    if (!hold.free()) return false; // the new table is in use
+    const xbase::TableHold hold(QFile::encodeName(inWork(kTable)).toStdString());
+    if (exists(kTable) && !hold.held()) return false; // the new table is in use
     QFile::remove(inWork(kTable));
     QFile::remove(inWork(QStringLiteral("PROJEKTE.CDX")));
     // the new table's memo file; an old one not yet set aside stays
@@ -308,8 +276,8 @@ bool CHKPROJEKTDB() {
       if (count > 0 && count != PM_DB_VO::structure().size()) driver = QStringLiteral("DBFCDX");
     }
     if (!driver.isEmpty()) {
-      TableHold hold(inWork(kTable));
-      if (!hold.free()) {
+      const xbase::TableHold hold(QFile::encodeName(inWork(kTable)).toStdString());
+      if (!hold.held()) {
         LOGGING(QStringLiteral("PROJEKTE.DBF ist geöffnet und wird nicht umgestellt"));
       } else if (!writeMarker(Marker(driver))) {
         LOGGING(QStringLiteral("PROJEKTE.DBF wird nicht umgestellt: ") + kMarker + QStringLiteral(" nicht geschrieben"));

@@ -212,6 +212,34 @@ TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOpen) {
     }
 }
 
+TEST_F(TableTest, ATableHoldIsRefusedWhileTheTableIsOpenAndKeepsOthersOut) {
+    const std::string path = dir.file("P.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
+    Signal opened, release;
+    const pid_t child = spawn([&]() {
+        Table t(path);
+        opened.send();
+        release.wait();
+        return true;
+    });
+    opened.wait();
+    EXPECT_FALSE(TableHold(path).held()) << "open shared in another process";
+    release.send();
+    EXPECT_TRUE(waitOk(child));
+    const TableHold hold(path);
+    ASSERT_TRUE(hold.held());
+    const pid_t other = spawn([&]() {
+        try {
+            Table t(path);
+            return false;
+        } catch (const Error&) {
+            return true; // kept out while held
+        }
+    });
+    EXPECT_TRUE(waitOk(other));
+    EXPECT_FALSE(TableHold(dir.file("FEHLT.DBF")).held());
+}
+
 TEST_F(TableTest, AChildProcessTakesItsOwnLocksOnTablesItsParentHasOpen) {
     const std::string path = dir.file("P.DBF");
     Table::create(path, {{"NAME", 'C', 10}});
