@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "lib/kv_server/tableorders.h"
 #include "platform/winpath/winpath.h"
 
 namespace {
@@ -10,17 +11,11 @@ QString prepare(const QString& baseName, const QString& driver) {
   const QString path = dbGeneralDBServer::resolveTablePath(
       baseName.contains(QLatin1Char('\\')) || baseName.contains(QLatin1Char('/')) ? baseName
                                                                                  : MyServer::workFolder() + baseName);
-  const QString index = winpath::resolveCase(path.left(path.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".CDX"));
-  if (QFile::exists(path) && !QFile::exists(index)) {
-    MyServer table(path, false, false, driver);
-    if (table.USED()) {
-      table.CREATEORDER(QStringLiteral("CODE_NR"), QString(), QStringLiteral("UPPER(CODE_NR)"));
-      if (table.FIELDPOS(QStringLiteral("ALT_CODE")) > 0)
-        table.CREATEORDER(QStringLiteral("alt_code"), QString(), QStringLiteral("upper(ALT_CODE)"));
-      if (table.FIELDPOS(QStringLiteral("PARENT_ID")) > 0)
-        table.CREATEORDER(QStringLiteral("PARENTID"), QString(), QStringLiteral("UPPER(PARENT_ID)"));
-    }
-  }
+  if (QFile::exists(path))
+    ensureOrders(path, driver,
+                 {{QStringLiteral("CODE_NR"), QStringLiteral("UPPER(CODE_NR)"), {}, {}},
+                  {QStringLiteral("alt_code"), QStringLiteral("upper(ALT_CODE)"), {}, QStringLiteral("ALT_CODE")},
+                  {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}});
   return path;
 }
 

@@ -2,19 +2,23 @@
 
 #include <QFile>
 
+#include "lib/kv_server/dbstructure.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/tableorders.h"
 #include "platform/winpath/winpath.h"
 
 QString prepareDictionaryTable(const QString& table) {
   const QString path = winpath::resolveCase(MyServer::workFolder() + table + QStringLiteral(".DBF"));
-  const QString index = winpath::resolveCase(MyServer::workFolder() + table + QStringLiteral(".CDX"));
   if (!QFile::exists(path)) {
     MyServer creator;
     if (!creator.CREATEFROMDIC(path, QStringLiteral("DBFCDX"), table)) return path;
   }
-  if (!QFile::exists(index)) {
-    MyServer exclusive(path, false);
-    if (exclusive.USED()) exclusive.CHKINDEXFROMDIC(table);
-  }
+  DBSTRUCTURE dictionary;
+  QList<TableOrder> orders;
+  for (const QVariantList& order : dictionary.GETINDEX(table))
+    orders.append({order.value(1).toString().trimmed(), order.value(2).toString().trimmed(),
+                   order.value(0).toString().trimmed(), {}});
+  dictionary.CLOSE();
+  ensureOrders(path, QStringLiteral("DBFCDX"), orders);
   return path;
 }

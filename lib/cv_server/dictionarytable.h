@@ -1,7 +1,7 @@
 #pragma once
 // The tables of the product's table library live in the work folder; a
 // table the dictionary describes is created from it when its file is
-// missing, and its orders are built when its index file is missing.
+// missing, and the orders it lacks are built.
 #include <QString>
 
 // Native path of `table` (bare name) in the work folder, after making sure

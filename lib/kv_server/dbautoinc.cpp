@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 
+#include "lib/kv_server/tableorders.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
@@ -24,24 +25,7 @@ bool createTable(const QString& path, const QString& driver) {
   return QFile::exists(path);
 }
 
-// Builds the order AUTOINC anew; needs the table exclusively.
-bool buildOrder(const QString& path, const QString& driver) {
-  MyServer exclusive(path, false, false, driver);
-  return exclusive.USED() && exclusive.CREATEORDER(kOrder, QString(), kKey);
-}
-
-// True when the table opens with the order AUTOINC, or cannot be looked at
-// now (held exclusively elsewhere): the open that follows reports that.
-bool hasOrder(const QString& path, const QString& driver) {
-  try {
-    const xbase::Table table(QFile::encodeName(path).toStdString(), {true, true, driver.toUpper().toStdString()});
-    for (int number = 1; number <= static_cast<int>(table.orderCount()); ++number)
-      if (kOrder.compare(QString::fromStdString(table.orderName(number)), Qt::CaseInsensitive) == 0) return true;
-    return false;
-  } catch (const std::exception&) {
-    return true;
-  }
-}
+const QList<TableOrder> kOrders = {{kOrder, kKey, {}, {}}};
 
 // Makes sure the counter table exists with its order before it is opened.
 // The index is built anew when it is missing or lacks the order (a data
@@ -50,7 +34,7 @@ bool hasOrder(const QString& path, const QString& driver) {
 QString prepare(const QString& fileName, const QString& driver) {
   const QString path = winpath::resolveCase(dbGeneralDBServer::resolveTablePath(fileName));
   if (!QFile::exists(path) && !createTable(path, driver)) return path;
-  if (!hasOrder(path, driver)) buildOrder(path, driver);
+  ensureOrders(path, driver, kOrders);
   return path;
 }
 
@@ -148,7 +132,8 @@ bool DBAUTOINC::SETCOUNTER(const QString& key, qlonglong next) {
 bool CHKSYSTEM() {
   const QString dbf = winpath::resolveCase(MyServer::workFolder() + QStringLiteral("AUTOINC.DBF"));
   if (!QFile::exists(dbf) && !CREATEAUTOINC()) return false;
-  return buildOrder(dbf, QStringLiteral("DBFCDX"));
+  MyServer exclusive(dbf, false, false, QStringLiteral("DBFCDX"));
+  return exclusive.USED() && exclusive.CREATEORDER(kOrder, QString(), kKey);
 }
 
 bool CREATEAUTOINC() {

@@ -67,6 +67,27 @@ TEST_F(TableLibrary, DesignationsTableGetsItsMissingIndex) {
   EXPECT_FALSE(table.SETORDER("ALT_CODE")) << "the table has no ALT_CODE";
 }
 
+TEST_F(TableLibrary, AnIndexThatLacksOrdersGetsThemBack) {
+  // an index that holds only one of the table's orders (copied in from
+  // elsewhere, or built by an older version)
+  xbase::Table::create((dbk + "/CVNT.DBF").toStdString(), {{"CODE_NR", 'C', 10, 0}, {"PARENT_ID", 'C', 10, 0}});
+  {
+    xbase::Table t((dbk + "/CVNT.DBF").toStdString(), {false});
+    t.createOrder("PARENTID", "UPPER(PARENT_ID)");
+  }
+  CHKFLBILINDEX();
+  ASSERT_TRUE(QFile::remove(dbk + "/FLBILDEF.CDX"));
+  {
+    xbase::Table t((dbk + "/FLBILDEF.DBF").toStdString(), {false});
+    t.createOrder("EBENE", "STR(BIL_NR,3,0)+STR(EBENE,2,0)");
+  }
+  dbFestsetz designations;
+  EXPECT_EQ(designations.ORDERNAME(), "CODE_NR");
+  dbFlBilDef elements;
+  EXPECT_TRUE(elements.SETORDER("NAME"));
+  EXPECT_TRUE(elements.SETORDER("PARENTNAME"));
+}
+
 TEST_F(TableLibrary, PendingProfileUpgradeIsKeptAndLogged) {
   testsupport::writeFile(dbk + "/UPDATE.INI", "[Update]\r\n");
   EXPECT_TRUE(CHKUPDATEOBJEKTDBS());
