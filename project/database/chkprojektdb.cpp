@@ -309,6 +309,7 @@ bool CHKPROJEKTDB() {
   }
   if (!exists(QStringLiteral("PROJEKTE.CDX")) || isNew) {
     if (pending.isEmpty()) {
+      CHKZEICHNUNGSDB(); // the drawing table comes with a new project table
       buildOrders();
     } else {
       Marker marker(pending);

@@ -106,6 +106,7 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
   for (const QString& l : lines(journal)) commands << l.section('\t', 1);
   EXPECT_EQ(commands, (QStringList{"(arxunload \"tbbasis\") ", "(vl-load-all \"start.lsp\") ", "(vl-load-all \"civitect.vlx\") ", "(F:NEU) "}));
   EXPECT_TRUE(QFile::exists(dbk + "/PROJEKTE.DBF")) << "the project table was created";
+  EXPECT_TRUE(QFile::exists(dbk + "/ZEICHNUNG.DBF")) << "and with it the drawing table";
   EXPECT_TRUE(QFile::exists(dbk + "/AUTOINC.DBF"));
   EXPECT_TRUE(QFile::exists(dbk + "/FLBILDEF.CDX")) << "the balance-schema tables were checked";
 
