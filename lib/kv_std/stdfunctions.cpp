@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <malloc.h>
 
+#include "platform/shell/shell.h"
 #include "platform/winpath/winpath.h"
 
 int StartExtern(const QString& program, const QString& folder, const QString& arguments) {
@@ -14,7 +15,7 @@ int StartExtern(const QString& program, const QString& folder, const QString& ar
     native = winpath::resolveCase(native.chopped(4));
   if (native.isEmpty() || !QFileInfo(native).isFile()) return 2;
   QString dir = folder.trimmed().isEmpty() ? QString() : winpath::toNative(folder.trimmed());
-  return QProcess::startDetached(native, QProcess::splitCommand(arguments), dir) ? 33 : 0;
+  return shell::startProgram(native, QProcess::splitCommand(arguments), dir) ? 33 : 0;
 }
 
 QString MakeFullPathName(const QString& folder, const QString& file) {

@@ -33,7 +33,18 @@ bool startCommand(const QString& commandLine, const QString& folder) {
   if (parts.isEmpty()) return false;
   const QString program = winpath::toNative(parts.takeFirst());
   if (runner()) return runner()(program, parts);
-  return QProcess::startDetached(program, parts, folder.isEmpty() ? QString() : winpath::toNative(folder));
+  return startProgram(program, parts, folder.isEmpty() ? QString() : winpath::toNative(folder));
+}
+
+bool startProgram(const QString& program, const QStringList& args, const QString& folder) {
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments(args);
+  process.setWorkingDirectory(folder);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  return process.startDetached();
 }
 
 Runner setRunner(Runner r) { return std::exchange(runner(), std::move(r)); }

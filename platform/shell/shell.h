@@ -16,6 +16,10 @@ bool openUrl(const QString& address);
 // Starts a command line (program and arguments, quoted as on a command line)
 // in `folder`; returns whether the program started.
 bool startCommand(const QString& commandLine, const QString& folder = {});
+// Starts `program` (a native path) with `args` in `folder`, on its own: it
+// does not keep our standard channels (a caller reading our output would
+// otherwise wait for it too). Returns whether it started.
+bool startProgram(const QString& program, const QStringList& args, const QString& folder = {});
 
 // Replaces what the functions above do (for tests): the hook receives
 // "open" with the path or address, or the program with its arguments.

@@ -84,6 +84,10 @@ TEST(StdFunctions, StartExternAndPathNames) {
   const QString dir = testsupport::makeTempDir();
   EXPECT_EQ(StartExtern(dir + "\\WINHLP32.EXE", dir, "hilfe.hlp"), 2);
   EXPECT_GT(StartExtern("/bin/TRUE.EXE", dir, ""), 31) << "found without case and without .EXE";
+  // The program runs in the folder given and on its own: not on our output.
+  ASSERT_GT(StartExtern("/bin/sh", dir, "-c \"t=$(readlink /proc/$$/fd/1); echo $t > out.tmp && mv out.tmp out\""), 31);
+  ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(dir + "/out"); }, 10000));
+  EXPECT_EQ(testsupport::readFile(dir + "/out").trimmed(), "/dev/null");
   EXPECT_EQ(MakeFullPathName("C:\\A", "b.dbf"), "C:\\A\\b.dbf");
   EXPECT_EQ(MakeFullPathName("C:\\A\\", "b.dbf"), "C:\\A\\b.dbf");
 }
