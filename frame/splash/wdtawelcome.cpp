@@ -13,9 +13,38 @@
 #ifdef CIVITECT_HAVE_MULTIMEDIA
 #include <QMediaPlayer>
 #include <QVideoWidget>
+#include <dlfcn.h>
 #endif
 
 namespace {
+
+#ifdef CIVITECT_HAVE_MULTIMEDIA
+// Qt's GStreamer back end crashes while it makes a player when GStreamer
+// lacks the elements its pipeline is built from (a system without the base
+// plug-ins). So a film plays only when GStreamer has every one of them.
+bool gstreamerCanPlay() {
+  static const bool can = [] {
+    // stays loaded: the back end uses the same library
+    void* gst = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!gst) return false;
+    using InitCheck = int (*)(int*, char***, void**);
+    using FindFactory = void* (*)(const char*);
+    using Unref = void (*)(void*);
+    const auto init = reinterpret_cast<InitCheck>(dlsym(gst, "gst_init_check"));
+    const auto find = reinterpret_cast<FindFactory>(dlsym(gst, "gst_element_factory_find"));
+    const auto unref = reinterpret_cast<Unref>(dlsym(gst, "gst_object_unref"));
+    if (!init || !find || !unref || !init(nullptr, nullptr, nullptr)) return false;
+    for (const char* element : {"queue", "decodebin", "uridecodebin", "videoconvert", "videoscale", "audioconvert",
+                                "audioresample", "volume", "autoaudiosink"}) {
+      void* factory = find(element);
+      if (!factory) return false;
+      unref(factory);
+    }
+    return true;
+  }();
+  return can;
+}
+#endif
 
 // The logo pane: krv.bmp, found by its bare name in the current folder,
 // stretched over the whole pane; empty without the file.
@@ -68,6 +97,7 @@ WDTAWELCOME::~WDTAWELCOME() = default;
 bool WDTAWELCOME::play(QWidget* area, const QString& file) {
   if (!QFile::exists(file)) return false;
 #ifdef CIVITECT_HAVE_MULTIMEDIA
+  if (!gstreamerCanPlay()) return false;
   auto* player = new QMediaPlayer(area);
   if (!player->isAvailable()) {
     delete player;

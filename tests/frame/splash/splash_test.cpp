@@ -38,3 +38,16 @@ TEST(Splash, ShowsVersionAndProgressWithoutMediaFiles) {
   EXPECT_FALSE(splash.WELCOMEBITMAP()->isVisible());
   EXPECT_GT(splash.width(), splash.height()) << "laid out in dialog units: 452 x 218";
 }
+
+TEST(Splash, AVideoThatCannotBePlayedLeavesTheLogo) {
+  const QString root = testsupport::makeTempDir("Civitect");
+  QDir().mkpath(root + "/DBK");
+  testsupport::writeFile(root + "/DBK/korva.mpg", QByteArray(4096, 'x'));
+  WDTAWELCOME splash(nullptr, root + "/DBK");
+  splash.show();
+  // without a media back end (or GStreamer without its base plug-ins, with
+  // which Qt's player would crash) the logo shows at once
+  if (splash.playing() != "video") GTEST_SKIP() << "no media back end here";
+  EXPECT_TRUE(testsupport::waitFor([&] { return !splash.OCXFILM()->isVisible(); }, 10000))
+      << "the film area still covers the logo";
+}
