@@ -17,7 +17,15 @@
 // new project number. From that a later start finishes the renumbering (the
 // new table is complete by then) or takes it back and restores the old
 // table; it never renumbers a drawing twice.
+//
+// Workstations that start together take turns: the whole check runs under a
+// lock on PROJEKTE.LCK, so one never takes another's conversion under way
+// for one cut short, nor erases its set-aside table.
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QHash>
 #include <QSaveFile>
 #include <optional>
@@ -231,6 +239,8 @@ bool finishConversion(const Marker& marker) {
 
 // Takes the drawings' new numbers back and restores the set-aside table.
 bool undoConversion(const Marker& marker) {
+  // a new table somebody works with keeps its drawings' numbers
+  if (exists(kTable) && !xbase::TableHold(QFile::encodeName(inWork(kTable)).toStdString()).held()) return false;
   if (marker.drawingsPlanned && !renumberDrawings(marker.drawings, false)) return false;
   return restoreSetAside(marker.driver) && removeMarker();
 }
@@ -249,7 +259,54 @@ bool stuck() {
 
 void setProjektDbCheckpoint(std::function<bool(const char*)> hook) { checkpoint() = std::move(hook); }
 
+namespace {
+
+// The lock the check runs under: a write lock on PROJEKTE.LCK in the work
+// folder, waited for up to a minute. The system drops it when the process
+// ends, so a workstation that died leaves nothing behind.
+class CheckLock {
+public:
+  CheckLock() {
+    m_fd = ::open(QFile::encodeName(MyServer::workFolder() + QStringLiteral("PROJEKTE.LCK")).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0) return;
+    QElapsedTimer waited;
+    waited.start();
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = 1;
+    while (!(m_held = ::fcntl(m_fd, F_SETLK, &lock) == 0) && waited.elapsed() < 60000) QThread::msleep(100);
+  }
+  ~CheckLock() {
+    if (m_fd >= 0) ::close(m_fd); // closing drops the lock
+  }
+  CheckLock(const CheckLock&) = delete;
+  CheckLock& operator=(const CheckLock&) = delete;
+  bool held() const { return m_held; }
+
+private:
+  int m_fd = -1;
+  bool m_held = false;
+};
+
+bool checkProjectTable();
+
+} // namespace
+
 bool CHKPROJEKTDB() {
+  const CheckLock lock;
+  if (!lock.held()) {
+    // another workstation is still at it: the table in place is used as it is
+    LOGGING(QStringLiteral("PROJEKTE.DBF wird gerade an einem anderen Arbeitsplatz geprüft"));
+    return exists(kTable);
+  }
+  return checkProjectTable();
+}
+
+namespace {
+
+bool checkProjectTable() {
   // 1. a conversion that did not finish, or leftovers of one that did
   if (exists(kMarker)) {
     const Marker marker = readMarker();
@@ -332,6 +389,8 @@ bool CHKPROJEKTDB() {
   }
   return true;
 }
+
+} // namespace
 
 bool CHKZEICHNUNGSDB() {
   dbZeichn drawings;

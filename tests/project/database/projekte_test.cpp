@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -285,6 +286,37 @@ TEST_F(ProjectTable, AConversionCutShortIsFinishedOrUndoneAtTheNextStart) {
     ASSERT_TRUE(CHKPROJEKTDB()) << context;
     expectDrawingsFollowTheirProjects(context + ", next start");
   }
+}
+
+TEST_F(ProjectTable, TwoWorkstationsStartingTogetherTakeTurns) {
+  makeOldProjectsWithDrawings();
+  int reached[2];
+  ASSERT_EQ(pipe(reached), 0);
+  // the first is slow while it copies the projects into the new table
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    setProjektDbCheckpoint([&reached, seen = 0](const char* step) mutable {
+      if (std::string(step) == "copy" && ++seen == 1) {
+        const char c = 1;
+        if (write(reached[1], &c, 1) != 1) _exit(2);
+        QThread::msleep(1500);
+      }
+      return true;
+    });
+    _exit(CHKPROJEKTDB() ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(reached[0], &c, 1), 1);
+  // the second starts meanwhile: it waits, and finds the table converted
+  EXPECT_TRUE(CHKPROJEKTDB());
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(reached[0]);
+  close(reached[1]);
+  EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.RUN"));
+  expectDrawingsFollowTheirProjects("after both");
 }
 
 TEST_F(ProjectTable, AFailedConversionGivesTheOldTableBackWithItsDrawingsAndIndex) {
