@@ -125,7 +125,11 @@ template <typename F> Result guarded(F call) {
   return r;
 }
 
-Result callMethod(QObject* target, const QMetaMethod& m, const QString& name, const QVariantList& args) {
+// Calls `m` with `args` converted to its parameter types. Guarded as an
+// automation call, or, unguarded, leaving exceptions to the caller.
+enum class Guard { On, Off };
+Result callMethod(QObject* target, const QMetaMethod& m, const QString& name, const QVariantList& args,
+                  Guard guard = Guard::On) {
   std::array<QVariant, 10> holders;
   std::array<QGenericArgument, 10> params;
   for (int i = 0; i < args.size(); ++i) {
@@ -147,7 +151,7 @@ Result callMethod(QObject* target, const QMetaMethod& m, const QString& name, co
     storage = QVariant(rt);
     ret = QGenericReturnArgument(m.typeName(), storage.data());
   }
-  return guarded([&] {
+  const auto call = [&] {
     if (!m.invoke(target, Qt::DirectConnection, ret, params[0], params[1], params[2], params[3], params[4],
                   params[5], params[6], params[7], params[8], params[9]))
       return Result::failure(Error::make(ErrorKind::Exception, QStringLiteral("%1 konnte nicht aufgerufen werden.").arg(name)));
@@ -155,7 +159,28 @@ Result callMethod(QObject* target, const QMetaMethod& m, const QString& name, co
       return Result{returnedObject ? QVariant::fromValue(returnedObject) : QVariant(), {}};
     if (storage.isValid()) return Result{normalized(storage), {}};
     return Result{normalized(result), {}};
-  });
+  };
+  return guard == Guard::On ? guarded(call) : call();
+}
+
+// Calls the method among `candidates` (most derived first) that takes as
+// many arguments as `args` holds.
+Result callOverload(QObject* target, const QList<int>& candidates, const QString& name, const QVariantList& args,
+                    Guard guard) {
+  if (args.size() > 10)
+    return Result::failure(Error::make(ErrorKind::BadArgumentCount,
+                                       QStringLiteral("%1: höchstens 10 Argumente.").arg(name)));
+  const QMetaObject* mo = target->metaObject();
+  QStringList counts;
+  for (int index : candidates) {
+    const QMetaMethod m = mo->method(index);
+    if (m.parameterCount() == args.size()) return callMethod(target, m, name, args, guard);
+    counts.prepend(QString::number(m.parameterCount()));
+  }
+  return Result::failure(Error::make(ErrorKind::BadArgumentCount,
+                                     QStringLiteral("%1 erwartet %2 Argumente, nicht %3.")
+                                         .arg(name, counts.join(QStringLiteral(" oder ")))
+                                         .arg(args.size())));
 }
 
 std::optional<QMetaProperty> findProperty(const QObject* target, const QString& name) {
@@ -180,19 +205,20 @@ Result invokeMember(QObject* target, const QString& name, const QVariantList& ar
     }
     return unknownMember(target, name);
   }
-  if (args.size() > 10)
-    return Result::failure(Error::make(ErrorKind::BadArgumentCount,
-                                       QStringLiteral("%1: höchstens 10 Argumente.").arg(name)));
-  QStringList counts;
-  for (int index : candidates) {
-    const QMetaMethod m = mo->method(index);
-    if (m.parameterCount() == args.size()) return callMethod(target, m, name, args);
-    counts.prepend(QString::number(m.parameterCount()));
-  }
-  return Result::failure(Error::make(ErrorKind::BadArgumentCount,
-                                     QStringLiteral("%1 erwartet %2 Argumente, nicht %3.")
-                                         .arg(name, counts.join(QStringLiteral(" oder ")))
-                                         .arg(args.size())));
+  return callOverload(target, candidates, name, args, Guard::On);
+}
+
+Result callMethodUnguarded(QObject* target, const QString& name, const QVariantList& args) {
+  const QList<int> candidates = membersOf(target->metaObject()).methods.values(name.toLower());
+  if (candidates.isEmpty()) return unknownMember(target, name);
+  return callOverload(target, candidates, name, args, Guard::Off);
+}
+
+bool hasMethod(const QObject* target, const QString& name, int argCount) {
+  const QMetaObject* mo = target->metaObject();
+  for (int index : membersOf(mo).methods.values(name.toLower()))
+    if (mo->method(index).parameterCount() == argCount) return true;
+  return false;
 }
 
 Result getProperty(QObject* target, const QString& name) {

@@ -34,6 +34,15 @@ Result getProperty(QObject* target, const QString& name);
 Result putProperty(QObject* target, const QString& name, const QVariant& value);
 // Whether `name` is a method or property of `target` (without case).
 bool hasMember(const QObject* target, const QString& name);
+// Whether `target` has a method `name` (not a property) taking `argCount`
+// arguments.
+bool hasMethod(const QObject* target, const QString& name, int argCount);
+// Calls the method `name` (never a property) that takes as many arguments as
+// `args` holds, like invokeMember but without its guard: for a program's own
+// calls, whose exceptions leave through the caller to the caller's handler.
+// An error the member raises is not looked at. Fails without calling when
+// there is no such method or an argument does not convert.
+Result callMethodUnguarded(QObject* target, const QString& name, const QVariantList& args);
 // The names of the methods and properties, as declared.
 QStringList memberNames(const QObject* target);
 

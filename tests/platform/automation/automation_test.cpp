@@ -154,6 +154,29 @@ TEST_F(AutomationTest, MemberNamesMatchWithoutCase) {
   EXPECT_EQ(app.invoke(QStringLiteral("Name")).value.toString(), QStringLiteral("Testserver"));
 }
 
+TEST(AutomationDispatch, TheMostDerivedDeclarationOfAMemberIsCalled) {
+  TestDerivedApplication app;
+  EXPECT_EQ(invokeMember(&app, QStringLiteral("add"), {1, 2}).value.toInt(), 103);
+  EXPECT_EQ(callMethodUnguarded(&app, QStringLiteral("add"), {1, 2}).value.toInt(), 103);
+  EXPECT_EQ(memberNames(&app).count(QStringLiteral("ADD")), 1);
+}
+
+TEST(AutomationDispatch, UnguardedCallReachesOnlyMethodsAndLetsExceptionsThrough) {
+  TestApplication app;
+  EXPECT_TRUE(hasMethod(&app, QStringLiteral("join"), 1)); // default arguments left out
+  EXPECT_FALSE(hasMethod(&app, QStringLiteral("ADD"), 1));
+  EXPECT_FALSE(hasMethod(&app, QStringLiteral("NAME"), 0)); // a property is no method
+  const Result property = callMethodUnguarded(&app, QStringLiteral("NAME"), {});
+  ASSERT_FALSE(property.ok());
+  EXPECT_EQ(int(property.error->kind), int(ErrorKind::UnknownMember));
+  EXPECT_EQ(int(callMethodUnguarded(&app, QStringLiteral("ADD"), {QStringLiteral("zwei"), 1}).error->kind),
+            int(ErrorKind::TypeMismatch));
+  EXPECT_THROW(callMethodUnguarded(&app, QStringLiteral("THROWS"), {}), std::runtime_error);
+  // Not guarded: the member's raised error is no concern of the caller here.
+  EXPECT_TRUE(callMethodUnguarded(&app, QStringLiteral("REFUSE"), {}).ok());
+  EXPECT_EQ(invokeMember(&app, QStringLiteral("ADD"), {1, 1}).value.toInt(), 2);
+}
+
 TEST_F(AutomationTest, MembersListsWhatClientsMayCall) {
   const QStringList names = bind().members().value.toStringList();
   EXPECT_TRUE(names.contains(QStringLiteral("ADD")));

@@ -91,3 +91,11 @@ private:
   int m_counter = 0;
   QObject m_window;
 };
+
+// Declares ADD anew, hiding its base's: a call by name must reach this one.
+class TestDerivedApplication : public TestApplication {
+  Q_OBJECT
+
+public:
+  Q_INVOKABLE int ADD(int a, int b) { return 100 + a + b; }
+};
