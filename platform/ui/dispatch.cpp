@@ -1,10 +1,10 @@
 #include "platform/ui/dispatch.h"
 
-#include <QPushButton>
 #include <QHash>
-#include <QMetaMethod>
+#include <QPushButton>
 #include <QWidget>
 
+#include "platform/automation/dispatcher.h"
 #include "platform/ui/messagebox.h"
 
 namespace ui {
@@ -15,61 +15,17 @@ QHash<QString, WindowFactory>& windowClasses() {
   return classes;
 }
 
-bool isCallable(const QMetaMethod& m) {
-  return m.methodType() == QMetaMethod::Method || m.methodType() == QMetaMethod::Slot;
-}
-
 } // namespace
 
-int findMethod(const QObject* target, const QString& name, int argCount) {
-  if (!target) return -1;
-  const QMetaObject* mo = target->metaObject();
-  const QByteArray wanted = name.trimmed().toLatin1().toUpper();
-  // Most derived first, so an override of a base method wins.
-  for (int i = mo->methodCount() - 1; i >= QObject::staticMetaObject.methodCount(); --i) {
-    const QMetaMethod m = mo->method(i);
-    if (!isCallable(m) || m.parameterCount() != argCount) continue;
-    if (m.name().toUpper() == wanted) return i;
-  }
-  return -1;
-}
-
 bool hasMethod(const QObject* target, const QString& name, int argCount) {
-  return findMethod(target, name, argCount) >= 0;
+  return target && automation::hasMethod(target, name.trimmed(), argCount);
 }
 
 bool invokeMethod(QObject* target, const QString& name, const QVariantList& args, QVariant* result) {
-  const int index = findMethod(target, name, int(args.size()));
-  if (index < 0) return false;
-  const QMetaMethod m = target->metaObject()->method(index);
-  if (args.size() > 10) return false;
-
-  QVariantList converted = args;
-  QGenericArgument generic[10];
-  for (int i = 0; i < int(args.size()); ++i) {
-    const QMetaType type = m.parameterMetaType(i);
-    if (type.id() == QMetaType::QVariant) {
-      generic[i] = QGenericArgument("QVariant", &converted[i]);
-      continue;
-    }
-    QVariant& v = converted[i];
-    if (!v.isValid()) v = QVariant(type);
-    else if (v.metaType() != type && !v.convert(type)) return false;
-    generic[i] = QGenericArgument(type.name(), v.constData());
-  }
-
-  const QMetaType returnType = m.returnMetaType();
-  QVariant returned;
-  QGenericReturnArgument ret;
-  if (returnType.isValid() && returnType.id() != QMetaType::Void) {
-    returned = QVariant(returnType);
-    ret = QGenericReturnArgument(returnType.name(), returned.data());
-  }
-  const bool ok = m.invoke(target, Qt::DirectConnection, ret, generic[0], generic[1], generic[2],
-                           generic[3], generic[4], generic[5], generic[6], generic[7], generic[8],
-                           generic[9]);
-  if (ok && result) *result = returned;
-  return ok;
+  if (!target) return false;
+  const automation::Result r = automation::callMethodUnguarded(target, name.trimmed(), args);
+  if (r.ok() && result) *result = r.value;
+  return r.ok();
 }
 
 void registerWindowClass(const QString& name, WindowFactory factory) {

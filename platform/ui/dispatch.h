@@ -2,10 +2,12 @@
 // Calling a window's members by name, and opening window classes by name.
 //
 // Menu items, tool-bar buttons and push buttons name an event; the window that
-// owns them runs its method of that name (a Q_INVOKABLE method or a slot,
-// found through Qt's meta-object system without regard to case) or, when it
-// has none and a window class of that name is registered, opens that class
-// with the window as owner. One mechanism for every window of the suite.
+// owns them runs its method of that name (a public Q_INVOKABLE method or
+// slot, never a property, found without regard to case by the automation
+// dispatcher, which also converts the arguments) or, when it has none and a
+// window class of that name is registered, opens that class with the window
+// as owner. One mechanism for every window of the suite. An exception that
+// leaves the method leaves through the caller, to the application's handler.
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -16,16 +18,15 @@ class QWidget;
 
 namespace ui {
 
-// The index of the method `name` of `target` that takes `argCount`
-// arguments (or has defaults down to that count), without case; -1 if none.
-// Only methods declared below QObject are found.
-int findMethod(const QObject* target, const QString& name, int argCount = 0);
+// Whether `target` has a method `name` that takes `argCount` arguments (or
+// has defaults down to that count), without case. Only methods declared
+// below QObject are found; the most derived of the same name wins.
 bool hasMethod(const QObject* target, const QString& name, int argCount = 0);
 
 // Calls `name` on `target` with `args`, each converted to its parameter type
 // (a QVariant parameter takes the value as it is). Returns false when there
 // is no such method or an argument cannot be converted; `result` receives
-// the method's return value (invalid for void).
+// the method's return value (invalid for void; a returned object as QObject*).
 bool invokeMethod(QObject* target, const QString& name, const QVariantList& args = {},
                   QVariant* result = nullptr);
 

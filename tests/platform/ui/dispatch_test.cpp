@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dispatch.h"
@@ -24,6 +25,28 @@ public:
   Q_INVOKABLE void PB_OK() { calls << "ok"; }
 public slots:
   void ausis() { calls << "ausis"; }
+};
+
+// A window that declares its base's menu method anew; the base also has a
+// property named like a menu event, which an event must never read.
+class BaseWindow : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString TITEL READ titel)
+public:
+  QStringList calls;
+  QString titel() const {
+    ++titelReads;
+    return QStringLiteral("Titel");
+  }
+  mutable int titelReads = 0;
+  Q_INVOKABLE void SPEICHERN() { calls << "base"; }
+};
+
+class DerivedWindow : public BaseWindow {
+  Q_OBJECT
+public:
+  Q_INVOKABLE void SPEICHERN() { calls << "derived"; }
+  Q_INVOKABLE void KAPUTT() { throw std::runtime_error("kaputt"); }
 };
 
 class WDLGTESTFENSTER : public QWidget {
@@ -68,6 +91,27 @@ TEST(Dispatch, EventRunsMethodElseOpensWindowClassElseSaysSo) {
   EXPECT_EQ(ui::dispatchEvent(&owner, "EXTRASFLBIL"), ui::DispatchResult::NotFound);
   ASSERT_EQ(boxes.boxes().size(), 1);
   EXPECT_TRUE(boxes.texts().first().contains("EXTRASFLBIL"));
+}
+
+TEST(Dispatch, EventRunsTheMostDerivedMethodAndNeverAProperty) {
+  DerivedWindow window;
+  ui::MessageBoxRecorder boxes;
+  EXPECT_EQ(ui::dispatchEvent(&window, " Speichern "), ui::DispatchResult::Method);
+  EXPECT_EQ(window.calls, QStringList{"derived"});
+
+  for (const char* property : {"TITEL", "enabled", "windowTitle"})
+    EXPECT_EQ(ui::dispatchEvent(&window, property), ui::DispatchResult::NotFound) << property;
+  EXPECT_EQ(window.titelReads, 0);
+  EXPECT_EQ(boxes.boxes().size(), 3);
+  EXPECT_FALSE(ui::hasMethod(&window, "TITEL"));
+}
+
+TEST(Dispatch, ExceptionOfAMethodLeavesThroughTheCaller) {
+  // The application's handler sees it; the event is not taken for missing.
+  DerivedWindow window;
+  ui::MessageBoxRecorder boxes;
+  EXPECT_THROW(ui::dispatchEvent(&window, "kaputt"), std::runtime_error);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
 TEST(Dispatch, PushButtonRunsTheMethodOfItsName) {
