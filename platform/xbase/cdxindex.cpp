@@ -500,13 +500,9 @@ private:
 };
 
 CdxBag::CdxBag(std::shared_ptr<SharedFile> file, bool shared, KeyTypeOf keyTypeOf)
-    : m_file(std::move(file)), m_shared(shared), m_keyTypeOf(std::move(keyTypeOf)) {}
+    : FileIndexBag(std::move(file), shared), m_keyTypeOf(std::move(keyTypeOf)) {}
 
 CdxBag::~CdxBag() = default;
-
-void CdxBag::damaged(const std::string& what) const {
-    throw Error(Error::Kind::Damaged, path() + ": " + what);
-}
 
 KeyIndex& CdxBag::order(std::size_t i) {
     return *m_tags.at(i);
@@ -514,10 +510,7 @@ KeyIndex& CdxBag::order(std::size_t i) {
 
 std::unique_ptr<CdxBag> CdxBag::open(const std::string& path, bool shared, KeyTypeOf keyTypeOf) {
     std::unique_ptr<CdxBag> bag(new CdxBag(SharedFile::open(path), shared, std::move(keyTypeOf)));
-    WaitLock lock;
-    if (shared)
-        lock = WaitLock(bag->m_file.get(), kLockBase, false);
-    bag->load();
+    bag->loadLocked();
     return bag;
 }
 
@@ -922,6 +915,8 @@ void CdxBag::markUpdating() {
     m_updatingOnDisk = true;
 }
 
+// A writer reads m_fileEnd from here too: the file grows only with a new
+// version, which reloads it.
 void CdxBag::checkChanged() {
     unsigned char h[12];
     if (m_file->readSome(h, sizeof h, 0) != sizeof h)
@@ -930,66 +925,14 @@ void CdxBag::checkChanged() {
         load();
 }
 
-void CdxBag::beginRead() {
-    if (m_broken)
-        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
-    if (!m_shared || m_writeDepth > 0 || m_readDepth++ > 0)
-        return;
-    m_lock = WaitLock(m_file.get(), kLockBase, false);
-    try {
-        checkChanged();
-    } catch (...) {
-        m_readDepth = 0;
-        m_lock.release();
-        throw;
-    }
-}
-
-void CdxBag::endRead() {
-    if (!m_shared || m_writeDepth > 0 || m_readDepth == 0)
-        return;
-    if (--m_readDepth == 0)
-        m_lock.release();
-}
-
-void CdxBag::beginWrite() {
-    if (m_broken)
-        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
-    if (m_writeDepth++ > 0)
-        return;
-    if (m_shared) {
-        m_lock = WaitLock(m_file.get(), kLockBase, true);
-        try {
-            checkChanged(); // the file grows only with a new version, which reloads it
-        } catch (...) {
-            m_writeDepth = 0;
-            m_lock.release();
-            throw;
-        }
-    }
+void CdxBag::writeBegun() {
     if (!m_updatingOnDisk)
         markUpdating();
 }
 
-void CdxBag::endWrite(std::uint32_t recordCount, bool failed) {
-    if (m_writeDepth == 0 || --m_writeDepth > 0)
-        return;
-    if (failed) {
-        // What is on disk stays marked as being updated; nothing half-done is written.
-        dropCache();
-        m_broken = true;
-        m_lock.release();
-        return;
-    }
-    if (m_shared) {
-        try {
-            flush(recordCount);
-        } catch (...) {
-            m_lock.release();
-            throw;
-        }
-        m_lock.release();
-    }
+void CdxBag::writeAbandoned() {
+    // What is on disk stays marked as being updated; nothing half-done is written.
+    dropCache();
 }
 
 void CdxBag::flush(std::uint32_t recordCount) {

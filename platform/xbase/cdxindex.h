@@ -25,7 +25,7 @@
 
 namespace xbase {
 
-class CdxBag final : public IndexBag {
+class CdxBag final : public FileIndexBag {
 public:
     // Gives the key type ('C', 'N', 'D', 'L') of a key expression.
     using KeyTypeOf = std::function<char(const std::string& expression)>;
@@ -37,14 +37,9 @@ public:
     static std::unique_ptr<CdxBag> create(const std::string& path, bool shared, KeyTypeOf keyTypeOf);
     ~CdxBag() override;
 
-    const std::string& path() const override { return m_file->path(); }
     std::size_t orderCount() const override { return m_tags.size(); }
     KeyIndex& order(std::size_t i) override;
 
-    void beginRead() override;
-    void endRead() override;
-    void beginWrite() override;
-    void endWrite(std::uint32_t recordCount, bool failed = false) override;
     void flush(std::uint32_t recordCount) override;
     bool matches(std::uint32_t recordCount) override;
     void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
@@ -59,9 +54,11 @@ public:
 private:
     CdxBag(std::shared_ptr<SharedFile> file, bool shared, KeyTypeOf keyTypeOf);
 
-    void load();
+    void load() override;
+    void checkChanged() override;
+    void writeBegun() override;
+    void writeAbandoned() override;
     void dropCache();
-    void checkChanged();
     Node& node(std::uint32_t offset, const Tree& tree);
     std::uint32_t allocatePage();
     void markDirty(Node& n);
@@ -70,10 +67,7 @@ private:
     void writeFileHeader(bool updating, std::uint32_t recordCount);
     void markUpdating();
     void readTagHeader(Tree& tree);
-    [[noreturn]] void damaged(const std::string& what) const;
 
-    std::shared_ptr<SharedFile> m_file;
-    bool m_shared;
     KeyTypeOf m_keyTypeOf;
     std::unique_ptr<Tree> m_directory;
     std::vector<std::unique_ptr<Tree>> m_tags;
@@ -85,10 +79,6 @@ private:
     bool m_updatingOnDisk = false;
     bool m_magic = false;                 // the file carries "CVX1" and its fields
     unsigned char m_headerBytes12[4] = {}; // key length, options, signature of the file header
-    int m_readDepth = 0;
-    int m_writeDepth = 0;
-    bool m_broken = false;
-    WaitLock m_lock;
 
     friend class Tree;
 };

@@ -1,9 +1,78 @@
 #include "platform/xbase/keyindex.h"
 
+#include "platform/xbase/error.h"
+
 #include <cstdio>
 #include <cstring>
 
 namespace xbase {
+
+void FileIndexBag::damaged(const std::string& what) const {
+    throw Error(Error::Kind::Damaged, path() + ": " + what);
+}
+
+void FileIndexBag::loadLocked() {
+    WaitLock lock;
+    if (m_shared)
+        lock = WaitLock(m_file.get(), kLockBase, false);
+    load();
+}
+
+void FileIndexBag::lockAndCheck(bool exclusive, int& depth) {
+    m_lock = WaitLock(m_file.get(), kLockBase, exclusive);
+    try {
+        checkChanged();
+    } catch (...) {
+        depth = 0;
+        m_lock.release();
+        throw;
+    }
+}
+
+void FileIndexBag::beginRead() {
+    if (m_broken)
+        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
+    if (!m_shared || m_writeDepth > 0 || m_readDepth++ > 0)
+        return;
+    lockAndCheck(false, m_readDepth);
+}
+
+void FileIndexBag::endRead() {
+    if (!m_shared || m_writeDepth > 0 || m_readDepth == 0)
+        return;
+    if (--m_readDepth == 0)
+        m_lock.release();
+}
+
+void FileIndexBag::beginWrite() {
+    if (m_broken)
+        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
+    if (m_writeDepth++ > 0)
+        return;
+    if (m_shared)
+        lockAndCheck(true, m_writeDepth);
+    writeBegun();
+}
+
+void FileIndexBag::endWrite(std::uint32_t recordCount, bool failed) {
+    if (m_writeDepth == 0 || --m_writeDepth > 0)
+        return;
+    if (failed) {
+        writeAbandoned();
+        m_broken = true;
+        m_lock.release();
+        return;
+    }
+    if (m_shared) {
+        try {
+            flush(recordCount);
+        } catch (...) {
+            m_lock.release();
+            throw;
+        }
+        m_lock.release();
+    }
+}
 
 std::string encodeNumberKey(double value) {
     if (value == 0)

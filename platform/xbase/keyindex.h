@@ -2,6 +2,8 @@
 // What the table sees of an index: a bag (one index file with its lock and
 // change detection) holding one or more orders, each a sorted list of
 // (key bytes, record number).
+#include "platform/xbase/sharedfile.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,6 +78,52 @@ public:
     // (entries[i] sorted, for definitions[i]).
     virtual void rebuild(const std::vector<OrderDefinition>& definitions,
                          std::vector<std::vector<IndexEntry>>& entries, std::uint32_t recordCount) = 0;
+};
+
+// A bag kept in one index file: its read and write sessions. Sessions nest
+// (only the outermost one locks); in shared mode the outermost takes the
+// file's lock at kLockBase (a read lock to read, a write lock to write) and
+// re-reads what another process changed. A write abandoned half-way leaves
+// the bag broken: every later session is refused until rebuild() clears
+// m_broken.
+class FileIndexBag : public IndexBag {
+public:
+    const std::string& path() const override { return m_file->path(); }
+
+    void beginRead() override;
+    void endRead() override;
+    void beginWrite() override;
+    void endWrite(std::uint32_t recordCount, bool failed = false) override;
+
+protected:
+    FileIndexBag(std::shared_ptr<SharedFile> file, bool shared) : m_file(std::move(file)), m_shared(shared) {}
+
+    // Reads what is cached of the file afresh; throws Damaged.
+    virtual void load() = 0;
+    // Under the lock: re-reads the file when another process changed it.
+    virtual void checkChanged() = 0;
+    // The outermost write session has begun (and holds the lock when shared).
+    virtual void writeBegun() {}
+    // The outermost write session was abandoned; nothing of it may be written.
+    virtual void writeAbandoned() {}
+
+    // load() under the read lock (shared mode), for opening the file.
+    void loadLocked();
+    [[noreturn]] void damaged(const std::string& what) const;
+
+    std::shared_ptr<SharedFile> m_file;
+    bool m_shared;
+    bool m_broken = false;
+
+private:
+    // Opens the outermost session counted by `depth`: takes the lock and
+    // re-reads a changed file. When re-reading fails, the lock is given
+    // back and the session is not open.
+    void lockAndCheck(bool exclusive, int& depth);
+
+    int m_readDepth = 0;
+    int m_writeDepth = 0;
+    WaitLock m_lock;
 };
 
 // Sort and search keys: byte order, then record number.

@@ -36,17 +36,10 @@ bool less(const IndexEntry& a, std::string_view key, std::uint32_t recno) {
 
 } // namespace
 
-void NtxBag::damaged(const std::string& what) const {
-    throw Error(Error::Kind::Damaged, path() + ": " + what);
-}
-
 std::unique_ptr<NtxBag> NtxBag::open(const std::string& path, bool shared, KeyTypeOf keyTypeOf) {
     std::unique_ptr<NtxBag> bag(new NtxBag(SharedFile::open(path), shared));
     bag->m_keyTypeOf = std::move(keyTypeOf);
-    WaitLock lock;
-    if (shared)
-        lock = WaitLock(bag->m_file.get(), kLockBase, false);
-    bag->load();
+    bag->loadLocked();
     return bag;
 }
 
@@ -212,62 +205,8 @@ void NtxBag::checkChanged() {
         load();
 }
 
-void NtxBag::beginRead() {
-    if (m_broken)
-        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
-    if (!m_shared || m_writeDepth > 0 || m_readDepth++ > 0)
-        return;
-    m_lock = WaitLock(m_file.get(), kLockBase, false);
-    try {
-        checkChanged();
-    } catch (...) {
-        m_readDepth = 0;
-        m_lock.release();
-        throw;
-    }
-}
-
-void NtxBag::endRead() {
-    if (!m_shared || m_writeDepth > 0 || m_readDepth == 0)
-        return;
-    if (--m_readDepth == 0)
-        m_lock.release();
-}
-
-void NtxBag::beginWrite() {
-    if (m_broken)
-        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
-    if (m_writeDepth++ > 0 || !m_shared)
-        return;
-    m_lock = WaitLock(m_file.get(), kLockBase, true);
-    try {
-        checkChanged();
-    } catch (...) {
-        m_writeDepth = 0;
-        m_lock.release();
-        throw;
-    }
-}
-
-void NtxBag::endWrite(std::uint32_t recordCount, bool failed) {
-    if (m_writeDepth == 0 || --m_writeDepth > 0)
-        return;
-    if (failed) {
-        m_broken = true; // the file keeps its last complete state
-        m_lock.release();
-        return;
-    }
-    if (m_shared) {
-        try {
-            flush(recordCount);
-        } catch (...) {
-            m_lock.release();
-            throw;
-        }
-        m_lock.release();
-    }
-}
-
+// After an abandoned update (m_broken) nothing is written: the file keeps
+// its last complete state.
 void NtxBag::flush(std::uint32_t) {
     if (m_dirty && !m_broken)
         write();

@@ -15,28 +15,23 @@
 
 namespace xbase {
 
-class NtxBag final : public IndexBag, private KeyIndex {
+class NtxBag final : public FileIndexBag, private KeyIndex {
 public:
     using KeyTypeOf = std::function<char(const std::string& expression)>;
 
     static std::unique_ptr<NtxBag> open(const std::string& path, bool shared, KeyTypeOf keyTypeOf);
     static std::unique_ptr<NtxBag> create(const std::string& path, bool shared, const OrderDefinition& definition);
 
-    const std::string& path() const override { return m_file->path(); }
     std::size_t orderCount() const override { return 1; }
     KeyIndex& order(std::size_t) override { return *this; }
 
-    void beginRead() override;
-    void endRead() override;
-    void beginWrite() override;
-    void endWrite(std::uint32_t recordCount, bool failed = false) override;
     void flush(std::uint32_t recordCount) override;
     bool matches(std::uint32_t recordCount) override;
     void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
                  std::uint32_t recordCount) override;
 
 private:
-    NtxBag(std::shared_ptr<SharedFile> file, bool shared) : m_file(std::move(file)), m_shared(shared) {}
+    NtxBag(std::shared_ptr<SharedFile> file, bool shared) : FileIndexBag(std::move(file), shared) {}
 
     const OrderDefinition& definition() const override { return m_def; }
     bool lowerBound(std::string_view key, std::uint32_t recno, IndexEntry& out) override;
@@ -47,24 +42,17 @@ private:
     void insert(std::string_view key, std::uint32_t recno) override;
     bool remove(std::string_view key, std::uint32_t recno) override;
 
-    void load();
-    void checkChanged();
+    void load() override;
+    void checkChanged() override;
     void write();
     std::size_t position(std::string_view key, std::uint32_t recno) const;
     std::string normalise(std::string_view key) const;
-    [[noreturn]] void damaged(const std::string& what) const;
 
-    std::shared_ptr<SharedFile> m_file;
-    bool m_shared;
     KeyTypeOf m_keyTypeOf;
     OrderDefinition m_def;
     std::vector<IndexEntry> m_entries;
     std::uint16_t m_version = 0;
     bool m_dirty = false;
-    int m_readDepth = 0;
-    int m_writeDepth = 0;
-    bool m_broken = false;
-    WaitLock m_lock;
 };
 
 } // namespace xbase
