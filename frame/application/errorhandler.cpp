@@ -8,12 +8,6 @@
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/error.h"
 
-namespace {
-
-ErrorHandler g_handler = &STANDARDERRORHANDLER;
-
-} // namespace
-
 ApplicationError errorObjectOf(std::exception_ptr exception) {
   try {
     std::rethrow_exception(exception);
@@ -27,16 +21,6 @@ ApplicationError errorObjectOf(std::exception_ptr exception) {
   } catch (...) {
     return {QStringLiteral("Civitect"), 0, QStringLiteral("Unbekannter Fehler"), {}};
   }
-}
-
-bool STANDARDERRORHANDLER(const ApplicationError& error) {
-  const QString text = QStringLiteral("Fehler im Sub-System %1 (Code %2):\r\n%3")
-                           .arg(error.subSystem)
-                           .arg(error.genCode)
-                           .arg(error.description);
-  LOGGING(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
-  ui::messageBox({nullptr, QStringLiteral("Fehler"), text, ui::BoxIcon::Error, ui::BoxButtons::Ok, ui::IDOK});
-  return false;
 }
 
 bool APPLICATIONERRORHANDLER(const ApplicationError& error) {
@@ -63,13 +47,9 @@ bool APPLICATIONERRORHANDLER(const ApplicationError& error) {
   return (handler ? handler : &STANDARDERRORHANDLER)(error);
 }
 
-void ERRORBLOCK(ErrorHandler handler) { g_handler = handler ? handler : &STANDARDERRORHANDLER; }
-
-ErrorHandler errorBlock() { return g_handler; }
-
 ApplicationError handleError(std::exception_ptr exception) {
   const ApplicationError error = errorObjectOf(exception);
-  g_handler(error);
+  errorBlock()(error);
   return error;
 }
 
@@ -91,6 +71,8 @@ bool KorvalisApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
+    // the operation ends; a window whose close raised stays open
+    event->ignore();
     handleError(std::current_exception());
     return false;
   }

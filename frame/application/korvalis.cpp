@@ -42,11 +42,18 @@ void logMessageBoxesTo(const QString& path) {
 // loop; then shuts the automation component down.
 int START() {
   KRV2000 app;
-  if (!app.REGISTRATIONEXIT()) {
+  if (app.REGISTRATIONEXIT()) return app.exitCode();
+  int code = 0;
+  try {
     app.START();
-    app.component()->shutDown();
+  } catch (...) {
+    // An error of the start-up itself (outside every event): the handler
+    // in force shows it, and the start it broke off ends the program.
+    handleError(std::current_exception());
+    code = 1;
   }
-  return app.exitCode();
+  app.component()->shutDown();
+  return code ? code : app.exitCode();
 }
 
 int main(int argc, char** argv) {

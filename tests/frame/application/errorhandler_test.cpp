@@ -78,6 +78,7 @@ TEST_F(ErrorHandling, EachKindOfErrorAsTheProgramAnswersIt) {
   EXPECT_FALSE(APPLICATIONERRORHANDLER({"BASE", 22, "other", ""}));
   EXPECT_EQ(g_standardCalls, 1);
   EXPECT_TRUE(boxes.boxes().isEmpty());
+  SetGlobal("BSTDERROR", QVariant());
 }
 
 TEST_F(ErrorHandling, ExceptionsBecomeErrorObjects) {
@@ -118,6 +119,16 @@ TEST_F(ErrorHandling, AnUncaughtErrorEndsItsEventAndTheLoopGoesOn) {
   EXPECT_TRUE(boxes.texts()[0].endsWith("vor dem Start"));
   EXPECT_EQ(boxes.texts()[1], "AutoCAD antwortet nicht");
   EXPECT_EQ(boxes.texts()[2], kFileText);
+}
+
+TEST_F(ErrorHandling, AWindowWhoseCloseRaisesStaysOpen) {
+  ERRORBLOCK(&APPLICATIONERRORHANDLER);
+  ui::MessageBoxRecorder boxes;
+  RaisingWindow window;
+  window.show();
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(boxes.captions(), QStringList{"Systemmeldung"});
 }
 
 TEST_F(ErrorHandling, AnAutomationCallThatRaisesAnswersTheClientWithTheError) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <QCloseEvent>
 #include <QObject>
+#include <QWidget>
 
 #include "acad/acadguard.h"
 
@@ -13,4 +15,14 @@ public:
     throw AcadError{e};
   }
   Q_INVOKABLE int ZAEHLEN() { return 1; }
+};
+
+// A window whose close question raises an AutoCAD error.
+class RaisingWindow : public QWidget {
+protected:
+  void closeEvent(QCloseEvent*) override {
+    automation::Error e = automation::Error::make(automation::ErrorKind::Exception, QStringLiteral("AutoCAD antwortet nicht"));
+    e.subSystem = QStringLiteral("AutoCAD");
+    throw AcadError{e};
+  }
 };

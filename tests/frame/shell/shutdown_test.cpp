@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
+#include "frame/globals/errorblock.h"
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
 #include "lib/kv_class/registryaccess.h"
@@ -64,6 +65,11 @@ TEST_F(ShutDown, GeometryIsClampedAndTheGlobalsGo) {
                               .split('\n', Qt::SkipEmptyParts);
   ASSERT_GE(log.size(), 2);
   EXPECT_TRUE(log[log.size() - 2].endsWith("\tEnde..."));
+  // from the AutoCAD step on, errors are handed on without a word
+  EXPECT_FALSE(errorBlock() == &STANDARDERRORHANDLER);
+  EXPECT_TRUE(errorBlock()({"Civitect", 0, "nach dem Ende", ""}));
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  ERRORBLOCK(nullptr);
 }
 
 TEST_F(ShutDown, GeometryOffKeepsTheStoredValues) {
