@@ -24,7 +24,7 @@ WDTAPM::~WDTAPM() {
     m_shell->setAKTIVESPROJEKT(QString());
     // The frame activated the next window when this one closed, before it
     // went: that window is the active project again.
-    if (QMdiSubWindow* sub = m_shell->mdiArea()->activeSubWindow())
+    if (QMdiSubWindow* sub = m_shell->mdiArea()->activeSubWindow(); sub && sub != parentWidget())
       if (auto* next = qobject_cast<WDTAPM*>(sub->widget()); next && next != this) next->activated();
   }
 }
@@ -42,6 +42,7 @@ QString WDTAPM::FINDPROJECT(const QString& key) {
   m_table->SETORDER(order);
   if (!found) return {};
   const QString name = projectName();
+  m_name = name;
   setWindowTitle(name);
   if (m_shell) {
     m_shell->setAKTIVESPROJEKT(name);
@@ -71,9 +72,10 @@ bool WDTAPM::event(QEvent* event) {
 }
 
 void WDTAPM::activated() {
-  if (!m_shell || !m_registered || !m_table->USED() || m_table->FIELDPOS(QStringLiteral("P_NAME")) <= 0) return;
-  m_shell->setAKTIVESPROJEKT(projectName());
-  m_shell->setACTIVEDOCUMENTNAME(projectName());
+  // the name it was opened under: the record may have moved since
+  if (!m_shell || !m_registered) return;
+  m_shell->setAKTIVESPROJEKT(m_name);
+  m_shell->setACTIVEDOCUMENTNAME(m_name);
 }
 
 void registerProjectWindow() {

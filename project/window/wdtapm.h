@@ -45,6 +45,7 @@ private:
 
   MYSHELLWINDOW* m_shell;
   PM_DB* m_table;
+  QString m_name; // the project's name, as found
   QString m_tab, m_file, m_zeichnung;
   bool m_prototyp = true;
   bool m_registered = false;

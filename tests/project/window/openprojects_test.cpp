@@ -188,6 +188,9 @@ TEST_F(OpenProjects, AClosingWindowLeavesTheListsByItselfNotByItsRecord) {
   auto* table = hafen->findChild<PM_DB*>();
   ASSERT_NE(table, nullptr);
   ASSERT_TRUE(table->SEEK("ALTSTADT"));
+  shell.mdiArea()->setActiveSubWindow(frame("Altstadt"));
+  shell.mdiArea()->setActiveSubWindow(frame("Hafen"));
+  EXPECT_EQ(shell.AKTIVESPROJEKT(), "Hafen") << "active under the name it was opened with";
   frame("Hafen")->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(shell.openProjectNames(), QStringList{"Altstadt"});
