@@ -60,7 +60,8 @@ void quitDesignationServer() {
   QThread::msleep(1000);
 }
 
-// The counter "P_NR" := the highest project number + 1. The masks have just
+// The counter "P_NR" := the highest project number + 1, unless it is already
+// beyond (another workstation may have drawn numbers). The masks have just
 // thrown the index files away, so the project table is read in file order,
 // and the counter object builds its own index anew.
 void repairProjectCounter(const QString& work) {
@@ -75,8 +76,10 @@ void repairProjectCounter(const QString& work) {
       highest = std::max(highest, projects.FIELDGET(QStringLiteral("P_NR")).toLongLong());
     projects.CLOSE();
   }
-  DBAUTOINC counter(winpath::toNative(work + QStringLiteral("AUTOINC.DBF")));
-  counter.SETCOUNTER(QStringLiteral("P_NR"), highest + 1);
+  const QString counterTable = winpath::resolveCase(winpath::toNative(work + QStringLiteral("AUTOINC.DBF")));
+  if (!QFile::exists(counterTable)) return; // the start-up creates it with its seed
+  DBAUTOINC counter(counterTable);
+  counter.RAISECOUNTER(QStringLiteral("P_NR"), highest + 1);
   counter.CLOSE();
 }
 

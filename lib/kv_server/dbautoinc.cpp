@@ -104,7 +104,7 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
   return ok ? id : 0;
 }
 
-bool DBAUTOINC::SETCOUNTER(const QString& key, qlonglong next) {
+bool DBAUTOINC::RAISECOUNTER(const QString& key, qlonglong next) {
   if (!USED()) return false;
   const QString upper = key.trimmed().toUpper();
   REFRESH();
@@ -118,8 +118,11 @@ bool DBAUTOINC::SETCOUNTER(const QString& key, qlonglong next) {
         fail(QStringLiteral("Der Zähler %1 konnte nicht gesperrt werden.").arg(upper));
         return false;
       }
-      t.put("COUNTER", xbase::Value::number(static_cast<double>(next), 10, 0));
-      t.commit();
+      // the lock re-read the record: a number drawn meanwhile counts
+      if (static_cast<qlonglong>(t.get("COUNTER").asNumber()) < next) {
+        t.put("COUNTER", xbase::Value::number(static_cast<double>(next), 10, 0));
+        t.commit();
+      }
       t.unlockRecord(recno);
       found = true;
     }

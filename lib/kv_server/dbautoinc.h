@@ -25,10 +25,12 @@ public:
   // written within the wait (see lastError()).
   qlonglong NEWID(const QString& key);
 
-  // Sets the counter `key` (any case; every record it has) so that NEWID
-  // hands out `next` next. False when the key has no record or a record
-  // could not be written within the wait; nothing is added.
-  bool SETCOUNTER(const QString& key, qlonglong next);
+  // Raises the counter `key` (any case; every record it has) so that NEWID
+  // hands out at least `next` next; a counter already beyond stays, so no
+  // number drawn meanwhile by another workstation comes again. False when
+  // the key has no record or a record could not be locked within the wait;
+  // nothing is added.
+  bool RAISECOUNTER(const QString& key, qlonglong next);
 
   // How long NEWID waits for a lock another process holds.
   static constexpr int kLockWaitMs = 10000;

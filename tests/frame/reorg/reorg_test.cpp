@@ -122,7 +122,9 @@ TEST_F(Reorg, ProjectCounterFollowsTheHighestProjectNumber) {
     reorgText("; nichts zu löschen\r\n");
     CHKREORG(work);
     DBAUTOINC counter;
-    EXPECT_EQ(counter.NEWID("P_NR"), highest + 1);
+    // never lowered: numbers handed out before (their drawings may still
+    // point to them) do not come again
+    EXPECT_EQ(counter.NEWID("P_NR"), std::max(highest + 1, 5));
   }
 }
 

@@ -119,11 +119,13 @@ TEST(DBAUTOINC, AKeyWithTwoRecordsCountsOnFromTheHigher) {
     EXPECT_EQ(counter.NEWID("P_NR"), highest + 1);
     EXPECT_EQ(counter.NEWID("P_NR"), highest + 2);
 
-    // Setting the counter sets every record of the key.
-    EXPECT_TRUE(counter.SETCOUNTER("p_nr", 8));
-    EXPECT_EQ(counter.NEWID("P_NR"), 8);
-    EXPECT_EQ(counter.NEWID("P_NR"), 9);
-    EXPECT_FALSE(counter.SETCOUNTER("BIL_NR", 4)) << "a key without record stays without";
+    // Raising the counter raises every record of the key, never lowers one.
+    EXPECT_TRUE(counter.RAISECOUNTER("p_nr", 8));
+    EXPECT_EQ(counter.NEWID("P_NR"), highest + 3) << "numbers already drawn never come again";
+    EXPECT_TRUE(counter.RAISECOUNTER("p_nr", highest + 10));
+    EXPECT_EQ(counter.NEWID("P_NR"), highest + 10);
+    EXPECT_EQ(counter.NEWID("P_NR"), highest + 11);
+    EXPECT_FALSE(counter.RAISECOUNTER("BIL_NR", 4)) << "a key without record stays without";
     EXPECT_EQ(counter.RECCOUNT(), 2);
   }
 }
