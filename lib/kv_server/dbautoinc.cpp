@@ -27,21 +27,6 @@ bool createTable(const QString& path, const QString& driver) {
 
 const QList<TableOrder> kOrders = {{kOrder, kKey, {}, {}}};
 
-// Makes sure the counter table exists with its order before it is opened.
-// The index is built anew when it is missing or lacks the order (a data
-// reorganisation throws the index files away); while another process has
-// the table open it cannot be built, and NEWID reports the missing order.
-QString prepare(const QString& fileName, const QString& driver) {
-  const QString path = winpath::resolveCase(dbGeneralDBServer::resolveTablePath(fileName));
-  if (!QFile::exists(path) && !createTable(path, driver)) return path;
-  ensureOrders(path, driver, kOrders);
-  return path;
-}
-
-bool sameKey(const xbase::Table& t, const QString& upper) {
-  return QString::fromStdString(t.get("SEARCHKEY").asText()).trimmed().toUpper() == upper;
-}
-
 template <class F>
 bool retry(F&& attempt) {
   QElapsedTimer timer;
@@ -51,6 +36,31 @@ bool retry(F&& attempt) {
     if (timer.elapsed() > DBAUTOINC::kLockWaitMs) return false;
     QThread::msleep(pause);
   }
+}
+
+// Makes sure the counter table exists with its order before it is opened.
+// The index is built anew when it is missing or lacks the order (a data
+// reorganisation throws the index files away); while another process has
+// the table open it cannot be built, and NEWID reports the missing order.
+QString prepare(const QString& fileName, const QString& driver) {
+  const QString path = winpath::resolveCase(dbGeneralDBServer::resolveTablePath(fileName));
+  if (!QFile::exists(path) && !createTable(path, driver)) return path;
+  ensureOrders(path, driver, kOrders);
+  // Another workstation building the order has the table to itself for a
+  // moment: wait for it rather than open nothing.
+  retry([&] {
+    try {
+      const xbase::Table probe(QFile::encodeName(path).toStdString(), {true, true, driver.toUpper().toStdString()});
+      return true;
+    } catch (const xbase::Error& e) {
+      return e.kind() != xbase::Error::Kind::Locked;
+    }
+  });
+  return path;
+}
+
+bool sameKey(const xbase::Table& t, const QString& upper) {
+  return QString::fromStdString(t.get("SEARCHKEY").asText()).trimmed().toUpper() == upper;
 }
 
 } // namespace

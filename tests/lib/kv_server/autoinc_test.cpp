@@ -105,6 +105,16 @@ TEST(DBAUTOINC, BuildsItsOrderWhenTheIndexIsGoneOrLacksIt) {
   }
 }
 
+TEST(DBAUTOINC, WaitsForAWorkstationThatHoldsTheTableForAMoment) {
+  // another workstation builds the order, which needs the table to itself
+  const QString file = counterTable({{"P_NR", 1000}}, {"AUTOINC"});
+  auto worker = startWorker({"exclusive", file, "700"});
+  DBAUTOINC counter(file);
+  EXPECT_TRUE(counter.USED()) << counter.lastError().toStdString();
+  EXPECT_EQ(counter.NEWID("P_NR"), 1000);
+  worker->waitForFinished(20000);
+}
+
 TEST(DBAUTOINC, AKeyWithTwoRecordsCountsOnFromTheHigher) {
   // A second "P_NR" seeded while the index was missing: whichever record
   // numbers were drawn from, the higher value is beyond all of them.

@@ -2,7 +2,9 @@
 //   worker lock <table> <recno>          holds the record lock until stdin closes
 //   worker hold <table>                  keeps the table open until stdin closes
 //   worker newid <autoinc> <key> <n>     prints n numbers of the counter
+//   worker exclusive <table> <ms>        holds the table exclusively for ms
 #include <QCoreApplication>
+#include <QThread>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -22,6 +24,14 @@ int main(int argc, char** argv) {
       }
       std::printf("%lld\n", id);
     }
+    return 0;
+  }
+  if (mode == "exclusive" && argc == 4) {
+    MyServer server(QString::fromLocal8Bit(argv[2]), false);
+    if (!server.USED()) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QThread::msleep(static_cast<unsigned long>(atoi(argv[3])));
     return 0;
   }
   if ((mode == "lock" && argc == 4) || (mode == "hold" && argc == 3)) {
