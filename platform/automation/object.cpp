@@ -200,8 +200,9 @@ Result createObject(const QString& progId, int startTimeoutMs, const QDBusConnec
                                        QStringLiteral("Der Server %1 konnte nicht gestartet werden (%2).").arg(progId, commandLine)));
 
   // Wait for the bus name, serving our own callers meanwhile. A server that
-  // ends before it takes its name will not come: no need to wait it out.
-  const QDeadlineTimer deadline(startTimeoutMs);
+  // ends before it takes its name will not come: no need to wait it out,
+  // only a moment more for one that started its real server and left.
+  QDeadlineTimer deadline(startTimeoutMs);
   bool ended = false;
   QEventLoop loop;
   QTimer poll;
@@ -209,9 +210,9 @@ Result createObject(const QString& progId, int startTimeoutMs, const QDBusConnec
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
     if (running(connection, busName) || deadline.hasExpired()) {
       loop.quit();
-    } else if (processEnded(pid)) {
+    } else if (!ended && processEnded(pid)) {
       ended = true;
-      loop.quit();
+      if (deadline.isForever() || deadline.remainingTime() > 500) deadline.setRemainingTime(500);
     }
   });
   poll.start();
