@@ -1,4 +1,5 @@
 #include "platform/xbase/cdxindex.h"
+#include "platform/xbase/bytes.h"
 
 #include "platform/xbase/error.h"
 
@@ -17,22 +18,6 @@ constexpr int kInteriorSpace = 512 - 12;
 constexpr int kTagNameLength = 10;
 constexpr std::uint32_t kUpdatingFlag = 1;
 
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-void put16(unsigned char* p, std::uint32_t v) { p[0] = static_cast<unsigned char>(v); p[1] = static_cast<unsigned char>(v >> 8); }
-void put32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void putBe32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-}
 
 int bitsFor(std::uint32_t v) {
     int bits = 1;

@@ -1,5 +1,6 @@
 #include "platform/xbase/memofile.h"
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/error.h"
 
 #include <cstring>
@@ -8,28 +9,6 @@
 namespace xbase {
 
 namespace {
-
-std::uint32_t readBe32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-void writeBe32(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
-std::uint32_t readLe32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
-void writeLe32(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 constexpr std::uint32_t kHeaderSize = 512;
 
@@ -45,11 +24,11 @@ std::unique_ptr<MemoFile> MemoFile::create(const std::string& path, Kind kind, s
     std::vector<unsigned char> header(kHeaderSize, 0);
     const std::uint32_t first = (kHeaderSize + blockSize - 1) / blockSize;
     if (kind == Kind::Fpt) {
-        writeBe32(header.data(), first);
+        putBe32(header.data(), first);
         header[6] = static_cast<unsigned char>(blockSize >> 8);
         header[7] = static_cast<unsigned char>(blockSize);
     } else {
-        writeLe32(header.data(), first);
+        put32(header.data(), first);
         header[16] = 0x03; // dBase III
     }
     file->writeAt(header.data(), header.size(), 0);
@@ -73,7 +52,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string& path, Kind kind) {
 std::uint32_t MemoFile::nextFree() const {
     unsigned char b[4];
     m_file->readAt(b, 4, 0);
-    std::uint32_t next = m_kind == Kind::Fpt ? readBe32(b) : readLe32(b);
+    std::uint32_t next = m_kind == Kind::Fpt ? be32(b) : le32(b);
     const std::uint32_t first = (kHeaderSize + m_blockSize - 1) / m_blockSize;
     const std::uint64_t end = (m_file->size() + m_blockSize - 1) / m_blockSize;
     // A pointer behind the data would let new text overwrite old text.
@@ -85,9 +64,9 @@ std::uint32_t MemoFile::nextFree() const {
 void MemoFile::setNextFree(std::uint32_t block) {
     unsigned char b[4];
     if (m_kind == Kind::Fpt)
-        writeBe32(b, block);
+        putBe32(b, block);
     else
-        writeLe32(b, block);
+        put32(b, block);
     m_file->writeAt(b, 4, 0);
 }
 
@@ -108,7 +87,7 @@ std::string MemoFile::read(std::uint32_t block) const {
         unsigned char head[8];
         if (m_file->readSome(head, 8, offset) != 8)
             throw Error(Error::Kind::Damaged, path() + ": memo block " + std::to_string(block) + " is truncated");
-        const std::uint32_t length = readBe32(head + 4);
+        const std::uint32_t length = be32(head + 4);
         if (offset + 8 + length > fileSize)
             throw Error(Error::Kind::Damaged, path() + ": memo block " + std::to_string(block) + " claims " +
                                                   std::to_string(length) + " bytes beyond the end of the file");
@@ -159,8 +138,8 @@ std::uint32_t MemoFile::write(std::uint32_t oldBlock, std::string_view data) {
     std::string out;
     if (m_kind == Kind::Fpt) {
         out.resize(8);
-        writeBe32(reinterpret_cast<unsigned char*>(out.data()), 1);
-        writeBe32(reinterpret_cast<unsigned char*>(out.data()) + 4, static_cast<std::uint32_t>(data.size()));
+        putBe32(reinterpret_cast<unsigned char*>(out.data()), 1);
+        putBe32(reinterpret_cast<unsigned char*>(out.data()) + 4, static_cast<std::uint32_t>(data.size()));
         out.append(data);
     } else {
         out.assign(data);

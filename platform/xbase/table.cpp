@@ -1,4 +1,5 @@
 #include "platform/xbase/table.h"
+#include "platform/xbase/bytes.h"
 
 #include "platform/codepage/cp1252.h"
 #include "platform/xbase/cdxindex.h"
@@ -24,15 +25,6 @@ namespace {
 
 std::atomic<bool> g_showDeleted{false};
 
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-void put16(unsigned char* p, std::uint32_t v) { p[0] = static_cast<unsigned char>(v); p[1] = static_cast<unsigned char>(v >> 8); }
-void put32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 std::string upper(std::string_view s) {
     std::string out(s);
