@@ -111,7 +111,7 @@ TEST_F(ShutDown, ReorganisationDeletesIndexesAndEndsWithoutTheQuestion) {
   EXPECT_FALSE(shell.isVisible()) << "the program ended";
 }
 
-TEST_F(ShutDown, AReorganisationWhoseEndIsRefusedIsCompletedAtTheNextStart) {
+TEST_F(ShutDown, AReorganisationWhoseEndIsRefusedLeavesItForTheNextStart) {
   RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "Allgemein-Beenden_Bestätigen", 1);
   MYSHELLWINDOW shell;
   shell.show();
