@@ -1,50 +1,19 @@
 #include "frame/splash/wdtawelcome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include "frame/splash/getver.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/winpath/winpath.h"
 #include "ui_WDTAWELCOME_VO.h"
 
-#ifdef CIVITECT_HAVE_MULTIMEDIA
-#include <QMediaPlayer>
-#include <QVideoWidget>
-#include <dlfcn.h>
-#endif
 
 namespace {
 
-#ifdef CIVITECT_HAVE_MULTIMEDIA
-// Qt's GStreamer back end crashes while it makes a player when GStreamer
-// lacks the elements its pipeline is built from (a system without the base
-// plug-ins). So a film plays only when GStreamer has every one of them.
-bool gstreamerCanPlay() {
-  static const bool can = [] {
-    // stays loaded: the back end uses the same library
-    void* gst = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_LOCAL);
-    if (!gst) return false;
-    using InitCheck = int (*)(int*, char***, void**);
-    using FindFactory = void* (*)(const char*);
-    using Unref = void (*)(void*);
-    const auto init = reinterpret_cast<InitCheck>(dlsym(gst, "gst_init_check"));
-    const auto find = reinterpret_cast<FindFactory>(dlsym(gst, "gst_element_factory_find"));
-    const auto unref = reinterpret_cast<Unref>(dlsym(gst, "gst_object_unref"));
-    if (!init || !find || !unref || !init(nullptr, nullptr, nullptr)) return false;
-    for (const char* element : {"queue", "decodebin", "uridecodebin", "videoconvert", "videoscale", "audioconvert",
-                                "audioresample", "volume", "autoaudiosink"}) {
-      void* factory = find(element);
-      if (!factory) return false;
-      unref(factory);
-    }
-    return true;
-  }();
-  return can;
-}
-#endif
 
 // The logo pane: krv.bmp, found by its bare name in the current folder,
 // stretched over the whole pane; empty without the file.
@@ -96,29 +65,21 @@ WDTAWELCOME::~WDTAWELCOME() = default;
 
 bool WDTAWELCOME::play(QWidget* area, const QString& file) {
   if (!QFile::exists(file)) return false;
-#ifdef CIVITECT_HAVE_MULTIMEDIA
-  if (!gstreamerCanPlay()) return false;
-  auto* player = new QMediaPlayer(area);
-  if (!player->isAvailable()) {
-    delete player;
-    return false;
-  }
-  auto* video = new QVideoWidget(area);
-  auto* layout = new QVBoxLayout(area);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(video);
-  player->setVideoOutput(video);
-  player->setSource(QUrl::fromLocalFile(file));
-  player->setLoops(QMediaPlayer::Infinite);
-  // A file the back end cannot play shows up only now: the logo stays.
-  QObject::connect(player, &QMediaPlayer::errorOccurred, area, &QWidget::hide);
-  player->play();
-  area->show();
-  return true;
-#else
-  Q_UNUSED(area);
-  return false;
+  // The film player lives in a module of its own, with Qt Multimedia and the
+  // many libraries that brings: only a work folder with a film loads it.
+  using PlayFilm = bool (*)(QWidget*, const QString&);
+  static const PlayFilm playFilm = []() -> PlayFilm {
+    QStringList places{QCoreApplication::applicationDirPath() + QStringLiteral("/libframe_splashfilm.so")};
+#ifdef CIVITECT_SPLASHFILM_BUILD
+    places << QStringLiteral(CIVITECT_SPLASHFILM_BUILD);
 #endif
+    for (const QString& place : places) {
+      QLibrary module(place);
+      if (module.load()) return reinterpret_cast<PlayFilm>(module.resolve("civitectPlayFilm"));
+    }
+    return nullptr;
+  }();
+  return playFilm && playFilm(area, file);
 }
 
 QString WDTAWELCOME::TXTACTION() const { return m_ui->TXT_ACTION->text(); }
