@@ -1,5 +1,7 @@
 #include "platform/automation/ddechannel.h"
 
+#include "platform/automation/object.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -136,7 +138,7 @@ bool ddeExecute(const QString& service, const QString& topic, const QString& com
   call << command;
   // Like every automation call it waits without a time-out: a server that
   // leaves the bus makes the bus answer.
-  const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, std::numeric_limits<int>::max());
+  const QDBusMessage reply = callAndWait(bus, call);
   if (reply.type() == QDBusMessage::ReplyMessage) return true;
   if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
       reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))

@@ -2,6 +2,8 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -102,7 +104,7 @@ Result Object::call(const QString& method, const QVariantList& wireArgs) const {
   QDBusMessage m = QDBusMessage::createMethodCall(d->ref.service, d->ref.path, kInterface, method);
   m.setAutoStartService(false);
   m.setArguments(wireArgs);
-  const QDBusMessage reply = d->connection.call(m, QDBus::BlockWithGui, kNoTimeout);
+  const QDBusMessage reply = callAndWait(d->connection, m);
   if (reply.type() != QDBusMessage::ReplyMessage) return Result::failure(errorFrom(reply));
   const QDBusConnection connection = d->connection;
   QString why;
@@ -159,9 +161,26 @@ Result Object::getPath(const QStringList& properties) const {
 Result Object::members() const {
   if (!d) return Result::failure(Error::make(ErrorKind::UnknownObject, QStringLiteral("Kein Objekt.")));
   QDBusMessage m = QDBusMessage::createMethodCall(d->ref.service, d->ref.path, kInterface, QStringLiteral("Members"));
-  const QDBusMessage reply = d->connection.call(m, QDBus::BlockWithGui, kNoTimeout);
+  const QDBusMessage reply = callAndWait(d->connection, m);
   if (reply.type() != QDBusMessage::ReplyMessage) return Result::failure(errorFrom(reply));
   return {reply.arguments().value(0).toStringList(), {}};
+}
+
+QDBusMessage callAndWait(const QDBusConnection& connection, const QDBusMessage& call) {
+  QDBusPendingCall pending = connection.asyncCall(call, kNoTimeout);
+  if (!pending.isFinished()) {
+    QEventLoop loop;
+    QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+      if (pending.isFinished()) loop.quit();
+    });
+    look.start();
+    if (!pending.isFinished()) loop.exec();
+  }
+  return pending.reply();
 }
 
 Result getActiveObject(const QString& progId, const QDBusConnection& connection) {

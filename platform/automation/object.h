@@ -62,6 +62,13 @@ Result getActiveObject(const QString& progId, const QDBusConnection& connection 
 Result createObject(const QString& progId, int startTimeoutMs = 30000,
                     const QDBusConnection& connection = QDBusConnection::sessionBus());
 
+// Sends `call` and waits for its reply as long as the server needs, running
+// this process's events meanwhile (so that calls coming back are served).
+// It looks at the pending call itself as well: Qt's own blocking call can
+// miss a reply that comes in while it sets up its wait, and then waits
+// forever.
+QDBusMessage callAndWait(const QDBusConnection& connection, const QDBusMessage& call);
+
 } // namespace automation
 
 Q_DECLARE_METATYPE(automation::Object)
