@@ -443,26 +443,19 @@ QObject* AcadDocuments::ITEM(const QVariant& index) {
 QObject* AcadDocuments::ADD() { return ADD(QVariant()); }
 
 QObject* AcadDocuments::ADD(const QVariant& templateFile) {
-  if (!m_app->gate().admit()) return nullptr;
-  const bool replace = m_app->sdi() != 0 && active();
-  AcadDocument* d = replace ? active() : new AcadDocument(m_app, QString(), this);
-  QString error;
-  if (!d->startFromTemplate(templateFile, &error)) {
-    if (!replace) delete d;
-    AcadApplication::raise(error);
-    return nullptr;
-  }
-  if (!replace) m_documents.append(d);
-  activate(d);
-  return d;
+  return addDocument([&](AcadDocument* d, QString* error) { return d->startFromTemplate(templateFile, error); });
 }
 
 QObject* AcadDocuments::OPEN(const QVariant& file) {
+  return addDocument([&](AcadDocument* d, QString* error) { return d->load(file, error); });
+}
+
+QObject* AcadDocuments::addDocument(const std::function<bool(AcadDocument*, QString*)>& fill) {
   if (!m_app->gate().admit()) return nullptr;
   const bool replace = m_app->sdi() != 0 && active();
   AcadDocument* d = replace ? active() : new AcadDocument(m_app, QString(), this);
   QString error;
-  if (!d->load(file, &error)) {
+  if (!fill(d, &error)) {
     if (!replace) delete d;
     AcadApplication::raise(error);
     return nullptr;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
@@ -172,6 +173,10 @@ public:
   AcadDocument* createUnnamed();
 
 private:
+  // ADD and OPEN: in the single-document mode the active drawing is reused,
+  // otherwise a new one is made; `fill` starts it (false with the error).
+  QObject* addDocument(const std::function<bool(AcadDocument*, QString*)>& fill);
+
   AcadApplication* m_app;
   QList<AcadDocument*> m_documents;
   QPointer<AcadDocument> m_active;
