@@ -83,7 +83,36 @@ STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW() {
   m_dataWindows.clear();
 }
 
-void STANDARDSHELLWINDOW::WINDOWCASCADE() { m_mdi->cascadeSubWindows(); }
+void STANDARDSHELLWINDOW::WINDOWCASCADE() {
+  // From the back to the front, the active window last: each window lies one
+  // title bar lower and further right than the one behind it, so every title
+  // bar stays in sight and the active window is in front. All take the same
+  // size, the area less the steps, but no less than two thirds of the area
+  // (nor their own minimum): more windows than that allows start a new
+  // cascade at the top left.
+  QMdiSubWindow* active = m_mdi->activeSubWindow();
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::StackingOrder))
+    if (!sub->isHidden() && !sub->isMinimized() && sub != active) windows << sub;
+  if (active && !active->isHidden() && !active->isMinimized()) windows << active;
+  if (windows.isEmpty()) return;
+  for (QMdiSubWindow* sub : std::as_const(windows))
+    if (sub->isMaximized()) sub->showNormal();
+
+  const QRect area = m_mdi->viewport()->rect();
+  const int step = qMax(1, windows.first()->contentsMargins().top()); // the title bar's height
+  QSize least = area.size() * 2 / 3;
+  for (QMdiSubWindow* sub : std::as_const(windows)) least = least.expandedTo(sub->minimumSizeHint());
+  const int fit = 1 + qMax(0, qMin(area.width() - least.width(), area.height() - least.height()) / step);
+  const int run = qMin(int(windows.size()), fit);
+  const QSize size = QSize(area.width(), area.height()) - QSize(step, step) * (run - 1);
+  for (int i = 0; i < windows.size(); ++i) {
+    const int place = i % run;
+    windows[i]->setGeometry(QRect(area.topLeft() + QPoint(place, place) * step, size.expandedTo(least)));
+    windows[i]->raise();
+  }
+  if (active) m_mdi->setActiveSubWindow(active);
+}
 void STANDARDSHELLWINDOW::WINDOWTILE() { m_mdi->tileSubWindows(); }
 
 void STANDARDSHELLWINDOW::WINDOWICON() {

@@ -442,6 +442,51 @@ TEST_P(ShellStatusBar, PanelsHoldTheirTextsAndDescriptionsShowWhole) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ShellStatusBar, testing::Values(QSize(640, 480), QSize(800, 600), QSize(1280, 1024)),
                          [](const auto& info) { return QString("W%1").arg(info.param.width()).toStdString(); });
 
+// "Überlappend" with three windows as small as a fresh project window, the
+// first of them active: each keeps a usable size inside the area, no window
+// covers the title bar of one behind it, and the active one stays in front.
+class ShellCascade : public Shell, public testing::WithParamInterface<QSize> {};
+
+TEST_P(ShellCascade, WindowsKeepTheirSizeAndEveryTitleBarShows) {
+  shell->resize(GetParam());
+  QList<QMdiSubWindow*> subs;
+  for (const char* name : {"Bebauungsplan Altstadt Nord", "Flächennutzungsplan 2030", "Gewerbegebiet Müllerstraße"}) {
+    auto* window = new QLabel(QString::fromUtf8(name));
+    window->setWindowTitle(QString::fromUtf8(name));
+    window->setMinimumSize(120, 80);
+    QMdiSubWindow* sub = shell->addChildWindow(window);
+    sub->resize(263, 220);
+    sub->show();
+    subs << sub;
+  }
+  QMdiArea* mdi = shell->mdiArea();
+  mdi->setActiveSubWindow(subs.first());
+  QCoreApplication::processEvents();
+  shell->WINDOWCASCADE();
+  QCoreApplication::processEvents();
+
+  const QRect area = mdi->viewport()->rect();
+  const QList<QMdiSubWindow*> stack = mdi->subWindowList(QMdiArea::StackingOrder); // back to front
+  ASSERT_EQ(stack.size(), 3);
+  EXPECT_EQ(mdi->activeSubWindow(), subs.first());
+  EXPECT_EQ(stack.last(), subs.first()) << "the active window is in front";
+  for (int i = 0; i < stack.size(); ++i) {
+    const QMdiSubWindow* sub = stack[i];
+    const std::string title = sub->windowTitle().toStdString();
+    EXPECT_TRUE(area.contains(sub->geometry())) << title << " leaves the area";
+    EXPECT_GE(sub->width(), area.width() / 2) << title;
+    EXPECT_GE(sub->height(), area.height() / 2) << title;
+    const QRect titleBar(sub->geometry().topLeft(), QSize(sub->width(), sub->widget()->geometry().top()));
+    ASSERT_GT(titleBar.height(), 0);
+    for (int j = i + 1; j < stack.size(); ++j)
+      EXPECT_FALSE(stack[j]->geometry().intersects(titleBar))
+          << stack[j]->windowTitle().toStdString() << " covers the title bar of " << title;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShellCascade, testing::Values(QSize(640, 480), QSize(1280, 1024)),
+                         [](const auto& info) { return QString("W%1").arg(info.param.width()).toStdString(); });
+
 TEST_F(Shell, SystemPathCheckOpensTheSettingsOnlyWithoutAnAutoCadFolder) {
   ui::MessageBoxRecorder boxes;
   const QString dir = testsupport::makeTempDir("dbk") + "/";
