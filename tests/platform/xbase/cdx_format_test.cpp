@@ -1,0 +1,293 @@
+// CDX files at the edges of the format: long keys whose compression
+// changes as neighbours come and go, and tag headers as other xBase
+// programs write and read them.
+#include "platform/xbase/table.h"
+#include "tests/platform/xbase/tempdir.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace xbase;
+using xbasetest::TableTest;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void put16(std::string& b, std::size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+unsigned le16At(const std::string& b, std::size_t at) {
+    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// --- long keys ---------------------------------------------------------------
+
+// Keys of a C(200) order whose shared fronts and trailing blanks make a
+// leaf's size depend on its neighbours: a page split by count, or a key
+// removed before a key that shared its front, leaves a page too full to
+// write unless pages are split by their encoded size.
+struct LongKeyCase {
+    const char* name;
+    std::vector<std::string> keys; // appended in this order
+    int leaving; // index of the key whose record then fails the order's condition FOR IN, -1: none
+};
+
+void PrintTo(const LongKeyCase& c, std::ostream* os) { *os << c.name; }
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+const LongKeyCase kLongKeyCases[] = {
+    {"FiveAppends",
+     {repeat('A', 200), repeat('A', 199) + "B", repeat('A', 199) + "C", repeat('B', 200), repeat('C', 200)},
+     -1},
+    // Without "AB" the key after it shares one byte with "A"x200 instead of 192.
+    {"KeyLeavesByCondition",
+     {repeat('A', 200), "AB", "AB" + repeat(' ', 190) + "CDEFGHIJ", repeat('B', 200), repeat('B', 199) + "C"},
+     1},
+};
+
+class LongKeys : public TableTest, public ::testing::WithParamInterface<LongKeyCase> {};
+
+TEST_P(LongKeys, EveryPageFitsAndTheOrderStaysWhole) {
+    const LongKeyCase& c = GetParam();
+    const std::string path = dir.file("LANG.DBF");
+    Table::create(path, {{"K", 'C', 200}, {"IN", 'L', 1}});
+    std::vector<std::string> expected;
+    {
+        Table t(path, {false});
+        t.createOrder("K", "K", {}, "IN");
+        for (const std::string& k : c.keys) {
+            t.append();
+            t.put("K", Value::text(k));
+            t.put("IN", Value::logical(true));
+            t.commit();
+            t.verifyIndexes();
+        }
+        expected = c.keys;
+        if (c.leaving >= 0) {
+            t.goTo(static_cast<std::uint32_t>(c.leaving + 1));
+            t.put("IN", Value::logical(false));
+            expected.erase(expected.begin() + c.leaving);
+            t.commit();
+            t.verifyIndexes();
+        }
+    }
+    for (std::string& k : expected)
+        k.resize(200, ' ');
+    std::sort(expected.begin(), expected.end());
+    for (bool shared : {false, true}) {
+        Table t(path, {shared});
+        t.verifyIndexes();
+        std::vector<std::string> walked;
+        for (t.goTop(); !t.eof(); t.skip())
+            walked.push_back(t.get("K").asText());
+        EXPECT_EQ(walked, expected);
+        for (const std::string& k : expected)
+            EXPECT_TRUE(t.seek(Value::text(k), SeekMode::Exact)) << k.substr(0, 12);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongKeys, ::testing::ValuesIn(kLongKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the expression pool of a tag header ------------------------------------
+
+// The words of a tag header's expression pool (offsets 502-511): the FOR
+// expression's offset and length in the pool, the key expression's offset
+// and length; lengths count the terminating zero.
+struct PoolLayout {
+    const char* name;
+    unsigned forOffset, forLength, keyOffset, keyLength; // 504, 506, 508, 510
+    unsigned forAt, keyAt;                               // where the texts lie in the pool
+};
+
+void PrintTo(const PoolLayout& c, std::ostream* os) { *os << c.name; }
+
+// Key "UPPER(NAME)" (12 with its zero), condition "NR >= 25" (9).
+const PoolLayout kPoolLayouts[] = {
+    // As FoxPro and the other xBase programs write it: the key first, the
+    // condition after it, each named by its offset.
+    {"Standard", 12, 9, 0, 12, 12, 0},
+    // The same words with room kept after the key expression.
+    {"StandardWithSpareRoom", 40, 9, 0, 40, 40, 0},
+    // The condition before the key.
+    {"ConditionFirst", 0, 9, 9, 12, 0, 9},
+    // As this engine wrote it before: 504 held both lengths added.
+    {"OldEngineWords", 21, 9, 0, 12, 12, 0},
+};
+
+class TagHeaderPool : public TableTest, public ::testing::WithParamInterface<PoolLayout> {};
+
+// Leaf page of a compact index holding keys of `keyLength` bytes, written
+// without compression (no shared fronts, no trailing counts), which every
+// reader must accept: 16 bits record number, 4 + 4 bits counts, 3 bytes
+// an entry.
+std::string leafPage(unsigned attr, int keyLength, const std::vector<std::pair<std::string, std::uint32_t>>& entries) {
+    std::string p(512, '\0');
+    put16(p, 0, attr);
+    put16(p, 2, static_cast<unsigned>(entries.size()));
+    put32(p, 4, 0xFFFFFFFFu);
+    put32(p, 8, 0xFFFFFFFFu);
+    put32(p, 14, 0xFFFF);
+    p[18] = 0x0F;
+    p[19] = 0x0F;
+    p[20] = 16;
+    p[21] = 4;
+    p[22] = 4;
+    p[23] = 3;
+    std::size_t keyEnd = 512;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& [key, recno] = entries[i];
+        keyEnd -= static_cast<std::size_t>(keyLength);
+        p.replace(keyEnd, static_cast<std::size_t>(keyLength), key);
+        p[24 + 3 * i] = static_cast<char>(recno & 0xFF);
+        p[24 + 3 * i + 1] = static_cast<char>((recno >> 8) & 0xFF);
+        p[24 + 3 * i + 2] = 0;
+    }
+    put16(p, 12, static_cast<unsigned>(keyEnd - 24 - 3 * entries.size()));
+    return p;
+}
+
+// A CDX written by hand: the file header (0), the tag directory's leaf
+// (1024), the header of the one tag BIG (1536) and its leaf (2560).
+std::string handBuiltCdx(const PoolLayout& layout, const std::vector<std::pair<std::string, std::uint32_t>>& keys) {
+    std::string cdx(3072, '\0');
+    put32(cdx, 0, 1024);
+    put32(cdx, 4, 0xFFFFFFFFu);
+    put16(cdx, 12, 10);
+    cdx[14] = static_cast<char>(0xE0);
+    cdx[15] = 1;
+    put16(cdx, 504, 1);
+    put16(cdx, 506, 1);
+    put16(cdx, 510, 1);
+    cdx.replace(1024, 512, leafPage(3, 10, {{"BIG       ", 1536}}));
+    put32(cdx, 1536, 2560);
+    put32(cdx, 1536 + 4, 0xFFFFFFFFu);
+    put16(cdx, 1536 + 12, 10);
+    cdx[1536 + 14] = static_cast<char>(0x60 | 0x08);
+    cdx[1536 + 15] = 1;
+    put16(cdx, 1536 + 504, layout.forOffset);
+    put16(cdx, 1536 + 506, layout.forLength);
+    put16(cdx, 1536 + 508, layout.keyOffset);
+    put16(cdx, 1536 + 510, layout.keyLength);
+    cdx.replace(1536 + 512 + layout.keyAt, 11, "UPPER(NAME)");
+    cdx.replace(1536 + 512 + layout.forAt, 8, "NR >= 25");
+    cdx.replace(2560, 512, leafPage(3, 10, keys));
+    return cdx;
+}
+
+TEST_P(TagHeaderPool, TheConditionIsReadWhereTheWordsPlaceIt) {
+    const PoolLayout& layout = GetParam();
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"NAME", 'C', 10}, {"NR", 'N', 5}});
+    {
+        Table t(path, {false});
+        for (auto [name, nr] : std::vector<std::pair<const char*, int>>{{"delta", 40}, {"alpha", 10}, {"gamma", 30}}) {
+            t.append();
+            t.put("NAME", Value::text(name));
+            t.put("NR", Value::number(nr));
+        }
+    }
+    writeAll(dir.file("OTHER.CDX"), handBuiltCdx(layout, {{"DELTA     ", 1}, {"GAMMA     ", 3}}));
+    Table t(path, {false});
+    t.addIndex(dir.file("OTHER.CDX"));
+    ASSERT_EQ(t.orderCount(), 1u);
+    EXPECT_EQ(t.orderKey(1), "UPPER(NAME)");
+    // Records failing the condition stay out of the order; those meeting it enter.
+    for (auto [name, nr] : std::vector<std::pair<const char*, int>>{{"beta", 5}, {"epsilon", 50}}) {
+        t.append();
+        t.put("NAME", Value::text(name));
+        t.put("NR", Value::number(nr));
+    }
+    t.commit();
+    t.verifyIndexes();
+    std::vector<std::string> walked;
+    for (t.goTop(); !t.eof(); t.skip())
+        walked.push_back(t.get("NAME").trimmed());
+    EXPECT_EQ(walked, (std::vector<std::string>{"delta", "epsilon", "gamma"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TagHeaderPool, ::testing::ValuesIn(kPoolLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What other programs read of an order this engine writes: the key
+// expression at the offset word 508 names, the condition at the offset
+// word 504 names, each with its length.
+TEST_F(TableTest, TagHeadersCarryTheExpressionPoolWordsOtherProgramsRead) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"NAME", 'C', 10}, {"NR", 'N', 5}});
+    {
+        Table t(path, {false});
+        t.createOrder("NAME", "UPPER(NAME)");
+        t.createOrder("BIG", "UPPER(NAME)", {}, "NR >= 25");
+    }
+    const std::string cdx = readAll(dir.file("T.CDX"));
+    ASSERT_GE(cdx.size(), 1024u);
+    // The tag directory: no key expression, no condition.
+    EXPECT_EQ(le16At(cdx, 504), 1u);
+    EXPECT_EQ(le16At(cdx, 506), 1u);
+    EXPECT_EQ(le16At(cdx, 508), 0u);
+    EXPECT_EQ(le16At(cdx, 510), 1u);
+    int headers = 0;
+    for (std::size_t at = 1024; at + 1024 <= cdx.size(); at += 512) {
+        if (cdx.compare(at + 512, 12, std::string("UPPER(NAME)") + '\0') != 0)
+            continue;
+        ++headers;
+        const bool conditional = cdx[at + 14] & 0x08;
+        const unsigned forAt = le16At(cdx, at + 504), forLength = le16At(cdx, at + 506);
+        const unsigned keyAt = le16At(cdx, at + 508), keyLength = le16At(cdx, at + 510);
+        EXPECT_EQ(le16At(cdx, at + 502), 0u);
+        EXPECT_EQ(keyAt, 0u);
+        EXPECT_EQ(keyLength, 12u);
+        EXPECT_EQ(forAt, 12u);
+        ASSERT_LE(forAt + forLength, 512u);
+        const std::string condition = cdx.substr(at + 512 + forAt, forLength);
+        EXPECT_EQ(condition, conditional ? std::string("NR >= 25") + '\0' : std::string(1, '\0'));
+    }
+    EXPECT_EQ(headers, 2);
+}
+
+// The expressions share the 512 bytes after a tag's header fields; longer
+// ones are refused and leave the index file as it was.
+TEST_F(TableTest, ExpressionsTooLongForTheTagHeaderAreRefused) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"NAME", 'C', 10}, {"NR", 'N', 5}});
+    Table t(path, {false});
+    t.append();
+    t.put("NAME", Value::text("alpha"));
+    t.createOrder("NAME", "UPPER(NAME)");
+    const std::string before = readAll(dir.file("T.CDX"));
+    std::string condition = "NR >= 0";
+    while (condition.size() < 520)
+        condition += " .AND. NR >= 0";
+    EXPECT_THROW(t.createOrder("BIG", "UPPER(NAME)", {}, condition), Error);
+    EXPECT_EQ(readAll(dir.file("T.CDX")), before);
+    t.close();
+    Table again(path, {false});
+    again.verifyIndexes();
+    EXPECT_EQ(again.orderCount(), 1u);
+    EXPECT_TRUE(again.seek(Value::text("ALPHA")));
+}
+
+} // namespace
