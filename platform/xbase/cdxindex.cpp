@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace xbase {
 
@@ -278,6 +279,24 @@ public:
         }
     }
 
+    // A full check of the tree: every page fits and holds its entries in
+    // order, within the bounds its parent's entries set (an interior entry
+    // is the highest entry of its child), every leaf lies at one depth, and
+    // the leaf chain links the leaves in the order of the tree.
+    void check() {
+        std::vector<std::uint32_t> leaves;
+        std::unordered_set<std::uint32_t> seen;
+        int leafDepth = -1;
+        checkPage(m_root, 0, nullptr, 0, nullptr, 0, leafDepth, leaves, seen);
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            const Node& n = node(leaves[i]);
+            const std::uint32_t left = i == 0 ? kNone : leaves[i - 1];
+            const std::uint32_t right = i + 1 == leaves.size() ? kNone : leaves[i + 1];
+            if (n.left != left || n.right != right)
+                damagedPage(leaves[i], "leaf chain does not follow the tree");
+        }
+    }
+
     std::string normalise(std::string_view key) const {
         std::string k(key.substr(0, std::size_t(m_keyLength)));
         k.resize(std::size_t(m_keyLength), '\0');
@@ -372,6 +391,52 @@ private:
             if (path)
                 path->push_back({off, i});
             off = n.children[i];
+        }
+    }
+
+    // Compares entry i of a page with (key, recno).
+    int compareEntry(const Node& n, int i, const char* key, std::uint32_t recno) const {
+        const int c = std::memcmp(n.key(i, m_keyLength), key, m_keyLength);
+        if (c != 0)
+            return c;
+        return n.recnos[i] < recno ? -1 : (n.recnos[i] > recno ? 1 : 0);
+    }
+
+    // Checks a page and what lies below it; its entries must lie above
+    // (low, lowRec) and not above (high, highRec) (null: no bound).
+    void checkPage(std::uint32_t off, int depth, const char* low, std::uint32_t lowRec, const char* high,
+                   std::uint32_t highRec, int& leafDepth, std::vector<std::uint32_t>& leaves,
+                   std::unordered_set<std::uint32_t>& seen) {
+        if (depth > 64)
+            damagedPage(off, "tree too deep");
+        if (!seen.insert(off).second)
+            damagedPage(off, "page is reached twice");
+        Node& n = node(off);
+        if (!pageFits(n, m_keyLength, m_trail))
+            damagedPage(off, "entries do not fit the page");
+        for (int i = 0; i < n.count(); ++i) {
+            if ((i == 0 && low && compareEntry(n, 0, low, lowRec) <= 0) ||
+                (i > 0 && compareEntry(n, i, n.key(i - 1, m_keyLength), n.recnos[i - 1]) <= 0))
+                damagedPage(off, "keys out of order");
+            if (high && compareEntry(n, i, high, highRec) > 0)
+                damagedPage(off, "key above its parent's entry");
+        }
+        if (n.leaf()) {
+            if (leafDepth < 0)
+                leafDepth = depth;
+            else if (leafDepth != depth)
+                damagedPage(off, "leaves at different depths");
+            leaves.push_back(off);
+            return;
+        }
+        if (n.count() == 0)
+            damagedPage(off, "interior page without entries");
+        for (int i = 0; i < n.count(); ++i) {
+            const std::string bound(n.key(i, m_keyLength), m_keyLength);
+            const std::string below = i == 0 ? std::string() : std::string(n.key(i - 1, m_keyLength), m_keyLength);
+            const bool lowest = i == 0;
+            checkPage(n.children[i], depth + 1, lowest ? low : below.data(), lowest ? lowRec : n.recnos[i - 1],
+                      bound.data(), n.recnos[i], leafDepth, leaves, seen);
         }
     }
 
@@ -1080,8 +1145,9 @@ void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vecto
 }
 
 void CdxBag::verify() {
+    m_directory->check();
     for (auto& tag : m_tags)
-        tag->walk([](const char*, std::uint32_t) {});
+        tag->check();
 }
 
 } // namespace xbase

@@ -45,7 +45,9 @@ public:
     void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
                  std::uint32_t recordCount) override;
 
-    // Reads every page of every order (a full check); throws Damaged.
+    // Reads every page of every order and checks that each fits and holds
+    // its keys in order, within the bounds of its parent's entries, and
+    // that the leaf chain follows the tree; throws Damaged.
     void verify();
 
     struct Node;

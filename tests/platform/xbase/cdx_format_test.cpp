@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <ostream>
@@ -289,5 +290,79 @@ TEST_F(TableTest, ExpressionsTooLongForTheTagHeaderAreRefused) {
     EXPECT_EQ(again.orderCount(), 1u);
     EXPECT_TRUE(again.seek(Value::text("ALPHA")));
 }
+
+// --- the full check ---------------------------------------------------------
+
+std::uint32_t le32At(const std::string& b, std::size_t at) {
+    return le16At(b, at) | (std::uint32_t(le16At(b, at + 2)) << 16);
+}
+
+// Damage that leaves every leaf readable and the leaf chain in order, so
+// that walking the leaves finds nothing wrong.
+struct TreeDamage {
+    const char* name;
+    std::function<void(std::string& cdx)> damage;
+    const char* fault;
+};
+
+void PrintTo(const TreeDamage& c, std::ostream* os) { *os << c.name; }
+
+// The pages of the one order of T.CDX (they follow the tag directory).
+std::vector<std::size_t> pagesOfType(const std::string& cdx, unsigned attr) {
+    std::vector<std::size_t> out;
+    for (std::size_t at = 2048 + 512; at + 512 <= cdx.size(); at += 512)
+        if (le16At(cdx, at) == attr)
+            out.push_back(at);
+    return out;
+}
+
+const TreeDamage kTreeDamages[] = {
+    {"InteriorKeyBelowItsChild",
+     [](std::string& cdx) {
+         const auto roots = pagesOfType(cdx, 1);
+         ASSERT_EQ(roots.size(), 1u);
+         cdx.replace(roots[0] + 12, 10, "AAAAAAAAAA"); // lower than every key of its first child
+     },
+     "key above its parent's entry"},
+    {"LeafLeftOutOfTheChain",
+     [](std::string& cdx) {
+         const auto leaves = pagesOfType(cdx, 2);
+         ASSERT_GE(leaves.size(), 3u);
+         const std::uint32_t second = le32At(cdx, leaves[0] + 8);
+         put32(cdx, leaves[0] + 8, le32At(cdx, second + 8));
+     },
+     "leaf chain does not follow the tree"},
+};
+
+class TreeCheck : public TableTest, public ::testing::WithParamInterface<TreeDamage> {};
+
+TEST_P(TreeCheck, VerifyFindsWhatAWalkOfTheLeavesMisses) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
+    {
+        Table t(path, {false});
+        for (int i = 0; i < 400; ++i) {
+            t.append();
+            t.put("NAME", Value::text("Name " + std::to_string(1000 + i)));
+        }
+        t.createOrder("NAME", "UPPER(NAME)");
+        t.verifyIndexes();
+    }
+    std::string cdx = readAll(dir.file("T.CDX"));
+    GetParam().damage(cdx);
+    writeAll(dir.file("T.CDX"), cdx);
+    Table t(path, {false});
+    try {
+        t.verifyIndexes();
+        FAIL() << "the damage went unnoticed";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), Error::Kind::Damaged);
+        EXPECT_NE(std::string(e.what()).find(GetParam().fault), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("T.CDX"), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeCheck, ::testing::ValuesIn(kTreeDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
