@@ -907,92 +907,123 @@ void CdxBag::writeNode(const Node& n, const Tree& tree) {
 
 namespace {
 
-// Builds the pages of one tree from sorted entries into `image` (the file
-// being written), taking pages from `next`; returns the root page.
-std::uint32_t buildTree(std::string& image, std::uint32_t& next, const std::vector<IndexEntry>& entries, int kl,
-                        char trail) {
-    auto newPage = [&]() {
-        const std::uint32_t off = next;
-        next += kPage;
-        if (image.size() < next)
-            image.resize(next, '\0');
-        return off;
-    };
+// Writes a file being built from its start to its end, through a buffer.
+class PageWriter {
+public:
+    explicit PageWriter(SharedFile& file) : m_file(file) { m_buffer.reserve(kChunk); }
+    ~PageWriter() = default;
+
+    std::uint32_t next() const { return m_next; }
+    // Zeroed room for `size` bytes at the end of the file; the pointer
+    // stays good until the next call.
+    unsigned char* add(std::uint32_t size = kPage) {
+        if (m_buffer.size() + size > kChunk)
+            flush();
+        const std::size_t at = m_buffer.size();
+        m_buffer.resize(at + size, 0);
+        m_next += size;
+        return m_buffer.data() + at;
+    }
+    void flush() {
+        m_file.writeAt(m_buffer.data(), m_buffer.size(), m_next - m_buffer.size());
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    SharedFile& m_file;
+    std::vector<unsigned char> m_buffer;
+    std::uint32_t m_next = 0;
+};
+
+// Writes the pages of one tree from sorted keys in one pass: the leaves
+// filled as far as they go, then each interior level over the one below,
+// up to the root. The pages of a level follow each other, so each one's
+// right neighbour is the next page but for the level's last. Returns the
+// root page.
+std::uint32_t buildTree(PageWriter& out, const KeyList& keys, char trail) {
+    const int kl = keys.keyLength();
+    // The pages of the level being written: offset and highest entry.
     struct Built {
         std::uint32_t offset;
-        std::string maxKey;
-        std::uint32_t maxRec;
+        const char* key;
+        std::uint32_t recno;
     };
-    std::vector<CdxBag::Node> level;
-    // Leaves, filled as far as they go.
-    {
-        CdxBag::Node cur;
-        cur.attr = 2;
-        int used = 0;
-        LeafFormat f = leafFormat(kl, 0);
-        std::uint32_t maxRec = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const IndexEntry& e = entries[i];
-            const int t = trailCount(e.key.data(), kl, trail);
-            const std::uint32_t newMax = std::max(maxRec, e.recno);
-            const LeafFormat nf = leafFormat(kl, newMax);
-            const int d = cur.count() == 0 ? 0 : dupCount(cur.key(cur.count() - 1, kl), e.key.data(), kl - t);
-            const int size = used + (nf.bytes - f.bytes) * cur.count() + nf.bytes + (kl - d - t);
-            if (cur.count() > 0 && size > kLeafSpace) {
-                level.push_back(std::move(cur));
-                cur = CdxBag::Node();
-                cur.attr = 2;
-                used = 0;
-                maxRec = 0;
-                f = leafFormat(kl, 0);
-                --i;
-                continue;
+    std::vector<Built> level;
+    auto startPage = [&](std::uint16_t attr) {
+        const std::uint32_t off = out.next();
+        unsigned char* p = out.add();
+        put16(p, attr);
+        put32(p + 4, level.empty() ? kNone : level.back().offset);
+        put32(p + 8, off + kPage);
+        return p;
+    };
+
+    std::uint32_t maxRec = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        maxRec = std::max(maxRec, keys.recno(i));
+    const LeafFormat f = leafFormat(kl, maxRec);
+    const std::size_t n = keys.size();
+    std::size_t i = 0;
+    unsigned char* p = nullptr;
+    do {
+        const std::uint32_t off = out.next();
+        p = startPage(2);
+        put32(p + 14, f.recBits >= 32 ? 0xFFFFFFFFu : ((1u << f.recBits) - 1));
+        p[18] = static_cast<unsigned char>((1u << f.dupBits) - 1);
+        p[19] = static_cast<unsigned char>((1u << f.trailBits) - 1);
+        p[20] = static_cast<unsigned char>(f.recBits);
+        p[21] = static_cast<unsigned char>(f.dupBits);
+        p[22] = static_cast<unsigned char>(f.trailBits);
+        p[23] = static_cast<unsigned char>(f.bytes);
+        int count = 0;
+        int keyEnd = kPage;
+        for (; i < n; ++i) {
+            const char* k = keys.key(i);
+            const int t = trailCount(k, kl, trail);
+            const int d = count == 0 ? 0 : dupCount(keys.key(i - 1), k, kl - t);
+            const int stored = kl - d - t;
+            if (count > 0 && 24 + (count + 1) * f.bytes > keyEnd - stored)
+                break;
+            keyEnd -= stored;
+            std::memcpy(p + keyEnd, k + d, std::size_t(stored));
+            const std::uint64_t v = std::uint64_t(keys.recno(i)) | (std::uint64_t(d) << f.recBits) |
+                                    (std::uint64_t(t) << (f.recBits + f.dupBits));
+            for (int b = 0; b < f.bytes; ++b)
+                p[24 + count * f.bytes + b] = static_cast<unsigned char>(v >> (8 * b));
+            ++count;
+        }
+        put16(p + 2, static_cast<std::uint32_t>(count));
+        put16(p + 12, static_cast<std::uint32_t>(keyEnd - 24 - count * f.bytes));
+        level.push_back({off, count > 0 ? keys.key(i - 1) : nullptr, count > 0 ? keys.recno(i - 1) : 0});
+    } while (i < n);
+    put32(p + 8, kNone);
+
+    const std::size_t capacity = kInteriorSpace / std::size_t(kl + 8);
+    while (level.size() > 1) {
+        const std::vector<Built> below = std::move(level);
+        level.clear();
+        for (std::size_t first = 0; first < below.size(); first += capacity) {
+            const std::size_t count = std::min(capacity, below.size() - first);
+            const std::uint32_t off = out.next();
+            p = startPage(0);
+            put16(p + 2, static_cast<std::uint32_t>(count));
+            unsigned char* e = p + 12;
+            for (std::size_t c = first; c < first + count; ++c, e += kl + 8) {
+                std::memcpy(e, below[c].key, std::size_t(kl));
+                putBe32(e + kl, below[c].recno);
+                putBe32(e + kl + 4, below[c].offset);
             }
-            cur.keys.insert(cur.keys.end(), e.key.begin(), e.key.end());
-            cur.recnos.push_back(e.recno);
-            used = size;
-            f = nf;
-            maxRec = newMax;
+            level.push_back({off, below[first + count - 1].key, below[first + count - 1].recno});
         }
-        if (cur.count() > 0 || level.empty())
-            level.push_back(std::move(cur));
+        put32(p + 8, kNone);
     }
-    for (;;) {
-        for (auto& n : level)
-            n.offset = newPage();
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            level[i].left = i == 0 ? kNone : level[i - 1].offset;
-            level[i].right = i + 1 == level.size() ? kNone : level[i + 1].offset;
-        }
-        if (level.size() == 1)
-            level[0].attr |= 1;
-        for (const auto& n : level) {
-            auto* p = reinterpret_cast<unsigned char*>(image.data()) + n.offset;
-            if (!encodePage(p, n, kl, trail))
-                throw Error(Error::Kind::General, "index page at offset " + std::to_string(n.offset) + " overfull");
-        }
-        if (level.size() == 1)
-            return level[0].offset;
-        const int capacity = kInteriorSpace / (kl + 8);
-        std::vector<CdxBag::Node> up;
-        for (std::size_t i = 0; i < level.size(); i += capacity) {
-            CdxBag::Node parent;
-            parent.attr = 0;
-            for (std::size_t j = i; j < std::min(level.size(), i + capacity); ++j) {
-                const auto& child = level[j];
-                parent.keys.insert(parent.keys.end(), child.keys.end() - kl, child.keys.end());
-                parent.recnos.push_back(child.recnos.back());
-                parent.children.push_back(child.offset);
-            }
-            up.push_back(std::move(parent));
-        }
-        level = std::move(up);
-    }
+    put16(p, le16(p) | 1); // the last page written is the root
+    return level[0].offset;
 }
 
-void writeHeader(std::string& image, std::uint32_t at, std::uint32_t root, int keyLength, unsigned options,
-                 const OrderDefinition* def, std::uint32_t version) {
-    auto* h = reinterpret_cast<unsigned char*>(image.data()) + at;
+void writeHeader(unsigned char* h, std::uint32_t root, int keyLength, unsigned options, const OrderDefinition* def,
+                 std::uint32_t version) {
     put32(h, root);
     put32(h + 4, kNone);
     put32(h + 8, version);
@@ -1101,46 +1132,70 @@ bool CdxBag::matches(std::uint32_t recordCount) {
 
 void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
                      std::uint32_t recordCount) {
-    for (const OrderDefinition& def : definitions)
+    std::vector<KeyList> keys;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        keys.emplace_back(definitions[i].keyLength);
+        keys.back().reserve(entries[i].size());
+        for (const IndexEntry& e : entries[i])
+            keys.back().append(e.key, e.recno);
+    }
+    build(definitions, keys, recordCount);
+}
+
+void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<KeyList>& keys,
+                   std::uint32_t recordCount) {
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        const OrderDefinition& def = definitions[i];
         if (def.expression.size() + def.condition.size() + 2 > 512)
             throw Error(Error::Kind::Argument, path() + ": order " + def.name +
                                                    ": key expression and FOR condition are too long (" +
                                                    std::to_string(def.expression.size() + def.condition.size()) +
                                                    " bytes; at most 510 together)");
+        if (keys[i].keyLength() != def.keyLength)
+            throw Error(Error::Kind::Argument, path() + ": order " + def.name + ": keys of " +
+                                                   std::to_string(keys[i].keyLength()) + " bytes for a key length of " +
+                                                   std::to_string(def.keyLength));
+        keys[i].sort();
+    }
     std::uint32_t version = m_version + 1;
     dropCache();
-    std::string image(kHeaderSize, '\0');
-    std::uint32_t next = kHeaderSize;
-    std::vector<IndexEntry> directory;
+    m_file->truncate(0);
+    // The pages first, the headers (which name the roots) after them.
+    PageWriter out(*m_file);
+    out.add(kHeaderSize);
+    std::vector<unsigned char> headers(definitions.size() * kHeaderSize, 0);
+    std::vector<std::uint32_t> headerAt;
+    KeyList directory(kTagNameLength);
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         const OrderDefinition& def = definitions[i];
-        const std::uint32_t header = next;
-        next += kHeaderSize;
-        image.resize(next, '\0');
+        const std::uint32_t header = out.next();
+        headerAt.push_back(header);
+        out.add(kHeaderSize);
         const char trail = def.keyType == 'C' ? ' ' : '\0';
-        const std::uint32_t root = buildTree(image, next, entries[i], def.keyLength, trail);
+        const std::uint32_t root = buildTree(out, keys[i], trail);
         unsigned options = 0x60;
         if (def.unique)
             options |= 0x01;
         if (!def.condition.empty())
             options |= 0x08;
-        writeHeader(image, header, root, def.keyLength, options, &def, version);
+        writeHeader(headers.data() + i * kHeaderSize, root, def.keyLength, options, &def, version);
         std::string name = def.name.substr(0, kTagNameLength);
         name.resize(kTagNameLength, ' ');
-        directory.push_back({name, header});
+        directory.append(name, header);
     }
-    std::sort(directory.begin(), directory.end(),
-              [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
-    const std::uint32_t dirRoot = buildTree(image, next, directory, kTagNameLength, ' ');
-    writeHeader(image, 0, dirRoot, kTagNameLength, 0xE0, nullptr, version);
-    auto* h = reinterpret_cast<unsigned char*>(image.data());
+    directory.sort();
+    const std::uint32_t dirRoot = buildTree(out, directory, ' ');
+    out.flush();
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        m_file->writeAt(headers.data() + i * kHeaderSize, kHeaderSize, headerAt[i]);
+    unsigned char h[kHeaderSize] = {};
+    writeHeader(h, dirRoot, kTagNameLength, 0xE0, nullptr, version);
     std::memcpy(h + 16, "CVX1", 4);
     put32(h + 20, recordCount);
     put32(h + 24, 0);
     m_broken = false;
     m_magic = true;
-    m_file->truncate(0);
-    m_file->writeAt(image.data(), image.size(), 0);
+    m_file->writeAt(h, kHeaderSize, 0);
     load();
 }
 

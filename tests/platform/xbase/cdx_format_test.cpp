@@ -1,6 +1,7 @@
 // CDX files at the edges of the format: long keys whose compression
 // changes as neighbours come and go, and tag headers as other xBase
 // programs write and read them.
+#include "platform/xbase/keylist.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,8 +99,11 @@ TEST_P(LongKeys, EveryPageFitsAndTheOrderStaysWhole) {
     for (std::string& k : expected)
         k.resize(200, ' ');
     std::sort(expected.begin(), expected.end());
-    for (bool shared : {false, true}) {
+    for (int pass = 0; pass < 3; ++pass) {
+        const bool shared = pass == 1;
         Table t(path, {shared});
+        if (pass == 2)
+            t.reindex(); // the same order built at once from the records
         t.verifyIndexes();
         std::vector<std::string> walked;
         for (t.goTop(); !t.eof(); t.skip())
@@ -289,6 +294,133 @@ TEST_F(TableTest, ExpressionsTooLongForTheTagHeaderAreRefused) {
     again.verifyIndexes();
     EXPECT_EQ(again.orderCount(), 1u);
     EXPECT_TRUE(again.seek(Value::text("ALPHA")));
+}
+
+// --- sorting the keys of an order being built ------------------------------
+
+struct SortCase {
+    const char* name;
+    int keyLength;
+    int count;
+    std::function<std::string(std::mt19937&, int i)> key;
+    bool shuffledRecords; // record numbers not in ascending order
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+const SortCase kSortCases[] = {
+    {"FewValues", 1, 5000, [](std::mt19937& r, int) { return std::string(1, static_cast<char>('a' + r() % 3)); }, false},
+    {"RunningNumbers", 8, 5000,
+     [](std::mt19937&, int i) {
+         std::string k(8, '\0');
+         for (int b = 0; b < 4; ++b)
+             k[7 - b] = static_cast<char>((i >> (8 * b)) & 0xFF);
+         return k;
+     },
+     false},
+    {"RandomText", 10, 20000,
+     [](std::mt19937& r, int) {
+         std::string k(10, ' ');
+         for (char& c : k)
+             c = static_cast<char>('A' + r() % 26);
+         return k;
+     },
+     true},
+    {"LongFronts", 200, 3000,
+     [](std::mt19937& r, int) {
+         std::string k(150 + r() % 50, static_cast<char>('A' + r() % 2));
+         k += static_cast<char>('A' + r() % 3);
+         k.resize(200, ' ');
+         return k;
+     },
+     true},
+    {"AllEqual", 240, 2000, [](std::mt19937&, int) { return std::string(240, 'Q'); }, true},
+    {"EveryByteValue", 3, 30000,
+     [](std::mt19937& r, int) {
+         std::string k(3, '\0');
+         for (char& c : k)
+             c = static_cast<char>(r() & 0xFF);
+         return k;
+     },
+     false},
+};
+
+class KeySort : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(KeySort, OrdersByKeyBytesThenRecordNumber) {
+    const SortCase& c = GetParam();
+    std::mt19937 rng(99);
+    std::vector<std::uint32_t> recnos(static_cast<std::size_t>(c.count));
+    for (std::size_t i = 0; i < recnos.size(); ++i)
+        recnos[i] = static_cast<std::uint32_t>(i + 1) * 7;
+    if (c.shuffledRecords)
+        std::shuffle(recnos.begin(), recnos.end(), rng);
+    KeyList list(c.keyLength);
+    std::vector<std::pair<std::string, std::uint32_t>> expected;
+    for (int i = 0; i < c.count; ++i) {
+        const std::string k = c.key(rng, i);
+        list.append(k, recnos[static_cast<std::size_t>(i)]);
+        expected.emplace_back(k, recnos[static_cast<std::size_t>(i)]);
+    }
+    std::sort(expected.begin(), expected.end());
+    list.sort();
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(std::string(list.key(i), static_cast<std::size_t>(c.keyLength)), expected[i].first) << i;
+        ASSERT_EQ(list.recno(i), expected[i].second) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeySort, ::testing::ValuesIn(kSortCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Orders built at once from the records (REINDEX) hold exactly the keys the
+// orders kept up to date record by record hold, whichever way a key is
+// taken from its record.
+TEST_F(TableTest, BuiltOrdersHoldTheKeysOfOrdersKeptUpToDate) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"NAME", 'C', 12}, {"NR", 'N', 8, 2}, {"D", 'D', 8}});
+    const std::vector<std::pair<std::string, std::string>> orders = {
+        {"NAME", "NAME"},          {"UNAME", "UPPER(NAME)"}, {"SPACED", " upper( name ) "},
+        {"NR", "NR"},              {"STRNR", "STR(NR,8,2)"}, {"D", "D"},
+        {"MIXED", "UPPER(NAME)+DTOS(D)"},
+    };
+    std::vector<std::vector<std::uint32_t>> kept;
+    auto walkAll = [&](Table& t) {
+        std::vector<std::vector<std::uint32_t>> all;
+        for (int o = 1; o <= static_cast<int>(t.orderCount()); ++o) {
+            t.setOrder(o);
+            std::vector<std::uint32_t> walked;
+            for (t.goTop(); !t.eof(); t.skip())
+                walked.push_back(t.recNo());
+            all.push_back(walked);
+        }
+        return all;
+    };
+    {
+        Table t(path, {false});
+        for (const auto& [name, expression] : orders)
+            t.createOrder(name, expression);
+        t.createOrder("POS", "UPPER(NAME)", {}, "NR > 0");
+        std::mt19937 rng(3);
+        const char* const names[] = {"Müller", "mueller", "ÄRGER", "ärger", "zeta", "Zeta", "", "  blank", "ÿ", "ß"};
+        for (int i = 0; i < 600; ++i) {
+            t.append();
+            t.put("NAME", Value::text(names[rng() % 10] + std::to_string(rng() % 7)));
+            if (rng() % 8 != 0)
+                t.put("NR", Value::number(static_cast<double>(static_cast<int>(rng() % 20001) - 10000) / 100));
+            if (rng() % 4 != 0)
+                t.put("D", Value::date("2024" + std::string(rng() % 2 ? "01" : "11") + "1" + std::to_string(rng() % 10)));
+        }
+        t.commit();
+        kept = walkAll(t);
+        t.reindex();
+        t.verifyIndexes();
+        EXPECT_EQ(walkAll(t), kept);
+    }
+    Table again(path, {false});
+    again.verifyIndexes();
+    EXPECT_EQ(walkAll(again), kept);
 }
 
 // --- the full check ---------------------------------------------------------
