@@ -16,7 +16,10 @@
 //   (reserved in FoxPro) carry "CVX1", the record count of the table the
 //   index matches and a flag set while an update is under way; an index
 //   whose flag is still set or whose count differs is rebuilt by the table.
-// Pages freed by deletions are not reused before the next rebuild.
+// A page that an insert or a removal leaves too full (leaf keys share their
+// front with the key before them, so a leaf's size depends on its
+// neighbours) is cut by its encoded size; a page that does not fit is never
+// written. Pages freed by deletions are not reused before the next rebuild.
 #include "platform/xbase/keyindex.h"
 #include "platform/xbase/keylist.h"
 #include "platform/xbase/sharedfile.h"
