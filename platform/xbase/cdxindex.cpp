@@ -54,6 +54,38 @@ int dupCount(const char* prev, const char* key, int limit) {
     return d;
 }
 
+// The description of a leaf's entries in its page (bytes 14-23).
+void putLeafFormat(unsigned char* p, const LeafFormat& f) {
+    put32(p + 14, f.recBits >= 32 ? 0xFFFFFFFFu : ((1u << f.recBits) - 1));
+    p[18] = static_cast<unsigned char>((1u << f.dupBits) - 1);
+    p[19] = static_cast<unsigned char>((1u << f.trailBits) - 1);
+    p[20] = static_cast<unsigned char>(f.recBits);
+    p[21] = static_cast<unsigned char>(f.dupBits);
+    p[22] = static_cast<unsigned char>(f.trailBits);
+    p[23] = static_cast<unsigned char>(f.bytes);
+}
+
+// Entry i of a leaf page: record number and counts at 24 + i * f.bytes,
+// the key bytes after the shared front and before the trailing ones just
+// below keyEnd, which moves down past them.
+void putLeafEntry(unsigned char* p, const LeafFormat& f, int i, int& keyEnd, const char* key, int kl, int dup,
+                  int trail, std::uint32_t recno) {
+    const int stored = kl - dup - trail;
+    keyEnd -= stored;
+    std::memcpy(p + keyEnd, key + dup, std::size_t(stored));
+    const std::uint64_t v =
+        std::uint64_t(recno) | (std::uint64_t(dup) << f.recBits) | (std::uint64_t(trail) << (f.recBits + f.dupBits));
+    for (int b = 0; b < f.bytes; ++b)
+        p[24 + i * f.bytes + b] = static_cast<unsigned char>(v >> (8 * b));
+}
+
+// An interior page's entry at e: key, record number and child page.
+void putInteriorEntry(unsigned char* e, const char* key, int kl, std::uint32_t recno, std::uint32_t child) {
+    std::memcpy(e, key, std::size_t(kl));
+    putBe32(e + kl, recno);
+    putBe32(e + kl + 4, child);
+}
+
 } // namespace
 
 struct CdxBag::Node {
@@ -105,37 +137,21 @@ bool encodePage(unsigned char* p, const CdxBag::Node& n, int kl, char trail) {
     put32(p + 4, n.left);
     put32(p + 8, n.right);
     if (!n.leaf()) {
-        for (int i = 0; i < n.count(); ++i) {
-            unsigned char* e = p + 12 + i * (kl + 8);
-            std::memcpy(e, n.key(i, kl), kl);
-            putBe32(e + kl, n.recnos[i]);
-            putBe32(e + kl + 4, n.children[i]);
-        }
+        for (int i = 0; i < n.count(); ++i)
+            putInteriorEntry(p + 12 + i * (kl + 8), n.key(i, kl), kl, n.recnos[i], n.children[i]);
         return true;
     }
     std::uint32_t maxRec = 0;
     for (std::uint32_t r : n.recnos)
         maxRec = std::max(maxRec, r);
     const LeafFormat f = leafFormat(kl, maxRec);
-    put32(p + 14, f.recBits >= 32 ? 0xFFFFFFFFu : ((1u << f.recBits) - 1));
-    p[18] = static_cast<unsigned char>((1u << f.dupBits) - 1);
-    p[19] = static_cast<unsigned char>((1u << f.trailBits) - 1);
-    p[20] = static_cast<unsigned char>(f.recBits);
-    p[21] = static_cast<unsigned char>(f.dupBits);
-    p[22] = static_cast<unsigned char>(f.trailBits);
-    p[23] = static_cast<unsigned char>(f.bytes);
+    putLeafFormat(p, f);
     int keyEnd = kPage;
     for (int i = 0; i < n.count(); ++i) {
         const char* k = n.key(i, kl);
         const int t = trailCount(k, kl, trail);
         const int d = i == 0 ? 0 : dupCount(n.key(i - 1, kl), k, kl - t);
-        const int stored = kl - d - t;
-        keyEnd -= stored;
-        std::memcpy(p + keyEnd, k + d, stored);
-        const std::uint64_t v = std::uint64_t(n.recnos[i]) | (std::uint64_t(d) << f.recBits) |
-                                (std::uint64_t(t) << (f.recBits + f.dupBits));
-        for (int b = 0; b < f.bytes; ++b)
-            p[24 + i * f.bytes + b] = static_cast<unsigned char>(v >> (8 * b));
+        putLeafEntry(p, f, i, keyEnd, k, kl, d, t, n.recnos[i]);
     }
     put16(p + 12, static_cast<std::uint32_t>(keyEnd - 24 - n.count() * f.bytes));
     return true;
@@ -969,29 +985,16 @@ std::uint32_t buildTree(PageWriter& out, const KeyList& keys, char trail) {
     do {
         const std::uint32_t off = out.next();
         p = startPage(2);
-        put32(p + 14, f.recBits >= 32 ? 0xFFFFFFFFu : ((1u << f.recBits) - 1));
-        p[18] = static_cast<unsigned char>((1u << f.dupBits) - 1);
-        p[19] = static_cast<unsigned char>((1u << f.trailBits) - 1);
-        p[20] = static_cast<unsigned char>(f.recBits);
-        p[21] = static_cast<unsigned char>(f.dupBits);
-        p[22] = static_cast<unsigned char>(f.trailBits);
-        p[23] = static_cast<unsigned char>(f.bytes);
+        putLeafFormat(p, f);
         int count = 0;
         int keyEnd = kPage;
         for (; i < n; ++i) {
             const char* k = keys.key(i);
             const int t = trailCount(k, kl, trail);
             const int d = count == 0 ? 0 : dupCount(keys.key(i - 1), k, kl - t);
-            const int stored = kl - d - t;
-            if (count > 0 && 24 + (count + 1) * f.bytes > keyEnd - stored)
+            if (count > 0 && 24 + (count + 1) * f.bytes > keyEnd - (kl - d - t))
                 break;
-            keyEnd -= stored;
-            std::memcpy(p + keyEnd, k + d, std::size_t(stored));
-            const std::uint64_t v = std::uint64_t(keys.recno(i)) | (std::uint64_t(d) << f.recBits) |
-                                    (std::uint64_t(t) << (f.recBits + f.dupBits));
-            for (int b = 0; b < f.bytes; ++b)
-                p[24 + count * f.bytes + b] = static_cast<unsigned char>(v >> (8 * b));
-            ++count;
+            putLeafEntry(p, f, count++, keyEnd, k, kl, d, t, keys.recno(i));
         }
         put16(p + 2, static_cast<std::uint32_t>(count));
         put16(p + 12, static_cast<std::uint32_t>(keyEnd - 24 - count * f.bytes));
@@ -1009,11 +1012,8 @@ std::uint32_t buildTree(PageWriter& out, const KeyList& keys, char trail) {
             p = startPage(0);
             put16(p + 2, static_cast<std::uint32_t>(count));
             unsigned char* e = p + 12;
-            for (std::size_t c = first; c < first + count; ++c, e += kl + 8) {
-                std::memcpy(e, below[c].key, std::size_t(kl));
-                putBe32(e + kl, below[c].recno);
-                putBe32(e + kl + 4, below[c].offset);
-            }
+            for (std::size_t c = first; c < first + count; ++c, e += kl + 8)
+                putInteriorEntry(e, below[c].key, kl, below[c].recno, below[c].offset);
             level.push_back({off, below[first + count - 1].key, below[first + count - 1].recno});
         }
         put32(p + 8, kNone);
