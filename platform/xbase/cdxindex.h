@@ -16,8 +16,12 @@
 //   (reserved in FoxPro) carry "CVX1", the record count of the table the
 //   index matches and a flag set while an update is under way; an index
 //   whose flag is still set or whose count differs is rebuilt by the table.
-// Pages freed by deletions are not reused before the next rebuild.
+// A page that an insert or a removal leaves too full (leaf keys share their
+// front with the key before them, so a leaf's size depends on its
+// neighbours) is cut by its encoded size; a page that does not fit is never
+// written. Pages freed by deletions are not reused before the next rebuild.
 #include "platform/xbase/keyindex.h"
+#include "platform/xbase/keylist.h"
 #include "platform/xbase/sharedfile.h"
 
 #include <functional>
@@ -44,8 +48,14 @@ public:
     bool matches(std::uint32_t recordCount) override;
     void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
                  std::uint32_t recordCount) override;
+    // rebuild() from the keys of each order as gathered from the records
+    // (keys[i] for definitions[i], in record order): each is sorted, then
+    // the file is written in one pass.
+    void build(const std::vector<OrderDefinition>& definitions, std::vector<KeyList>& keys, std::uint32_t recordCount);
 
-    // Reads every page of every order (a full check); throws Damaged.
+    // Reads every page of every order and checks that each fits and holds
+    // its keys in order, within the bounds of its parent's entries, and
+    // that the leaf chain follows the tree; throws Damaged.
     void verify();
 
     struct Node;

@@ -370,16 +370,27 @@ TEST_F(OrderTest, AnInterruptedIndexUpdateIsRebuiltOnOpen) {
 // Random appends and key changes against a model of the expected order;
 // checks the tree through page splits, emptied pages and a tree that
 // shrinks to one key, for short compressible keys and for long keys that
-// leave room for two entries per interior page.
+// leave room for two entries per interior page; long keys with long shared
+// fronts make a leaf's size change with its neighbours.
+enum class KeyStyle {
+    Short,    // 1 to 12 of few letters: many duplicates and shared prefixes
+    Full,     // every byte random: nothing to compress
+    LongFront // nearly the whole width one letter, a few letters after it
+};
+
 struct RandomCase {
     int width;
-    bool fullKeys; // every byte random: nothing to compress
+    KeyStyle style;
     int steps;
     bool shared = false;
 };
 
+const char* styleName(KeyStyle s) {
+    return s == KeyStyle::Short ? "short" : (s == KeyStyle::Full ? "full" : "longfront");
+}
+
 void PrintTo(const RandomCase& c, std::ostream* os) {
-    *os << c.width << (c.fullKeys ? " full" : " short") << (c.shared ? " shared" : "");
+    *os << c.width << ' ' << styleName(c.style) << (c.shared ? " shared" : "");
 }
 
 class RandomChanges : public TableTest, public ::testing::WithParamInterface<RandomCase> {};
@@ -398,9 +409,16 @@ TEST_P(RandomChanges, IndexStaysCorrect) {
     std::map<std::uint32_t, std::pair<std::string, double>> model;
     auto randomKey = [&]() {
         std::string s;
-        const int len = c.fullKeys ? c.width : 1 + static_cast<int>(rng() % std::min(c.width, 12));
+        if (c.style == KeyStyle::LongFront) {
+            const int tail = 1 + static_cast<int>(rng() % 4);
+            s.assign(static_cast<std::size_t>(c.width - tail - static_cast<int>(rng() % 3)), static_cast<char>('A' + rng() % 3));
+            for (int i = 0; i < tail; ++i)
+                s += static_cast<char>('A' + rng() % 3);
+            return s;
+        }
+        const int len = c.style == KeyStyle::Full ? c.width : 1 + static_cast<int>(rng() % std::min(c.width, 12));
         for (int i = 0; i < len; ++i)
-            s += static_cast<char>('A' + rng() % 6); // few letters: many duplicates and shared prefixes
+            s += static_cast<char>('A' + rng() % 6);
         return s;
     };
     auto check = [&](Table& table) {
@@ -476,10 +494,12 @@ TEST_P(RandomChanges, IndexStaysCorrect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RandomChanges,
-                         ::testing::Values(RandomCase{12, false, 6000}, RandomCase{200, true, 1500},
-                                           RandomCase{60, true, 3000}, RandomCase{12, false, 3000, true}),
+                         ::testing::Values(RandomCase{12, KeyStyle::Short, 6000}, RandomCase{200, KeyStyle::Full, 1500},
+                                           RandomCase{60, KeyStyle::Full, 3000}, RandomCase{12, KeyStyle::Short, 3000, true},
+                                           RandomCase{200, KeyStyle::LongFront, 1500},
+                                           RandomCase{200, KeyStyle::LongFront, 600, true}),
                          [](const auto& info) {
-                             return "width" + std::to_string(info.param.width) + (info.param.fullKeys ? "full" : "short") +
+                             return "width" + std::to_string(info.param.width) + styleName(info.param.style) +
                                     (info.param.shared ? "shared" : "");
                          });
 
