@@ -247,6 +247,34 @@ TEST_F(KorvalisTest, FailedRegistrationShowsOnlyTheErrorBoxAndFails) {
   EXPECT_FALSE(serverRunning());
 }
 
+// A korvalis started without a display (a server, QT_QPA_PLATFORM=offscreen)
+// and without anybody to answer its boxes writes each box to standard error
+// and takes its default answer; in the test environment (the abort switch)
+// the same box ends it, naming the box.
+TEST_F(KorvalisTest, WithoutADisplayABoxGoesToStandardErrorUnlessTheTestEnvironmentAborts) {
+  for (const bool testEnvironment : {false, true}) {
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("CIVITECT_MESSAGEBOX_LOG"));
+    env.remove(QString::fromLatin1(ui::kAbortSwitch));
+    if (testEnvironment) env.insert(QString::fromLatin1(ui::kAbortSwitch), QStringLiteral("1"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(kProgram, {QStringLiteral("/REGISTER")});
+    ASSERT_TRUE(testsupport::waitForEnd(p, QStringLiteral("korvalis /REGISTER")));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Command Line Switch Processing")) && err.contains(QStringLiteral("Server successfully registered!")))
+        << err.toStdString();
+    if (testEnvironment) {
+      EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "the box ended the program";
+    } else {
+      EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(p.exitCode(), 0) << "the program went on after the box";
+    }
+    EXPECT_EQ(registeredKeyCount(), 13) << "the box comes after the registration";
+    EXPECT_TRUE(boxes().isEmpty());
+  }
+}
+
 // ---------------------------------------------------------------- automation clients
 
 TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperties) {
