@@ -70,7 +70,12 @@ struct ProgramRun {
 
 class KorvalisTest : public ::testing::Test {
 protected:
+  // A korvalis the automation layer starts (LocalServer32) inherits this
+  // process's environment: it too logs its boxes instead of ending at the
+  // start-up's last one.
+  void SetUp() override { qputenv("CIVITECT_MESSAGEBOX_LOG", m_boxLog.toUtf8()); }
   void TearDown() override {
+    qunsetenv("CIVITECT_MESSAGEBOX_LOG");
     // A server a test left behind must not outlive it.
     const auto pid = QDBusConnection::sessionBus().interface()->servicePid(busName());
     if (pid.isValid() && pid.value() > 0) ::kill(pid_t(pid.value()), SIGKILL);
