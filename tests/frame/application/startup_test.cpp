@@ -78,7 +78,11 @@ protected:
   // The start-up ends by opening the project explorer, which names itself in
   // a box until it is built.
   ::testing::AssertionResult startUpEnded() {
-    return testsupport::waitUntil("the start-up's last box (the project explorer's)", [&] { return !boxes().isEmpty(); });
+    return testsupport::waitUntil("the start-up's last box (the project explorer's)", [&] {
+      const QList<QJsonObject> shown = boxes();
+      return std::any_of(shown.begin(), shown.end(),
+                         [](const QJsonObject& box) { return box.value("text").toString().contains("PROJEKTEXPLORER"); });
+    });
   }
 
   QString root, dbk, journal;
@@ -142,17 +146,11 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
 TEST_F(Startup, TheDemoPutsItsSupportFoldersOnAutoCADsPath) {
   QProcess install;
   install.start(CMAKE_PROGRAM, {"--install", BUILD_DIR, "--prefix", root, "--component", "workdir"});
-  ASSERT_TRUE(install.waitForFinished(60000)) << "cmake --install did not end";
+  ASSERT_TRUE(testsupport::waitForEnd(install, "cmake --install of the demo"));
   ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
-  QProcess reg; // so that the shell can be reached for the close
-  reg.start(dbk + "/korvalis", {"/REGSERVER"});
-  ASSERT_TRUE(reg.waitForFinished(30000));
+  registerServer(); // so that the shell can be reached for the close
   start();
-  ASSERT_TRUE(waitFor([&] {
-    const QList<QJsonObject> shown = boxes();
-    return std::any_of(shown.begin(), shown.end(),
-                       [](const QJsonObject& box) { return box.value("text").toString().contains("PROJEKTEXPLORER"); });
-  })) << "the start-up did not reach its end";
+  ASSERT_TRUE(startUpEnded());
 
   const auto acad = automation::getActiveObject("AutoCAD.Application");
   ASSERT_TRUE(acad.ok()) << "AutoCAD runs";
@@ -170,8 +168,7 @@ TEST_F(Startup, TheDemoPutsItsSupportFoldersOnAutoCADsPath) {
   const automation::Object shell = automation::Object::from(application().get("APPLICATIONWINDOW").value);
   ASSERT_FALSE(shell.isNull());
   shell.invoke("ENDWINDOW");
-  // the program may have ended while the call still waited for its reply
-  ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(60000)) << "korvalis did not end";
+  ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis after the shell window's ENDWINDOW"));
 }
 
 TEST_F(Startup, AutoCADStaysVisibleWhenTheUserKeepsIt) {

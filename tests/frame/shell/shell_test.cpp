@@ -413,8 +413,9 @@ TEST_P(ShellStatusBar, PanelsHoldTheirTextsAndDescriptionsShowWhole) {
   shell->setStatusItem("CVVERSION", "6.0 121226", 125);
   shell->resize(GetParam());
   QStatusBar* bar = shell->statusBar();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == GetParam().width(); }, 5000))
-      << "the shell did not take the width " << GetParam().width() << ", it is " << bar->width();
+  ASSERT_TRUE(testsupport::waitUntil(QStringLiteral("the status bar to take the width %1").arg(GetParam().width()),
+                                     [&] { return bar->width() == GetParam().width(); }))
+      << "it is " << bar->width();
   settle();
 
   const char* panels[] = {"PERMANENTTEXT", "MAPVERSION", "CVVERSION", "CLOCK"};
