@@ -31,11 +31,12 @@ namespace testsupport {
 
 ::testing::AssertionResult waitForEnd(QProcess& process, const QString& what, int ms) {
   const std::string name = (process.program() + QLatin1Char(' ') + process.arguments().join(QLatin1Char(' '))).toStdString();
+  if (!waitUntil(what + QStringLiteral(" to end"), [&] { return process.state() == QProcess::NotRunning; }, ms))
+    return ::testing::AssertionFailure() << what.toStdString() << " (" << name << ") still runs after " << ms << " ms";
+  // (a program that cannot be executed is reported only after start() returned)
   if (process.error() == QProcess::FailedToStart)
     return ::testing::AssertionFailure() << what.toStdString() << " (" << name << ") did not start: "
                                          << process.errorString().toStdString();
-  if (!waitUntil(what + QStringLiteral(" to end"), [&] { return process.state() == QProcess::NotRunning; }, ms))
-    return ::testing::AssertionFailure() << what.toStdString() << " (" << name << ") still runs after " << ms << " ms";
   return ::testing::AssertionSuccess();
 }
 
