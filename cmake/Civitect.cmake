@@ -37,7 +37,10 @@ endfunction()
 
 # civitect_test(<name> SOURCES ... DEPS ... [NO_QT] [SERIAL] [TIMEOUT s])
 # A GoogleTest program; every test case becomes one ctest test that runs in its
-# own process with its own temporary CIVITECT_HOME (see tests/support).
+# own process with its own temporary CIVITECT_HOME (see tests/support). In the
+# test environment a message box without a responder ends the process that
+# shows it, naming the box (platform/ui/messagebox.h), instead of being
+# answered unseen.
 function(civitect_test name)
   cmake_parse_arguments(ARG "NO_QT;SERIAL" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -49,7 +52,7 @@ function(civitect_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT})
+  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT CIVITECT_ABORT_ON_UNANSWERED_BOX=1)
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

@@ -92,14 +92,16 @@ int showQtBox(const MessageBoxRequest& r) {
 
 int messageBox(const MessageBoxRequest& request) {
   if (responder()) return responder()(request);
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    // No window system at all (a console run): say it on stderr, take the default.
+  if (qEnvironmentVariableIntValue(kAbortSwitch) != 0)
+    qFatal("Message box without a responder: caption \"%s\", text \"%s\"",
+           qUtf8Printable(request.caption), qUtf8Printable(request.text));
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+      QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    // Nobody to show it to (a console run, a server without a display): say
+    // it on stderr and take the default answer.
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(request.caption), qUtf8Printable(request.text));
     return defaultAnswer(request);
   }
-  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-    qFatal("Message box without a responder: caption \"%s\", text \"%s\"",
-           qUtf8Printable(request.caption), qUtf8Printable(request.text));
   return showQtBox(request);
 }
 

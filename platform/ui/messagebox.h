@@ -3,9 +3,12 @@
 // the Windows answer codes the program compares with (Yes = 6).
 //
 // Tests install a responder (MessageBoxRecorder) that answers boxes and
-// records them. Without one, a box on the offscreen platform ends the process
-// with the box's caption and text: a test that opens an unexpected box fails
-// loudly instead of hanging.
+// records them. Without one, a box where nobody can see it (no window system,
+// or Qt's offscreen platform: a server started without a display) is written
+// to standard error and takes its default answer. The test environment sets
+// the switch kAbortSwitch: there a box without a responder ends the process
+// with the box's caption and text, so a test that opens an unexpected box
+// fails loudly instead of answering it unseen or hanging.
 #include <QList>
 #include <QString>
 #include <functional>
@@ -30,6 +33,10 @@ struct MessageBoxRequest {
   BoxButtons buttons = BoxButtons::Ok;
   int defaultButton = 0; // an answer code; 0: the first button
 };
+
+// The environment variable that, set to 1, makes a box without a responder
+// end the process (qFatal).
+inline constexpr char kAbortSwitch[] = "CIVITECT_ABORT_ON_UNANSWERED_BOX";
 
 int messageBox(const MessageBoxRequest& request);
 

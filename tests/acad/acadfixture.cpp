@@ -1,18 +1,16 @@
 #include "tests/acad/acadfixture.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include "acad/acadglobals.h"
 #include "frame/globals/globals.h"
 #include "lib/kv_class/globalstore.h"
 #include "platform/winpath/winpath.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 using automation::Object;
 
@@ -56,7 +54,7 @@ void StandinFixture::registerStandin(int release, const QStringList& extra) {
   args << extra;
   QProcess p;
   p.start(QStringLiteral(ACAD_STANDIN_PROGRAM), args);
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(testsupport::waitForEnd(p, QStringLiteral("the stand-in's registration")));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
@@ -88,12 +86,7 @@ void StandinFixture::quitStandin() {
   acad.invoke(QStringLiteral("QUIT"));
   acad.release();
   goAcad = Object();
-  const QDeadlineTimer deadline(15000);
-  while (standinRunning() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(20);
-  }
-  EXPECT_FALSE(standinRunning()) << "the stand-in did not end";
+  EXPECT_TRUE(testsupport::waitUntil("the stand-in to end after QUIT", [this] { return !standinRunning(); }));
 }
 
 QStringList StandinFixture::journal() const {

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include "acad/wdlgacadstart.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "tests/acad/acadfixture.h"
+#include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "ui_WDLGACADSTART_VO.h"
 
@@ -99,7 +99,8 @@ TEST_F(StartDrawingDialog, OkWithAnExistingTemplateWritesTheAnswersIntoTheOwner)
   setRegistryTemplate(makeTemplate());
   WDLGACADSTART dialog(&owner);
   dialog.setZEICHNUNGSNAME(QStringLiteral("Bebauungsplan 12 "));
-  QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(dialog.form()->PB_OK, Qt::LeftButton); });
+  testsupport::ModalAnswerer answerer(
+      testsupport::answerThis(&dialog, [&] { QTest::mouseClick(dialog.form()->PB_OK, Qt::LeftButton); }));
   ui::MessageBoxRecorder boxes;
   EXPECT_EQ(dialog.SHOW(), 1);
   EXPECT_EQ(owner.m_zeichnung, "Bebauungsplan 12 ") << "the name as typed, not trimmed";
@@ -189,7 +190,8 @@ TEST_F(StartDrawingDialog, EditsEnableOkAndTheIgnoreBox) {
 
 TEST_F(StartDrawingDialog, CancelClearsTheOwnersDrawingName) {
   WDLGACADSTART dialog(&owner);
-  QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(dialog.form()->PB_ABBRUCH, Qt::LeftButton); });
+  testsupport::ModalAnswerer answerer(
+      testsupport::answerThis(&dialog, [&] { QTest::mouseClick(dialog.form()->PB_ABBRUCH, Qt::LeftButton); }));
   EXPECT_EQ(dialog.SHOW(), 0);
   EXPECT_EQ(owner.m_zeichnung, "");
   EXPECT_FALSE(owner.m_prototyp) << "untouched";
@@ -201,33 +203,30 @@ TEST_F(StartDrawingDialog, TheSearchButtonTakesTheChosenTemplateOrNothing) {
   WDLGACADSTART dialog(&owner);
   dialog.show();
   QString caption, folder;
-  // Answers the file dialog once it has opened (polling, so a slow start
-  // under load cannot leave it open for ever).
-  auto answerFileDialog = [&](bool choose) {
-    auto* poll = new QTimer(&dialog);
-    QObject::connect(poll, &QTimer::timeout, [&, poll, choose] {
-      auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!fileDialog || !fileDialog->isVisible()) return;
-      poll->deleteLater();
+  const auto answer = [&](bool choose) {
+    return testsupport::answerEach<QFileDialog>([&, choose](QFileDialog* fileDialog) {
       caption = fileDialog->windowTitle();
       folder = fileDialog->directory().absolutePath();
-      if (choose) {
-        fileDialog->selectFile(root + "/SYS/PLAN.DWT");
-        static_cast<QDialog*>(fileDialog)->accept();
-      } else {
+      if (choose)
+        testsupport::chooseFile(fileDialog, root + "/SYS/PLAN.DWT");
+      else
         fileDialog->reject();
-      }
     });
-    poll->start(20);
   };
-  answerFileDialog(true);
-  dialog.PB_PROTOTYP();
+  {
+    testsupport::ModalAnswerer answerer(answer(true));
+    dialog.PB_PROTOTYP();
+    EXPECT_EQ(answerer.answered().size(), 1);
+  }
   EXPECT_EQ(caption, "Zeichnungsvorlagendatei suchen...");
   EXPECT_EQ(folder, root + "/SYS");
   EXPECT_EQ(dialog.PROTOTYP(), chosen);
 
-  answerFileDialog(false);
-  dialog.PB_PROTOTYP();
+  {
+    testsupport::ModalAnswerer answerer(answer(false));
+    dialog.PB_PROTOTYP();
+    EXPECT_EQ(answerer.answered().size(), 1);
+  }
   EXPECT_EQ(dialog.PROTOTYP(), "") << "a cancelled choice empties the field";
   EXPECT_FALSE(dialog.form()->CHKB_PROTOTYP->isEnabled());
 }

@@ -1,9 +1,6 @@
 #include "tests/support/testhome.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -34,15 +31,5 @@ QByteArray readFile(const QString& path) {
 }
 
 QString sourceDir() { return QStringLiteral(CIVITECT_TESTS_SOURCE_DIR); }
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 } // namespace testsupport

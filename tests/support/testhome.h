@@ -1,7 +1,6 @@
 #pragma once
 // Test helpers shared by the test programs.
 #include <QString>
-#include <functional>
 
 namespace testsupport {
 
@@ -14,8 +13,5 @@ void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 // Folder of the test programs' helper files (tests/ in the source tree).
 QString sourceDir();
-// Waits until `done` answers true, serving events meanwhile; false when `ms`
-// passed first.
-bool waitFor(const std::function<bool()>& done, int ms = 15000);
 
 } // namespace testsupport

@@ -118,8 +118,9 @@ def main():
     expect("DEFAULTFILEPATH assign", app.Put("DEFAULTFILEPATH", "D:\\Pläne  "), "D:\\Pläne\\")
     nil = dbus.Struct(("nil", dbus.String("", variant_level=1)), signature="sv")
     expect("DEFAULTFILEPATH assign NIL", app.Put("DEFAULTFILEPATH", nil), "D:\\Pläne\\")
-    # the start-up creates the shell window; the object answers between its steps
-    deadline = time.time() + 30
+    # the start-up creates the shell window; the object answers between its
+    # steps (the waits here stay within the test's own wait for this client)
+    deadline = time.time() + 20
     window = app.Get("APPLICATIONWINDOW")
     while str(window[0]) != "object" and time.time() < deadline:
         time.sleep(0.1)

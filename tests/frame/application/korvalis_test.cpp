@@ -2,13 +2,11 @@
 // this test's registry, bound by automation clients, and the object itself.
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 using namespace automation;
 using registry::Root;
@@ -26,8 +25,6 @@ namespace {
 
 const QString kProgram = QStringLiteral(KORVALIS_PROGRAM);
 const QString kClsid = QStringLiteral("{6FDF7710-2A20-11D3-944A-0000C01B80C4}");
-
-bool waitFor(const std::function<bool()>& done, int ms = 15000) { return testsupport::waitFor(done, ms); }
 
 QString busName() { return busNameForClassId(kClsid); }
 
@@ -73,7 +70,12 @@ struct ProgramRun {
 
 class KorvalisTest : public ::testing::Test {
 protected:
+  // A korvalis the automation layer starts (LocalServer32) inherits this
+  // process's environment: it too logs its boxes instead of ending at the
+  // start-up's last one.
+  void SetUp() override { qputenv("CIVITECT_MESSAGEBOX_LOG", m_boxLog.toUtf8()); }
   void TearDown() override {
+    qunsetenv("CIVITECT_MESSAGEBOX_LOG");
     // A server a test left behind must not outlive it.
     const auto pid = QDBusConnection::sessionBus().interface()->servicePid(busName());
     if (pid.isValid() && pid.value() > 0) ::kill(pid_t(pid.value()), SIGKILL);
@@ -112,7 +114,7 @@ protected:
     QProcess reg;
     reg.setProcessEnvironment(environment());
     reg.start(QStringLiteral(ACAD_STANDIN_PROGRAM), {QStringLiteral("/REGSERVER")});
-    EXPECT_TRUE(reg.waitForFinished(30000));
+    EXPECT_TRUE(testsupport::waitForEnd(reg, QStringLiteral("the stand-in's registration")));
     return program;
   }
 
@@ -122,9 +124,9 @@ protected:
     p.setProcessEnvironment(environment());
     p.start(program, args);
     ProgramRun r;
-    if (!p.waitForFinished(30000)) {
+    if (const auto ended = testsupport::waitForEnd(p, QStringLiteral("korvalis ") + args.join(' ')); !ended) {
       p.kill();
-      ADD_FAILURE() << "korvalis " << args.join(' ').toStdString() << " did not end";
+      ADD_FAILURE() << ended.message();
       return r;
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -250,6 +252,34 @@ TEST_F(KorvalisTest, FailedRegistrationShowsOnlyTheErrorBoxAndFails) {
   EXPECT_FALSE(serverRunning());
 }
 
+// A korvalis started without a display (a server, QT_QPA_PLATFORM=offscreen)
+// and without anybody to answer its boxes writes each box to standard error
+// and takes its default answer; in the test environment (the abort switch)
+// the same box ends it, naming the box.
+TEST_F(KorvalisTest, WithoutADisplayABoxGoesToStandardErrorUnlessTheTestEnvironmentAborts) {
+  for (const bool testEnvironment : {false, true}) {
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("CIVITECT_MESSAGEBOX_LOG"));
+    env.remove(QString::fromLatin1(ui::kAbortSwitch));
+    if (testEnvironment) env.insert(QString::fromLatin1(ui::kAbortSwitch), QStringLiteral("1"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(kProgram, {QStringLiteral("/REGISTER")});
+    ASSERT_TRUE(testsupport::waitForEnd(p, QStringLiteral("korvalis /REGISTER")));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Command Line Switch Processing")) && err.contains(QStringLiteral("Server successfully registered!")))
+        << err.toStdString();
+    if (testEnvironment) {
+      EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "the box ended the program";
+    } else {
+      EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(p.exitCode(), 0) << "the program went on after the box";
+    }
+    EXPECT_EQ(registeredKeyCount(), 13) << "the box comes after the registration";
+    EXPECT_TRUE(boxes().isEmpty());
+  }
+}
+
 // ---------------------------------------------------------------- automation clients
 
 TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperties) {
@@ -277,7 +307,7 @@ TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperti
   EXPECT_EQ(get("REGISTRATIONEXIT").toBool(), false);
   EXPECT_EQ(get("INTERACTIVE"), QVariant(false)); // started by a client
   // the start-up creates the shell window (calls are served between its steps)
-  EXPECT_TRUE(waitFor([&] { return get("APPLICATIONWINDOW").isValid(); }));
+  ASSERT_TRUE(testsupport::waitUntil("the shell window (APPLICATIONWINDOW)", [&] { return get("APPLICATIONWINDOW").isValid(); }));
   EXPECT_EQ(Object::from(get("APPLICATION")), app);
   EXPECT_EQ(Object::from(get("PARENT")), app);
   const Object component = Object::from(get("COMCOMPONENT"));
@@ -303,7 +333,7 @@ TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperti
 
   const Result quit = app.invoke(QStringLiteral("quit"));
   EXPECT_TRUE(quit.ok()) << (quit.error ? quit.error->description.toStdString() : "");
-  EXPECT_TRUE(waitFor([] { return !serverRunning(); }));
+  EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));
 }
 
 TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTimeout) {
@@ -312,9 +342,10 @@ TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTim
   QProcess p;
   p.setProcessEnvironment(environment());
   p.start(program, {});
-  ASSERT_TRUE(waitFor([] { return serverRunning(); })) << p.readAllStandardError().toStdString();
+  ASSERT_TRUE(testsupport::waitUntil("korvalis on the bus", [] { return serverRunning(); }))
+      << p.readAllStandardError().toStdString();
   // The name is on the bus from INIT on; START zeroes the time-out right after.
-  EXPECT_TRUE(waitFor([] {
+  EXPECT_TRUE(testsupport::waitUntil("START to zero the foreground lock time-out", [] {
     return registry::readValue(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout")->toUInt() == 0u;
   }));
 
@@ -327,8 +358,9 @@ TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTim
   EXPECT_EQ(app.put(QStringLiteral("INTERACTIVE"), false).value, QVariant(false));
   EXPECT_EQ(app.put(QStringLiteral("INTERACTIVE"), QStringLiteral("ja")).value, QVariant(false)); // not a logical
 
+  // korvalis may well end while the call still waits for its answer.
   ASSERT_TRUE(app.invoke(QStringLiteral("QUIT")).ok());
-  ASSERT_TRUE(p.waitForFinished(15000));
+  ASSERT_TRUE(testsupport::waitForEnd(p, QStringLiteral("korvalis after QUIT")));
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_EQ(registry::readValue(Root::CurrentUser, "Control Panel\\Desktop", "ForegroundLockTimeout")->toUInt(), 200000u);
   EXPECT_FALSE(serverRunning());
@@ -341,11 +373,12 @@ TEST_F(KorvalisTest, PythonClientBindsByProgIdAndUsesTheObject) {
   python.setProcessEnvironment(environment());
   python.setProcessChannelMode(QProcess::MergedChannels);
   python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PYTHON_CLIENT), program});
-  ASSERT_TRUE(python.waitForFinished(60000));
+  // longer than the client's own waits, which say what they waited for
+  ASSERT_TRUE(testsupport::waitForEnd(python, QStringLiteral("the Python client"), 75000));
   const QString output = QString::fromUtf8(python.readAll());
   EXPECT_EQ(python.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("ok"))) << output.toStdString();
-  EXPECT_TRUE(waitFor([] { return !serverRunning(); }));
+  EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));
 }
 
 // ---------------------------------------------------------------- the object itself

@@ -1,15 +1,12 @@
 // korvalis from start to end on a work folder of its own, with the stand-in
 // AutoCAD: the splash steps, the registry defaults, AutoCAD's command lines,
 // the shell window, and the shut-down through the application window's close.
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "lib/kv_class/registryaccess.h"
@@ -17,12 +14,11 @@
 #include "platform/automation/object.h"
 #include "platform/winpath/winpath.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 namespace {
 
 const QString kProduct = QStringLiteral("SOFTWARE\\Terravid\\Civitect\\Korvalis6");
-
-bool waitFor(const std::function<bool()>& done, int ms = 60000) { return testsupport::waitFor(done, ms); }
 
 QStringList lines(const QString& file) {
   QStringList out = QString::fromUtf8(testsupport::readFile(file)).split('\n');
@@ -45,7 +41,7 @@ protected:
     qputenv("ACAD_STANDIN_JOURNAL", journal.toUtf8());
     QProcess reg;
     reg.start(ACAD_STANDIN_PROGRAM, {"/REGSERVER", "/RELEASE:16"});
-    ASSERT_TRUE(reg.waitForFinished(30000));
+    ASSERT_TRUE(testsupport::waitForEnd(reg, "the stand-in's registration"));
     ASSERT_EQ(reg.exitCode(), 0);
   }
 
@@ -57,7 +53,7 @@ protected:
     program.setWorkingDirectory(dbk);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(dbk + "/korvalis", {});
-    ASSERT_TRUE(program.waitForStarted(20000));
+    ASSERT_TRUE(program.waitForStarted(testsupport::kWaitMs)) << program.errorString().toStdString();
   }
   QList<QJsonObject> boxes() const {
     QList<QJsonObject> out;
@@ -69,10 +65,24 @@ protected:
     return bound.ok() ? automation::Object::from(bound.value) : automation::Object();
   }
   void TearDown() override {
-    if (program.state() != QProcess::NotRunning) {
-      program.kill();
-      program.waitForFinished(10000);
-    }
+    program.kill();
+    EXPECT_TRUE(testsupport::waitForEnd(program, "korvalis, killed at the end of the test"));
+  }
+  // Registers korvalis as an automation server so a client can find it.
+  void registerServer() {
+    QProcess reg;
+    reg.start(dbk + "/korvalis", {"/REGSERVER"});
+    ASSERT_TRUE(testsupport::waitForEnd(reg, "korvalis /REGSERVER"));
+    ASSERT_EQ(reg.exitCode(), 0);
+  }
+  // The start-up ends by opening the project explorer, which names itself in
+  // a box until it is built.
+  ::testing::AssertionResult startUpEnded() {
+    return testsupport::waitUntil("the start-up's last box (the project explorer's)", [&] {
+      const QList<QJsonObject> shown = boxes();
+      return std::any_of(shown.begin(), shown.end(),
+                         [](const QJsonObject& box) { return box.value("text").toString().contains("PROJEKTEXPLORER"); });
+    });
   }
 
   QString root, dbk, journal;
@@ -86,13 +96,9 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
   RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Projekte", "3", "Neubaugebiet Süd");
   RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Fenster", "Breite", 500);
   RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Extras", "TB_BASIS_UNLOAD", "1");
-  // korvalis registers itself as an automation server so a client can find it
-  QProcess reg;
-  reg.start(dbk + "/korvalis", {"/REGSERVER"});
-  ASSERT_TRUE(reg.waitForFinished(30000));
+  registerServer();
   start();
-  // the start-up ends by opening the project explorer, which names itself in a box until it is built
-  ASSERT_TRUE(waitFor([&] { return !boxes().isEmpty(); })) << "the start-up did not reach its end";
+  ASSERT_TRUE(startUpEnded());
 
   EXPECT_EQ(lines(testsupport::homeDir() + "/splash.log"),
             (QStringList{"Loading...", "Ich prüfe die Systemvariablen...", "Ich prüfe die Registryeinträge...",
@@ -124,7 +130,7 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
 
   // The close of the application window ends AutoCAD and the program.
   shell.invoke("ENDWINDOW");
-  ASSERT_TRUE(program.waitForFinished(60000));
+  ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis after the shell window's ENDWINDOW"));
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_EQ(RegistryReadInt(HKEY_CURRENT_USER, kProduct + "\\Fenster", "Breite"), 640) << "the geometry was saved";
   EXPECT_TRUE(automation::getActiveObject("AutoCAD.Application").error.has_value()) << "AutoCAD was ended";
@@ -140,17 +146,11 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
 TEST_F(Startup, TheDemoPutsItsSupportFoldersOnAutoCADsPath) {
   QProcess install;
   install.start(CMAKE_PROGRAM, {"--install", BUILD_DIR, "--prefix", root, "--component", "workdir"});
-  ASSERT_TRUE(install.waitForFinished(60000)) << "cmake --install did not end";
+  ASSERT_TRUE(testsupport::waitForEnd(install, "cmake --install of the demo"));
   ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
-  QProcess reg; // so that the shell can be reached for the close
-  reg.start(dbk + "/korvalis", {"/REGSERVER"});
-  ASSERT_TRUE(reg.waitForFinished(30000));
+  registerServer(); // so that the shell can be reached for the close
   start();
-  ASSERT_TRUE(waitFor([&] {
-    const QList<QJsonObject> shown = boxes();
-    return std::any_of(shown.begin(), shown.end(),
-                       [](const QJsonObject& box) { return box.value("text").toString().contains("PROJEKTEXPLORER"); });
-  })) << "the start-up did not reach its end";
+  ASSERT_TRUE(startUpEnded());
 
   const auto acad = automation::getActiveObject("AutoCAD.Application");
   ASSERT_TRUE(acad.ok()) << "AutoCAD runs";
@@ -168,21 +168,20 @@ TEST_F(Startup, TheDemoPutsItsSupportFoldersOnAutoCADsPath) {
   const automation::Object shell = automation::Object::from(application().get("APPLICATIONWINDOW").value);
   ASSERT_FALSE(shell.isNull());
   shell.invoke("ENDWINDOW");
-  // the program may have ended while the call still waited for its reply
-  ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(60000)) << "korvalis did not end";
+  ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis after the shell window's ENDWINDOW"));
 }
 
 TEST_F(Startup, AutoCADStaysVisibleWhenTheUserKeepsIt) {
   RegistryWrite(HKEY_CURRENT_USER, kProduct + "\\Extras", "Allgemein-ACADEnde_Bestätigen", 1);
-  QProcess reg;
-  reg.start(dbk + "/korvalis", {"/REGSERVER"});
-  ASSERT_TRUE(reg.waitForFinished(30000));
+  registerServer();
   start();
-  ASSERT_TRUE(waitFor([&] { return !boxes().isEmpty(); })) << "the start-up did not reach its end";
+  ASSERT_TRUE(startUpEnded());
   const automation::Object shell = automation::Object::from(application().get("APPLICATIONWINDOW").value);
   ASSERT_FALSE(shell.isNull());
-  shell.invoke("ENDWINDOW"); // the question's default answer is No
-  ASSERT_TRUE(program.waitForFinished(60000));
+  // The question's default answer is No. korvalis may well end while the
+  // call still waits for its answer.
+  shell.invoke("ENDWINDOW");
+  ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis after the shell window's ENDWINDOW"));
   const QList<QJsonObject> shown = boxes();
   ASSERT_FALSE(shown.isEmpty());
   EXPECT_EQ(shown.last().value("text").toString(), "Soll ich auch AutoCAD Map 2005, Release 16.0 beenden?");
@@ -196,7 +195,7 @@ TEST_F(Startup, AutoCADStaysVisibleWhenTheUserKeepsIt) {
 TEST_F(Startup, WithoutMapTheProgramTellsTheUserAndEnds) {
   testsupport::writeFile(dbk + "/Civitect.INI", "[System]\r\nLoadMap=0\r\n");
   start();
-  ASSERT_TRUE(program.waitForFinished(120000));
+  ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis without AutoCAD Map"));
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_FALSE(boxes().isEmpty()) << "the user is told";
   EXPECT_TRUE(lines(journal).isEmpty()) << "no command line went anywhere";
@@ -206,7 +205,7 @@ TEST_F(Startup, AutoCADThatDoesNotStartEndsTheProgram) {
   RegistryWrite(HKEY_CURRENT_USER, "Control Panel\\Desktop", "ForegroundLockTimeout", 200000);
   qputenv("ACAD_STANDIN_FAILSTART", "1");
   start();
-  ASSERT_TRUE(program.waitForFinished(120000));
+  ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis with an AutoCAD that does not start"));
   qunsetenv("ACAD_STANDIN_FAILSTART");
   EXPECT_EQ(program.exitCode(), 0);
   const QList<QJsonObject> shown = boxes();
@@ -223,6 +222,6 @@ TEST_F(Startup, DamagedProjectTableEndsTheProgramAndStaysUntouched) {
   testsupport::writeFile(dbk + "/PROJEKTE.DBF", damaged);
   testsupport::writeFile(dbk + "/PROJEKTE.FPT", QByteArray(512, '\0'));
   start();
-  ASSERT_TRUE(program.waitForFinished(120000));
+  ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis with a damaged project table"));
   EXPECT_EQ(testsupport::readFile(dbk + "/PROJEKTE.DBF"), damaged);
 }

@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
@@ -20,6 +19,7 @@
 #include "lib/kv_std/inifilespec.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -191,14 +191,13 @@ TEST(Services, RegisterOcxWarnsAboutMissingFiles) {
 }
 
 TEST(Services, TopobasePasswordIsAskedHidden) {
-  QTimer::singleShot(0, [] {
-    auto* dialog = qobject_cast<wdlgEingabe*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  testsupport::ModalAnswerer answerer(testsupport::answerEach<wdlgEingabe>([](wdlgEingabe* dialog) {
     EXPECT_EQ(dialog->edit()->echoMode(), QLineEdit::Password);
     dialog->edit()->setText("tb-geheim");
     dialog->accept();
-  });
+  }));
   EXPECT_EQ(GETTBPASSWORT(), "tb-geheim");
+  EXPECT_EQ(answerer.answered().size(), 1);
 }
 
 TEST(Services, WindowToTopFindsWindowsByTheirWholeTitle) {

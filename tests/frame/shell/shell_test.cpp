@@ -32,6 +32,7 @@
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
     shell = new MYSHELLWINDOW(&app);
     shell->resize(1000, 700);
     shell->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell));
+    ASSERT_TRUE(testsupport::waitForExposed(shell, QStringLiteral("the shell window")));
   }
   void TearDown() override {
     delete shell;
@@ -151,11 +152,12 @@ TEST(ShellMenu, ToolBarEntryWithoutItemMakesNoButton) {
 TEST_F(Shell, HoveredItemShowsItsDescriptionInTheStatusBar) {
   QMenu* extras = shell->menu()->popup(10218);
   extras->popup(shell->mapToGlobal(QPoint(100, 40)));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(extras));
+  ASSERT_TRUE(testsupport::waitForExposed(extras, QStringLiteral("the Extras menu")));
   QAction* flbil = shell->menu()->action(10221);
   QTest::mouseMove(extras, extras->actionGeometry(flbil).center());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shell->statusBar()->currentMessage() == QString::fromUtf8("Flächenbilanzen verwalten"); }, 2000))
-      << shell->statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(testsupport::waitUntil("the hovered item's description in the status bar", [&] {
+    return shell->statusBar()->currentMessage() == QString::fromUtf8("Flächenbilanzen verwalten");
+  })) << shell->statusBar()->currentMessage().toStdString();
   extras->hide();
 }
 
@@ -411,8 +413,9 @@ TEST_P(ShellStatusBar, PanelsHoldTheirTextsAndDescriptionsShowWhole) {
   shell->setStatusItem("CVVERSION", "6.0 121226", 125);
   shell->resize(GetParam());
   QStatusBar* bar = shell->statusBar();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == GetParam().width(); }, 5000))
-      << "the shell did not take the width " << GetParam().width() << ", it is " << bar->width();
+  ASSERT_TRUE(testsupport::waitUntil(QStringLiteral("the status bar to take the width %1").arg(GetParam().width()),
+                                     [&] { return bar->width() == GetParam().width(); }))
+      << "it is " << bar->width();
   settle();
 
   const char* panels[] = {"PERMANENTTEXT", "MAPVERSION", "CVVERSION", "CLOCK"};
@@ -549,7 +552,8 @@ TEST_F(Shell, PictureOfTheShellWindow) {
     EXPECT_TRUE(tools.scaled(tools.size() * 2).save(dir + "/toolbar.png"));
     WDLGANIMATION copying(shell, "Projektinformationen exportieren", "PROJEKTE.DBF");
     copying.SHOW();
-    QTest::qWait(300);
+    const int firstFrame = copying.animation()->frame();
+    EXPECT_TRUE(testsupport::waitUntil("the copy animation to play", [&] { return copying.animation()->frame() != firstFrame; }));
     EXPECT_TRUE(copying.grab().save(dir + "/wdlganimation.png"));
     copying.ENDDIALOG();
     wdlgAuswahl choice(shell, QString::fromUtf8("Linientyp wählen..."), {"continuous", "dashed", "hidden", "center"});

@@ -13,6 +13,7 @@
 #include "frame/shell/windowhelpers.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 #include "ui_WDLGANIMATION_VO.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(TabControl, SwitchingAndResizingMovesRegisteredControls) {
   tabs->APPENDTAB("ZWEI", "Zwei", second);
   tabs->setGeometry(0, 0, 400, 300);
   owner.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  ASSERT_TRUE(testsupport::waitForExposed(&owner, QStringLiteral("the tab control's owner")));
   EXPECT_EQ(first->edit->text(), "Wohngebiet");
 
   const auto expectFollows = [&](Page* page) {
@@ -135,8 +136,7 @@ TEST(CopyProgress, DefaultsInfoLineAndEndingTwice) {
     EXPECT_EQ(dialog.info(), file);
   }
   const int before = dialog.animation()->frame();
-  QTest::qWait(200);
-  EXPECT_NE(dialog.animation()->frame(), before); // it keeps playing
+  EXPECT_TRUE(testsupport::waitUntil("the animation to play on", [&] { return dialog.animation()->frame() != before; }));
   dialog.ENDDIALOG();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.RESULT(), 99);

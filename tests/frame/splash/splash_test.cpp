@@ -5,6 +5,7 @@
 #include "frame/splash/getver.h"
 #include "frame/splash/wdtawelcome.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 TEST(GetVer, ReadsTheSysFolderBesideTheProgram) {
   const QString root = testsupport::makeTempDir("Civitect");
@@ -79,6 +80,5 @@ TEST(Splash, AVideoThatCannotBePlayedLeavesTheLogo) {
   // without a media back end (or GStreamer without its base plug-ins, with
   // which Qt's player would crash) the logo shows at once
   if (splash.playing() != "video") GTEST_SKIP() << "no media back end here";
-  EXPECT_TRUE(testsupport::waitFor([&] { return !splash.OCXFILM()->isVisible(); }, 10000))
-      << "the film area still covers the logo";
+  EXPECT_TRUE(testsupport::waitUntil("the film area to give way to the logo", [&] { return !splash.OCXFILM()->isVisible(); }));
 }

@@ -1,13 +1,11 @@
 // The maker's AutoCAD library against the stand-in AutoCAD of each release.
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "lib/cv_acad/acadwindow.h"
 #include "lib/cv_acad/cv_acad.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 using automation::Object;
 
@@ -19,18 +17,14 @@ protected:
     qputenv("ACAD_STANDIN_JOURNAL", (testsupport::homeDir() + QStringLiteral("/acad-standin.journal")).toUtf8());
     QProcess p;
     p.start(QStringLiteral(ACAD_STANDIN_PROGRAM), {QStringLiteral("/REGSERVER"), QStringLiteral("/RELEASE:%1").arg(GetParam())});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(testsupport::waitForEnd(p, QStringLiteral("the stand-in's registration")));
     ASSERT_EQ(p.exitCode(), 0);
   }
   void TearDown() override {
     if (m_acad.isNull()) return;
     m_acad.invoke(QStringLiteral("QUIT"));
     m_acad.release();
-    const QDeadlineTimer deadline(15000);
-    while (!GetAcadApp().isNull() && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(20);
-    }
+    EXPECT_TRUE(testsupport::waitUntil("the stand-in to end after QUIT", [] { return GetAcadApp().isNull(); }));
   }
   void start() {
     const automation::Result created = automation::createObject(QStringLiteral("AutoCAD.Application"));

@@ -1,6 +1,5 @@
 #include <QFile>
 #include <QLineEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +7,7 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/strarr.h"
 #include "lib/kv_class/wdlgeingabe.h"
+#include "tests/support/modal.h"
 
 namespace {
 const QString kKey = QStringLiteral("SOFTWARE\\Terravid\\Civitect\\Korvalis6");
@@ -84,10 +84,10 @@ TEST(WdlgEingabe, ReturnsTheTextOnOkAndNothingOnCancel) {
   for (const bool accept : {true, false}) {
     wdlgEingabe dialog(nullptr, "Bitte geben Sie das Passwort ein", true);
     EXPECT_EQ(dialog.edit()->echoMode(), QLineEdit::Password);
-    QTimer::singleShot(0, &dialog, [&] {
+    testsupport::ModalAnswerer answerer(testsupport::answerThis(&dialog, [&] {
       dialog.edit()->setText("geheim");
       accept ? dialog.accept() : dialog.reject();
-    });
+    }));
     dialog.SHOW();
     EXPECT_EQ(dialog.EINGABE(), accept ? "geheim" : "");
   }

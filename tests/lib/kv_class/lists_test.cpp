@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "lib/kv_class/wdlgauswahl.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include <QLineEdit>
+#include "tests/support/modal.h"
 #include "ui_WDLGAUSWAHL_VO.h"
 
 namespace {
@@ -99,26 +99,24 @@ TEST(Explorer, TreeAndListPanesWithPaneSize) {
   EXPECT_EQ(explorer.GETPANESIZE(), 250);
 }
 
-// Answers the next modal dialog through `act` once it is open.
-void whenOpen(wdlgAuswahl* dialog, std::function<void()> act) {
-  QTimer::singleShot(0, dialog, [dialog, act] {
-    if (dialog->isVisible()) act();
-  });
-}
-
 TEST(Auswahl, TextListGivesTheChosenText) {
   wdlgAuswahl dialog(nullptr, QString::fromUtf8("Neues Laufwerk wählen"), {"C:", "D:", "E:"});
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Neues Laufwerk wählen"));
-  whenOpen(&dialog, [&] {
-    dialog.form()->LBAUSWAHL->setCurrentRow(2);
-    QTest::mouseClick(dialog.form()->PB_OK, Qt::LeftButton);
-  });
-  EXPECT_EQ(dialog.Show(), 1);
+  {
+    testsupport::ModalAnswerer answerer(testsupport::answerThis(&dialog, [&] {
+      dialog.form()->LBAUSWAHL->setCurrentRow(2);
+      QTest::mouseClick(dialog.form()->PB_OK, Qt::LeftButton);
+    }));
+    EXPECT_EQ(dialog.Show(), 1);
+  }
   EXPECT_EQ(dialog.Auswahl(), "E:");
 
   wdlgAuswahl cancelled(nullptr, "Linientyp wählen...", {"continuous", "dashed"});
-  whenOpen(&cancelled, [&] { QTest::mouseClick(cancelled.form()->PB_ABBRUCH, Qt::LeftButton); });
-  EXPECT_EQ(cancelled.Show(), 0);
+  {
+    testsupport::ModalAnswerer answerer(
+        testsupport::answerThis(&cancelled, [&] { QTest::mouseClick(cancelled.form()->PB_ABBRUCH, Qt::LeftButton); }));
+    EXPECT_EQ(cancelled.Show(), 0);
+  }
   EXPECT_EQ(cancelled.Auswahl(), "");
 }
 
@@ -135,7 +133,7 @@ TEST(Auswahl, TableBrowseGivesTheRecordNumberAndSuspendsNotifications) {
   QObject::connect(&table, &DataSource::notified, [&] { ++notifications; });
 
   wdlgAuswahl dialog(nullptr, "Objekt suchen", &table, {"CODE_NR", "BEZEICHN"}, "DEUTSCH");
-  whenOpen(&dialog, [&] {
+  testsupport::ModalAnswerer answerer(testsupport::answerThis(&dialog, [&] {
     auto* view = dialog.form()->BRAUSWAHL;
     EXPECT_EQ(view->model()->rowCount(), 2); // the deleted record is not offered
     EXPECT_EQ(view->model()->index(1, 1).data().toString(), "Gewerbegebiet");
@@ -143,7 +141,7 @@ TEST(Auswahl, TableBrowseGivesTheRecordNumberAndSuspendsNotifications) {
     table.NOTIFY(DataSource::NOTIFYRECORDCHANGE);
     view->selectRow(1);
     QTest::mouseClick(dialog.form()->PB_OK, Qt::LeftButton);
-  });
+  }));
   EXPECT_EQ(dialog.Show(), 1);
   EXPECT_EQ(dialog.NRECNO(), 3);
   EXPECT_EQ(notifications, 0);
@@ -156,10 +154,10 @@ TEST(Eingabe, ButtonsOfTheFormEndTheDialog) {
     auto* okButton = dialog.findChild<QPushButton*>("PB_OK");
     auto* cancel = dialog.findChild<QPushButton*>("PB_ABBRUCH");
     ASSERT_TRUE(okButton && cancel);
-    QTimer::singleShot(0, &dialog, [&] {
+    testsupport::ModalAnswerer answerer(testsupport::answerThis(&dialog, [&] {
       QTest::keyClicks(dialog.edit(), QStringLiteral("Gemeinde Sued"));
       QTest::mouseClick(ok ? okButton : cancel, Qt::LeftButton);
-    });
+    }));
     EXPECT_EQ(dialog.SHOW(), ok ? 1 : 0);
     EXPECT_EQ(dialog.EINGABE(), ok ? QStringLiteral("Gemeinde Sued") : QString());
     EXPECT_EQ(dialog.edit()->echoMode(), QLineEdit::Normal);

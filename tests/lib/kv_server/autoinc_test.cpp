@@ -8,6 +8,7 @@
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 TEST(DBAUTOINC, CreatesItsTableAndCountsPerKeyWithoutCase) {
   const QString dir = testsupport::makeTempDir();
@@ -42,7 +43,7 @@ TEST(DBAUTOINC, NumbersAreUniqueAcrossProcesses) {
   }
   QMap<QString, QList<qlonglong>> byKey;
   for (int i = 0; i < kProcesses; ++i) {
-    ASSERT_TRUE(workers[i]->waitForFinished(120000));
+    ASSERT_TRUE(testsupport::waitForEnd(*workers[i], QStringLiteral("worker %1").arg(i), 60000));
     ASSERT_EQ(workers[i]->exitCode(), 0) << workers[i]->readAllStandardError().toStdString();
     for (const QByteArray& line : workers[i]->readAllStandardOutput().split('\n'))
       if (!line.isEmpty()) byKey[i % 2 ? "TB_DA" : "OBJPROF"].append(line.toLongLong());
@@ -112,7 +113,7 @@ TEST(DBAUTOINC, WaitsForAWorkstationThatHoldsTheTableForAMoment) {
   DBAUTOINC counter(file);
   EXPECT_TRUE(counter.USED()) << counter.lastError().toStdString();
   EXPECT_EQ(counter.NEWID("P_NR"), 1000);
-  worker->waitForFinished(20000);
+  EXPECT_TRUE(testsupport::waitForEnd(*worker, QStringLiteral("the worker holding the table")));
 }
 
 TEST(DBAUTOINC, AKeyWithTwoRecordsCountsOnFromTheHigher) {

@@ -8,6 +8,7 @@
 #include "lib/kv_std/resstrings.h"
 #include "lib/kv_std/stdfunctions.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 TEST(KV_LogFile, AppendsDatedLinesAndStartsAnewOnRequest) {
   const QString dir = testsupport::makeTempDir();
@@ -86,7 +87,7 @@ TEST(StdFunctions, StartExternAndPathNames) {
   EXPECT_GT(StartExtern("/bin/TRUE.EXE", dir, ""), 31) << "found without case and without .EXE";
   // The program runs in the folder given and on its own: not on our output.
   ASSERT_GT(StartExtern("/bin/sh", dir, "-c \"t=$(readlink /proc/$$/fd/1); echo $t > out.tmp && mv out.tmp out\""), 31);
-  ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(dir + "/out"); }, 10000));
+  ASSERT_TRUE(testsupport::waitUntil("the started program's output file", [&] { return QFile::exists(dir + "/out"); }));
   EXPECT_EQ(testsupport::readFile(dir + "/out").trimmed(), "/dev/null");
   EXPECT_EQ(MakeFullPathName("C:\\A", "b.dbf"), "C:\\A\\b.dbf");
   EXPECT_EQ(MakeFullPathName("C:\\A\\", "b.dbf"), "C:\\A\\b.dbf");

@@ -3,15 +3,16 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "platform/automation/automation.h"
+#include "tests/support/modal.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/automation/testobjects.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 const QString kClassId = QStringLiteral("{0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9}");
 const QString kProgId = QStringLiteral("Civitect.Test.Application");
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) { return testsupport::waitFor(done, ms); }
 
 void registerTestClass(const QString& progId, const QString& classId) {
   const RegistrationOutcome r = writeClassKeys({
@@ -380,7 +379,7 @@ TEST_F(AutomationTest, HandedOutObjectLivesUntilItsClientReleasesIt) {
   EXPECT_EQ(copy.get(QStringLiteral("ALIAS")).value.toString(), QStringLiteral("FL_Nord"));
   const QString path = copy.path();
   copy.release();
-  EXPECT_TRUE(waitFor([] { return TestTable::alive == 0; }));
+  EXPECT_TRUE(testsupport::waitUntil("the released table to go", [] { return TestTable::alive == 0; }));
   EXPECT_EQ(m_server->exportedObjectCount(), 0);
   // A reference kept elsewhere no longer reaches it.
   const Result r = Object::fromRef(m_client, {m_server->busName(), path}, false).get(QStringLiteral("ALIAS"));
@@ -396,9 +395,9 @@ TEST_F(AutomationTest, HandedOutObjectIsReleasedWhenItsClientLeavesTheBus) {
                                         m_server->busName(), QStringLiteral("--object-path"), QStringLiteral("/"),
                                         QStringLiteral("--method"), QStringLiteral("org.civitect.Automation.Invoke"),
                                         QStringLiteral("OpenDB"), QStringLiteral("[<'A'>]")});
-  ASSERT_TRUE(waitFor([&] { return gdbus.state() == QProcess::NotRunning; }));
+  ASSERT_TRUE(testsupport::waitForEnd(gdbus, QStringLiteral("gdbus call OpenDB")));
   EXPECT_TRUE(QString::fromUtf8(gdbus.readAllStandardOutput()).contains(QStringLiteral("/objects/")));
-  EXPECT_TRUE(waitFor([] { return TestTable::alive == 1; }));
+  EXPECT_TRUE(testsupport::waitUntil("gdbus's table to go with gdbus", [] { return TestTable::alive == 1; }));
   EXPECT_EQ(m_server->exportedObjectCount(), 1);
   EXPECT_EQ(mine.get(QStringLiteral("ALIAS")).value.toString(), QStringLiteral("B"));
 }
@@ -416,11 +415,11 @@ TEST_F(AutomationTest, HandedOutObjectNobodyWaitsForIsDeleted) {
                                "signature='sav', ignore_reply=True); "
                                "b.flush()"),
                 m_server->busName()});
-  ASSERT_TRUE(waitFor([&] { return python.state() == QProcess::NotRunning; }, 20000));
+  ASSERT_TRUE(testsupport::waitForEnd(python, QStringLiteral("the Python client")));
   ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
   // The call was served (the table was made) and the table is gone again.
-  ASSERT_TRUE(waitFor([&] { return TestTable::made == madeBefore + 1; }));
-  EXPECT_TRUE(waitFor([&] { return TestTable::alive == before; }));
+  ASSERT_TRUE(testsupport::waitUntil("the call to be served", [&] { return TestTable::made == madeBefore + 1; }));
+  EXPECT_TRUE(testsupport::waitUntil("the table nobody waits for to go", [&] { return TestTable::alive == before; }));
   EXPECT_EQ(m_server->exportedObjectCount(), 0);
 }
 
@@ -433,7 +432,7 @@ TEST_F(AutomationTest, ObjectsOwnedByTheServerStayWhenReleased) {
   EXPECT_EQ(Object::from(app.get(QStringLiteral("WINDOW")).value), window); // one path per object
   EXPECT_EQ(m_server->exportedObjectCount(), 1);
   window.release();
-  EXPECT_TRUE(waitFor([&] { return m_server->exportedObjectCount() == 0; }));
+  EXPECT_TRUE(testsupport::waitUntil("the released window to leave the bus", [&] { return m_server->exportedObjectCount() == 0; }));
   EXPECT_EQ(m_app.windowObject()->objectName(), QStringLiteral("window")); // still alive
   // The root object passes as a reference to itself.
   EXPECT_EQ(Object::from(app.invoke(QStringLiteral("ECHO"), {QVariant::fromValue(app)}).value), app);
@@ -472,7 +471,12 @@ TEST_F(AutomationTest, ModalMemberAnswersWhenItsDialogClosesAndOthersAreServedMe
   QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
   const Object other = bind(second);
   QString seenDuringDialog;
-  QTimer::singleShot(100, [&] { seenDuringDialog = other.get(QStringLiteral("NAME")).value.toString(); });
+  // Once the dialog is open, another client calls; the dialog then closes itself.
+  testsupport::ModalAnswerer answerer([&](QWidget* dialog) {
+    seenDuringDialog = other.get(QStringLiteral("NAME")).value.toString();
+    EXPECT_TRUE(testsupport::waitUntil("MODAL's dialog to close itself", [&] { return !dialog->isVisible(); }));
+    return true;
+  });
   QElapsedTimer clock;
   clock.start();
   const Result r = bind().invoke(QStringLiteral("MODAL"), {600});
@@ -480,6 +484,7 @@ TEST_F(AutomationTest, ModalMemberAnswersWhenItsDialogClosesAndOthersAreServedMe
   EXPECT_TRUE(r.value.toBool());
   EXPECT_GE(clock.elapsed(), 550);
   EXPECT_EQ(seenDuringDialog, QStringLiteral("Testserver"));
+  EXPECT_EQ(answerer.answered().size(), 1);
 }
 
 // ---------------------------------------------------------------- other bindings
@@ -488,7 +493,7 @@ TEST_F(AutomationTest, GdbusCanIntrospectAndCall) {
   QProcess gdbus;
   gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
                                         m_server->busName(), QStringLiteral("--object-path"), QStringLiteral("/")});
-  ASSERT_TRUE(waitFor([&] { return gdbus.state() == QProcess::NotRunning; }));
+  ASSERT_TRUE(testsupport::waitForEnd(gdbus, QStringLiteral("gdbus introspect")));
   const QString xml = QString::fromUtf8(gdbus.readAllStandardOutput());
   EXPECT_TRUE(xml.contains(QStringLiteral("interface org.civitect.Automation"))) << xml.toStdString();
   EXPECT_TRUE(xml.contains(QStringLiteral("Invoke(in  s member,"))) << xml.toStdString();
@@ -497,7 +502,7 @@ TEST_F(AutomationTest, GdbusCanIntrospectAndCall) {
                                         m_server->busName(), QStringLiteral("--object-path"), QStringLiteral("/"),
                                         QStringLiteral("--method"), QStringLiteral("org.civitect.Automation.Invoke"),
                                         QStringLiteral("join"), QStringLiteral("[<'Flur'>, <'stück'>]")});
-  ASSERT_TRUE(waitFor([&] { return gdbus.state() == QProcess::NotRunning; }));
+  ASSERT_TRUE(testsupport::waitForEnd(gdbus, QStringLiteral("gdbus call join")));
   EXPECT_EQ(QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed(), QStringLiteral("(<'Flurstück'>,)"))
       << gdbus.readAllStandardError().toStdString();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/registry/registry.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 using namespace registry;
 
@@ -103,7 +104,8 @@ TEST(Registry, ConcurrentWritersInTwoProcessesLoseNothing) {
   QProcess a, b;
   a.start(QStringLiteral(REGISTRY_WRITER), {"A", QString::number(kCount)});
   b.start(QStringLiteral(REGISTRY_WRITER), {"B", QString::number(kCount)});
-  ASSERT_TRUE(a.waitForFinished(60000) && b.waitForFinished(60000));
+  ASSERT_TRUE(testsupport::waitForEnd(a, QStringLiteral("writer A")));
+  ASSERT_TRUE(testsupport::waitForEnd(b, QStringLiteral("writer B")));
   ASSERT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
   ASSERT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
   const QStringList names = valueNames(Root::CurrentUser, "Software\\Concurrent");

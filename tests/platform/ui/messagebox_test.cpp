@@ -1,3 +1,4 @@
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <gtest/gtest.h>
 
@@ -35,8 +36,39 @@ TEST(MessageBox, RecordersNest) {
   EXPECT_EQ(outer.captions(), QStringList{"c"});
 }
 
-TEST(MessageBoxDeathTest, WithoutResponderTheOffscreenProcessStops) {
+// The test environment sets the abort switch: a box a test did not expect
+// ends the test, naming the box.
+TEST(MessageBoxDeathTest, InTheTestEnvironmentABoxWithoutResponderEndsTheProcess) {
+  ASSERT_EQ(qEnvironmentVariable(kAbortSwitch), "1");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(warningBox(nullptr, "Start von AutoCAD", "Ich konnte Autodesk Map nicht starten"),
-               "Start von AutoCAD");
+               "Start von AutoCAD.*Ich konnte Autodesk Map nicht starten");
+}
+
+// Without the switch (a server started without a display), nobody can see a
+// box on the offscreen platform: it goes to standard error and takes its
+// default answer, and the program goes on.
+TEST(MessageBox, OffscreenWithoutTheSwitchWritesTheBoxToStandardErrorAndTakesItsDefault) {
+  struct Case {
+    MessageBoxRequest box;
+    int answer;
+  };
+  const Case cases[] = {
+      {{nullptr, "Projektmanager", "Projekt löschen?", BoxIcon::Question, BoxButtons::YesNo, IDNO}, IDNO},
+      {{nullptr, "Frage", "Speichern?", BoxIcon::Question, BoxButtons::YesNoCancel, IDCANCEL}, IDCANCEL},
+      {{nullptr, "Datenbank", "gesperrt", BoxIcon::Error, BoxButtons::RetryCancel, 0}, IDRETRY},
+      {{nullptr, "Start von AutoCAD", "Ich konnte Autodesk Map nicht starten", BoxIcon::Warning, BoxButtons::Ok, IDOK},
+       IDOK},
+  };
+  ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+  const QByteArray before = qgetenv(kAbortSwitch);
+  qunsetenv(kAbortSwitch);
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    const int answer = messageBox(c.box);
+    const QString written = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(answer, c.answer) << c.box.text.toStdString();
+    EXPECT_TRUE(written.contains(c.box.caption + ": " + c.box.text)) << written.toStdString();
+  }
+  qputenv(kAbortSwitch, before);
 }

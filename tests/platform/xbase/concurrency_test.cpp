@@ -2,6 +2,7 @@
 // committed writes, exclusive opens.
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
+#include "tests/support/forked.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -28,19 +29,11 @@ pid_t spawn(const std::function<bool()>& body) {
     return pid;
 }
 
-bool waitOk(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+::testing::AssertionResult waitOk(pid_t pid) { return testsupport::childSucceeds(pid, "child " + std::to_string(pid)); }
 
 // A pipe to hand one byte from one process to the other.
-struct Signal {
-    int fd[2];
-    Signal() { EXPECT_EQ(pipe(fd), 0); }
-    ~Signal() { close(fd[0]); close(fd[1]); }
-    void send() { const char c = 1; EXPECT_EQ(write(fd[1], &c, 1), 1); }
-    void wait() { char c; EXPECT_EQ(read(fd[0], &c, 1), 1); }
+struct Signal : testsupport::Handoff {
+    Signal() : Handoff("the other process's signal") {}
 };
 
 TEST_F(TableTest, LockedCounterLosesNoUpdateAcrossProcesses) {

@@ -4,6 +4,7 @@
 // by their full paths; the tests skip when the module is missing.
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
+#include "tests/support/waitbound.h"
 
 #include <array>
 #include <cstdio>
@@ -29,7 +30,9 @@ std::string runScript(const xbasetest::TempDir& dir, const char* interpreter, co
                       const std::string& arg) {
     const std::string file = dir.file("script");
     std::ofstream(file) << script;
-    const std::string cmd = std::string(interpreter) + " " + file + " " + arg + " 2>&1";
+    // bounded like every wait of the suite: a script that hangs fails its test
+    const std::string cmd = "timeout " + std::to_string(testsupport::kWaitMs / 1000) + " " + interpreter + " " + file +
+                            " " + arg + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)

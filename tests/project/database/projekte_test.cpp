@@ -1,8 +1,7 @@
 #include <QDir>
 #include <QFile>
-#include <QThread>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/messagebox.h"
 #include "tests/lib/kv_server/workerprocess.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
+#include "tests/support/forked.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -114,9 +114,7 @@ protected:
       CHKPROJEKTDB();
       _exit(1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << step << " was not reached";
+    ASSERT_TRUE(testsupport::childSucceeds(child, std::string("the check that was to crash at ") + step));
   }
 
   QString dbk;
@@ -328,31 +326,29 @@ TEST_F(ProjectTable, AConversionCutShortIsFinishedOrUndoneAtTheNextStart) {
 
 TEST_F(ProjectTable, TwoWorkstationsStartingTogetherTakeTurns) {
   makeOldProjectsWithDrawings();
-  int reached[2];
-  ASSERT_EQ(pipe(reached), 0);
-  // the first is slow while it copies the projects into the new table
+  testsupport::Handoff copying("the first workstation to start copying");
+  // The first, holding the check's lock, copies the projects into the new
+  // table only once the second has come to that lock (opened its file).
+  const QByteArray lockFile = QFile::encodeName(dbk + "/PROJEKTE.LCK");
   const pid_t first = fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
-    setProjektDbCheckpoint([&reached, seen = 0](const char* step) mutable {
+    setProjektDbCheckpoint([&, seen = 0](const char* step) mutable {
       if (std::string(step) == "copy" && ++seen == 1) {
-        const char c = 1;
-        if (write(reached[1], &c, 1) != 1) _exit(2);
-        QThread::msleep(1500);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, lockFile.constData(), IN_OPEN) < 0) _exit(3);
+        copying.send();
+        pollfd opened{watch, POLLIN, 0};
+        if (poll(&opened, 1, testsupport::kWaitMs) != 1) _exit(4);
       }
       return true;
     });
     _exit(CHKPROJEKTDB() ? 0 : 1);
   }
-  char c = 0;
-  ASSERT_EQ(read(reached[0], &c, 1), 1);
+  ASSERT_TRUE(copying.wait());
   // the second starts meanwhile: it waits, and finds the table converted
   EXPECT_TRUE(CHKPROJEKTDB());
-  int status = 0;
-  ASSERT_EQ(waitpid(first, &status, 0), first);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(reached[0]);
-  close(reached[1]);
+  EXPECT_TRUE(testsupport::childSucceeds(first, "the first workstation"));
   EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.RUN"));
   expectDrawingsFollowTheirProjects("after both");
 }

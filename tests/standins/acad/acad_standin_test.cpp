@@ -3,13 +3,11 @@
 // LocalServer32 command, and called by name.
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/winpath/winpath.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 using namespace automation;
 using registry::Root;
@@ -30,8 +29,6 @@ const QString kContainersClsid = QStringLiteral("{93117BEA-4BC1-47C5-82AD-908B9E
 const QString kAutodesk = QStringLiteral("Software\\Autodesk\\AutoCAD");
 const QString kUnnamed = QStringLiteral("<<Unnamed Profile>>");
 constexpr qint64 kRejectedCode = -2147418111;
-
-bool waitFor(const std::function<bool()>& done, int ms = 15000) { return testsupport::waitFor(done, ms); }
 
 bool running(const QString& clsid = kAppClsid) {
   return QDBusConnection::sessionBus().interface()->isServiceRegistered(busNameForClassId(clsid)).value();
@@ -73,9 +70,9 @@ protected:
   int run(const QStringList& args, const QString& program = kProgram) {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(30000)) {
+    if (const auto ended = testsupport::waitForEnd(p, QStringLiteral("acad-standin ") + args.join(' ')); !ended) {
       p.kill();
-      ADD_FAILURE() << "acad-standin " << args.join(' ').toStdString() << " did not end";
+      ADD_FAILURE() << ended.message();
       return -1;
     }
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -124,7 +121,7 @@ protected:
 
   void quit(const Object& app) {
     app.invoke(QStringLiteral("QUIT"));
-    EXPECT_TRUE(waitFor([] { return !running(); }));
+    EXPECT_TRUE(testsupport::waitUntil("the stand-in to leave the bus after QUIT", [] { return !running(); }));
   }
 
   QString m_journal;

@@ -1,0 +1,113 @@
+// The helpers every waiting test relies on: they must not hang where the
+// one-shot answers and QProcess waits they replaced did.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/modal.h"
+#include "tests/support/testhome.h"
+#include "tests/support/wait.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// The failures `run` reports, instead of failing this test.
+template <class Run>
+QStringList failuresOf(Run run) {
+  ::testing::TestPartResultArray results;
+  {
+    const ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    run();
+  }
+  QStringList out;
+  for (int i = 0; i < results.size(); ++i) out << QString::fromStdString(results.GetTestPartResult(i).message());
+  return out;
+}
+
+// A file dialog of Qt's own that proposes a pattern, as the program's do.
+struct TemplateDialog : QFileDialog {
+  explicit TemplateDialog(const QString& folder) : QFileDialog(nullptr, QStringLiteral("Vorlage suchen"), folder) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::ExistingFile);
+    selectFile(QStringLiteral("*.DWT"));
+  }
+};
+
+TEST(ModalAnswerer, ChoosesAFileWhileTheFileNameHasTheFocus) {
+  const QString folder = testsupport::makeTempDir();
+  testsupport::writeFile(folder + "/PLAN.DWT", "AC1018");
+  TemplateDialog dialog(folder);
+  testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([&](QFileDialog* d) {
+    // the moment at which selectFile() no longer touches the name
+    ASSERT_TRUE(testsupport::waitUntil("the file name field to have the focus", [d] {
+      return QApplication::focusWidget() == d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    }));
+    testsupport::chooseFile(d, folder + "/PLAN.DWT");
+  }));
+  ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+  EXPECT_EQ(dialog.selectedFiles(), QStringList{folder + "/PLAN.DWT"});
+  EXPECT_EQ(answerer.answered(), QStringList{"QFileDialog \"Vorlage suchen\""});
+}
+
+TEST(ModalAnswerer, ABoxTheAnswerDoesNotTakeFailsNamingItAndIsClosed) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Datei"), QStringLiteral("nicht gefunden"), QMessageBox::Ok);
+  int result = -1;
+  const QStringList failures = failuresOf([&] {
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([](QFileDialog*) {}));
+    result = box.exec();
+  });
+  EXPECT_NE(result, -1) << "the box was closed";
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_THAT(failures[0].toStdString(), HasSubstr("unexpected QMessageBox \"Datei\": nicht gefunden"));
+}
+
+TEST(ModalAnswerer, ADialogItsAnswerLeavesOpenFailsAndIsClosed) {
+  const QString folder = testsupport::makeTempDir();
+  TemplateDialog dialog(folder);
+  const QStringList failures = failuresOf([&] {
+    // typing a name that is not there: the dialog warns in a box of its own and stays open
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([&](QFileDialog* d) {
+      d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(folder + "/FEHLT.DWT");
+      static_cast<QDialog*>(d)->accept();
+    }));
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  });
+  ASSERT_EQ(failures.size(), 2) << failures.join('\n').toStdString();
+  EXPECT_THAT(failures[0].toStdString(), HasSubstr("unexpected QMessageBox \"Vorlage suchen\": FEHLT.DWT"));
+  EXPECT_THAT(failures[1].toStdString(), HasSubstr("QFileDialog \"Vorlage suchen\" stayed open after its answer"));
+}
+
+TEST(WaitForEnd, AProcessThatEndedWhileAnEventLoopRanHasEnded) {
+  QProcess process;
+  process.start(QStringLiteral("/bin/true"), {});
+  // an event loop (a bus call waiting for its answer) sees the end first
+  ASSERT_TRUE(testsupport::waitUntil("/bin/true to end", [&] { return process.state() == QProcess::NotRunning; }));
+  EXPECT_FALSE(process.waitForFinished(1000)) << "what QProcess answers then";
+  EXPECT_TRUE(testsupport::waitForEnd(process, QStringLiteral("/bin/true")));
+  EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST(WaitForEnd, NamesWhatStillRunsOrDidNotStart) {
+  QProcess sleeper;
+  sleeper.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+  const auto running = testsupport::waitForEnd(sleeper, QStringLiteral("the sleeper"), 200);
+  EXPECT_FALSE(running);
+  EXPECT_THAT(running.message(), HasSubstr("the sleeper (/bin/sleep 30) still runs after 200 ms"));
+  sleeper.kill();
+  EXPECT_TRUE(testsupport::waitForEnd(sleeper, QStringLiteral("the killed sleeper")));
+
+  QProcess missing;
+  missing.start(testsupport::homeDir() + QStringLiteral("/gibt-es-nicht"), {});
+  const auto notStarted = testsupport::waitForEnd(missing, QStringLiteral("a missing program"));
+  EXPECT_FALSE(notStarted);
+  EXPECT_THAT(notStarted.message(), HasSubstr("did not start"));
+}
+
+} // namespace
