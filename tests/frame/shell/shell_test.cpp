@@ -423,7 +423,9 @@ TEST_P(ShellStatusBar, PanelsHoldTheirTextsAndDescriptionsShowWhole) {
     EXPECT_TRUE(holdsItsText(name)) << name << " cuts \"" << item(name)->text().toStdString() << "\"";
     EXPECT_TRUE(bar->rect().contains(item(name)->geometry())) << name << " leaves the bar";
     for (const char* other : panels)
-      if (other != name) EXPECT_FALSE(item(name)->geometry().intersects(item(other)->geometry())) << name << " crosses " << other;
+      if (other != name) {
+        EXPECT_FALSE(item(name)->geometry().intersects(item(other)->geometry())) << name << " crosses " << other;
+      }
   }
 
   const QStringList hovered = descriptions(shell->menuBar()->actions());
