@@ -16,7 +16,15 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr int kLeafSpace = 512 - 24;
 constexpr int kInteriorSpace = 512 - 12;
 constexpr int kTagNameLength = 10;
-constexpr std::uint32_t kUpdatingFlag = 1;
+constexpr std::uint32_t kMarkOffset = 256;
+constexpr char kMark[4] = {'C', 'V', 'X', 'W'};
+
+// Whether a file header (its first kMarkOffset + 4 bytes) says an update is under way.
+bool markedHeader(const unsigned char* h) {
+    if (std::memcmp(h + kMarkOffset, kMark, 4) == 0)
+        return true;
+    return std::memcmp(h + 16, "CVX1", 4) == 0 && (le32(h + 24) & 1) != 0;
+}
 
 
 int bitsFor(std::uint32_t v) {
@@ -502,7 +510,7 @@ std::unique_ptr<CdxBag> CdxBag::open(const std::string& path, bool shared, KeyTy
 std::unique_ptr<CdxBag> CdxBag::create(const std::string& path, bool shared, KeyTypeOf keyTypeOf) {
     std::unique_ptr<CdxBag> bag(new CdxBag(SharedFile::open(path, true), shared, std::move(keyTypeOf)));
     std::vector<std::vector<IndexEntry>> none;
-    bag->rebuild({}, none, 0);
+    bag->rebuild({}, none);
     return bag;
 }
 
@@ -536,10 +544,8 @@ void CdxBag::readTagHeader(Tree& tree) {
 }
 
 void CdxBag::load() {
-    m_cache.clear();
-    m_dirty.clear();
-    m_tags.clear();
-    ++m_generation;
+    dropCache();
+    m_mustReload = true; // until the file has passed every check
     const std::uint64_t size = m_file->size();
     if (size < kHeaderSize + kPage)
         damaged("index file is truncated (" + std::to_string(size) + " bytes)");
@@ -548,40 +554,52 @@ void CdxBag::load() {
     m_fileEnd = static_cast<std::uint32_t>((size + kPage - 1) / kPage * kPage);
     unsigned char h[32];
     m_file->readAt(h, sizeof h, 0);
-    m_version = le32(h + 8);
-    std::memcpy(m_headerBytes12, h + 12, 4);
-    m_magic = std::memcmp(h + 16, "CVX1", 4) == 0;
-    m_updatingOnDisk = false;
-    m_directory = std::make_unique<Tree>(*this, 0);
-    m_directory->m_def.name = "(tag directory)";
-    m_directory->m_root = le32(h);
-    m_directory->m_keyLength = le16(h + 12);
-    m_directory->m_def.keyLength = kTagNameLength;
-    if (m_directory->m_keyLength != kTagNameLength)
-        damaged("tag directory has key length " + std::to_string(m_directory->m_keyLength) + " instead of 10");
-    if (m_directory->m_root % kPage != 0 || m_directory->m_root < kHeaderSize || m_directory->m_root + kPage > size)
-        damaged("tag directory root pointer " + std::to_string(m_directory->m_root) + " is invalid");
-    std::vector<std::pair<std::uint32_t, std::string>> tags;
-    m_directory->walk([&](const char* key, std::uint32_t offset) {
-        std::string name(key, kTagNameLength);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
-            name.pop_back();
-        tags.emplace_back(offset, name);
-    });
-    std::sort(tags.begin(), tags.end());
-    for (const auto& [offset, name] : tags) {
-        auto tag = std::make_unique<Tree>(*this, offset);
-        tag->m_def.name = name;
-        readTagHeader(*tag);
-        try {
-            tag->m_def.keyType = m_keyTypeOf ? m_keyTypeOf(tag->m_def.expression) : 'C';
-        } catch (const Error& e) {
-            damaged("order " + name + ": " + e.what());
+    auto directory = std::make_unique<Tree>(*this, 0);
+    directory->m_def.name = "(tag directory)";
+    directory->m_root = le32(h);
+    directory->m_keyLength = le16(h + 12);
+    directory->m_def.keyLength = kTagNameLength;
+    if (directory->m_keyLength != kTagNameLength)
+        damaged("tag directory has key length " + std::to_string(directory->m_keyLength) + " instead of 10");
+    if (directory->m_root % kPage != 0 || directory->m_root < kHeaderSize || directory->m_root + kPage > size)
+        damaged("tag directory root pointer " + std::to_string(directory->m_root) + " is invalid");
+    // Built aside: a file that fails its checks leaves the orders known before.
+    std::vector<std::unique_ptr<Tree>> loaded;
+    try {
+        std::vector<std::pair<std::uint32_t, std::string>> tags;
+        directory->walk([&](const char* key, std::uint32_t offset) {
+            std::string name(key, kTagNameLength);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
+                name.pop_back();
+            tags.emplace_back(offset, name);
+        });
+        std::sort(tags.begin(), tags.end());
+        for (const auto& [offset, name] : tags) {
+            auto tag = std::make_unique<Tree>(*this, offset);
+            tag->m_def.name = name;
+            readTagHeader(*tag);
+            try {
+                tag->m_def.keyType = m_keyTypeOf ? m_keyTypeOf(tag->m_def.expression) : 'C';
+            } catch (const Error& e) {
+                damaged("order " + name + ": " + e.what());
+            }
+            tag->m_trail = tag->m_def.keyType == 'C' ? ' ' : '\0';
+            tag->node(tag->m_root); // the root page is checked on open
+            loaded.push_back(std::move(tag));
         }
-        tag->m_trail = tag->m_def.keyType == 'C' ? ' ' : '\0';
-        tag->node(tag->m_root); // the root page is checked on open
-        m_tags.push_back(std::move(tag));
+    } catch (...) {
+        dropCache(); // pages read for the orders given up
+        throw;
     }
+    m_version = le32(h + 8);
+    m_oldMarker = std::memcmp(h + 16, "CVX1", 4) == 0;
+    if (m_oldMarker)
+        std::memset(m_header16, 0, sizeof m_header16);
+    else
+        std::memcpy(m_header16, h + 16, sizeof m_header16);
+    m_directory = std::move(directory);
+    m_tags = std::move(loaded);
+    m_mustReload = false;
 }
 
 void CdxBag::dropCache() {
@@ -873,75 +891,68 @@ void CdxBag::writeDirtyNodes() {
     }
 }
 
-void CdxBag::writeFileHeader(bool updating, std::uint32_t recordCount) {
-    unsigned char b[20];
-    put32(b, m_version);
-    std::memcpy(b + 4, m_headerBytes12, 4); // key length, options, signature stay
-    std::memcpy(b + 8, "CVX1", 4);
-    put32(b + 12, recordCount);
-    put32(b + 16, updating ? kUpdatingFlag : 0);
-    m_file->writeAt(b, sizeof b, 8);
+void CdxBag::writeMark(bool updating) {
+    static const char zero[4] = {};
+    m_file->writeAt(updating ? kMark : zero, 4, kMarkOffset);
     m_updatingOnDisk = updating;
-}
-
-void CdxBag::markUpdating() {
-    unsigned char b[4];
-    put32(b, kUpdatingFlag);
-    if (m_magic) {
-        m_file->writeAt(b, 4, 24);
-    } else {
-        unsigned char c[12];
-        std::memcpy(c, "CVX1", 4);
-        put32(c + 4, 0xFFFFFFFFu); // no count known yet
-        std::memcpy(c + 8, b, 4);
-        m_file->writeAt(c, sizeof c, 16);
-        m_magic = true;
-    }
-    m_updatingOnDisk = true;
 }
 
 // A writer reads m_fileEnd from here too: the file grows only with a new
 // version, which reloads it.
-void CdxBag::checkChanged() {
-    unsigned char h[12];
+bool CdxBag::checkState() {
+    unsigned char h[kMarkOffset + 4];
     if (m_file->readSome(h, sizeof h, 0) != sizeof h)
         damaged("index file is truncated");
-    if (le32(h + 8) != m_version || le32(h) != m_directory->m_root)
+    if (markedHeader(h) && !m_updatingOnDisk)
+        return true;
+    if (m_mustReload || !m_directory || le32(h + 8) != m_version || le32(h) != m_directory->m_root)
         load();
+    return false;
 }
 
 void CdxBag::writeBegun() {
     if (!m_updatingOnDisk)
-        markUpdating();
+        writeMark(true);
 }
 
 void CdxBag::writeAbandoned() {
     // What is on disk stays marked as being updated; nothing half-done is written.
     dropCache();
+    m_mustReload = true;
+    m_updatingOnDisk = false;
 }
 
-void CdxBag::flush(std::uint32_t recordCount) {
+void CdxBag::flush() {
     if (m_broken || (m_dirty.empty() && !m_updatingOnDisk))
         return;
     writeDirtyNodes();
     ++m_version;
-    writeFileHeader(false, recordCount);
+    unsigned char b[4];
+    put32(b, m_version);
+    m_file->writeAt(b, 4, 8);
+    if (m_oldMarker) {
+        static const unsigned char zero[12] = {};
+        m_file->writeAt(zero, sizeof zero, 16);
+        m_oldMarker = false;
+    }
+    writeMark(false);
 }
 
-bool CdxBag::matches(std::uint32_t recordCount) {
-    unsigned char h[28];
-    m_file->readAt(h, sizeof h, 0);
-    if (std::memcmp(h + 16, "CVX1", 4) != 0)
-        return true; // written by another program: nothing to compare
-    return (le32(h + 24) & kUpdatingFlag) == 0 && le32(h + 20) == recordCount;
-}
-
-void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
-                     std::uint32_t recordCount) {
-    std::uint32_t version = m_version + 1;
+void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries) {
+    std::uint32_t version = m_version;
+    std::uint32_t start = kHeaderSize; // where the new orders begin
+    const std::uint64_t size = m_file->size();
+    if (size >= 12) {
+        unsigned char b[4];
+        m_file->readAt(b, 4, 8);
+        version = std::max(version, le32(b)); // the file may be newer than what was read of it
+    }
+    if (m_shared && size > kHeaderSize)
+        start = static_cast<std::uint32_t>(std::min<std::uint64_t>((size + kPage - 1) / kPage * kPage, 0xFFFFFE00ull));
+    ++version;
     dropCache();
-    std::string image(kHeaderSize, '\0');
-    std::uint32_t next = kHeaderSize;
+    std::string image(start, '\0');
+    std::uint32_t next = start;
     std::vector<IndexEntry> directory;
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         const OrderDefinition& def = definitions[i];
@@ -963,15 +974,24 @@ void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vecto
     std::sort(directory.begin(), directory.end(),
               [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
     const std::uint32_t dirRoot = buildTree(image, next, directory, kTagNameLength, ' ');
+    if (image.size() > 0xFFFFFE00ull)
+        damaged("index file would grow too large");
     writeHeader(image, 0, dirRoot, kTagNameLength, 0xE0, nullptr, version);
     auto* h = reinterpret_cast<unsigned char*>(image.data());
-    std::memcpy(h + 16, "CVX1", 4);
-    put32(h + 20, recordCount);
-    put32(h + 24, 0);
+    std::memcpy(h + 16, m_header16, sizeof m_header16);
+    m_oldMarker = false;
     m_broken = false;
-    m_magic = true;
-    m_file->truncate(0);
-    m_file->writeAt(image.data(), image.size(), 0);
+    if (start > kHeaderSize) {
+        // Behind the old orders; then the header, in one write within one page.
+        m_file->writeAt(image.data() + start, image.size() - start, start);
+        m_file->writeAt(image.data(), kHeaderSize, 0);
+        m_updatingOnDisk = false;
+    } else {
+        std::memcpy(h + kMarkOffset, kMark, 4);
+        m_file->writeAt(image.data(), image.size(), 0);
+        m_file->truncate(image.size());
+        writeMark(false);
+    }
     load();
 }
 

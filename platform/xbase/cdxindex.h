@@ -12,10 +12,17 @@
 //   duplicate and trailing byte counts packed in a few bytes from the front,
 //   the remaining key bytes from the back); leaves are chained left/right.
 // - The file header's version number (bytes 8-11) counts every change, so
-//   other processes see when to re-read. Bytes 16-27 of the file header
-//   (reserved in FoxPro) carry "CVX1", the record count of the table the
-//   index matches and a flag set while an update is under way; an index
-//   whose flag is still set or whose count differs is rebuilt by the table.
+//   other processes see when to re-read.
+// - While an update is under way, bytes 256-259 of the file header (in the
+//   range 122-493 that the format reserves and that no xBase program we
+//   know of fills) hold "CVXW"; they are zero otherwise. The writer holds
+//   the file's write lock from setting the mark to clearing it, so whoever
+//   takes the lock and finds the mark knows its writer stopped half-way,
+//   and the table builds the index again. The rest of the header (bytes
+//   16-27 in particular, which other programs use) is kept as found.
+//   Earlier versions of this engine kept "CVX1", a record count and a flag
+//   in bytes 16-27: a set flag is read as the mark, and the next update
+//   clears those bytes.
 // Pages freed by deletions are not reused before the next rebuild.
 #include "platform/xbase/keyindex.h"
 #include "platform/xbase/sharedfile.h"
@@ -40,10 +47,14 @@ public:
     std::size_t orderCount() const override { return m_tags.size(); }
     KeyIndex& order(std::size_t i) override;
 
-    void flush(std::uint32_t recordCount) override;
-    bool matches(std::uint32_t recordCount) override;
-    void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
-                 std::uint32_t recordCount) override;
+    void flush() override;
+    // Exclusive mode writes the file anew from its start. Shared mode puts
+    // the new orders behind what is there and switches to them with one
+    // write of the file header, so that a process stopped in the middle
+    // leaves a file that still opens (marked, to be built again); the space
+    // of the old orders comes back with the next rebuild in exclusive mode.
+    void rebuild(const std::vector<OrderDefinition>& definitions,
+                 std::vector<std::vector<IndexEntry>>& entries) override;
 
     // Reads every page of every order (a full check); throws Damaged.
     void verify();
@@ -55,7 +66,7 @@ private:
     CdxBag(std::shared_ptr<SharedFile> file, bool shared, KeyTypeOf keyTypeOf);
 
     void load() override;
-    void checkChanged() override;
+    bool checkState() override;
     void writeBegun() override;
     void writeAbandoned() override;
     void dropCache();
@@ -64,8 +75,7 @@ private:
     void markDirty(Node& n);
     void writeNode(const Node& n, const Tree& tree);
     void writeDirtyNodes();
-    void writeFileHeader(bool updating, std::uint32_t recordCount);
-    void markUpdating();
+    void writeMark(bool updating);
     void readTagHeader(Tree& tree);
 
     KeyTypeOf m_keyTypeOf;
@@ -76,9 +86,10 @@ private:
     std::uint32_t m_version = 0;
     std::uint32_t m_fileEnd = 0;
     std::uint32_t m_generation = 1;
-    bool m_updatingOnDisk = false;
-    bool m_magic = false;                 // the file carries "CVX1" and its fields
-    unsigned char m_headerBytes12[4] = {}; // key length, options, signature of the file header
+    bool m_updatingOnDisk = false; // this object set the file's mark
+    bool m_mustReload = false;     // an update was abandoned: what is cached is not the file
+    bool m_oldMarker = false;      // bytes 16-27 carry an earlier version's "CVX1" fields
+    unsigned char m_header16[12] = {}; // bytes 16-27 of the file header as found
 
     friend class Tree;
 };

@@ -11,6 +11,8 @@ namespace xbase {
 namespace {
 
 constexpr std::uint32_t kNtxPage = 1024;
+constexpr std::uint32_t kMarkOffset = 1020;
+constexpr char kMark[4] = {'C', 'V', 'X', 'W'};
 
 
 int maxItemsFor(int keyLength) {
@@ -88,6 +90,10 @@ void NtxBag::load() {
         damaged(e.what());
     }
     m_entries.clear();
+    m_dirty = false;
+    m_mustReload = false;
+    if (std::memcmp(h + kMarkOffset, kMark, 4) == 0)
+        return; // left half written: its pages are not read, it is built again
     std::vector<unsigned char> page(kNtxPage);
     const std::uint64_t pages = size / kNtxPage;
     std::uint64_t visited = 0;
@@ -184,33 +190,55 @@ void NtxBag::write() {
     put16(h + 20, static_cast<std::uint32_t>(maxItems / 2));
     std::memcpy(h + 22, m_def.expression.data(), std::min<std::size_t>(m_def.expression.size(), 255));
     h[278] = m_def.unique ? 1 : 0;
-    m_file->truncate(0);
+    // Marked before the first page changes, the mark cleared after the last.
+    std::memcpy(h + kMarkOffset, kMark, 4);
+    if (!m_updatingOnDisk)
+        writeMark(true);
     m_file->writeAt(image.data(), image.size(), 0);
+    m_file->truncate(image.size());
+    writeMark(false);
     m_dirty = false;
 }
 
-void NtxBag::checkChanged() {
-    unsigned char h[4];
-    if (m_file->readSome(h, 4, 0) != 4)
+void NtxBag::writeMark(bool updating) {
+    static const char zero[4] = {};
+    m_file->writeAt(updating ? kMark : zero, 4, kMarkOffset);
+    m_updatingOnDisk = updating;
+}
+
+bool NtxBag::checkState() {
+    unsigned char h[kMarkOffset + 4];
+    if (m_file->readSome(h, sizeof h, 0) != sizeof h)
         damaged("index file is truncated");
-    if (le16(h + 2) != m_version)
+    if (std::memcmp(h + kMarkOffset, kMark, 4) == 0 && !m_updatingOnDisk)
+        return true;
+    if (m_mustReload || le16(h + 2) != m_version)
         load();
+    return false;
+}
+
+void NtxBag::writeBegun() {
+    if (!m_updatingOnDisk)
+        writeMark(true);
+}
+
+void NtxBag::writeAbandoned() {
+    m_mustReload = true;
+    m_updatingOnDisk = false;
 }
 
 // After an abandoned update (m_broken) nothing is written: the file keeps
-// its last complete state.
-void NtxBag::flush(std::uint32_t) {
-    if (m_dirty && !m_broken)
+// its mark.
+void NtxBag::flush() {
+    if (m_broken)
+        return;
+    if (m_dirty)
         write();
+    else if (m_updatingOnDisk)
+        writeMark(false);
 }
 
-bool NtxBag::matches(std::uint32_t recordCount) {
-    // Every record has a key (NTX orders have no condition here).
-    return m_entries.size() == recordCount;
-}
-
-void NtxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
-                     std::uint32_t) {
+void NtxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries) {
     if (definitions.size() != 1)
         throw Error(Error::Kind::Argument, path() + ": an NTX file holds exactly one order");
     m_def = definitions[0];

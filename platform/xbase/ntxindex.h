@@ -25,10 +25,9 @@ public:
     std::size_t orderCount() const override { return 1; }
     KeyIndex& order(std::size_t) override { return *this; }
 
-    void flush(std::uint32_t recordCount) override;
-    bool matches(std::uint32_t recordCount) override;
-    void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
-                 std::uint32_t recordCount) override;
+    void flush() override;
+    void rebuild(const std::vector<OrderDefinition>& definitions,
+                 std::vector<std::vector<IndexEntry>>& entries) override;
 
 private:
     NtxBag(std::shared_ptr<SharedFile> file, bool shared) : FileIndexBag(std::move(file), shared) {}
@@ -43,7 +42,10 @@ private:
     bool remove(std::string_view key, std::uint32_t recno) override;
 
     void load() override;
-    void checkChanged() override;
+    bool checkState() override;
+    void writeBegun() override;
+    void writeAbandoned() override;
+    void writeMark(bool updating);
     void write();
     std::size_t position(std::string_view key, std::uint32_t recno) const;
     std::string normalise(std::string_view key) const;
@@ -53,6 +55,8 @@ private:
     std::vector<IndexEntry> m_entries;
     std::uint16_t m_version = 0;
     bool m_dirty = false;
+    bool m_updatingOnDisk = false; // this object set the file's mark
+    bool m_mustReload = false;
 };
 
 } // namespace xbase

@@ -1,11 +1,14 @@
 // Orders: CDX files, seek modes, scopes, filters, relations, index upkeep.
+#include "platform/xbase/cdxindex.h"
 #include "platform/xbase/keyindex.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
@@ -353,19 +356,84 @@ TEST_F(OrderTest, StaleIndexIsRebuiltWhenOpenedWritable) {
     t.verifyIndexes();
 }
 
+// A writer that stops in the middle of an update leaves the index marked
+// (bytes 256-259 of the file header; an earlier version of the engine set a
+// flag in bytes 24-27 behind "CVX1"). Opened, it is built again, unmarked.
 TEST_F(OrderTest, AnInterruptedIndexUpdateIsRebuiltOnOpen) {
+    const std::string cdx = dir.file("PROJEKTE.CDX");
+    for (const auto& [offset, mark] : std::vector<std::pair<int, std::string>>{
+             {256, "CVXW"}, {16, std::string("CVX1\x07\x00\x00\x00\x01\x00\x00\x00", 12)}}) {
+        SCOPED_TRACE(offset);
+        {
+            std::fstream f(cdx, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(offset);
+            f.write(mark.data(), static_cast<std::streamsize>(mark.size()));
+        }
+        const auto before = std::filesystem::file_size(cdx);
+        Table t(path);
+        EXPECT_EQ(walk(t).size(), 7u);
+        t.verifyIndexes();
+        std::ifstream f(cdx, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_EQ(bytes.substr(static_cast<std::size_t>(offset), mark.size()), std::string(mark.size(), '\0'));
+        EXPECT_GT(bytes.size(), before) << "not built again";
+    }
+}
+
+// verifyIndexes() compares every order with the records: an index changed
+// behind the table's back is found out, naming the record and the order.
+struct IndexFault {
+    const char* name;
+    std::function<void(KeyIndex& order)> damage;
+    const char* fault;
+};
+
+void PrintTo(const IndexFault& c, std::ostream* os) { *os << c.name; }
+
+class IndexFaults : public TableTest, public ::testing::WithParamInterface<IndexFault> {};
+
+TEST_P(IndexFaults, AreFoundByVerifyIndexes) {
+    const std::string path = dir.file("V.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
     {
-        // Mark the index as being updated, as a crash in the middle of a write leaves it.
-        std::fstream f(dir.file("PROJEKTE.CDX"), std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(24);
-        f.put(1);
+        Table t(path, {false});
+        t.createOrder("NAME", "UPPER(NAME)");
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            t.append();
+            t.put("NAME", Value::text(name));
+        }
+        t.verifyIndexes();
+    }
+    {
+        auto bag = CdxBag::open(dir.file("V.CDX"), true, [](const std::string&) { return 'C'; });
+        bag->beginWrite();
+        GetParam().damage(bag->order(0));
+        bag->endWrite();
     }
     Table t(path);
-    EXPECT_EQ(walk(t).size(), 7u);
-    std::ifstream f(dir.file("PROJEKTE.CDX"), std::ios::binary);
-    f.seekg(24);
-    EXPECT_EQ(f.get(), 0);
+    try {
+        t.verifyIndexes();
+        FAIL() << "no fault found";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().fault), std::string::npos) << e.what();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IndexFaults,
+    ::testing::Values(IndexFault{"RecordTwice", [](KeyIndex& o) { o.insert("C         ", 3); },
+                                 "record 3 is in order NAME 2 times"},
+                      IndexFault{"RecordMissing", [](KeyIndex& o) { ASSERT_TRUE(o.remove("C         ", 3)); },
+                                 "record 3 is missing from order NAME"},
+                      IndexFault{"WrongKey",
+                                 [](KeyIndex& o) {
+                                     ASSERT_TRUE(o.remove("C         ", 3));
+                                     o.insert("X         ", 3);
+                                 },
+                                 "order NAME holds record 3 under a key that is not its own"},
+                      IndexFault{"RecordBeyondTheTable", [](KeyIndex& o) { o.insert("A         ", 9); },
+                                 "order NAME holds record 9, beyond the 5 records of the table"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Random appends and key changes against a model of the expected order;
 // checks the tree through page splits, emptied pages and a tree that

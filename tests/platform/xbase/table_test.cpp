@@ -136,7 +136,10 @@ TEST_F(TableTest, PutRejectsWhatTheFieldCannotHold) {
     EXPECT_EQ(t.get("NAME").asText(), "a text much longer t");
 }
 
-TEST_F(TableTest, MemoRewriteReusesBlocksWhenTheTextFitsAndGrowsOtherwise) {
+// A changed memo goes to fresh blocks: the committed text is never written
+// over (a reader holding the record, or a crash before the record is
+// written, keeps it).
+TEST_F(TableTest, AChangedMemoGoesToFreshBlocksAndLeavesTheCommittedText) {
     const std::string path = dir.file("T.DBF");
     Table::create(path, sampleFields());
     Table t(path, {false});
@@ -146,12 +149,12 @@ TEST_F(TableTest, MemoRewriteReusesBlocksWhenTheTextFitsAndGrowsOtherwise) {
     const auto sizeAfterFirst = std::filesystem::file_size(dir.file("T.FPT"));
     t.put("INFO", Value::memo(std::string(50, 'b')));
     t.commit();
-    EXPECT_EQ(std::filesystem::file_size(dir.file("T.FPT")), sizeAfterFirst);
+    EXPECT_GT(std::filesystem::file_size(dir.file("T.FPT")), sizeAfterFirst);
+    EXPECT_NE(readFile(dir.file("T.FPT")).find(std::string(100, 'a')), std::string::npos);
     t.put("INFO", Value::memo(std::string(1000, 'c')));
     t.append();
     t.put("INFO", Value::memo("second"));
     t.commit();
-    EXPECT_GT(std::filesystem::file_size(dir.file("T.FPT")), sizeAfterFirst);
     t.goTop();
     EXPECT_EQ(t.get("INFO").asText(), std::string(1000, 'c'));
     t.skip();
