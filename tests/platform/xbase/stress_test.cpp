@@ -167,6 +167,9 @@ public:
                 std::snprintf(m_reasons->text[slot], sizeof m_reasons->text[slot], "%s", e.what());
                 std::fprintf(stderr, "%s (pid %d): %s\n", name.c_str(), getpid(), e.what());
                 code = 1;
+            } catch (...) {
+                std::snprintf(m_reasons->text[slot], sizeof m_reasons->text[slot], "an exception of unknown type");
+                code = 1;
             }
             std::fflush(nullptr);
             _exit(code);
@@ -355,8 +358,8 @@ const char* wayName(Way w) {
 
 // Locks record `recno` (whose key in the controlling order is `key`) the way
 // `way` says and leaves the table on it. `other` is a record to stand on
-// first (0: none).
-void lockAndGo(Table& t, Way way, std::uint32_t recno, const std::string& key, std::uint32_t other, std::mt19937& rng,
+// first (0: none). False when a seek of the key found nothing (nothing locked).
+bool lockAndGo(Table& t, Way way, std::uint32_t recno, const std::string& key, std::uint32_t other, std::mt19937& rng,
                Clock::time_point deadline) {
     if (way == Way::Mixed)
         way = static_cast<Way>(rng() % 4);
@@ -382,17 +385,19 @@ void lockAndGo(Table& t, Way way, std::uint32_t recno, const std::string& key, s
         break;
     case Way::Seek:
         if (!t.seek(Value::text(key), SeekMode::Exact))
-            throw std::runtime_error("seek of \"" + key + "\" found nothing (for " + what + ")");
+            return false;
         retry([&] { return t.lockRecord(); }, deadline, "the lock of " + what);
         break;
     case Way::Mixed: break;
     }
     if (t.recNo() != recno)
         throw std::runtime_error(format("after locking %s the table stands on record %u", what.c_str(), t.recNo()));
+    return true;
 }
 
 // ---------------------------------------------------------------------------
-// Orders: each holds every record (meeting its condition) exactly once.
+// Orders: each holds every record (meeting its condition) exactly once, under
+// its present key (an entry left under an old key stands out of place).
 
 struct OrderCheck {
     std::string figures;  // "NAME 57/57, COUNT 57/57" (entries / records expected)
@@ -419,15 +424,27 @@ OrderCheck checkOrders(Table& t, const std::function<bool(const std::string&, Ta
         t.setOrder(static_cast<int>(o));
         const std::string name = t.orderName();
         std::map<std::uint32_t, int> visits;
-        std::size_t entries = 0;
+        std::size_t entries = 0, outOfPlace = 0;
+        int shown = 0;
         const std::size_t cap = 4 * std::size_t(records) + 100;
+        std::string previous;
+        std::uint32_t previousRecno = 0;
         for (t.goTop(); !t.eof() && entries < cap; t.skip()) {
             ++entries;
             ++visits[t.recNo()];
+            const std::string key = t.currentKey();
+            if (entries > 1 && key < previous) {
+                ++outOfPlace;
+                if (shown++ < 8)
+                    out.problems += format("\n  order %s: record %u (key \"%s\") follows record %u (key \"%s\"): "
+                                           "one of them is filed under an old key",
+                                           name.c_str(), t.recNo(), key.c_str(), previousRecno, previous.c_str());
+            }
+            previous = key;
+            previousRecno = t.recNo();
         }
         if (entries >= cap)
             out.problems += format("\n  order %s: the walk did not end after %zu entries", name.c_str(), entries);
-        int shown = 0;
         std::size_t twice = 0, missing = 0, strangers = 0;
         for (auto [r, n] : visits) {
             if (!members[o].count(r)) {
@@ -446,9 +463,10 @@ OrderCheck checkOrders(Table& t, const std::function<bool(const std::string&, Ta
                 if (shown++ < 8)
                     out.problems += format("\n  order %s: record %u is missing", name.c_str(), r);
             }
-        if (twice || missing || strangers)
-            out.problems += format("\n  order %s: %zu entries for %zu records: %zu twice or more, %zu missing, %zu not belonging",
-                                   name.c_str(), entries, members[o].size(), twice, missing, strangers);
+        if (twice || missing || strangers || outOfPlace)
+            out.problems += format("\n  order %s: %zu entries for %zu records: %zu twice or more, %zu missing, %zu not "
+                                   "belonging, %zu out of place",
+                                   name.c_str(), entries, members[o].size(), twice, missing, strangers, outOfPlace);
         out.figures += format("%s%s %zu entries/%zu records", o > 1 ? ", " : "", name.c_str(), entries, members[o].size());
     }
     try {
@@ -557,7 +575,8 @@ TEST_P(LockedIncrementStress, LosesNoIncrementAndKeepsEveryOrderWhole) {
                     ++tally->sideWrites;
                 }
                 t.setOrder("NAME");
-                lockAndGo(t, c.way, recno, name, 0, rng, end);
+                if (!lockAndGo(t, c.way, recno, name, 0, rng, end))
+                    throw std::runtime_error(format("round %d: seek of %s found nothing", i, name.c_str()));
                 if (t.get("NAME").trimmed() != name)
                     throw std::runtime_error(format("round %d: record %u holds %s, not %s", i, recno,
                                                     t.get("NAME").trimmed().c_str(), name.c_str()));
@@ -760,9 +779,18 @@ TEST_F(TableTest, StressConcurrentAppendsWithMemosAreEachFoundOnceByEveryOrder) 
 // Records that prove themselves: a sequence number, a payload and the CRC of
 // both in fixed fields; the memo repeats id, number and CRC and carries a CRC
 // of its own. A record read whole with the memo of its own version checks out.
+// The payload fills the fields P01, P02, ... (250 characters each) in turn.
 
-const std::vector<FieldDef> kVersionFields = {
-    {"ID", 'N', 6}, {"SEQ", 'N', 10}, {"PAYLOAD", 'C', 60}, {"CRC", 'C', 8}, {"NOTE", 'M', 10}};
+std::vector<FieldDef> versionFields(int payloadFields) {
+    std::vector<FieldDef> fields = {{"ID", 'N', 6}, {"SEQ", 'N', 10}};
+    for (int i = 1; i <= payloadFields; ++i)
+        fields.push_back({format("P%02d", i), 'C', 250});
+    fields.push_back({"CRC", 'C', 8});
+    fields.push_back({"NOTE", 'M', 10});
+    return fields;
+}
+
+int payloadFields(const Table& t) { return t.fieldCount() - 4; }
 
 struct Version {
     long id = 0;
@@ -772,12 +800,12 @@ struct Version {
     std::string memo;
 };
 
-Version makeVersion(long id, long seq, std::mt19937& rng) {
+Version makeVersion(const Table& t, long id, long seq, std::mt19937& rng) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     Version v;
     v.id = id;
     v.seq = seq;
-    const int length = 10 + static_cast<int>(rng() % 51);
+    const int length = 10 + static_cast<int>(rng() % (250 * payloadFields(t) - 9));
     for (int i = 0; i < length; ++i)
         v.payload.push_back(kChars[rng() % (sizeof kChars - 1)]);
     v.crc = hex8(crc32(format("%ld|%ld|", id, seq) + v.payload));
@@ -794,7 +822,8 @@ Version makeVersion(long id, long seq, std::mt19937& rng) {
 void putVersion(Table& t, const Version& v) {
     t.put("ID", Value::number(v.id));
     t.put("SEQ", Value::number(v.seq));
-    t.put("PAYLOAD", Value::text(v.payload));
+    for (int i = 0; i < payloadFields(t); ++i)
+        t.put(2 + i, Value::text(v.payload.size() > 250u * i ? v.payload.substr(250u * i, 250) : std::string()));
     t.put("CRC", Value::text(v.crc));
     t.put("NOTE", Value::memo(v.memo));
 }
@@ -815,7 +844,9 @@ ReadOutcome readVersion(Table& t) {
         Version& v = out.version;
         v.id = static_cast<long>(t.get("ID").asNumber());
         v.seq = static_cast<long>(t.get("SEQ").asNumber());
-        v.payload = t.get("PAYLOAD").trimmed();
+        for (int i = 0; i < payloadFields(t); ++i)
+            v.payload += t.get(2 + i).asText();
+        v.payload.erase(v.payload.find_last_not_of(' ') + 1);
         v.crc = t.get("CRC").trimmed();
         v.memo = t.get("NOTE").asText();
         if (out.blank() && v.seq == 0 && v.payload.empty() && v.memo.empty())
@@ -823,8 +854,8 @@ ReadOutcome readVersion(Table& t) {
         const std::string recordCrc = hex8(crc32(format("%ld|%ld|", v.id, v.seq) + v.payload));
         if (recordCrc != v.crc) {
             out.fault = ReadFault::TornRecord;
-            out.detail = format("record %u: fields id %ld seq %ld payload \"%s\" do not match their CRC %s", t.recNo(), v.id,
-                                v.seq, v.payload.c_str(), v.crc.c_str());
+            out.detail = format("record %u: fields id %ld seq %ld payload of %zu \"%.30s...\" do not match their CRC %s",
+                                t.recNo(), v.id, v.seq, v.payload.size(), v.payload.c_str(), v.crc.c_str());
             return out;
         }
         const std::size_t bar = v.memo.rfind('|');
@@ -847,15 +878,15 @@ ReadOutcome readVersion(Table& t) {
     return out;
 }
 
-void createVersionTable(const std::string& path, int records, std::uint32_t seed) {
-    Table::create(path, kVersionFields);
+void createVersionTable(const std::string& path, int records, int payloadFields, std::uint32_t seed) {
+    Table::create(path, versionFields(payloadFields));
     Table t(path, {false});
     t.createOrder("ID", "STR(ID,6)");
-    t.createOrder("PAY", "LEFT(PAYLOAD,12)+STR(ID,6)"); // a key that changes with every version
+    t.createOrder("PAY", "LEFT(P01,12)+STR(ID,6)"); // a key that changes with every version
     std::mt19937 rng(seed);
     for (int id = 1; id <= records; ++id) {
         t.append();
-        putVersion(t, makeVersion(id, 0, rng));
+        putVersion(t, makeVersion(t, id, 0, rng));
     }
     t.setOrder("ID");
 }
@@ -875,10 +906,18 @@ struct ReadWriteTally {
     Notes notes;
 };
 
-class ReadersBesideWritersStress : public TableTest, public ::testing::WithParamInterface<int> {};
+struct ReadCase {
+    const char* name;
+    int records;
+    int payloadFields;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadersBesideWritersStress : public TableTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadersBesideWritersStress, ReadEveryRecordAndMemoWhole) {
-    const int records = GetParam();
+    const int records = GetParam().records;
     const int writers = 2;
     const int readers = 4;
     const int writes = sized(1500, 40000);
@@ -886,7 +925,7 @@ TEST_P(ReadersBesideWritersStress, ReadEveryRecordAndMemoWhole) {
     const std::uint32_t seed = baseSeed();
     ASSERT_LE(records, ReadWriteTally::kMaxRecords);
     const std::string path = dir.file("DATA.DBF");
-    createVersionTable(path, records, seed);
+    createVersionTable(path, records, GetParam().payloadFields, seed);
 
     Shared<ReadWriteTally> tally;
     Children children;
@@ -901,13 +940,14 @@ TEST_P(ReadersBesideWritersStress, ReadEveryRecordAndMemoWhole) {
             for (int i = 0; i < writes; ++i) {
                 const long id = 1 + static_cast<long>(rng() % records);
                 const std::uint32_t other = records > 1 ? 1 + rng() % records : 0;
-                lockAndGo(t, Way::Mixed, static_cast<std::uint32_t>(id), str(id, 6), other, rng, end);
+                if (!lockAndGo(t, Way::Mixed, static_cast<std::uint32_t>(id), str(id, 6), other, rng, end))
+                    throw std::runtime_error(format("seek of id %ld found nothing", id));
                 const ReadOutcome locked = readVersion(t);
                 if (locked.fault != ReadFault::None) {
                     ++tally->lockedFaults;
                     tally->notes.add("locked read: " + locked.detail);
                 }
-                putVersion(t, makeVersion(id, locked.version.seq + 1, rng));
+                putVersion(t, makeVersion(t, id, locked.version.seq + 1, rng));
                 t.unlock();
                 ++tally->perRecord[id];
                 ++tally->writes;
@@ -988,10 +1028,10 @@ TEST_P(ReadersBesideWritersStress, ReadEveryRecordAndMemoWhole) {
     const OrderCheck orders = checkOrders(t);
     const auto f = [&](ReadFault k) { return tally->faults[static_cast<int>(k)].load(); };
     const long readFaults = f(ReadFault::TornRecord) + f(ReadFault::TornMemo) + f(ReadFault::OtherMemo) + f(ReadFault::Failed);
-    report(format("readers beside writers, %d record(s), seed %u: %d writers x %d writes = %ld, lost %ld; "
+    report(format("readers beside writers, %s, seed %u: %d writers x %d writes = %ld, lost %ld; "
                   "%d readers read %ld records: torn records %ld, half-written memos %ld, memos of another version %ld, "
                   "failed reads %ld; torn locked reads %ld; %s",
-                  records, seed, writers, writes, tally->writes.load(), tally->writes.load() - sum, readers,
+                  GetParam().name, seed, writers, writes, tally->writes.load(), tally->writes.load() - sum, readers,
                   tally->reads.load(), f(ReadFault::TornRecord), f(ReadFault::TornMemo), f(ReadFault::OtherMemo),
                   f(ReadFault::Failed), tally->lockedFaults.load(), orders.figures.c_str()));
     EXPECT_EQ(readFaults + tally->lockedFaults.load(), 0)
@@ -1002,8 +1042,11 @@ TEST_P(ReadersBesideWritersStress, ReadEveryRecordAndMemoWhole) {
     EXPECT_TRUE(orders.problems.empty()) << "orders after the writes:" << orders.problems;
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ReadersBesideWritersStress, ::testing::Values(1, 40),
-                         [](const auto& info) { return std::to_string(info.param) + "Records"; });
+// One record of 4 KB hammered: it spans two pages of the file, where a read
+// beside a write tears most readily.
+INSTANTIATE_TEST_SUITE_P(Tables, ReadersBesideWritersStress,
+                         ::testing::Values(ReadCase{"OneWideRecord", 1, 16}, ReadCase{"FortyRecords", 40, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // 4. Writers killed at random moments beside survivors that write on.
@@ -1015,7 +1058,7 @@ struct KillTally {
     std::atomic<int> release{0};
     std::atomic<long> commits{0};       // all writers
     std::atomic<long> victimCommits{0}; // the writer now running to be killed
-    std::atomic<long> lockedFaults{0};
+    std::atomic<long> lockedFaults{0}; // locked reads no committed version, seeks that missed
     Notes notes;
 };
 
@@ -1046,7 +1089,7 @@ void writeVersions(const std::string& path, const std::string& journalPath, int 
             t.append();
             // The new record comes locked unless another writer holds the file lock.
             retry([&] { return t.lockRecord(); }, end, format("the lock of appended record %u", t.recNo()));
-            const Version v = makeVersion(100000L * (writer + 1) + ++appended, 1, rng);
+            const Version v = makeVersion(t, 100000L * (writer + 1) + ++appended, 1, rng);
             putVersion(t, v);
             t.commit();
             logCommit(v);
@@ -1059,12 +1102,16 @@ void writeVersions(const std::string& path, const std::string& journalPath, int 
         const ReadOutcome unlocked = readVersion(t);
         if (unlocked.blank())
             continue; // an append its writer did not live to fill
-        // The key for a seek only from a whole read; readers' faults are another test's.
-        Way way = static_cast<Way>(rng() % 4);
-        if (way == Way::Seek && unlocked.fault != ReadFault::None)
-            way = Way::ByNumber;
+        // Locked on the record itself, so that what a locked read finds wrong
+        // is what a crash left (the other ways have a test of their own); the
+        // key for a seek only from a whole read.
+        const Way way = rng() % 2 && unlocked.fault == ReadFault::None ? Way::Seek : Way::Current;
         const long id = unlocked.version.id;
-        lockAndGo(t, way, recno, str(id, 6), 1 + rng() % count, rng, end);
+        if (!lockAndGo(t, way, recno, str(id, 6), 1 + rng() % count, rng, end)) {
+            ++tally.lockedFaults;
+            tally.notes.add(format("writer %d: seek of id %ld (record %u) in order ID found nothing", writer, id, recno));
+            continue;
+        }
         const ReadOutcome locked = readVersion(t);
         if (locked.fault != ReadFault::None || (unlocked.fault == ReadFault::None && locked.version.id != id)) {
             ++tally.lockedFaults;
@@ -1075,7 +1122,7 @@ void writeVersions(const std::string& path, const std::string& journalPath, int 
             t.unlock();
             continue;
         }
-        const Version v = makeVersion(locked.version.id, locked.version.seq + 1, rng);
+        const Version v = makeVersion(t, locked.version.id, locked.version.seq + 1, rng);
         putVersion(t, v);
         t.commit();
         logCommit(v);
@@ -1130,7 +1177,7 @@ TEST_F(TableTest, StressWritersKilledAtRandomMomentsLoseNothingCommitted) {
         const auto folder = dir.path() / ("trial" + std::to_string(trial));
         std::filesystem::create_directory(folder);
         const std::string path = (folder / "DATA.DBF").string();
-        createVersionTable(path, records, seed + trial);
+        createVersionTable(path, records, 1, seed + trial);
         Shared<KillTally> tally;
         Children children;
         int writer = 0;
@@ -1231,7 +1278,8 @@ TEST_F(TableTest, StressWritersKilledAtRandomMomentsLoseNothingCommitted) {
             if (!orders.problems.empty())
                 problems += orders.problems;
             if (tally->lockedFaults.load())
-                problems += format("\n  %ld locked reads were no committed version:", tally->lockedFaults.load()) +
+                problems += format("\n  %ld locked reads were no committed version or seeks missed:",
+                                   tally->lockedFaults.load()) +
                             tally->notes.all();
         }
         tally->release = 1;
