@@ -17,15 +17,6 @@ constexpr int kLeafSpace = 512 - 24;
 constexpr int kInteriorSpace = 512 - 12;
 constexpr int kTagNameLength = 10;
 constexpr std::uint32_t kMarkOffset = 256;
-constexpr char kMark[4] = {'C', 'V', 'X', 'W'};
-
-// Whether a file header (its first kMarkOffset + 4 bytes) says an update is under way.
-bool markedHeader(const unsigned char* h) {
-    if (std::memcmp(h + kMarkOffset, kMark, 4) == 0)
-        return true;
-    return std::memcmp(h + 16, "CVX1", 4) == 0 && (le32(h + 24) & 1) != 0;
-}
-
 
 int bitsFor(std::uint32_t v) {
     int bits = 1;
@@ -493,7 +484,7 @@ private:
 };
 
 CdxBag::CdxBag(std::shared_ptr<SharedFile> file, bool shared, KeyTypeOf keyTypeOf)
-    : FileIndexBag(std::move(file), shared), m_keyTypeOf(std::move(keyTypeOf)) {}
+    : FileIndexBag(std::move(file), shared, kMarkOffset), m_keyTypeOf(std::move(keyTypeOf)) {}
 
 CdxBag::~CdxBag() = default;
 
@@ -891,35 +882,25 @@ void CdxBag::writeDirtyNodes() {
     }
 }
 
-void CdxBag::writeMark(bool updating) {
-    static const char zero[4] = {};
-    m_file->writeAt(updating ? kMark : zero, 4, kMarkOffset);
-    m_updatingOnDisk = updating;
-}
-
 // A writer reads m_fileEnd from here too: the file grows only with a new
 // version, which reloads it.
 bool CdxBag::checkState() {
     unsigned char h[kMarkOffset + 4];
-    if (m_file->readSome(h, sizeof h, 0) != sizeof h)
-        damaged("index file is truncated");
-    if (markedHeader(h) && !m_updatingOnDisk)
+    bool marked = readHeaderMarked(h);
+    // The flag of an earlier version of the engine, behind "CVX1".
+    if (!m_updatingOnDisk && std::memcmp(h + 16, "CVX1", 4) == 0 && (le32(h + 24) & 1) != 0)
+        marked = true;
+    if (marked)
         return true;
     if (m_mustReload || !m_directory || le32(h + 8) != m_version || le32(h) != m_directory->m_root)
         load();
     return false;
 }
 
-void CdxBag::writeBegun() {
-    if (!m_updatingOnDisk)
-        writeMark(true);
-}
-
 void CdxBag::writeAbandoned() {
     // What is on disk stays marked as being updated; nothing half-done is written.
+    FileIndexBag::writeAbandoned();
     dropCache();
-    m_mustReload = true;
-    m_updatingOnDisk = false;
 }
 
 void CdxBag::flush() {
@@ -987,7 +968,7 @@ void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vecto
         m_file->writeAt(image.data(), kHeaderSize, 0);
         m_updatingOnDisk = false;
     } else {
-        std::memcpy(h + kMarkOffset, kMark, 4);
+        std::memcpy(h + kMarkOffset, kUpdateMark, 4);
         m_file->writeAt(image.data(), image.size(), 0);
         m_file->truncate(image.size());
         writeMark(false);

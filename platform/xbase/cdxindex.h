@@ -67,7 +67,6 @@ private:
 
     void load() override;
     bool checkState() override;
-    void writeBegun() override;
     void writeAbandoned() override;
     void dropCache();
     Node& node(std::uint32_t offset, const Tree& tree);
@@ -75,7 +74,6 @@ private:
     void markDirty(Node& n);
     void writeNode(const Node& n, const Tree& tree);
     void writeDirtyNodes();
-    void writeMark(bool updating);
     void readTagHeader(Tree& tree);
 
     KeyTypeOf m_keyTypeOf;
@@ -86,8 +84,6 @@ private:
     std::uint32_t m_version = 0;
     std::uint32_t m_fileEnd = 0;
     std::uint32_t m_generation = 1;
-    bool m_updatingOnDisk = false; // this object set the file's mark
-    bool m_mustReload = false;     // an update was abandoned: what is cached is not the file
     bool m_oldMarker = false;      // bytes 16-27 carry an earlier version's "CVX1" fields
     unsigned char m_header16[12] = {}; // bytes 16-27 of the file header as found
 

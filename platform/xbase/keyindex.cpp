@@ -11,6 +11,23 @@ void FileIndexBag::damaged(const std::string& what) const {
     throw Error(Error::Kind::Damaged, path() + ": " + what);
 }
 
+bool FileIndexBag::readHeaderMarked(unsigned char* header) {
+    if (m_file->readSome(header, m_markOffset + 4, 0) != m_markOffset + 4)
+        damaged("index file is truncated");
+    return std::memcmp(header + m_markOffset, kUpdateMark, 4) == 0 && !m_updatingOnDisk;
+}
+
+void FileIndexBag::writeMark(bool updating) {
+    static const char zero[4] = {};
+    m_file->writeAt(updating ? kUpdateMark : zero, 4, m_markOffset);
+    m_updatingOnDisk = updating;
+}
+
+void FileIndexBag::writeAbandoned() {
+    m_mustReload = true;
+    m_updatingOnDisk = false; // the mark stays on the file
+}
+
 void FileIndexBag::loadLocked() {
     WaitLock lock;
     if (m_shared)
@@ -64,7 +81,8 @@ bool FileIndexBag::beginWrite() {
         return false;
     m_writeDepth = 1;
     try {
-        writeBegun();
+        if (!m_updatingOnDisk)
+            writeMark(true);
     } catch (...) {
         m_writeDepth = 0;
         m_lock.release();

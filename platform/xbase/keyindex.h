@@ -99,27 +99,34 @@ public:
     bool beginRepair(bool forWriting = true) override;
 
 protected:
-    FileIndexBag(std::shared_ptr<SharedFile> file, bool shared) : m_file(std::move(file)), m_shared(shared) {}
+    // markOffset: where the file's header holds kUpdateMark while an update
+    // is under way (zero bytes otherwise).
+    FileIndexBag(std::shared_ptr<SharedFile> file, bool shared, std::uint32_t markOffset)
+        : m_file(std::move(file)), m_shared(shared), m_markOffset(markOffset) {}
 
     // Reads what is cached of the file afresh; throws Damaged.
     virtual void load() = 0;
     // Under the lock: true when the file is marked as being updated by
     // someone else than this object; otherwise re-reads the file when
-    // another process changed it.
+    // another process changed it (or m_mustReload).
     virtual bool checkState() = 0;
-    // The outermost write session has begun (and holds the lock when
-    // shared): the file is marked as being updated.
-    virtual void writeBegun() {}
     // The outermost write session was abandoned; nothing of it may be written.
-    virtual void writeAbandoned() {}
+    virtual void writeAbandoned();
 
+    // Reads the file's header up to and with the mark (markOffset + 4
+    // bytes) into `header`; true when it carries the mark of an update that
+    // is not this object's own. Throws Damaged when the file is shorter.
+    bool readHeaderMarked(unsigned char* header);
+    void writeMark(bool updating);
     // load() under the read lock (shared mode), for opening the file.
     void loadLocked();
     [[noreturn]] void damaged(const std::string& what) const;
 
     std::shared_ptr<SharedFile> m_file;
     bool m_shared;
-    bool m_broken = false; // exclusive mode: an update failed; cleared by rebuild()
+    bool m_broken = false;         // exclusive mode: an update failed; cleared by rebuild()
+    bool m_updatingOnDisk = false; // this object set the file's mark
+    bool m_mustReload = false;     // an update was abandoned: what is cached is not the file
 
 private:
     // Opens the outermost session: takes the lock and looks at the file.
@@ -127,10 +134,14 @@ private:
     // file fails, the lock is given back and the error thrown.
     bool lockAndCheck(bool exclusive);
 
+    std::uint32_t m_markOffset;
     int m_readDepth = 0;
     int m_writeDepth = 0;
     WaitLock m_lock;
 };
+
+// The mark of an index update under way (see FileIndexBag).
+inline constexpr char kUpdateMark[4] = {'C', 'V', 'X', 'W'};
 
 // Sort and search keys: byte order, then record number.
 inline int compareKeys(std::string_view a, std::string_view b) {

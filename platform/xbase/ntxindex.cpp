@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::uint32_t kNtxPage = 1024;
 constexpr std::uint32_t kMarkOffset = 1020;
-constexpr char kMark[4] = {'C', 'V', 'X', 'W'};
 
 
 int maxItemsFor(int keyLength) {
@@ -29,6 +28,8 @@ bool less(const IndexEntry& a, std::string_view key, std::uint32_t recno) {
 }
 
 } // namespace
+
+NtxBag::NtxBag(std::shared_ptr<SharedFile> file, bool shared) : FileIndexBag(std::move(file), shared, kMarkOffset) {}
 
 std::unique_ptr<NtxBag> NtxBag::open(const std::string& path, bool shared, KeyTypeOf keyTypeOf) {
     std::unique_ptr<NtxBag> bag(new NtxBag(SharedFile::open(path), shared));
@@ -92,7 +93,7 @@ void NtxBag::load() {
     m_entries.clear();
     m_dirty = false;
     m_mustReload = false;
-    if (std::memcmp(h + kMarkOffset, kMark, 4) == 0)
+    if (std::memcmp(h + kMarkOffset, kUpdateMark, 4) == 0)
         return; // left half written: its pages are not read, it is built again
     std::vector<unsigned char> page(kNtxPage);
     const std::uint64_t pages = size / kNtxPage;
@@ -191,7 +192,7 @@ void NtxBag::write() {
     std::memcpy(h + 22, m_def.expression.data(), std::min<std::size_t>(m_def.expression.size(), 255));
     h[278] = m_def.unique ? 1 : 0;
     // Marked before the first page changes, the mark cleared after the last.
-    std::memcpy(h + kMarkOffset, kMark, 4);
+    std::memcpy(h + kMarkOffset, kUpdateMark, 4);
     if (!m_updatingOnDisk)
         writeMark(true);
     m_file->writeAt(image.data(), image.size(), 0);
@@ -200,31 +201,13 @@ void NtxBag::write() {
     m_dirty = false;
 }
 
-void NtxBag::writeMark(bool updating) {
-    static const char zero[4] = {};
-    m_file->writeAt(updating ? kMark : zero, 4, kMarkOffset);
-    m_updatingOnDisk = updating;
-}
-
 bool NtxBag::checkState() {
     unsigned char h[kMarkOffset + 4];
-    if (m_file->readSome(h, sizeof h, 0) != sizeof h)
-        damaged("index file is truncated");
-    if (std::memcmp(h + kMarkOffset, kMark, 4) == 0 && !m_updatingOnDisk)
+    if (readHeaderMarked(h))
         return true;
     if (m_mustReload || le16(h + 2) != m_version)
         load();
     return false;
-}
-
-void NtxBag::writeBegun() {
-    if (!m_updatingOnDisk)
-        writeMark(true);
-}
-
-void NtxBag::writeAbandoned() {
-    m_mustReload = true;
-    m_updatingOnDisk = false;
 }
 
 // After an abandoned update (m_broken) nothing is written: the file keeps

@@ -30,7 +30,7 @@ public:
                  std::vector<std::vector<IndexEntry>>& entries) override;
 
 private:
-    NtxBag(std::shared_ptr<SharedFile> file, bool shared) : FileIndexBag(std::move(file), shared) {}
+    NtxBag(std::shared_ptr<SharedFile> file, bool shared);
 
     const OrderDefinition& definition() const override { return m_def; }
     bool lowerBound(std::string_view key, std::uint32_t recno, IndexEntry& out) override;
@@ -43,9 +43,6 @@ private:
 
     void load() override;
     bool checkState() override;
-    void writeBegun() override;
-    void writeAbandoned() override;
-    void writeMark(bool updating);
     void write();
     std::size_t position(std::string_view key, std::uint32_t recno) const;
     std::string normalise(std::string_view key) const;
@@ -55,8 +52,6 @@ private:
     std::vector<IndexEntry> m_entries;
     std::uint16_t m_version = 0;
     bool m_dirty = false;
-    bool m_updatingOnDisk = false; // this object set the file's mark
-    bool m_mustReload = false;
 };
 
 } // namespace xbase

@@ -142,22 +142,26 @@ void SharedFile::truncate(std::uint64_t size) {
         throw Error(systemError(m_path, "cannot truncate"));
 }
 
-std::size_t SharedFile::readWhole(void* buffer, std::size_t n, std::uint64_t offset) {
-    if (n == 0)
-        return 0;
-    std::lock_guard<std::mutex> io(m_ioMutex);
-    const bool locked = m_wholeLocks && fcntlLock(kWholeBase + offset, n, F_RDLCK, true);
-    std::size_t got = 0;
+template <typename Io>
+auto SharedFile::whole(std::uint64_t offset, std::size_t n, short type, Io io) {
+    std::lock_guard<std::mutex> guard(m_ioMutex);
+    const bool locked = m_wholeLocks && (type == F_RDLCK || m_writable) && fcntlLock(kWholeBase + offset, n, type, true);
     try {
-        got = readSome(buffer, n, offset);
+        auto result = io();
+        if (locked)
+            fcntlLock(kWholeBase + offset, n, F_UNLCK, false);
+        return result;
     } catch (...) {
         if (locked)
             fcntlLock(kWholeBase + offset, n, F_UNLCK, false);
         throw;
     }
-    if (locked)
-        fcntlLock(kWholeBase + offset, n, F_UNLCK, false);
-    return got;
+}
+
+std::size_t SharedFile::readWhole(void* buffer, std::size_t n, std::uint64_t offset) {
+    if (n == 0)
+        return 0;
+    return whole(offset, n, F_RDLCK, [&] { return readSome(buffer, n, offset); });
 }
 
 void SharedFile::writeWhole(const void* buffer, std::size_t n, std::uint64_t offset) {
@@ -165,17 +169,10 @@ void SharedFile::writeWhole(const void* buffer, std::size_t n, std::uint64_t off
         return;
     if (const WriteHook hook = g_writeHook.load(std::memory_order_relaxed))
         hook(m_path, offset, n);
-    std::lock_guard<std::mutex> io(m_ioMutex);
-    const bool locked = m_wholeLocks && m_writable && fcntlLock(kWholeBase + offset, n, F_WRLCK, true);
-    try {
+    whole(offset, n, F_WRLCK, [&] {
         write(buffer, n, offset);
-    } catch (...) {
-        if (locked)
-            fcntlLock(kWholeBase + offset, n, F_UNLCK, false);
-        throw;
-    }
-    if (locked)
-        fcntlLock(kWholeBase + offset, n, F_UNLCK, false);
+        return true;
+    });
 }
 
 const volatile unsigned char* SharedFile::headerPage() {

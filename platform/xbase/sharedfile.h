@@ -99,6 +99,9 @@ private:
     // order rules out (it sees processes, not threads) is waited out, unless
     // `upgrade` (then it is real and thrown).
     void write(const void* buffer, std::size_t n, std::uint64_t offset);
+    // Runs io() with [offset, offset + n) locked for it (see readWhole).
+    template <typename Io>
+    auto whole(std::uint64_t offset, std::size_t n, short type, Io io);
     bool fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait, bool upgrade = false);
     void unlockHeld(std::uint64_t offset, std::uint64_t length, const void* owner);
 

@@ -168,58 +168,22 @@ public:
         std::uint32_t m_recno;
     };
 
-    // Read sessions on every open index while a navigation runs. An index
-    // found left half-changed is built again first (see repairIndexes), and
-    // the sessions start over.
-    class ReadSession {
+    // Sessions on every open index, begun in their order: read sessions
+    // while a navigation runs, write sessions while a record and its keys
+    // are written (each index is marked as being updated until its session
+    // ends; left by an exception, the indexes stay marked and the next
+    // session builds them again). An index that refuses its session, found
+    // left half-changed, makes the begun ones end, the indexes be built
+    // again (repairIndexes), and the sessions start over.
+    template <bool Write>
+    class Sessions {
     public:
-        explicit ReadSession(Impl& t) : m_t(t) {
+        explicit Sessions(Impl& t) : m_t(t), m_exceptions(std::uncaught_exceptions()) {
             for (int attempt = 0;; ++attempt) {
                 IndexBag* refused = nullptr;
                 try {
                     for (auto& b : m_t.bags) {
-                        if (!b->beginRead()) {
-                            refused = b.get();
-                            break;
-                        }
-                        ++m_done;
-                    }
-                } catch (...) {
-                    end();
-                    throw;
-                }
-                if (!refused)
-                    return;
-                end();
-                m_t.repairIndexes(*refused, attempt);
-            }
-        }
-        ~ReadSession() { end(); }
-
-    private:
-        void end() {
-            for (std::size_t i = 0; i < m_done; ++i)
-                m_t.bags[i]->endRead();
-            m_done = 0;
-        }
-
-        Impl& m_t;
-        std::size_t m_done = 0;
-    };
-
-    // Write sessions on every open index while a record and its keys are
-    // written: each index is marked as being updated until its session
-    // ends. Left by an exception, the indexes stay marked: the next session
-    // builds them again. An index found left half-changed is built again
-    // first.
-    class WriteSession {
-    public:
-        explicit WriteSession(Impl& t) : m_t(t), m_exceptions(std::uncaught_exceptions()) {
-            for (int attempt = 0;; ++attempt) {
-                IndexBag* refused = nullptr;
-                try {
-                    for (auto& b : m_t.bags) {
-                        if (!b->beginWrite()) {
+                        if (!(Write ? b->beginWrite() : b->beginRead())) {
                             refused = b.get();
                             break;
                         }
@@ -236,7 +200,7 @@ public:
                 m_t.repairIndexes(*refused, attempt);
             }
         }
-        ~WriteSession() noexcept(false) {
+        ~Sessions() noexcept(false) {
             const bool failed = std::uncaught_exceptions() > m_exceptions;
             std::exception_ptr first = end(failed);
             if (first && !failed)
@@ -248,7 +212,10 @@ public:
             std::exception_ptr first;
             for (std::size_t i = 0; i < m_done; ++i) {
                 try {
-                    m_t.bags[i]->endWrite(failed);
+                    if (Write)
+                        m_t.bags[i]->endWrite(failed);
+                    else
+                        m_t.bags[i]->endRead();
                 } catch (...) {
                     if (!first)
                         first = std::current_exception();
@@ -262,6 +229,8 @@ public:
         int m_exceptions;
         std::size_t m_done = 0;
     };
+    using ReadSession = Sessions<false>;
+    using WriteSession = Sessions<true>;
 
     Impl(Table* owner, const std::string& p, const OpenOptions& options);
     ~Impl();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -332,6 +333,19 @@ TEST_F(TableTest, RecordAndFileLocksHoldBetweenProcesses) {
 
 // --- Writes start from what is committed ---------------------------------
 
+// A new table with these orders (name, key), filled by `fill` while it is
+// open exclusively.
+void makeTable(const std::string& path, const std::vector<FieldDef>& fields,
+               const std::vector<std::pair<std::string, std::string>>& orders,
+               const std::function<void(Table&)>& fill = {}) {
+    Table::create(path, fields);
+    Table t(path, {false});
+    for (const auto& [name, key] : orders)
+        t.createOrder(name, key);
+    if (fill)
+        fill(t);
+}
+
 // A process that stops at its first write of a record of `path` until told
 // to go on (the hook of the engine's writes, in that process only).
 struct PauseAtRecordWrite {
@@ -354,16 +368,13 @@ struct PauseAtRecordWrite {
 // count, and the order on the counter holds each record once.
 TEST_F(TableTest, LockingByNumberAndGoingThereStartsFromTheCommittedRecord) {
     const std::string path = dir.file("C.DBF");
-    Table::create(path, {{"NUM", 'N', 5}, {"NAME", 'C', 10}});
-    {
-        Table t(path, {false});
-        t.createOrder("NUM", "NUM");
+    makeTable(path, {{"NUM", 'N', 5}, {"NAME", 'C', 10}}, {{"NUM", "NUM"}}, [](Table& t) {
         for (const char* name : {"a", "b", "c"}) {
             t.append();
             t.put("NUM", Value::number(0));
             t.put("NAME", Value::text(name));
         }
-    }
+    });
     auto addOneToRecord2 = [&](Table& t) {
         t.goTo(1);
         if (!t.lockRecord(2))
@@ -410,16 +421,13 @@ TEST_F(TableTest, LockingByNumberAndGoingThereStartsFromTheCommittedRecord) {
 // A goTo, a seek and a lock show its record, and our write keeps its change.
 TEST_F(TableTest, ARecordAnotherProgramChangedIsSeenAtGoToSeekAndLock) {
     const std::string path = dir.file("P.DBF");
-    Table::create(path, {{"NAME", 'C', 10}, {"NUM", 'N', 5}});
-    {
-        Table t(path, {false});
-        t.createOrder("NAME", "NAME");
+    makeTable(path, {{"NAME", 'C', 10}, {"NUM", 'N', 5}}, {{"NAME", "NAME"}}, [](Table& t) {
         for (int i = 1; i <= 20; ++i) {
             t.append();
             t.put("NAME", Value::text("orig" + std::to_string(i)));
             t.put("NUM", Value::number(i));
         }
-    }
+    });
     Table a(path);
     a.setOrder(0);
     for (a.goTop(); !a.eof(); a.skip())
@@ -471,14 +479,12 @@ TEST_F(TableTest, ARecordAnotherProgramChangedIsSeenAtGoToSeekAndLock) {
 // writer stored after it.
 TEST_F(TableTest, AReaderReadsTheMemoOfTheVersionItHolds) {
     const std::string path = dir.file("M.DBF");
-    Table::create(path, {{"VER", 'N', 5}, {"NOTE", 'M', 10}});
     const std::string filler(40, 'x');
-    {
-        Table t(path, {false});
+    makeTable(path, {{"VER", 'N', 5}, {"NOTE", 'M', 10}}, {}, [&](Table& t) {
         t.append();
         t.put("VER", Value::number(1));
         t.put("NOTE", Value::memo("version 1 " + filler));
-    }
+    });
     Table reader(path);
     reader.goTop();
     ASSERT_EQ(reader.get("VER").asNumber(), 1);
@@ -506,18 +512,14 @@ TEST_F(TableTest, AReaderReadsTheMemoOfTheVersionItHolds) {
 // wrong.
 TEST_F(TableTest, LockedIncrementsLoseNothingWhicheverWayTheRecordIsLocked) {
     const std::string path = dir.file("COUNTERS.DBF");
-    Table::create(path, {{"NR", 'N', 3}, {"COUNT", 'N', 10}});
     constexpr int kCounters = 8;
-    {
-        Table t(path, {false});
-        t.createOrder("NR", "NR");
-        t.createOrder("COUNT", "COUNT");
+    makeTable(path, {{"NR", 'N', 3}, {"COUNT", 'N', 10}}, {{"NR", "NR"}, {"COUNT", "COUNT"}}, [](Table& t) {
         for (int i = 1; i <= kCounters; ++i) {
             t.append();
             t.put("NR", Value::number(i));
             t.put("COUNT", Value::number(0));
         }
-    }
+    });
     const int processes = 6;
     const int rounds = xbasetest::longRuns() ? 5000 : 800;
     std::vector<pid_t> children;
@@ -594,7 +596,6 @@ std::uint32_t checksum(std::string_view s) {
 TEST_F(TableTest, ReadersBesideWritersSeeWholeRecordsWithTheirOwnMemos) {
     const std::string path = dir.file("R.DBF");
     const std::string stop = dir.file("STOP");
-    Table::create(path, {{"ID", 'N', 4}, {"VER", 'N', 8}, {"TEXT", 'C', 200}, {"SUM", 'N', 10}, {"NOTE", 'M', 10}});
     constexpr int kRecords = 12;
     auto fill = [](Table& t, int id, int ver, std::mt19937& rng) {
         std::string text(200, ' ');
@@ -607,15 +608,14 @@ TEST_F(TableTest, ReadersBesideWritersSeeWholeRecordsWithTheirOwnMemos) {
         const std::string note = std::to_string(id) + "/" + std::to_string(ver) + ":" + text.substr(0, 20 + rng() % 150);
         t.put("NOTE", Value::memo(note));
     };
-    {
-        Table t(path, {false});
-        t.createOrder("ID", "ID");
-        std::mt19937 rng(1);
-        for (int i = 1; i <= kRecords; ++i) {
-            t.append();
-            fill(t, i, 0, rng);
-        }
-    }
+    makeTable(path, {{"ID", 'N', 4}, {"VER", 'N', 8}, {"TEXT", 'C', 200}, {"SUM", 'N', 10}, {"NOTE", 'M', 10}},
+              {{"ID", "ID"}}, [&](Table& t) {
+                  std::mt19937 rng(1);
+                  for (int i = 1; i <= kRecords; ++i) {
+                      t.append();
+                      fill(t, i, 0, rng);
+                  }
+              });
     const int writes = xbasetest::longRuns() ? 20000 : 600;
     std::vector<pid_t> writers, readers;
     for (int w = 0; w < 2; ++w) {
@@ -681,12 +681,7 @@ TEST_F(TableTest, ReadersBesideWritersSeeWholeRecordsWithTheirOwnMemos) {
 // its own on the same file: both finish.
 TEST_F(TableTest, AnAppendingAndAWalkingThreadDoNotDeadlock) {
     const std::string path = dir.file("T.DBF");
-    Table::create(path, {{"NAME", 'C', 12}, {"NR", 'N', 6}});
-    {
-        Table t(path, {false});
-        t.createOrder("NAME", "UPPER(NAME)");
-        t.createOrder("NR", "NR");
-    }
+    makeTable(path, {{"NAME", 'C', 12}, {"NR", 'N', 6}}, {{"NAME", "UPPER(NAME)"}, {"NR", "NR"}});
     const int appends = xbasetest::longRuns() ? 20000 : 3000;
     const pid_t child = spawn([&]() {
         std::atomic<bool> done{false};

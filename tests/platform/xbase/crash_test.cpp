@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <random>
 #include <set>
 
@@ -124,73 +126,50 @@ void writeOn(Table& t, int round) {
     t.unlock();
 }
 
-class KilledWriter : public TableTest, public ::testing::WithParamInterface<std::string> {};
+// One write of a child process, which it has killed at its n-th write to
+// any file, and what a survivor may find of it.
+struct WriteCase {
+    const char* name;
+    std::function<bool(Table&, int n)> write;
+    std::function<void(Table& survivor)> check;
+};
 
-TEST_P(KilledWriter, AtAnyOfItsWritesLeavesTheCommittedRecordAndMemo) {
-    const std::string driver = GetParam();
-    for (int n = 1;; ++n) {
-        SCOPED_TRACE("killed at write " + std::to_string(n));
-        xbasetest::TempDir folder;
-        const std::string path = folder.file("T.DBF");
-        makeTable(path, driver);
-        auto owner = openTable(path, driver);
-        Table& survivor = *owner;
-        survivor.goTop();
-        const pid_t child = spawn([&]() {
-            auto table = openTable(path, driver);
-            Table& t = *table;
-            t.goTo(2);
-            if (!t.lockRecord())
-                return false;
-            t.put("NAME", Value::text("renamed2"));
-            t.put("NR", Value::number(20));
-            t.put("NOTE", Value::memo(noteOf("renamed2")));
-            KillAtWrite::arm(n);
-            t.unlock();
-            setWriteHook(nullptr);
-            return true;
-        });
-        const xbasetest::Ended ended = waitEnded(child, 60, "the writer");
-        ASSERT_TRUE(ended.ok() || ended.killed());
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+const WriteCase kChange{
+    "Change",
+    [](Table& t, int n) {
+        t.goTo(2);
+        if (!t.lockRecord())
+            return false;
+        t.put("NAME", Value::text("renamed2"));
+        t.put("NR", Value::number(20));
+        t.put("NOTE", Value::memo(noteOf("renamed2")));
+        KillAtWrite::arm(n);
+        t.unlock();
+        return true;
+    },
+    [](Table& survivor) {
         survivor.setOrder(0);
         survivor.goTo(2);
         const std::string name = survivor.get("NAME").trimmed();
         EXPECT_TRUE(name == "name2" || name == "renamed2") << name;
         EXPECT_EQ(survivor.get("NR").asNumber(), name == "name2" ? 2 : 20);
         EXPECT_EQ(survivor.get("NOTE").asText(), noteOf(name));
-        writeOn(survivor, n);
-        expectWhole(survivor, "the survivor after writing on");
-        expectWhole(*openTable(path, driver), "a table opened afterwards");
-        if (ended.ok())
-            break; // the write ran through: every write of it was a kill point
-        ASSERT_LT(n, 100);
-    }
-}
+    }};
 
-TEST_P(KilledWriter, AppendingAtAnyOfItsWritesLeavesTableAndIndexesWhole) {
-    const std::string driver = GetParam();
-    for (int n = 1;; ++n) {
-        SCOPED_TRACE("killed at write " + std::to_string(n));
-        xbasetest::TempDir folder;
-        const std::string path = folder.file("T.DBF");
-        makeTable(path, driver);
-        auto owner = openTable(path, driver);
-        Table& survivor = *owner;
-        survivor.goTop();
-        const pid_t child = spawn([&]() {
-            auto table = openTable(path, driver);
-            Table& t = *table;
-            KillAtWrite::arm(n);
-            t.append();
-            t.put("NAME", Value::text("added"));
-            t.put("NR", Value::number(7));
-            t.put("NOTE", Value::memo(noteOf("added")));
-            t.unlock();
-            setWriteHook(nullptr);
-            return true;
-        });
-        const xbasetest::Ended ended = waitEnded(child, 60, "the appender");
-        ASSERT_TRUE(ended.ok() || ended.killed());
+const WriteCase kAppend{
+    "Append",
+    [](Table& t, int n) {
+        KillAtWrite::arm(n);
+        t.append();
+        t.put("NAME", Value::text("added"));
+        t.put("NR", Value::number(7));
+        t.put("NOTE", Value::memo(noteOf("added")));
+        t.unlock();
+        return true;
+    },
+    [](Table& survivor) {
         const std::uint32_t count = survivor.recCount();
         ASSERT_TRUE(count == 6 || count == 7) << count;
         if (count == 7) {
@@ -199,8 +178,32 @@ TEST_P(KilledWriter, AppendingAtAnyOfItsWritesLeavesTableAndIndexesWhole) {
             const std::string name = survivor.get("NAME").trimmed();
             EXPECT_TRUE(name.empty() || name == "added") << name;
         }
-        writeOn(survivor, n);
-        expectWhole(survivor, "the survivor after writing on");
+    }};
+
+class KilledAtWrite : public TableTest, public ::testing::WithParamInterface<std::tuple<std::string, WriteCase>> {};
+
+// Killed at its first write, then at its second, and so on until the write
+// runs through: every write is a kill point once. The survivor keeps the
+// table open throughout and writes on.
+TEST_P(KilledAtWrite, LeavesTheCommittedStateWhileASurvivorWritesOn) {
+    const auto& [driver, c] = GetParam();
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        xbasetest::TempDir folder;
+        const std::string path = folder.file("T.DBF");
+        makeTable(path, driver);
+        auto survivor = openTable(path, driver);
+        survivor->goTop();
+        const pid_t child = spawn([&]() {
+            const bool ok = c.write(*openTable(path, driver), n);
+            setWriteHook(nullptr);
+            return ok;
+        });
+        const xbasetest::Ended ended = waitEnded(child, 60, "the writer");
+        ASSERT_TRUE(ended.ok() || ended.killed());
+        c.check(*survivor);
+        writeOn(*survivor, n);
+        expectWhole(*survivor, "the survivor after writing on");
         expectWhole(*openTable(path, driver), "a table opened afterwards");
         if (ended.ok())
             break;
@@ -208,8 +211,14 @@ TEST_P(KilledWriter, AppendingAtAnyOfItsWritesLeavesTableAndIndexesWhole) {
     }
 }
 
-// Writers killed at random moments in a loop of appends and changes; the
-// survivor checks and writes on after each kill.
+INSTANTIATE_TEST_SUITE_P(Drivers, KilledAtWrite,
+                         ::testing::Combine(::testing::Values("DBFCDX", "DBFNTX"), ::testing::Values(kChange, kAppend)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         });
+
+class KilledWriter : public TableTest, public ::testing::WithParamInterface<std::string> {};
+
 // Writers killed at random moments in a loop of appends and changes, each
 // telling the test (through a pipe) which write it begins and when it is
 // done; the survivor checks and writes on after each kill. Every write
