@@ -38,7 +38,8 @@
 //   changed (readers of an index take a read lock there). In shared mode
 //   every read and write of records and of the header's record count locks
 //   the bytes it touches 4 GiB further out, for the system call only, so a
-//   read returns a record as one writer left it. Locks that are waited for
+//   read returns a record as one writer left it (a record the table holds
+//   locked is read without: nobody else writes it). Locks that are waited for
 //   are taken in one order: table header, the indexes in their order, the
 //   memo file, the bytes of one read or write.
 //   In shared mode a write needs the record (or file) locked; append locks
