@@ -677,16 +677,16 @@ TEST_F(TableTest, ReadersBesideWritersSeeWholeRecordsWithTheirOwnMemos) {
     t.verifyIndexes();
 }
 
-// One thread appends while another walks an order, each with a Table of
-// its own on the same file: both finish.
+// One thread appends while two others walk an order, each with a Table of
+// its own on the same file: all finish.
 TEST_F(TableTest, AnAppendingAndAWalkingThreadDoNotDeadlock) {
     const std::string path = dir.file("T.DBF");
     makeTable(path, {{"NAME", 'C', 12}, {"NR", 'N', 6}}, {{"NAME", "UPPER(NAME)"}, {"NR", "NR"}});
-    const int appends = xbasetest::longRuns() ? 20000 : 3000;
+    const int appends = xbasetest::longRuns() ? 20000 : 8000;
     const pid_t child = spawn([&]() {
         std::atomic<bool> done{false};
         std::atomic<bool> failed{false};
-        std::thread walker([&]() {
+        auto walk = [&]() {
             try {
                 Table t(path);
                 t.setOrder("NR");
@@ -704,7 +704,8 @@ TEST_F(TableTest, AnAppendingAndAWalkingThreadDoNotDeadlock) {
                 std::fprintf(stderr, "walker: %s\n", e.what());
                 failed = true;
             }
-        });
+        };
+        std::thread walkers[] = {std::thread(walk), std::thread(walk)};
         try {
             Table t(path);
             for (int i = 0; i < appends; ++i) {
@@ -718,10 +719,11 @@ TEST_F(TableTest, AnAppendingAndAWalkingThreadDoNotDeadlock) {
             failed = true;
         }
         done = true;
-        walker.join();
+        for (std::thread& walker : walkers)
+            walker.join();
         return !failed;
     });
-    EXPECT_TRUE(xbasetest::waitEnded(child, 40, "the appending and the walking thread").ok());
+    EXPECT_TRUE(xbasetest::waitEnded(child, 40, "the appending and the walking threads").ok());
     Table t(path);
     EXPECT_EQ(t.recCount(), static_cast<std::uint32_t>(appends));
     t.verifyIndexes();
