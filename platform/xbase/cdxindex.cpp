@@ -543,7 +543,7 @@ void CdxBag::load() {
     if (size > 0xFFFFFE00ull)
         damaged("index file is too large");
     m_fileEnd = static_cast<std::uint32_t>((size + kPage - 1) / kPage * kPage);
-    unsigned char h[32];
+    unsigned char h[kMarkOffset];
     m_file->readAt(h, sizeof h, 0);
     auto directory = std::make_unique<Tree>(*this, 0);
     directory->m_def.name = "(tag directory)";
@@ -584,10 +584,7 @@ void CdxBag::load() {
     }
     m_version = le32(h + 8);
     m_oldMarker = std::memcmp(h + 16, "CVX1", 4) == 0;
-    if (m_oldMarker)
-        std::memset(m_header16, 0, sizeof m_header16);
-    else
-        std::memcpy(m_header16, h + 16, sizeof m_header16);
+    std::memcpy(m_header, h, sizeof m_header);
     m_directory = std::move(directory);
     m_tags = std::move(loaded);
     m_mustReload = false;
@@ -894,6 +891,8 @@ bool CdxBag::checkState() {
         return true;
     if (m_mustReload || !m_directory || le32(h + 8) != m_version || le32(h) != m_directory->m_root)
         load();
+    else
+        std::memcpy(m_header, h, sizeof m_header);
     return false;
 }
 
@@ -903,20 +902,23 @@ void CdxBag::writeAbandoned() {
     dropCache();
 }
 
+// The pages, then in one write the new version (bytes 8-11), the rest of
+// the header as read under the lock (bytes 16-27 of an earlier version of
+// the engine cleared) and the mark cleared.
 void CdxBag::flush() {
     if (m_broken || (m_dirty.empty() && !m_updatingOnDisk))
         return;
     writeDirtyNodes();
     ++m_version;
-    unsigned char b[4];
-    put32(b, m_version);
-    m_file->writeAt(b, 4, 8);
-    if (m_oldMarker) {
-        static const unsigned char zero[12] = {};
-        m_file->writeAt(zero, sizeof zero, 16);
-        m_oldMarker = false;
-    }
-    writeMark(false);
+    unsigned char b[kMarkOffset + 4] = {};
+    std::memcpy(b, m_header, sizeof m_header);
+    put32(b + 8, m_version);
+    if (m_oldMarker)
+        std::memset(b + 16, 0, 12);
+    m_file->writeAt(b + 8, sizeof b - 8, 8);
+    std::memcpy(m_header, b, sizeof m_header);
+    m_oldMarker = false;
+    m_updatingOnDisk = false;
 }
 
 void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries) {
@@ -959,7 +961,8 @@ void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vecto
         damaged("index file would grow too large");
     writeHeader(image, 0, dirRoot, kTagNameLength, 0xE0, nullptr, version);
     auto* h = reinterpret_cast<unsigned char*>(image.data());
-    std::memcpy(h + 16, m_header16, sizeof m_header16);
+    if (!m_oldMarker)
+        std::memcpy(h + 16, m_header + 16, 12); // as found: other programs use them
     m_oldMarker = false;
     m_broken = false;
     if (start > kHeaderSize) {

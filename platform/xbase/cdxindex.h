@@ -84,8 +84,8 @@ private:
     std::uint32_t m_version = 0;
     std::uint32_t m_fileEnd = 0;
     std::uint32_t m_generation = 1;
-    bool m_oldMarker = false;      // bytes 16-27 carry an earlier version's "CVX1" fields
-    unsigned char m_header16[12] = {}; // bytes 16-27 of the file header as found
+    bool m_oldMarker = false;          // bytes 16-27 carry an earlier version's "CVX1" fields
+    unsigned char m_header[256] = {};  // the file header up to the mark, as last read under the lock
 
     friend class Tree;
 };
