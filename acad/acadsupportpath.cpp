@@ -42,8 +42,13 @@ bool holdsFolder(const QString& supportPath, const QString& folder) {
 
 bool CHKACADSUPPORTPATH(const QString& baseFolder) {
   const QStringList entries = supportFolderEntries();
-  const QString supportPath = ACADGETPROP(QStringLiteral("SUPPORTPATH")).toString();
-  LOGGING(QStringLiteral("AcadSupportPath: ") + supportPath);
+  // A read that gave up (AutoCAD busy) is no path: writing the addition in
+  // front of it would replace AutoCAD's whole support path.
+  const QVariant read = ACADGETPROP(QStringLiteral("SUPPORTPATH"));
+  const bool readable = read.typeId() == QMetaType::QString;
+  const QString supportPath = read.toString();
+  LOGGING(readable ? QStringLiteral("AcadSupportPath: ") + supportPath
+                   : QStringLiteral("AcadSupportPath konnte nicht gelesen werden"));
 
   QString addition;
   QString userFolder;
@@ -51,7 +56,7 @@ bool CHKACADSUPPORTPATH(const QString& baseFolder) {
   for (const QString& entry : entries) {
     const QString folder = QString(baseFolder).replace(QStringLiteral("\\SYS\\"), QStringLiteral("\\") + entry);
     if (entry == QLatin1String("USR")) userFolder = folder;
-    if (!holdsFolder(supportPath, folder) && DIREXISTS(folder)) {
+    if (readable && !holdsFolder(supportPath, folder) && DIREXISTS(folder)) {
       if (!addition.isEmpty()) addition += QLatin1Char(';');
       addition += folder;
       changed = true;

@@ -8,7 +8,9 @@
 // folder) that exist and are missing from AutoCAD's support path in front of
 // it, telling the user; then sets AutoCAD's plot-style folder by the user
 // setting "ACAD-Plotstiltabelle". True when nothing had to be added, false
-// when the support path was extended (it takes effect after a restart).
+// when the support path was extended (it takes effect after a restart). A
+// support path that cannot be read (AutoCAD stays busy until the time-out)
+// is not written: nothing is added and the result is true.
 bool CHKACADSUPPORTPATH(const QString& baseFolder);
 // Looks AutoCAD's main window up by its caption; always false. Calls nothing
 // on AutoCAD while goAcad is not bound.

@@ -6,6 +6,11 @@ include(GNUInstallDirs)
 # DGM, USR and HLP laid out from samples/workdir (component "workdir").
 set(CIVITECT_INSTALL_BINDIR DBK)
 
+# "suite": everything an installation needs (the programs, the libraries and
+# modules they load, the demo's files), without the tests and benchmarks.
+# scripts/run builds only this.
+add_custom_target(suite)
+
 # civitect_library(<name> [STATIC] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # A layer or library of the suite: a shared library installed into DBK/.
 function(civitect_library name)
@@ -15,6 +20,7 @@ function(civitect_library name)
   else()
     add_library(${name} SHARED ${ARG_SOURCES})
     install(TARGETS ${name} LIBRARY DESTINATION ${CIVITECT_INSTALL_BINDIR} COMPONENT programs)
+    add_dependencies(suite ${name})
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
@@ -26,6 +32,7 @@ function(civitect_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   install(TARGETS ${name} RUNTIME DESTINATION ${CIVITECT_INSTALL_BINDIR} COMPONENT programs)
+  add_dependencies(suite ${name})
 endfunction()
 
 # civitect_test(<name> SOURCES ... DEPS ... [NO_QT] [SERIAL] [TIMEOUT s])

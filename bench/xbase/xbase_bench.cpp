@@ -1,7 +1,9 @@
 // The table engine against SQLite, measured in one run on 1,000,000 records
 // with two orders (a 10-character upper-cased text key and a numeric key):
 // load, 100,000 random exact seeks reading one field, a full scan summing a
-// numeric field, and 10,000 random updates of an indexed field.
+// numeric field, 10,000 random updates of an indexed field, and building
+// both orders anew over the loaded records (as a reorganisation or an
+// upgrade of the files does).
 //
 // SQLite: an indexed table, prepared statements, one transaction for the
 // load (and one for the updates). The engine: the table opened exclusively
@@ -219,6 +221,29 @@ void sqliteScan(benchmark::State& state) {
     }
 }
 
+// --- building the orders ---------------------------------------------------
+
+void xbaseBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        Table t(data().dbf(), {false});
+        const auto start = std::chrono::steady_clock::now();
+        t.reindex();
+        t.close();
+        record(state, "build/xbase", start);
+    }
+}
+
+void sqliteBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        check(sqlite3_open(data().sqlite().c_str(), &db), db);
+        const auto start = std::chrono::steady_clock::now();
+        check(sqlite3_exec(db, "REINDEX t", nullptr, nullptr, nullptr), db);
+        record(state, "build/sqlite", start);
+        sqlite3_close(db);
+    }
+}
+
 // --- updates ---------------------------------------------------------------
 
 std::string randomName(std::mt19937& rng) {
@@ -282,6 +307,8 @@ void registerAll() {
     reg("scan/xbase shared", [](benchmark::State& s) { xbaseScan(s, true); });
     reg("scan/xbase exclusive", [](benchmark::State& s) { xbaseScan(s, false); });
     reg("scan/sqlite", sqliteScan);
+    reg("build/xbase", xbaseBuild);
+    reg("build/sqlite", sqliteBuild);
     reg("update/xbase shared", [](benchmark::State& s) { xbaseUpdate(s, true); });
     reg("update/xbase exclusive", [](benchmark::State& s) { xbaseUpdate(s, false); });
     reg("update/sqlite", sqliteUpdate);
@@ -295,7 +322,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nSQLite time / engine time (>= 1: the engine is at least as fast)\n");
-    for (const char* op : {"load", "seek", "scan", "update"}) {
+    for (const char* op : {"load", "seek", "scan", "build", "update"}) {
         const auto sqlite = seconds().find(std::string(op) + "/sqlite");
         if (sqlite == seconds().end())
             continue;

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
@@ -148,13 +147,9 @@ KRV2000* KRV2000::START() {
   const int left = std::max(registryInt(window, "X"), 0);
   const int top = std::max(registryInt(window, "Y"), 0);
   shell->statusBar()->show();
-  auto* permanent = new QLabel(GetResString(QStringLiteral("Civitect Manager"), 61002), shell->statusBar());
-  permanent->setObjectName(QStringLiteral("PERMANENTTEXT"));
-  shell->statusBar()->insertWidget(0, permanent, 1);
-  shell->setStatusItem(QStringLiteral("MAPVERSION"), QStringLiteral("CAD: ") + GETACADVERSION());
-  shell->statusItem(QStringLiteral("MAPVERSION"))->setMinimumWidth(380);
-  shell->setStatusItem(QStringLiteral("CVVERSION"), GETVERSION());
-  shell->statusItem(QStringLiteral("CVVERSION"))->setMinimumWidth(125);
+  shell->setStatusItem(QStringLiteral("PERMANENTTEXT"), GetResString(QStringLiteral("Civitect Manager"), 61002));
+  shell->setStatusItem(QStringLiteral("MAPVERSION"), QStringLiteral("CAD: ") + GETACADVERSION(), 380);
+  shell->setStatusItem(QStringLiteral("CVVERSION"), GETVERSION(), 125);
   shell->move(left, top);
   shell->resize(width, height);
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));

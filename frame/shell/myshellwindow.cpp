@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
+#include <QLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,11 +14,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include "frame/globals/globals.h"
 #include "frame/shell/projectkey.h"
@@ -79,7 +83,36 @@ STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW() {
   m_dataWindows.clear();
 }
 
-void STANDARDSHELLWINDOW::WINDOWCASCADE() { m_mdi->cascadeSubWindows(); }
+void STANDARDSHELLWINDOW::WINDOWCASCADE() {
+  // From the back to the front, the active window last: each window lies one
+  // title bar lower and further right than the one behind it, so every title
+  // bar stays in sight and the active window is in front. All take the same
+  // size, the area less the steps, but no less than two thirds of the area
+  // (nor their own minimum): more windows than that allows start a new
+  // cascade at the top left.
+  QMdiSubWindow* active = m_mdi->activeSubWindow();
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::StackingOrder))
+    if (!sub->isHidden() && !sub->isMinimized() && sub != active) windows << sub;
+  if (active && !active->isHidden() && !active->isMinimized()) windows << active;
+  if (windows.isEmpty()) return;
+  for (QMdiSubWindow* sub : std::as_const(windows))
+    if (sub->isMaximized()) sub->showNormal();
+
+  const QRect area = m_mdi->viewport()->rect();
+  const int step = qMax(1, windows.first()->contentsMargins().top()); // the title bar's height
+  QSize least = area.size() * 2 / 3;
+  for (QMdiSubWindow* sub : std::as_const(windows)) least = least.expandedTo(sub->minimumSizeHint());
+  const int fit = 1 + qMax(0, qMin(area.width() - least.width(), area.height() - least.height()) / step);
+  const int run = qMin(int(windows.size()), fit);
+  const QSize size = QSize(area.width(), area.height()) - QSize(step, step) * (run - 1);
+  for (int i = 0; i < windows.size(); ++i) {
+    const int place = i % run;
+    windows[i]->setGeometry(QRect(area.topLeft() + QPoint(place, place) * step, size.expandedTo(least)));
+    windows[i]->raise();
+  }
+  if (active) m_mdi->setActiveSubWindow(active);
+}
 void STANDARDSHELLWINDOW::WINDOWTILE() { m_mdi->tileSubWindows(); }
 
 void STANDARDSHELLWINDOW::WINDOWICON() {
@@ -192,20 +225,76 @@ MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner)
   connect(m_menu->windowListPopup(), &QMenu::aboutToShow, this, &MYSHELLWINDOW::fillWindowList);
 }
 
+namespace {
+
+// An item of the status bar: a sunken panel with its text centred. It asks
+// for its set width where the bar has room and never takes less than its
+// text needs. A panel that yields (the CAD version) gives way down to a few
+// letters when the bar's message needs the room; it then shortens its text
+// with "…" and shows it whole as its tool tip.
+class StatusPanel : public QLabel {
+public:
+  StatusPanel(const QString& name, bool yields, QWidget* parent) : QLabel(parent), m_yields(yields) {
+    setObjectName(name);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setAlignment(Qt::AlignCenter);
+    setContentsMargins(4, 0, 4, 0);
+  }
+  void setWidth(int width) {
+    m_width = width;
+    updateGeometry();
+  }
+  QSize sizeHint() const override {
+    QSize size = QLabel::sizeHint();
+    size.setWidth(qMax(size.width(), m_width));
+    return size;
+  }
+  QSize minimumSizeHint() const override {
+    QSize size = QLabel::minimumSizeHint();
+    const int frame = width() - contentsRect().width();
+    if (m_yields) size.setWidth(qMin(size.width(), frame + fontMetrics().horizontalAdvance(QStringLiteral("CAD…"))));
+    return size;
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    drawFrame(&p);
+    p.drawText(contentsRect(), int(alignment()), shownText());
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) {
+      if (shownText() != text()) QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+      else QToolTip::hideText();
+      return true;
+    }
+    return QLabel::event(event);
+  }
+
+private:
+  QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+
+  bool m_yields;
+  int m_width = 0;
+};
+
+} // namespace
+
 void MYSHELLWINDOW::buildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("OSTATUSBAR"));
   addStatusIconPlace(bar, QStringLiteral("MESSAGEAREA"), false);
+  // The permanent text stands where messages go and gives way to them.
+  auto* permanent = new QLabel(bar);
+  permanent->setObjectName(QStringLiteral("PERMANENTTEXT"));
+  bar->addWidget(permanent, 1);
+  m_statusItems.insert(permanent->objectName(), permanent);
   for (const char* name : {"MAPVERSION", "CVVERSION", "CLOCK"}) {
     addStatusIconPlace(bar, QString::fromLatin1(name), true);
-    auto* item = new QLabel(bar);
-    item->setObjectName(QString::fromLatin1(name));
-    item->setFrameShape(QFrame::StyledPanel);
-    item->setFrameShadow(QFrame::Sunken);
-    item->setMinimumWidth(fontMetrics().averageCharWidth() * (QByteArray(name) == "CLOCK" ? 8 : 14));
-    item->setAlignment(Qt::AlignCenter);
+    auto* item = new StatusPanel(QString::fromLatin1(name), QByteArray(name) == "MAPVERSION", bar);
     bar->addPermanentWidget(item);
-    m_statusItems.insert(QString::fromLatin1(name), item);
+    m_statusItems.insert(item->objectName(), item);
   }
   auto* clock = new QTimer(this);
   const auto tick = [this] {
@@ -214,6 +303,10 @@ void MYSHELLWINDOW::buildStatusBar() {
   connect(clock, &QTimer::timeout, this, tick);
   clock->start(1000);
   tick();
+  // A message (a hovered command's description, a progress text) gets the
+  // room it needs, at every size of the window.
+  connect(bar, &QStatusBar::messageChanged, this, &MYSHELLWINDOW::makeRoomForMessage);
+  bar->installEventFilter(this);
 
   // The progress bar others borrow: control 111 at the left of the bar,
   // range 0 to 100, hidden until used.
@@ -228,14 +321,48 @@ void MYSHELLWINDOW::buildStatusBar() {
   SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue<QObject*>(bar));
 }
 
+void MYSHELLWINDOW::makeRoomForMessage() {
+  QStatusBar* bar = statusBar();
+  QLabel* cad = statusItem(QStringLiteral("MAPVERSION"));
+  const QString message = bar->currentMessage();
+  if (message.isEmpty()) {
+    cad->setMaximumWidth(QWIDGETSIZE_MAX);
+    return;
+  }
+  // The bar writes its message from 6 pixels in up to 2 pixels before its
+  // first permanent item: the CAD version, or its icon when that shows. The
+  // CAD version ends where the items behind it begin; they move when the
+  // permanent text gives way to the message, so measure on the bar as it is
+  // laid out now, and again after the change.
+  const QWidget* icon = bar->findChild<QWidget*>(QStringLiteral("MAPVERSION_ICON"));
+  for (int pass = 0; pass < 3; ++pass) {
+    bar->layout()->activate();
+    int start = 6 + bar->fontMetrics().horizontalAdvance(message) + 2;
+    if (icon && icon->isVisible()) start += cad->x() - icon->x();
+    const int room = qMax(cad->minimumSizeHint().width(), cad->geometry().right() + 1 - start);
+    if (cad->maximumWidth() == room) return;
+    cad->setMaximumWidth(room);
+  }
+}
+
+bool MYSHELLWINDOW::eventFilter(QObject* watched, QEvent* event) {
+  // the bar lays its items out anew after the resize: measure then
+  if (watched == statusBar() && event->type() == QEvent::Resize)
+    QMetaObject::invokeMethod(this, &MYSHELLWINDOW::makeRoomForMessage, Qt::QueuedConnection);
+  return STANDARDSHELLWINDOW::eventFilter(watched, event);
+}
+
 void MYSHELLWINDOW::setSHELLPROGBAR(QProgressBar* bar) {
   if (bar) m_progress = bar;
 }
 
 QLabel* MYSHELLWINDOW::statusItem(const QString& name) const { return m_statusItems.value(name.toUpper()); }
 
-void MYSHELLWINDOW::setStatusItem(const QString& name, const QString& text) {
-  if (QLabel* item = statusItem(name)) item->setText(text);
+void MYSHELLWINDOW::setStatusItem(const QString& name, const QString& text, int width) {
+  QLabel* item = statusItem(name);
+  if (!item) return;
+  item->setText(text);
+  if (auto* panel = dynamic_cast<StatusPanel*>(item); panel && width > 0) panel->setWidth(width);
 }
 
 void MYSHELLWINDOW::fillWindowList() {

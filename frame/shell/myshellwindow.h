@@ -174,16 +174,23 @@ public:
   // no window has that key.
   Q_INVOKABLE QObject* ACTIVEDOCUMENT() const;
 
-  // Status-bar items: "MAPVERSION", "CVVERSION" and "CLOCK".
+  // Status-bar items: "PERMANENTTEXT" (where messages go), "MAPVERSION",
+  // "CVVERSION" and "CLOCK". A version item takes `width` pixels where the
+  // bar has room, and never less than its text needs (the CAD version gives
+  // way to a message).
   QLabel* statusItem(const QString& name) const;
-  void setStatusItem(const QString& name, const QString& text);
+  void setStatusItem(const QString& name, const QString& text, int width = 0);
 
   // How AUTOCADANZEIGEN brings AutoCAD to the front (the AutoCAD
   // connection installs it).
   void setAcadShow(std::function<void()> show) { m_acadShow = std::move(show); }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void buildStatusBar();
+  void makeRoomForMessage();
   void fillWindowList();
   void openRecent(int number);
   void focusOrOpen(const QString& windowClass);

@@ -44,7 +44,8 @@ WDTAWELCOME::WDTAWELCOME(QWidget* owner, const QString& workFolder)
   logo->setProperty("dlu", m_ui->WSDTALOGO->property("dlu"));
   delete m_ui->WSDTALOGO;
   m_ui->WSDTALOGO = logo;
-  setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
+  // The form sets its font before its style sheet, so every control takes it
+  // and lies where the dialog units of that font put it.
   ui::applyDialogUnits(this);
 
   const QString folder = workFolder.isEmpty() ? QCoreApplication::applicationDirPath() : workFolder;
@@ -94,13 +95,27 @@ QWidget* WDTAWELCOME::WELCOMEBITMAP() const { return m_ui->WSDTAWELCOMEBITMAP; }
 
 QWidget* WDTAWELCOME::OCXFILM() const { return m_ui->OCXFILM; }
 
+namespace {
+// The frame's pens: heavy along the top and left, light along the bottom and
+// right; each line runs along the middle of its pen.
+constexpr int kHeavyPen = 5;
+constexpr int kLightPen = 2;
+constexpr int kHeavyLine = 2;    // the top line's row, from the top edge
+constexpr int kLightLine = 2;    // the bottom and right lines, from the far edges
+} // namespace
+
+QRect WDTAWELCOME::inside() const {
+  const int top = kHeavyLine + kHeavyPen / 2 + 1, left = kHeavyPen / 2 + 1;
+  const int right = width() - kLightLine - kLightPen / 2 - 1, bottom = height() - kLightLine - kLightPen / 2 - 1;
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 void WDTAWELCOME::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
-  // a dark frame: heavy along the top and left, light along the bottom and right
   QPainter p(this);
   const int w = width(), h = height();
-  p.setPen(QPen(Qt::black, 5));
-  p.drawPolyline(QPolygon{QPoint(w, 2), QPoint(0, 2), QPoint(0, h - 2)});
-  p.setPen(QPen(Qt::black, 2));
-  p.drawPolyline(QPolygon{QPoint(0, h - 2), QPoint(w - 2, h - 2), QPoint(w - 2, 0)});
+  p.setPen(QPen(Qt::black, kHeavyPen));
+  p.drawPolyline(QPolygon{QPoint(w, kHeavyLine), QPoint(0, kHeavyLine), QPoint(0, h - kLightLine)});
+  p.setPen(QPen(Qt::black, kLightPen));
+  p.drawPolyline(QPolygon{QPoint(0, h - kLightLine), QPoint(w - kLightLine, h - kLightLine), QPoint(w - kLightLine, 0)});
 }

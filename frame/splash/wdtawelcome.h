@@ -24,6 +24,8 @@ public:
   QWidget* OCXFILM() const;
   // What plays: "video", "animation" or "" (nothing).
   QString playing() const { return m_playing; }
+  // The panel inside the dark frame: every control lies within it.
+  QRect inside() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

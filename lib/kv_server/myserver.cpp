@@ -57,14 +57,17 @@ bool copyOver(const QString& from, const QString& to) {
   return QFile::rename(tmp, to);
 }
 
+xbase::TableHold holdTable(const QString& dbf) { return xbase::TableHold(QFile::encodeName(dbf).toStdString()); }
+
 // Replaces the contents of the table file and its memo file together while
 // holding the table's exclusive-open lock, so that no other process has the
 // table open in between; when either write fails both get their backups
 // back. The files keep their identity (no rename), so the lock stays valid
-// for the whole replacement.
+// for the whole replacement. The table's index file (`index`, unless empty)
+// goes with the old contents, before anybody can open the new ones.
 bool replaceTableFiles(const QList<std::pair<QString, QString>>& targetsAndSources,
-                       const QList<std::pair<QString, QString>>& targetsAndBackups) {
-  const xbase::TableHold hold(QFile::encodeName(targetsAndSources.first().first).toStdString());
+                       const QList<std::pair<QString, QString>>& targetsAndBackups, const QString& index) {
+  const xbase::TableHold hold = holdTable(targetsAndSources.first().first);
   if (!hold.held()) return false;
   auto overwrite = [](const QString& target, const QString& source) {
     QFile in(source), out(target);
@@ -76,6 +79,8 @@ bool replaceTableFiles(const QList<std::pair<QString, QString>>& targetsAndSourc
   for (const auto& [target, source] : targetsAndSources) ok = ok && overwrite(target, source);
   if (!ok)
     for (const auto& [target, backup] : targetsAndBackups) overwrite(target, backup);
+  else if (!index.isEmpty())
+    QFile::remove(index);
   return ok;
 }
 
@@ -163,13 +168,17 @@ bool MyServer::CHKINDEXFROMDIC(const QString& dictionaryName) {
 // The steps of an upgrade:
 //  1-4  open the dictionary and the old table, take its record count;
 //  5    a table with the dictionary's number of fields is left alone;
-//  6-7  create <name>_New from the dictionary;
+//  6-7  create <name>_New from the dictionary, then open the table
+//       exclusively for the rest: a table another process has open is not
+//       touched (the user is told);
 //  8-9  copy every record (deleted ones too) into it;
 //  10-11 give the added fields their dictionary defaults, reporting progress;
 //  12   when the record counts agree: back up the old table (.BAK, memo .BA1)
-//       and put the new table and its memo file in its place, both or none;
-//  13-15 close everything and erase the table's index file, which the
-//       caller builds anew.
+//       and put the new table and its memo file in its place, both or none,
+//       and erase the table's index file, which the caller builds anew;
+//  13-15 close everything. After a failure the user was told of, nothing
+//       is erased; after another one the index file goes too, unless
+//       another process has the table open by then.
 bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, const QString& dictionaryName,
                                bool* fieldsAdded) {
   const QString drv = driver.isEmpty() ? QStringLiteral("DBFCDX") : driver.toUpper();
@@ -185,11 +194,19 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
     dictionary.CLOSE();
     return false;
   }
-  const int oldCount = old->RECCOUNT();
-  bool result = false;
   const QString bare = old->FILESPEC().FILENAME;
   const QString folder = old->FILESPEC().PATH;
   const QString memoExt = memoExtension(drv);
+  const QString dbf = inFolder(folder, bare + QStringLiteral(".DBF"));
+  QString index; // of the table, by its driver
+  if (drv.contains(QLatin1String("CDX")))
+    index = inFolder(folder, bare + QStringLiteral(".CDX"));
+  else if (drv.contains(QLatin1String("NTX")))
+    index = inFolder(folder, bare + QStringLiteral(".NTX"));
+  auto cannotUpdate = [&] {
+    ui::warningBox(nullptr, QStringLiteral("Datenprüfung"),
+                   QStringLiteral("Ich konnte die Datei ") + bare + QStringLiteral(" nicht aktualisieren!"));
+  };
 
   const QList<QVariantList> present = old->DBSTRUCT();
   const QList<QVariantList> wanted = dictionary.GETSTRUCTURE(dict);
@@ -198,15 +215,25 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
     dictionary.CLOSE();
     return true;
   }
-
   const QList<QVariantList> added = GETNEWFIELDS(wanted, present);
   const bool newHasMemo = hasMemo(wanted), oldHasMemo = hasMemo(present);
   const QString newName = bare + QStringLiteral("_New");
+  old->CLOSE();
   if (!CREATEFROMDIC(folder + newName + QStringLiteral(".DBF"), drv, dict)) {
-    old->CLOSE();
     dictionary.CLOSE();
     return false;
   }
+  // from here on nobody else may have the table open
+  old = std::make_unique<MyServer>(dbf, false, false, drv);
+  if (!old->USED()) {
+    fail(old->lastError());
+    cannotUpdate();
+    dictionary.CLOSE();
+    return false;
+  }
+  const int oldCount = old->RECCOUNT();
+  bool result = false;
+  bool reported = false;
 
   const bool showDeleted = xbase::Table::defaultShowDeleted();
   xbase::Table::setDefaultShowDeleted(true);
@@ -259,7 +286,6 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
         fresh.CLOSE();
         old->CLOSE();
         if (newCount == oldCount) {
-          const QString dbf = inFolder(folder, bare + QStringLiteral(".DBF"));
           const QString memo = inFolder(folder, bare + memoExt);
           const QString bak = inFolder(folder, bare + QStringLiteral(".BAK"));
           const QString ba1 = inFolder(folder, bare + QStringLiteral(".BA1"));
@@ -268,10 +294,11 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
             QList<std::pair<QString, QString>> backups{{dbf, bak}};
             if (newHasMemo) targets.append({memo, inFolder(folder, newName + memoExt)});
             if (oldHasMemo) backups.append({memo, ba1});
-            result = replaceTableFiles(targets, backups);
-            if (!result)
-              ui::warningBox(nullptr, QStringLiteral("Datenprüfung"),
-                             QStringLiteral("Ich konnte die Datei ") + bare + QStringLiteral(" nicht aktualisieren!"));
+            result = replaceTableFiles(targets, backups, index);
+            if (!result) {
+              cannotUpdate();
+              reported = true;
+            }
           }
         }
       } else {
@@ -283,10 +310,10 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
   xbase::Table::setDefaultShowDeleted(showDeleted);
   if (old->USED()) old->CLOSE();
 
-  const QString index = inFolder(folder, bare + (drv.contains(QLatin1String("NTX")) ? QStringLiteral(".NTX")
-                                                                                     : QStringLiteral(".CDX")));
-  if ((drv.contains(QLatin1String("CDX")) || drv.contains(QLatin1String("NTX"))) && QFile::exists(index))
-    QFile::remove(index);
+  if (!result && !reported && !index.isEmpty()) {
+    const xbase::TableHold hold = holdTable(dbf);
+    if (hold.held()) QFile::remove(index);
+  }
   dictionary.CLOSE();
   return result;
 }

@@ -15,7 +15,8 @@ public:
 
   // Brings a table up to the dictionary's structure (see the .cpp for the
   // steps). True when it had the dictionary's number of fields or was
-  // upgraded. `fieldsAdded` (optional) tells whether fields were added.
+  // upgraded. `fieldsAdded` (optional) tells whether fields were added. A
+  // table that another process has open is left as it is.
   bool CHKSTRUCFROMDIC(const QString& tableName, const QString& driver = QStringLiteral("DBFCDX"),
                        const QString& dictionaryName = QString(), bool* fieldsAdded = nullptr);
   // Creates an empty table from the dictionary; the dictionary name

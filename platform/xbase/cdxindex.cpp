@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace xbase {
 
@@ -17,6 +18,7 @@ constexpr int kLeafSpace = 512 - 24;
 constexpr int kInteriorSpace = 512 - 12;
 constexpr int kTagNameLength = 10;
 constexpr std::uint32_t kMarkOffset = 256;
+
 
 int bitsFor(std::uint32_t v) {
     int bits = 1;
@@ -52,6 +54,38 @@ int dupCount(const char* prev, const char* key, int limit) {
     return d;
 }
 
+// The description of a leaf's entries in its page (bytes 14-23).
+void putLeafFormat(unsigned char* p, const LeafFormat& f) {
+    put32(p + 14, f.recBits >= 32 ? 0xFFFFFFFFu : ((1u << f.recBits) - 1));
+    p[18] = static_cast<unsigned char>((1u << f.dupBits) - 1);
+    p[19] = static_cast<unsigned char>((1u << f.trailBits) - 1);
+    p[20] = static_cast<unsigned char>(f.recBits);
+    p[21] = static_cast<unsigned char>(f.dupBits);
+    p[22] = static_cast<unsigned char>(f.trailBits);
+    p[23] = static_cast<unsigned char>(f.bytes);
+}
+
+// Entry i of a leaf page: record number and counts at 24 + i * f.bytes,
+// the key bytes after the shared front and before the trailing ones just
+// below keyEnd, which moves down past them.
+void putLeafEntry(unsigned char* p, const LeafFormat& f, int i, int& keyEnd, const char* key, int kl, int dup,
+                  int trail, std::uint32_t recno) {
+    const int stored = kl - dup - trail;
+    keyEnd -= stored;
+    std::memcpy(p + keyEnd, key + dup, std::size_t(stored));
+    const std::uint64_t v =
+        std::uint64_t(recno) | (std::uint64_t(dup) << f.recBits) | (std::uint64_t(trail) << (f.recBits + f.dupBits));
+    for (int b = 0; b < f.bytes; ++b)
+        p[24 + i * f.bytes + b] = static_cast<unsigned char>(v >> (8 * b));
+}
+
+// An interior page's entry at e: key, record number and child page.
+void putInteriorEntry(unsigned char* e, const char* key, int kl, std::uint32_t recno, std::uint32_t child) {
+    std::memcpy(e, key, std::size_t(kl));
+    putBe32(e + kl, recno);
+    putBe32(e + kl + 4, child);
+}
+
 } // namespace
 
 struct CdxBag::Node {
@@ -72,6 +106,58 @@ struct CdxBag::Node {
     int count() const { return static_cast<int>(recnos.size()); }
     const char* key(int i, int keyLength) const { return keys.data() + std::size_t(i) * keyLength; }
 };
+
+namespace {
+
+// The bytes a leaf's entries and keys take (after the 24-byte page head).
+int leafBytes(const CdxBag::Node& n, int kl, char trail) {
+    std::uint32_t maxRec = 0;
+    for (std::uint32_t r : n.recnos)
+        maxRec = std::max(maxRec, r);
+    int size = n.count() * leafFormat(kl, maxRec).bytes;
+    for (int i = 0; i < n.count(); ++i) {
+        const char* k = n.key(i, kl);
+        const int t = trailCount(k, kl, trail);
+        size += kl - t - (i == 0 ? 0 : dupCount(n.key(i - 1, kl), k, kl - t));
+    }
+    return size;
+}
+
+bool pageFits(const CdxBag::Node& n, int kl, char trail) {
+    return n.leaf() ? leafBytes(n, kl, trail) <= kLeafSpace : n.count() * (kl + 8) <= kInteriorSpace;
+}
+
+// Encodes a page into the 512 bytes at p (zeroed by the caller); false,
+// with nothing written, when its entries do not fit.
+bool encodePage(unsigned char* p, const CdxBag::Node& n, int kl, char trail) {
+    if (!pageFits(n, kl, trail))
+        return false;
+    put16(p, n.attr);
+    put16(p + 2, static_cast<std::uint32_t>(n.count()));
+    put32(p + 4, n.left);
+    put32(p + 8, n.right);
+    if (!n.leaf()) {
+        for (int i = 0; i < n.count(); ++i)
+            putInteriorEntry(p + 12 + i * (kl + 8), n.key(i, kl), kl, n.recnos[i], n.children[i]);
+        return true;
+    }
+    std::uint32_t maxRec = 0;
+    for (std::uint32_t r : n.recnos)
+        maxRec = std::max(maxRec, r);
+    const LeafFormat f = leafFormat(kl, maxRec);
+    putLeafFormat(p, f);
+    int keyEnd = kPage;
+    for (int i = 0; i < n.count(); ++i) {
+        const char* k = n.key(i, kl);
+        const int t = trailCount(k, kl, trail);
+        const int d = i == 0 ? 0 : dupCount(n.key(i - 1, kl), k, kl - t);
+        putLeafEntry(p, f, i, keyEnd, k, kl, d, t, n.recnos[i]);
+    }
+    put16(p + 12, static_cast<std::uint32_t>(keyEnd - 24 - n.count() * f.bytes));
+    return true;
+}
+
+} // namespace
 
 class CdxBag::Tree final : public KeyIndex {
 public:
@@ -162,11 +248,12 @@ public:
         leaf.keys.erase(leaf.keys.begin() + std::ptrdiff_t(p.index) * m_keyLength,
                         leaf.keys.begin() + std::ptrdiff_t(p.index + 1) * m_keyLength);
         leaf.recnos.erase(leaf.recnos.begin() + p.index);
-        leaf.size = -1;
         m_bag.markDirty(leaf);
         ++m_bag.m_generation;
         if (leaf.count() == 0 && !path.empty())
             removeNode(p.leaf, path);
+        else if (leafSize(leaf) > kLeafSpace)
+            split(p.leaf, path); // the key after the removed one no longer shares its front
         else if (leaf.count() > 0 && p.index == leaf.count())
             propagateMax(path);
         return true;
@@ -208,6 +295,24 @@ public:
         }
     }
 
+    // A full check of the tree: every page fits and holds its entries in
+    // order, within the bounds its parent's entries set (an interior entry
+    // is the highest entry of its child), every leaf lies at one depth, and
+    // the leaf chain links the leaves in the order of the tree.
+    void check() {
+        std::vector<std::uint32_t> leaves;
+        std::unordered_set<std::uint32_t> seen;
+        int leafDepth = -1;
+        checkPage(m_root, 0, nullptr, 0, nullptr, 0, leafDepth, leaves, seen);
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            const Node& n = node(leaves[i]);
+            const std::uint32_t left = i == 0 ? kNone : leaves[i - 1];
+            const std::uint32_t right = i + 1 == leaves.size() ? kNone : leaves[i + 1];
+            if (n.left != left || n.right != right)
+                damagedPage(leaves[i], "leaf chain does not follow the tree");
+        }
+    }
+
     std::string normalise(std::string_view key) const {
         std::string k(key.substr(0, std::size_t(m_keyLength)));
         k.resize(std::size_t(m_keyLength), '\0');
@@ -227,16 +332,22 @@ public:
         std::uint32_t maxRec = 0;
         for (std::uint32_t r : n.recnos)
             maxRec = std::max(maxRec, r);
-        const LeafFormat f = leafFormat(m_keyLength, maxRec);
-        int size = n.count() * f.bytes;
-        for (int i = 0; i < n.count(); ++i)
-            size += entryCost(n, i);
-        n.size = size;
+        n.size = leafBytes(n, m_keyLength, m_trail);
         n.maxRecno = maxRec;
-        return size;
+        return n.size;
     }
 
     int interiorCapacity() const { return kInteriorSpace / (m_keyLength + 8); }
+
+    // A page changed in memory that would not fit its 512 bytes: nothing is
+    // written, and the bag is refused until it is built again.
+    [[noreturn]] void overfullPage(std::uint32_t offset) const {
+        m_bag.m_broken = true;
+        throw Error(Error::Kind::General, m_bag.path() + ": order " + m_def.name + ": the page at offset " +
+                                              std::to_string(offset) +
+                                              " does not fit its entries; nothing was written, the index must be "
+                                              "built again (REINDEX)");
+    }
 
     [[noreturn]] void damagedPage(std::uint32_t offset, const std::string& what) const {
         m_bag.damaged("order " + m_def.name + ": corrupt index page at offset " + std::to_string(offset) + ": " + what);
@@ -296,6 +407,52 @@ private:
             if (path)
                 path->push_back({off, i});
             off = n.children[i];
+        }
+    }
+
+    // Compares entry i of a page with (key, recno).
+    int compareEntry(const Node& n, int i, const char* key, std::uint32_t recno) const {
+        const int c = std::memcmp(n.key(i, m_keyLength), key, m_keyLength);
+        if (c != 0)
+            return c;
+        return n.recnos[i] < recno ? -1 : (n.recnos[i] > recno ? 1 : 0);
+    }
+
+    // Checks a page and what lies below it; its entries must lie above
+    // (low, lowRec) and not above (high, highRec) (null: no bound).
+    void checkPage(std::uint32_t off, int depth, const char* low, std::uint32_t lowRec, const char* high,
+                   std::uint32_t highRec, int& leafDepth, std::vector<std::uint32_t>& leaves,
+                   std::unordered_set<std::uint32_t>& seen) {
+        if (depth > 64)
+            damagedPage(off, "tree too deep");
+        if (!seen.insert(off).second)
+            damagedPage(off, "page is reached twice");
+        Node& n = node(off);
+        if (!pageFits(n, m_keyLength, m_trail))
+            damagedPage(off, "entries do not fit the page");
+        for (int i = 0; i < n.count(); ++i) {
+            if ((i == 0 && low && compareEntry(n, 0, low, lowRec) <= 0) ||
+                (i > 0 && compareEntry(n, i, n.key(i - 1, m_keyLength), n.recnos[i - 1]) <= 0))
+                damagedPage(off, "keys out of order");
+            if (high && compareEntry(n, i, high, highRec) > 0)
+                damagedPage(off, "key above its parent's entry");
+        }
+        if (n.leaf()) {
+            if (leafDepth < 0)
+                leafDepth = depth;
+            else if (leafDepth != depth)
+                damagedPage(off, "leaves at different depths");
+            leaves.push_back(off);
+            return;
+        }
+        if (n.count() == 0)
+            damagedPage(off, "interior page without entries");
+        for (int i = 0; i < n.count(); ++i) {
+            const std::string bound(n.key(i, m_keyLength), m_keyLength);
+            const std::string below = i == 0 ? std::string() : std::string(n.key(i - 1, m_keyLength), m_keyLength);
+            const bool lowest = i == 0;
+            checkPage(n.children[i], depth + 1, lowest ? low : below.data(), lowest ? lowRec : n.recnos[i - 1],
+                      bound.data(), n.recnos[i], leafDepth, leaves, seen);
         }
     }
 
@@ -381,67 +538,136 @@ private:
         }
     }
 
-    void split(std::uint32_t off, std::vector<Step>& path) {
-        const std::uint32_t rightOff = m_bag.allocatePage();
-        auto fresh = std::make_unique<Node>();
-        fresh->offset = rightOff;
-        fresh->owner = this;
-        Node& right = *fresh;
-        m_bag.m_cache[rightOff] = std::move(fresh);
-        Node& n = node(off);
-        right.attr = static_cast<std::uint16_t>(n.attr & ~1);
-        const int half = n.count() / 2;
-        right.keys.assign(n.keys.begin() + std::ptrdiff_t(half) * m_keyLength, n.keys.end());
-        right.recnos.assign(n.recnos.begin() + half, n.recnos.end());
-        n.keys.resize(std::size_t(half) * m_keyLength);
-        n.recnos.resize(half);
-        n.size = right.size = -1;
+    // Where the pages an overfull page becomes begin (indices of their first
+    // entries). Interior pages hold fixed-size entries and are cut by count.
+    // A leaf is cut by its encoded size, which changes at the cut: the first
+    // key of a page shares no front with a key before it. Two pages of about
+    // equal size when two suffice, else pages filled as far as they go (one
+    // key always fits a page).
+    std::vector<int> cutPoints(const Node& n) const {
+        const int count = n.count();
+        std::vector<int> cuts;
         if (!n.leaf()) {
-            right.children.assign(n.children.begin() + half, n.children.end());
-            n.children.resize(half);
+            const int capacity = interiorCapacity();
+            const int pages = (count + capacity - 1) / capacity;
+            for (int k = 1; k < pages; ++k)
+                cuts.push_back(count * k / pages);
+            return cuts;
         }
-        right.left = off;
-        right.right = n.right;
-        if (n.right != kNone) {
-            Node& after = node(n.right);
-            after.left = rightOff;
-            m_bag.markDirty(after);
+        std::uint32_t maxRec = 0;
+        for (std::uint32_t r : n.recnos)
+            maxRec = std::max(maxRec, r);
+        const int entryBytes = leafFormat(m_keyLength, maxRec).bytes;
+        std::vector<int> inPlace(count), first(count); // bytes of entry i after its neighbour, and as a page's first
+        for (int i = 0; i < count; ++i) {
+            const char* k = n.key(i, m_keyLength);
+            const int t = trailCount(k, m_keyLength, m_trail);
+            first[i] = entryBytes + m_keyLength - t;
+            inPlace[i] = i == 0 ? first[i] : first[i] - dupCount(n.key(i - 1, m_keyLength), k, m_keyLength - t);
         }
-        n.right = rightOff;
+        int total = 0;
+        for (int c : inPlace)
+            total += c;
+        int best = -1, bestLarger = kLeafSpace + 1, left = 0;
+        for (int i = 1; i < count; ++i) {
+            left += inPlace[i - 1];
+            const int right = total - left - inPlace[i] + first[i];
+            const int larger = std::max(left, right);
+            if (larger < bestLarger) {
+                best = i;
+                bestLarger = larger;
+            }
+        }
+        if (best > 0)
+            return {best};
+        int used = first[0];
+        for (int i = 1; i < count; ++i) {
+            if (used + inPlace[i] > kLeafSpace) {
+                cuts.push_back(i);
+                used = first[i];
+            } else {
+                used += inPlace[i];
+            }
+        }
+        return cuts;
+    }
+
+    Node& newNode(std::uint16_t attr) {
+        const std::uint32_t off = m_bag.allocatePage();
+        auto fresh = std::make_unique<Node>();
+        fresh->offset = off;
+        fresh->owner = this;
+        fresh->attr = attr;
+        Node& n = *fresh;
+        m_bag.m_cache[off] = std::move(fresh);
         m_bag.markDirty(n);
-        m_bag.markDirty(right);
+        return n;
+    }
+
+    // Cuts a page that no longer fits into pages that do, and enters the
+    // new ones in the parent (which may be cut in turn, up to a new root).
+    void split(std::uint32_t off, std::vector<Step>& path) {
+        Node& n = node(off);
+        const std::vector<int> cuts = cutPoints(n);
+        if (cuts.empty())
+            return; // it fits after all
+        const std::size_t kl = std::size_t(m_keyLength);
+        std::vector<Node*> pages{&n};
+        for (std::size_t k = 0; k < cuts.size(); ++k) {
+            const int from = cuts[k];
+            const int to = k + 1 < cuts.size() ? cuts[k + 1] : n.count();
+            Node& piece = newNode(static_cast<std::uint16_t>(n.attr & ~1));
+            piece.keys.assign(n.keys.begin() + std::ptrdiff_t(from * kl), n.keys.begin() + std::ptrdiff_t(to * kl));
+            piece.recnos.assign(n.recnos.begin() + from, n.recnos.begin() + to);
+            if (!n.leaf())
+                piece.children.assign(n.children.begin() + from, n.children.begin() + to);
+            pages.push_back(&piece);
+        }
+        n.keys.resize(std::size_t(cuts.front()) * kl);
+        n.recnos.resize(std::size_t(cuts.front()));
+        if (!n.leaf())
+            n.children.resize(std::size_t(cuts.front()));
+        const std::uint32_t after = n.right;
+        for (std::size_t k = 1; k < pages.size(); ++k) {
+            pages[k - 1]->right = pages[k]->offset;
+            pages[k]->left = pages[k - 1]->offset;
+        }
+        pages.back()->right = after;
+        if (after != kNone) {
+            Node& a = node(after);
+            a.left = pages.back()->offset;
+            m_bag.markDirty(a);
+        }
+        for (Node* page : pages)
+            page->size = -1;
+        m_bag.markDirty(n);
         if (path.empty()) {
-            const std::uint32_t rootOff = m_bag.allocatePage();
-            auto r = std::make_unique<Node>();
-            r->offset = rootOff;
-            r->owner = this;
-            r->attr = 1;
-            r->keys.resize(2 * std::size_t(m_keyLength));
-            r->recnos.resize(2);
-            r->children = {off, rightOff};
-            Node& root = *r;
-            m_bag.m_cache[rootOff] = std::move(r);
+            // The root was cut: a new root above it.
+            Node& root = newNode(1);
+            root.keys.resize(kl);
+            root.recnos.resize(1);
+            root.children = {off};
             n.attr = static_cast<std::uint16_t>(n.attr & ~1);
-            setEntryFromChild(root, 0, n);
-            setEntryFromChild(root, 1, right);
-            m_root = rootOff;
+            m_root = root.offset;
             unsigned char b[4];
             put32(b, m_root);
             m_bag.m_file->writeAt(b, 4, m_header);
-            return;
+            path.push_back({m_root, 0});
         }
         const Step s = path.back();
         path.pop_back();
         Node& parent = node(s.offset);
         setEntryFromChild(parent, s.index, n);
-        parent.keys.insert(parent.keys.begin() + std::ptrdiff_t(s.index + 1) * m_keyLength,
-                           std::size_t(m_keyLength), '\0');
-        parent.recnos.insert(parent.recnos.begin() + s.index + 1, 0);
-        parent.children.insert(parent.children.begin() + s.index + 1, rightOff);
-        setEntryFromChild(parent, s.index + 1, right);
+        for (std::size_t k = 1; k < pages.size(); ++k) {
+            const int at = s.index + static_cast<int>(k);
+            parent.keys.insert(parent.keys.begin() + std::ptrdiff_t(at * kl), kl, '\0');
+            parent.recnos.insert(parent.recnos.begin() + at, 0);
+            parent.children.insert(parent.children.begin() + at, pages[k]->offset);
+            setEntryFromChild(parent, at, *pages[k]);
+        }
         if (parent.count() > interiorCapacity())
             split(s.offset, path);
-        else if (s.index + 1 == parent.count() - 1)
+        else if (s.index + int(pages.size()) == parent.count())
             propagateMax(path);
     }
 
@@ -521,16 +747,28 @@ void CdxBag::readTagHeader(Tree& tree) {
         damaged("order " + tree.m_def.name + ": invalid key length " + std::to_string(tree.m_keyLength));
     if (tree.m_root % kPage != 0 || tree.m_root < kHeaderSize || std::uint64_t(tree.m_root) + kPage > m_file->size())
         damaged("order " + tree.m_def.name + ": root page pointer " + std::to_string(tree.m_root) + " is invalid");
+    // The expression pool: each text where its offset word places it. This
+    // engine once wrote both lengths added at 504, with the condition after
+    // the key expression; a condition placed on the key expression follows it.
     const char* pool = reinterpret_cast<const char*>(h + 512);
-    const std::size_t keyLen = strnlen(pool, 512);
-    if (keyLen == 512)
-        damaged("order " + tree.m_def.name + ": key expression is not terminated");
-    tree.m_def.expression.assign(pool, keyLen);
+    auto text = [&](std::size_t at, const char* what) {
+        if (at >= 512)
+            damaged("order " + tree.m_def.name + ": " + what + " lies outside the expression pool");
+        const std::size_t length = strnlen(pool + at, 512 - at);
+        if (at + length == 512)
+            damaged("order " + tree.m_def.name + ": " + what + " is not terminated");
+        return std::string(pool + at, length);
+    };
+    const std::size_t forAt = le16(h + 504), forLen = le16(h + 506), keyAt = le16(h + 508), keyLen = le16(h + 510);
+    tree.m_def.expression = text(keyAt, "key expression");
+    tree.m_def.condition.clear();
     if (options & 0x08) {
-        const std::size_t forLen = strnlen(pool + keyLen + 1, 511 - keyLen);
-        tree.m_def.condition.assign(pool + keyLen + 1, forLen);
-    } else {
-        tree.m_def.condition.clear();
+        std::size_t at = forAt;
+        if (keyAt == 0 && forLen > 0 && forAt == keyLen + forLen)
+            at = keyLen;
+        if (at == keyAt)
+            at = keyAt + tree.m_def.expression.size() + 1;
+        tree.m_def.condition = text(at, "FOR condition");
     }
 }
 
@@ -682,185 +920,142 @@ void CdxBag::markDirty(Node& n) {
     }
 }
 
-namespace {
-
-void encodeLeaf(unsigned char* p, const CdxBag::Node& n, int kl, char trail);
-
-} // namespace
-
 void CdxBag::writeNode(const Node& n, const Tree& tree) {
     unsigned char p[kPage];
     std::memset(p, 0, kPage);
-    const int kl = tree.m_keyLength;
-    if (n.leaf()) {
-        encodeLeaf(p, n, kl, tree.m_trail);
-    } else {
-        put16(p, n.attr);
-        put16(p + 2, static_cast<std::uint32_t>(n.count()));
-        put32(p + 4, n.left);
-        put32(p + 8, n.right);
-        for (int i = 0; i < n.count(); ++i) {
-            unsigned char* e = p + 12 + i * (kl + 8);
-            std::memcpy(e, n.key(i, kl), kl);
-            putBe32(e + kl, n.recnos[i]);
-            putBe32(e + kl + 4, n.children[i]);
-        }
-    }
+    if (!encodePage(p, n, tree.m_keyLength, tree.m_trail))
+        tree.overfullPage(n.offset);
     m_file->writeAt(p, kPage, n.offset);
 }
 
 namespace {
 
-void encodeLeaf(unsigned char* p, const CdxBag::Node& n, int kl, char trail) {
-    std::uint32_t maxRec = 0;
-    for (std::uint32_t r : n.recnos)
-        maxRec = std::max(maxRec, r);
-    const LeafFormat f = leafFormat(kl, maxRec);
-    put16(p, n.attr);
-    put16(p + 2, static_cast<std::uint32_t>(n.count()));
-    put32(p + 4, n.left);
-    put32(p + 8, n.right);
-    put32(p + 14, f.recBits >= 32 ? 0xFFFFFFFFu : ((1u << f.recBits) - 1));
-    p[18] = static_cast<unsigned char>((1u << f.dupBits) - 1);
-    p[19] = static_cast<unsigned char>((1u << f.trailBits) - 1);
-    p[20] = static_cast<unsigned char>(f.recBits);
-    p[21] = static_cast<unsigned char>(f.dupBits);
-    p[22] = static_cast<unsigned char>(f.trailBits);
-    p[23] = static_cast<unsigned char>(f.bytes);
-    int keyEnd = kPage;
-    for (int i = 0; i < n.count(); ++i) {
-        const char* k = n.key(i, kl);
-        const int t = trailCount(k, kl, trail);
-        const int d = i == 0 ? 0 : dupCount(n.key(i - 1, kl), k, kl - t);
-        const int stored = kl - d - t;
-        keyEnd -= stored;
-        std::memcpy(p + keyEnd, k + d, stored);
-        const std::uint64_t v = std::uint64_t(n.recnos[i]) | (std::uint64_t(d) << f.recBits) |
-                                (std::uint64_t(t) << (f.recBits + f.dupBits));
-        for (int b = 0; b < f.bytes; ++b)
-            p[24 + i * f.bytes + b] = static_cast<unsigned char>(v >> (8 * b));
+// Writes a file being built from its start to its end, through a buffer.
+class PageWriter {
+public:
+    // Writes from `start` on.
+    explicit PageWriter(SharedFile& file, std::uint32_t start = 0) : m_file(file), m_next(start) {
+        m_buffer.reserve(kChunk);
     }
-    put16(p + 12, static_cast<std::uint32_t>(keyEnd - 24 - n.count() * f.bytes));
-}
+    ~PageWriter() = default;
 
-// Builds the pages of one tree from sorted entries into `image` (the file
-// being written), taking pages from `next`; returns the root page.
-std::uint32_t buildTree(std::string& image, std::uint32_t& next, const std::vector<IndexEntry>& entries, int kl,
-                        char trail) {
-    auto newPage = [&]() {
-        const std::uint32_t off = next;
-        next += kPage;
-        if (image.size() < next)
-            image.resize(next, '\0');
-        return off;
-    };
+    std::uint32_t next() const { return m_next; }
+    // Zeroed room for `size` bytes at the end of the file; the pointer
+    // stays good until the next call.
+    unsigned char* add(std::uint32_t size = kPage) {
+        if (m_buffer.size() + size > kChunk)
+            flush();
+        const std::size_t at = m_buffer.size();
+        m_buffer.resize(at + size, 0);
+        m_next += size;
+        return m_buffer.data() + at;
+    }
+    void flush() {
+        m_file.writeAt(m_buffer.data(), m_buffer.size(), m_next - m_buffer.size());
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    SharedFile& m_file;
+    std::vector<unsigned char> m_buffer;
+    std::uint32_t m_next = 0;
+};
+
+// Writes the pages of one tree from sorted keys in one pass: the leaves
+// filled as far as they go, then each interior level over the one below,
+// up to the root. The pages of a level follow each other, so each one's
+// right neighbour is the next page but for the level's last. Returns the
+// root page.
+std::uint32_t buildTree(PageWriter& out, const KeyList& keys, char trail) {
+    const int kl = keys.keyLength();
+    // The pages of the level being written: offset and highest entry.
     struct Built {
         std::uint32_t offset;
-        std::string maxKey;
-        std::uint32_t maxRec;
+        const char* key;
+        std::uint32_t recno;
     };
-    std::vector<CdxBag::Node> level;
-    // Leaves, filled as far as they go.
-    {
-        CdxBag::Node cur;
-        cur.attr = 2;
-        int used = 0;
-        LeafFormat f = leafFormat(kl, 0);
-        std::uint32_t maxRec = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const IndexEntry& e = entries[i];
-            const int t = trailCount(e.key.data(), kl, trail);
-            const std::uint32_t newMax = std::max(maxRec, e.recno);
-            const LeafFormat nf = leafFormat(kl, newMax);
-            const int d = cur.count() == 0 ? 0 : dupCount(cur.key(cur.count() - 1, kl), e.key.data(), kl - t);
-            const int size = used + (nf.bytes - f.bytes) * cur.count() + nf.bytes + (kl - d - t);
-            if (cur.count() > 0 && size > kLeafSpace) {
-                level.push_back(std::move(cur));
-                cur = CdxBag::Node();
-                cur.attr = 2;
-                used = 0;
-                maxRec = 0;
-                f = leafFormat(kl, 0);
-                --i;
-                continue;
-            }
-            cur.keys.insert(cur.keys.end(), e.key.begin(), e.key.end());
-            cur.recnos.push_back(e.recno);
-            used = size;
-            f = nf;
-            maxRec = newMax;
+    std::vector<Built> level;
+    auto startPage = [&](std::uint16_t attr) {
+        const std::uint32_t off = out.next();
+        unsigned char* p = out.add();
+        put16(p, attr);
+        put32(p + 4, level.empty() ? kNone : level.back().offset);
+        put32(p + 8, off + kPage);
+        return p;
+    };
+
+    std::uint32_t maxRec = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        maxRec = std::max(maxRec, keys.recno(i));
+    const LeafFormat f = leafFormat(kl, maxRec);
+    const std::size_t n = keys.size();
+    std::size_t i = 0;
+    unsigned char* p = nullptr;
+    do {
+        const std::uint32_t off = out.next();
+        p = startPage(2);
+        putLeafFormat(p, f);
+        int count = 0;
+        int keyEnd = kPage;
+        for (; i < n; ++i) {
+            const char* k = keys.key(i);
+            const int t = trailCount(k, kl, trail);
+            const int d = count == 0 ? 0 : dupCount(keys.key(i - 1), k, kl - t);
+            if (count > 0 && 24 + (count + 1) * f.bytes > keyEnd - (kl - d - t))
+                break;
+            putLeafEntry(p, f, count++, keyEnd, k, kl, d, t, keys.recno(i));
         }
-        if (cur.count() > 0 || level.empty())
-            level.push_back(std::move(cur));
+        put16(p + 2, static_cast<std::uint32_t>(count));
+        put16(p + 12, static_cast<std::uint32_t>(keyEnd - 24 - count * f.bytes));
+        level.push_back({off, count > 0 ? keys.key(i - 1) : nullptr, count > 0 ? keys.recno(i - 1) : 0});
+    } while (i < n);
+    put32(p + 8, kNone);
+
+    const std::size_t capacity = kInteriorSpace / std::size_t(kl + 8);
+    while (level.size() > 1) {
+        const std::vector<Built> below = std::move(level);
+        level.clear();
+        for (std::size_t first = 0; first < below.size(); first += capacity) {
+            const std::size_t count = std::min(capacity, below.size() - first);
+            const std::uint32_t off = out.next();
+            p = startPage(0);
+            put16(p + 2, static_cast<std::uint32_t>(count));
+            unsigned char* e = p + 12;
+            for (std::size_t c = first; c < first + count; ++c, e += kl + 8)
+                putInteriorEntry(e, below[c].key, kl, below[c].recno, below[c].offset);
+            level.push_back({off, below[first + count - 1].key, below[first + count - 1].recno});
+        }
+        put32(p + 8, kNone);
     }
-    for (;;) {
-        for (auto& n : level)
-            n.offset = newPage();
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            level[i].left = i == 0 ? kNone : level[i - 1].offset;
-            level[i].right = i + 1 == level.size() ? kNone : level[i + 1].offset;
-        }
-        if (level.size() == 1)
-            level[0].attr |= 1;
-        for (const auto& n : level) {
-            auto* p = reinterpret_cast<unsigned char*>(image.data()) + n.offset;
-            if (n.leaf()) {
-                encodeLeaf(p, n, kl, trail);
-            } else {
-                put16(p, n.attr);
-                put16(p + 2, static_cast<std::uint32_t>(n.count()));
-                put32(p + 4, n.left);
-                put32(p + 8, n.right);
-                for (int i = 0; i < n.count(); ++i) {
-                    unsigned char* e = p + 12 + i * (kl + 8);
-                    std::memcpy(e, n.key(i, kl), kl);
-                    putBe32(e + kl, n.recnos[i]);
-                    putBe32(e + kl + 4, n.children[i]);
-                }
-            }
-        }
-        if (level.size() == 1)
-            return level[0].offset;
-        const int capacity = kInteriorSpace / (kl + 8);
-        std::vector<CdxBag::Node> up;
-        for (std::size_t i = 0; i < level.size(); i += capacity) {
-            CdxBag::Node parent;
-            parent.attr = 0;
-            for (std::size_t j = i; j < std::min(level.size(), i + capacity); ++j) {
-                const auto& child = level[j];
-                parent.keys.insert(parent.keys.end(), child.keys.end() - kl, child.keys.end());
-                parent.recnos.push_back(child.recnos.back());
-                parent.children.push_back(child.offset);
-            }
-            up.push_back(std::move(parent));
-        }
-        level = std::move(up);
-    }
+    put16(p, le16(p) | 1); // the last page written is the root
+    return level[0].offset;
 }
 
-void writeHeader(std::string& image, std::uint32_t at, std::uint32_t root, int keyLength, unsigned options,
-                 const OrderDefinition* def, std::uint32_t version) {
-    auto* h = reinterpret_cast<unsigned char*>(image.data()) + at;
+void writeHeader(unsigned char* h, std::uint32_t root, int keyLength, unsigned options, const OrderDefinition* def,
+                 std::uint32_t version) {
     put32(h, root);
     put32(h + 4, kNone);
     put32(h + 8, version);
     put16(h + 12, static_cast<std::uint32_t>(keyLength));
     h[14] = static_cast<unsigned char>(options);
     h[15] = 1;
-    if (def) {
-        put16(h + 502, def->descending ? 1 : 0);
-        const std::size_t keyLen = def->expression.size() + 1;
-        const std::size_t forLen = def->condition.size() + 1;
-        put16(h + 504, static_cast<std::uint32_t>(keyLen + forLen));
-        put16(h + 506, static_cast<std::uint32_t>(forLen));
-        put16(h + 510, static_cast<std::uint32_t>(keyLen));
-        std::memcpy(h + 512, def->expression.data(), def->expression.size());
-        std::memcpy(h + 512 + keyLen, def->condition.data(), def->condition.size());
-    } else {
-        put16(h + 504, 2);
-        put16(h + 506, 1);
-        put16(h + 510, 1);
-    }
+    // The expression pool (512-1023): the key expression, then the FOR
+    // condition, each ending in a zero; the words before it give the
+    // condition's offset (504) and length (506) and the key expression's
+    // offset (508) and length (510). The tag directory has neither.
+    const std::string none;
+    const std::string& key = def ? def->expression : none;
+    const std::string& condition = def ? def->condition : none;
+    const std::size_t keyLen = key.size() + 1;
+    const std::size_t forLen = condition.size() + 1;
+    put16(h + 502, def && def->descending ? 1 : 0);
+    put16(h + 504, static_cast<std::uint32_t>(keyLen));
+    put16(h + 506, static_cast<std::uint32_t>(forLen));
+    put16(h + 508, 0);
+    put16(h + 510, static_cast<std::uint32_t>(keyLen));
+    std::memcpy(h + 512, key.data(), key.size());
+    std::memcpy(h + 512 + keyLen, condition.data(), condition.size());
 }
 
 } // namespace
@@ -871,6 +1066,9 @@ void CdxBag::writeDirtyNodes() {
     std::vector<Node*> dirty;
     dirty.swap(m_dirty);
     std::sort(dirty.begin(), dirty.end(), [](const Node* a, const Node* b) { return a->offset < b->offset; });
+    for (Node* n : dirty) // every page fits before the first is written
+        if (!n->orphan && !pageFits(*n, n->owner->m_keyLength, n->owner->m_trail))
+            n->owner->overfullPage(n->offset);
     for (Node* n : dirty) {
         n->dirty = false;
         if (n->orphan)
@@ -922,66 +1120,94 @@ void CdxBag::flush() {
 }
 
 void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries) {
+    std::vector<KeyList> keys;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        keys.emplace_back(definitions[i].keyLength);
+        keys.back().reserve(entries[i].size());
+        for (const IndexEntry& e : entries[i])
+            keys.back().append(e.key, e.recno);
+    }
+    build(definitions, keys);
+}
+
+void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<KeyList>& keys) {
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        const OrderDefinition& def = definitions[i];
+        if (def.expression.size() + def.condition.size() + 2 > 512)
+            throw Error(Error::Kind::Argument, path() + ": order " + def.name +
+                                                   ": key expression and FOR condition are too long (" +
+                                                   std::to_string(def.expression.size() + def.condition.size()) +
+                                                   " bytes; at most 510 together)");
+        if (keys[i].keyLength() != def.keyLength)
+            throw Error(Error::Kind::Argument, path() + ": order " + def.name + ": keys of " +
+                                                   std::to_string(keys[i].keyLength()) + " bytes for a key length of " +
+                                                   std::to_string(def.keyLength));
+        keys[i].sort();
+    }
     std::uint32_t version = m_version;
-    std::uint32_t start = kHeaderSize; // where the new orders begin
     const std::uint64_t size = m_file->size();
     if (size >= 12) {
         unsigned char b[4];
         m_file->readAt(b, 4, 8);
         version = std::max(version, le32(b)); // the file may be newer than what was read of it
     }
-    if (m_shared && size > kHeaderSize)
-        start = static_cast<std::uint32_t>(std::min<std::uint64_t>((size + kPage - 1) / kPage * kPage, 0xFFFFFE00ull));
     ++version;
+    // Shared: behind what is there, so that the file keeps its orders until
+    // the header names the new ones. Exclusive: anew from the start.
+    std::uint32_t start = 0;
+    if (m_shared && size > kHeaderSize) {
+        if (size > 0xC0000000ull)
+            damaged("index file would grow too large; build it again with the table opened exclusively");
+        start = static_cast<std::uint32_t>((size + kPage - 1) / kPage * kPage);
+    }
     dropCache();
-    std::string image(start, '\0');
-    std::uint32_t next = start;
-    std::vector<IndexEntry> directory;
+    if (start == 0)
+        m_file->truncate(0);
+    // The pages first, the headers (which name the roots) after them.
+    PageWriter out(*m_file, start);
+    if (start == 0)
+        out.add(kHeaderSize);
+    std::vector<unsigned char> headers(definitions.size() * kHeaderSize, 0);
+    std::vector<std::uint32_t> headerAt;
+    KeyList directory(kTagNameLength);
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         const OrderDefinition& def = definitions[i];
-        const std::uint32_t header = next;
-        next += kHeaderSize;
-        image.resize(next, '\0');
+        const std::uint32_t header = out.next();
+        headerAt.push_back(header);
+        out.add(kHeaderSize);
         const char trail = def.keyType == 'C' ? ' ' : '\0';
-        const std::uint32_t root = buildTree(image, next, entries[i], def.keyLength, trail);
+        const std::uint32_t root = buildTree(out, keys[i], trail);
         unsigned options = 0x60;
         if (def.unique)
             options |= 0x01;
         if (!def.condition.empty())
             options |= 0x08;
-        writeHeader(image, header, root, def.keyLength, options, &def, version);
+        writeHeader(headers.data() + i * kHeaderSize, root, def.keyLength, options, &def, version);
         std::string name = def.name.substr(0, kTagNameLength);
         name.resize(kTagNameLength, ' ');
-        directory.push_back({name, header});
+        directory.append(name, header);
     }
-    std::sort(directory.begin(), directory.end(),
-              [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
-    const std::uint32_t dirRoot = buildTree(image, next, directory, kTagNameLength, ' ');
-    if (image.size() > 0xFFFFFE00ull)
-        damaged("index file would grow too large");
-    writeHeader(image, 0, dirRoot, kTagNameLength, 0xE0, nullptr, version);
-    auto* h = reinterpret_cast<unsigned char*>(image.data());
+    directory.sort();
+    const std::uint32_t dirRoot = buildTree(out, directory, ' ');
+    out.flush();
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        m_file->writeAt(headers.data() + i * kHeaderSize, kHeaderSize, headerAt[i]);
+    // Last the file header (one write within one page), unmarked.
+    unsigned char h[kHeaderSize] = {};
+    writeHeader(h, dirRoot, kTagNameLength, 0xE0, nullptr, version);
     if (!m_oldMarker)
         std::memcpy(h + 16, m_header + 16, 12); // as found: other programs use them
+    m_file->writeAt(h, kHeaderSize, 0);
     m_oldMarker = false;
     m_broken = false;
-    if (start > kHeaderSize) {
-        // Behind the old orders; then the header, in one write within one page.
-        m_file->writeAt(image.data() + start, image.size() - start, start);
-        m_file->writeAt(image.data(), kHeaderSize, 0);
-        m_updatingOnDisk = false;
-    } else {
-        std::memcpy(h + kMarkOffset, kUpdateMark, 4);
-        m_file->writeAt(image.data(), image.size(), 0);
-        m_file->truncate(image.size());
-        writeMark(false);
-    }
+    m_updatingOnDisk = false;
     load();
 }
 
 void CdxBag::verify() {
+    m_directory->check();
     for (auto& tag : m_tags)
-        tag->walk([](const char*, std::uint32_t) {});
+        tag->check();
 }
 
 } // namespace xbase

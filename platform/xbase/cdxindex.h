@@ -23,8 +23,12 @@
 //   Earlier versions of this engine kept "CVX1", a record count and a flag
 //   in bytes 16-27: a set flag is read as the mark, and the next update
 //   clears those bytes.
-// Pages freed by deletions are not reused before the next rebuild.
+// A page that an insert or a removal leaves too full (leaf keys share their
+// front with the key before them, so a leaf's size depends on its
+// neighbours) is cut by its encoded size; a page that does not fit is never
+// written. Pages freed by deletions are not reused before the next rebuild.
 #include "platform/xbase/keyindex.h"
+#include "platform/xbase/keylist.h"
 #include "platform/xbase/sharedfile.h"
 
 #include <functional>
@@ -48,15 +52,21 @@ public:
     KeyIndex& order(std::size_t i) override;
 
     void flush() override;
-    // Exclusive mode writes the file anew from its start. Shared mode puts
-    // the new orders behind what is there and switches to them with one
-    // write of the file header, so that a process stopped in the middle
-    // leaves a file that still opens (marked, to be built again); the space
-    // of the old orders comes back with the next rebuild in exclusive mode.
     void rebuild(const std::vector<OrderDefinition>& definitions,
                  std::vector<std::vector<IndexEntry>>& entries) override;
+    // rebuild() from the keys of each order as gathered from the records
+    // (keys[i] for definitions[i], in record order): each is sorted, then
+    // the file is written in one pass. Exclusive mode writes the file anew
+    // from its start. Shared mode puts the new orders behind what is there
+    // and switches to them with one write of the file header, so that a
+    // process stopped in the middle leaves a file that still opens (marked,
+    // to be built again); the space of the old orders comes back with the
+    // next rebuild in exclusive mode.
+    void build(const std::vector<OrderDefinition>& definitions, std::vector<KeyList>& keys);
 
-    // Reads every page of every order (a full check); throws Damaged.
+    // Reads every page of every order and checks that each fits and holds
+    // its keys in order, within the bounds of its parent's entries, and
+    // that the leaf chain follows the tree; throws Damaged.
     void verify();
 
     struct Node;

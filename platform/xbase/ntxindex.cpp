@@ -11,8 +11,10 @@ namespace xbase {
 namespace {
 
 constexpr std::uint32_t kNtxPage = 1024;
+constexpr std::uint16_t kSignature = 0x0006;
+constexpr std::uint16_t kRecordOrder = 0x0100; // equal keys in record order
+constexpr std::size_t npos = std::size_t(-1);
 constexpr std::uint32_t kMarkOffset = 1020;
-
 
 int maxItemsFor(int keyLength) {
     const int itemSize = keyLength + 8;
@@ -20,11 +22,6 @@ int maxItemsFor(int keyLength) {
     if (m % 2)
         --m; // Clipper keeps an even number of items per page
     return m;
-}
-
-bool less(const IndexEntry& a, std::string_view key, std::uint32_t recno) {
-    const int c = a.key.compare(key);
-    return c < 0 || (c == 0 && a.recno < recno);
 }
 
 } // namespace
@@ -46,6 +43,8 @@ std::unique_ptr<NtxBag> NtxBag::create(const std::string& path, bool shared, con
         throw Error(Error::Kind::Argument, path + ": key expression too long for an NTX index");
     std::unique_ptr<NtxBag> bag(new NtxBag(SharedFile::open(path, true), shared));
     bag->m_def = definition;
+    bag->m_header.assign(kNtxPage, '\0');
+    put16(reinterpret_cast<unsigned char*>(bag->m_header.data()), kSignature);
     bag->m_dirty = true;
     bag->write();
     return bag;
@@ -58,7 +57,7 @@ void NtxBag::load() {
     unsigned char h[kNtxPage];
     m_file->readAt(h, kNtxPage, 0);
     const std::uint16_t signature = le16(h);
-    if (signature != 0x0006 && signature != 0x0106)
+    if (signature != kSignature && signature != (kSignature | kRecordOrder))
         damaged("not an NTX index (signature " + std::to_string(signature) + ")");
     m_version = le16(h + 2);
     const std::uint32_t root = le32(h + 4);
@@ -90,12 +89,23 @@ void NtxBag::load() {
     } catch (const Error& e) {
         damaged(e.what());
     }
+    m_lastPlace.reset();
+    if (m_handed < m_entries.size()) {
+        const std::size_t i = m_handed;
+        m_lastPlace = Place{m_entries[i], std::nullopt, std::nullopt};
+        if (i > 0)
+            m_lastPlace->before = m_entries[i - 1];
+        if (i + 1 < m_entries.size())
+            m_lastPlace->after = m_entries[i + 1];
+    }
+    m_handed = npos;
     m_entries.clear();
     m_dirty = false;
     m_mustReload = false;
-    if (std::memcmp(h + kMarkOffset, kUpdateMark, 4) == 0)
+    if (std::memcmp(h + kMarkOffset, kUpdateMark, 4) == 0) {
+        m_header.assign(reinterpret_cast<const char*>(h), kNtxPage);
         return; // left half written: its pages are not read, it is built again
-    std::vector<unsigned char> page(kNtxPage);
+    }
     const std::uint64_t pages = size / kNtxPage;
     std::uint64_t visited = 0;
     // In-order walk of the B-tree.
@@ -123,9 +133,12 @@ void NtxBag::load() {
         }
     };
     walk(root, 0);
+    // Equal keys may stand in any order of records (see the header).
     for (std::size_t i = 1; i < m_entries.size(); ++i)
-        if (less(m_entries[i], m_entries[i - 1].key, m_entries[i - 1].recno))
-            damaged("keys out of order");
+        if (m_entries[i].key < m_entries[i - 1].key)
+            damaged("keys out of order: the key of record " + std::to_string(m_entries[i].recno) +
+                    " sorts before the key of record " + std::to_string(m_entries[i - 1].recno) + " ahead of it");
+    m_header.assign(reinterpret_cast<const char*>(h), kNtxPage);
     m_dirty = false;
 }
 
@@ -178,9 +191,11 @@ void NtxBag::write() {
         return off;
     };
     const std::uint32_t root = build(0, m_entries.size());
+    // The signature (with its flags) and the bytes not filled in below stay
+    // as they were found.
+    image.replace(0, kNtxPage, m_header);
     auto* h = reinterpret_cast<unsigned char*>(image.data());
     ++m_version;
-    put16(h, 0x0006);
     put16(h + 2, m_version);
     put32(h + 4, root);
     put32(h + 8, 0);
@@ -189,8 +204,11 @@ void NtxBag::write() {
     put16(h + 16, static_cast<std::uint32_t>(m_def.keyDecimals));
     put16(h + 18, static_cast<std::uint32_t>(maxItems));
     put16(h + 20, static_cast<std::uint32_t>(maxItems / 2));
-    std::memcpy(h + 22, m_def.expression.data(), std::min<std::size_t>(m_def.expression.size(), 255));
+    const std::size_t expressionLength = std::min<std::size_t>(m_def.expression.size(), 255);
+    std::memcpy(h + 22, m_def.expression.data(), expressionLength);
+    h[22 + expressionLength] = 0;
     h[278] = m_def.unique ? 1 : 0;
+    m_header.assign(image, 0, kNtxPage);
     // Marked before the first page changes, the mark cleared after the last.
     std::memcpy(h + kMarkOffset, kUpdateMark, 4);
     if (!m_updatingOnDisk)
@@ -237,62 +255,98 @@ std::string NtxBag::normalise(std::string_view key) const {
     return k;
 }
 
-std::size_t NtxBag::position(std::string_view key, std::uint32_t recno) const {
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), 0,
-                               [&](const IndexEntry& e, int) { return less(e, key, recno); });
-    return static_cast<std::size_t>(it - m_entries.begin());
+bool NtxBag::recordOrder() const {
+    return (le16(reinterpret_cast<const unsigned char*>(m_header.data())) & kRecordOrder) != 0;
 }
 
-bool NtxBag::lowerBound(std::string_view key, std::uint32_t recno, IndexEntry& out) {
-    const std::size_t i = position(normalise(key), recno);
+std::pair<std::size_t, std::size_t> NtxBag::run(std::string_view key) const {
+    const auto from = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                       [](const IndexEntry& e, std::string_view k) { return e.key.compare(k) < 0; });
+    const auto to = std::upper_bound(from, m_entries.end(), key,
+                                     [](std::string_view k, const IndexEntry& e) { return e.key.compare(k) > 0; });
+    return {std::size_t(from - m_entries.begin()), std::size_t(to - m_entries.begin())};
+}
+
+std::size_t NtxBag::find(std::string_view key, std::uint32_t recno) const {
+    if (m_handed < m_entries.size() && m_entries[m_handed].recno == recno && m_entries[m_handed].key == key)
+        return m_handed;
+    if (recno == 0)
+        return npos; // record numbers start at 1
+    const auto [from, to] = run(key);
+    for (std::size_t i = from; i < to; ++i)
+        if (m_entries[i].recno == recno)
+            return i;
+    return npos;
+}
+
+// A run in arrival order has no place for a record number. Runs are mostly
+// in record order all the same: appended records arrive in record order,
+// and only a changed key goes to the end of its run out of turn.
+std::size_t NtxBag::recordPlace(std::string_view key, std::uint32_t recno) const {
+    const auto [from, to] = run(key);
+    for (std::size_t i = from; i < to; ++i)
+        if (m_entries[i].recno > recno)
+            return i;
+    return to;
+}
+
+std::size_t NtxBag::place(std::string_view key, std::uint32_t recno) const {
+    if (m_lastPlace && m_lastPlace->entry.recno == recno && m_lastPlace->entry.key == key) {
+        const auto [from, to] = run(key);
+        std::size_t i;
+        if (m_lastPlace->before && (i = find(m_lastPlace->before->key, m_lastPlace->before->recno)) != npos)
+            return std::clamp(i + 1, from, to);
+        if (m_lastPlace->after && (i = find(m_lastPlace->after->key, m_lastPlace->after->recno)) != npos)
+            return std::clamp(i, from, to);
+    }
+    return recordPlace(key, recno);
+}
+
+std::pair<std::size_t, bool> NtxBag::locate(std::string_view key, std::uint32_t recno) const {
+    const std::size_t i = find(key, recno);
+    return i != npos ? std::pair(i, true) : std::pair(place(key, recno), false);
+}
+
+bool NtxBag::hand(std::size_t i, IndexEntry& out) {
     if (i >= m_entries.size())
         return false;
     out = m_entries[i];
+    m_handed = i;
     return true;
+}
+
+bool NtxBag::lowerBound(std::string_view key, std::uint32_t recno, IndexEntry& out) {
+    return hand(locate(normalise(key), recno).first, out);
 }
 
 bool NtxBag::first(IndexEntry& out) {
-    if (m_entries.empty())
-        return false;
-    out = m_entries.front();
-    return true;
+    return hand(0, out);
 }
 
 bool NtxBag::last(IndexEntry& out) {
-    if (m_entries.empty())
-        return false;
-    out = m_entries.back();
-    return true;
+    return !m_entries.empty() && hand(m_entries.size() - 1, out);
 }
 
 bool NtxBag::next(IndexEntry& entry) {
-    std::size_t i = position(entry.key, entry.recno);
-    if (i < m_entries.size() && m_entries[i].key == entry.key && m_entries[i].recno == entry.recno)
-        ++i;
-    if (i >= m_entries.size())
-        return false;
-    entry = m_entries[i];
-    return true;
+    const auto [i, found] = locate(entry.key, entry.recno);
+    return hand(found ? i + 1 : i, entry);
 }
 
 bool NtxBag::prev(IndexEntry& entry) {
-    const std::size_t i = position(entry.key, entry.recno);
-    if (i == 0)
-        return false;
-    entry = m_entries[i - 1];
-    return true;
+    const std::size_t i = locate(entry.key, entry.recno).first;
+    return i > 0 && hand(i - 1, entry);
 }
 
 void NtxBag::insert(std::string_view keyIn, std::uint32_t recno) {
-    const std::string key = normalise(keyIn);
-    m_entries.insert(m_entries.begin() + std::ptrdiff_t(position(key, recno)), IndexEntry{key, recno});
+    std::string key = normalise(keyIn);
+    const std::size_t i = recordOrder() ? recordPlace(key, recno) : run(key).second;
+    m_entries.insert(m_entries.begin() + std::ptrdiff_t(i), IndexEntry{std::move(key), recno});
     m_dirty = true;
 }
 
 bool NtxBag::remove(std::string_view keyIn, std::uint32_t recno) {
-    const std::string key = normalise(keyIn);
-    const std::size_t i = position(key, recno);
-    if (i >= m_entries.size() || m_entries[i].key != key || m_entries[i].recno != recno)
+    const auto [i, found] = locate(normalise(keyIn), recno);
+    if (!found)
         return false;
     m_entries.erase(m_entries.begin() + std::ptrdiff_t(i));
     m_dirty = true;

@@ -1222,25 +1222,90 @@ std::vector<OrderDefinition> Table::Impl::definitionsOf(IndexBag& bag) const {
     return defs;
 }
 
+// Orders are built from the records in one pass: each key straight from
+// the field's bytes when the key expression is a text or number field or
+// UPPER() of a text field (nothing built on the way), any other key through
+// the expression; then each order's keys are sorted at once and written.
 void Table::Impl::rebuildBag(IndexBag& bag, const std::vector<OrderDefinition>& defs) {
-    const std::vector<Order> temp = compileOrders(bag, defs);
-    std::vector<std::vector<IndexEntry>> entries(defs.size());
-    for (auto& list : entries)
-        list.reserve(count);
+    static const std::string upperBytes = [] {
+        std::string all(256, '\0');
+        for (int c = 0; c < 256; ++c)
+            all[std::size_t(c)] = static_cast<char>(c);
+        return upperCp1252(all);
+    }();
+    struct Build {
+        Order order;
+        int field = -1; // the key is this field's bytes (-1: evaluate the expression)
+        bool upper = false;
+    };
+    const bool ntx = dynamic_cast<NtxBag*>(&bag) != nullptr;
+    std::vector<Build> builds;
+    std::vector<KeyList> keys;
+    for (const OrderDefinition& def : defs) {
+        Build b;
+        b.order.def = def;
+        b.order.ntx = ntx;
+        b.order.key = compile(codepage::cp1252ToUtf8(def.expression));
+        if (!def.condition.empty())
+            b.order.condition = compile(codepage::cp1252ToUtf8(def.condition));
+        std::string e;
+        for (char c : def.expression)
+            if (c != ' ' && c != '\t')
+                e += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        if (e.size() > 7 && e.compare(0, 6, "UPPER(") == 0 && e.back() == ')') {
+            b.upper = true;
+            e = e.substr(6, e.size() - 7);
+        }
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const char type = fields[f].type;
+            if (upper(fields[f].name) == e &&
+                ((type == 'C' && def.keyType == 'C') || (type == 'N' && def.keyType == 'N' && !ntx && !b.upper)))
+                b.field = static_cast<int>(f);
+        }
+        builds.push_back(std::move(b));
+        keys.emplace_back(def.keyLength);
+        keys.back().reserve(count);
+    }
     std::string raw;
     invalidateBuffer(); // records read ahead earlier may have changed since
     lastRead = 0;
     for (std::uint32_t r = 1; r <= count; ++r) {
         readRaw(r, raw, true);
-        for (std::size_t i = 0; i < temp.size(); ++i)
-            if (auto k = keyFor(temp[i], raw.data(), r))
-                entries[i].push_back({std::move(*k), r});
+        for (std::size_t i = 0; i < builds.size(); ++i) {
+            const Build& b = builds[i];
+            if (b.field < 0) {
+                if (auto k = keyFor(b.order, raw.data(), r))
+                    keys[i].append(*k, r);
+                continue;
+            }
+            if (b.order.condition.isValid() && !b.order.condition.test(RecordView(*this, raw.data(), r)))
+                continue;
+            const FieldDef& f = fields[std::size_t(b.field)];
+            if (f.type == 'N') {
+                keys[i].append(encodeNumberKey(datumOf(raw.data(), b.field).number), r);
+                continue;
+            }
+            const std::size_t kl = std::size_t(b.order.def.keyLength);
+            const std::size_t n = std::min(kl, std::size_t(f.length));
+            char* k = keys[i].append(r);
+            std::memcpy(k, raw.data() + offsets[std::size_t(b.field)], n);
+            std::memset(k + n, ' ', kl - n);
+            if (b.upper)
+                for (std::size_t c = 0; c < n; ++c)
+                    k[c] = upperBytes[static_cast<unsigned char>(k[c])];
+        }
     }
-    for (auto& list : entries)
-        std::sort(list.begin(), list.end(), [](const IndexEntry& a, const IndexEntry& b) {
-            const int c = a.key.compare(b.key);
-            return c < 0 || (c == 0 && a.recno < b.recno);
-        });
+    if (auto* cdx = dynamic_cast<CdxBag*>(&bag)) {
+        cdx->build(defs, keys);
+        return;
+    }
+    std::vector<std::vector<IndexEntry>> entries(defs.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i].sort();
+        entries[i].reserve(keys[i].size());
+        for (std::size_t e = 0; e < keys[i].size(); ++e)
+            entries[i].push_back({std::string(keys[i].key(e), std::size_t(keys[i].keyLength())), keys[i].recno(e)});
+    }
     bag.rebuild(defs, entries);
 }
 

@@ -4,12 +4,14 @@
 //     conversion cut short (its marker x_PROJEKTE.RUN is still there) is
 //     finished or undone instead, so that the x_ files go only once the
 //     table in place is known to be good.
-//  2. A table of the older driver (no .FPT, a .DBT) or with another number of
-//     fields than the 31 of today is set aside under x_ names, both files or
-//     none, while no other process has it open.
+//  2. A table of the older driver (dBase III: no .FPT; a .DBT when it has
+//     memo fields) or with another number of fields than the 31 of today is
+//     set aside under x_ names, table and memo file or neither, while no
+//     other process has it open.
 //  3. A missing table is created; a new table or a missing index gets the
 //     records of the set-aside table (every project with a new number from
-//     the counter, its drawings following it) and both orders.
+//     the counter, its drawings following it, its name from P_NAME or, in
+//     older tables, NAME) and both orders.
 //
 // The marker is written before anything is set aside and says what the
 // conversion has done: the driver of the set-aside table, and, before the
@@ -122,13 +124,23 @@ bool buildOrders() {
   return ok;
 }
 
+// The fields of the table in place, opened exclusively with `driver`; none
+// when it cannot be opened so (another workstation has it open, a memo file
+// is missing, it is damaged).
+QList<QVariantList> structureInPlace(const QString& driver) {
+  MyServer table(inWork(kTable), false, false, driver);
+  return table.USED() ? table.DBSTRUCT() : QList<QVariantList>();
+}
+
 enum class SetAside { Done, NotDone, Broken };
 
-// Sets the table (and its memo file) aside under x_ names: both or neither.
-// Broken: the table went and could not come back.
+// Sets the table (and its memo file, when it has one) aside under x_ names:
+// both or neither. Broken: the table went and could not come back.
 SetAside setAside(const QString& memo) {
+  const QString memoFile = QStringLiteral("PROJEKTE") + memo;
+  const bool withMemo = exists(memoFile);
   if (!renameInWork(kTable, kSetAside)) return SetAside::NotDone;
-  if (renameInWork(QStringLiteral("PROJEKTE") + memo, QStringLiteral("x_PROJEKTE") + memo)) return SetAside::Done;
+  if (!withMemo || renameInWork(memoFile, QStringLiteral("x_PROJEKTE") + memo)) return SetAside::Done;
   return renameInWork(kSetAside, kTable) ? SetAside::NotDone : SetAside::Broken;
 }
 
@@ -193,7 +205,9 @@ bool copyRecords(const QString& driver, Marker& marker) {
     MyServer projects(inWork(kTable), false, false, QStringLiteral("DBFCDX"));
     MyServer old(inWork(kSetAside), false, false, driver);
     if (!projects.USED() || !old.USED() || !goZaehler || !goZaehler->USED()) return false;
-    const bool fromNtx = driver == QLatin1String("DBFNTX");
+    // older versions named the project's name NAME
+    const QString nameSource =
+        old.FIELDPOS(QStringLiteral("P_NAME")) > 0 ? QStringLiteral("P_NAME") : QStringLiteral("NAME");
     const QList<QVariantList> fields = PM_DB_VO::structure();
     for (old.GOTOP(); !old.Eof(); old.SKIP(1)) {
       const qlonglong oldNumber = old.FIELDGET(QStringLiteral("P_NR")).toLongLong();
@@ -205,10 +219,9 @@ bool copyRecords(const QString& driver, Marker& marker) {
           if (id == 0) return false;
           projects.FIELDPUT(name, id);
           if (!renumbered.contains(oldNumber)) renumbered.insert(oldNumber, id);
-        } else if (name == QLatin1String("P_NAME") && fromNtx) {
-          projects.FIELDPUT(name, old.FIELDGET(QStringLiteral("NAME")));
-        } else if (old.FIELDPOS(name) > 0) {
-          projects.FIELDPUT(name, old.FIELDGET(name));
+        } else {
+          const QString source = name == QLatin1String("P_NAME") ? nameSource : name;
+          if (old.FIELDPOS(source) > 0) projects.FIELDPUT(name, old.FIELDGET(source));
         }
       }
       if (!projects.COMMIT()) {
@@ -323,13 +336,11 @@ bool checkProjectTable() {
   if (exists(kTable)) {
     QString driver;
     if (!exists(QStringLiteral("PROJEKTE.FPT"))) {
-      driver = QStringLiteral("DBFNTX");
+      // dBase III; a table without memo fields has no .DBT, one with them
+      // cannot be opened without it and stays as it is
+      if (!structureInPlace(QStringLiteral("DBFNTX")).isEmpty()) driver = QStringLiteral("DBFNTX");
     } else {
-      int count = 0;
-      {
-        MyServer table(inWork(kTable), false, false, QStringLiteral("DBFCDX"));
-        if (table.USED()) count = table.FCOUNT();
-      }
+      const qsizetype count = structureInPlace(QStringLiteral("DBFCDX")).size();
       if (count > 0 && count != PM_DB_VO::structure().size()) driver = QStringLiteral("DBFCDX");
     }
     if (!driver.isEmpty()) {

@@ -242,6 +242,31 @@ TEST_F(AcadStandin, ExtendedSupportPathRestartsAutoCadOnce) {
             2);
 }
 
+TEST_F(AcadStandin, SupportPathCheckOffersTheMissingExistingFoldersInIniOrder) {
+  makeWorkFolder(iniWithTimeout(2, "[SupportPfad]\r\n01=SYS\r\n02=USR\r\n03=FEHLT\r\n04=\r\n05=GFK\r\n"));
+  registerStandin(16);
+  bindStandin();
+  ACADSETPROP("SUPPORTPATH", "C:\\ACAD\\Support");
+  ui::MessageBoxRecorder boxes;
+  EXPECT_FALSE(CHKACADSUPPORTPATH(gcSYSPath));
+  const QString sys = gcSYSPath.chopped(1);
+  const QString usr = QString(gcSYSPath).replace("\\SYS\\", "\\USR");
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "AutoCAD Support-Pfad");
+  EXPECT_EQ(boxes.boxes()[0].icon, ui::BoxIcon::Information);
+  EXPECT_EQ(boxes.boxes()[0].text, "Der eingestellte AutoCAD-Supportpfad muß um den Eintrag\r\n" + sys + ";\r\n" + usr +
+                                       ";\r\nerweitert werden!\r\n\r\nIch nehme diese Änderung jetzt vor!");
+  EXPECT_EQ(ACADGETPROP("SUPPORTPATH").toString(), sys + ";" + usr + ";C:\\ACAD\\Support");
+
+  ACADSETPROP("SUPPORTPATH", "C:\\ACAD\\Support");
+  writeIni(iniWithTimeout(2, "[SupportPfad]\r\n01=FEHLT\r\n"));
+  EXPECT_TRUE(CHKACADSUPPORTPATH(gcSYSPath)) << "a folder that does not exist is left out";
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  DESTROYGLOBALS();
+  EXPECT_TRUE(CHKACADSUPPORTPATH("C:\\X\\SYS\\")) << "no INI object: nothing to add";
+  EXPECT_EQ(ACADGETPROP("SUPPORTPATH").toString(), "C:\\ACAD\\Support");
+}
+
 TEST_F(AcadStandin, SupportPathPresentInOtherCaseOrAsWholeElementOnly) {
   makeWorkFolder(iniWithTimeout(2, "[SupportPfad]\r\n01=SYS\r\n02=USR\r\n"));
   registerStandin(16);
@@ -265,6 +290,32 @@ TEST_F(AcadStandin, SupportPathPresentInOtherCaseOrAsWholeElementOnly) {
     EXPECT_EQ(boxes.boxes().size(), c.complete ? 0 : 1);
   }
   EXPECT_EQ(ACADGETPROP("SUPPORTPATH").toString(), sys + ";C:\\X;" + usr);
+}
+
+// A busy AutoCAD refuses the read of its support path until the guard gives
+// up (a negative time-out gives up after one refusal), then takes the write.
+TEST_F(AcadStandin, SupportPathThatCouldNotBeReadIsNotWritten) {
+  makeWorkFolder(iniWithTimeout(-1, "[System]\r\nLogging=1\r\n[SupportPfad]\r\n01=USR\r\n"));
+  registerStandin(16);
+  bindStandin();
+  const QString usr = QString(gcSYSPath).replace("\\SYS\\", "\\USR");
+  const QString acads = "C:\\ACAD\\Support;C:\\ACAD\\Fonts";
+  ACADSETPROP("SUPPORTPATH", acads);
+  {
+    standinInvoke({}, "STANDINREFUSE", {1}); // the first call of the read
+    ui::MessageBoxRecorder boxes;
+    EXPECT_TRUE(CHKACADSUPPORTPATH(gcSYSPath)) << "nothing was changed, AutoCAD needs no restart";
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(ACADGETPROP("SUPPORTPATH").toString(), acads);
+    EXPECT_EQ(logText(root).count("\tAcadSupportPath konnte nicht gelesen werden\n"), 1);
+  }
+  // read, the folder is added in front; an empty path read is extended too
+  for (const QString& before : {acads, QString()}) {
+    ACADSETPROP("SUPPORTPATH", before);
+    ui::MessageBoxRecorder boxes;
+    EXPECT_FALSE(CHKACADSUPPORTPATH(gcSYSPath)) << before.toStdString();
+    EXPECT_EQ(ACADGETPROP("SUPPORTPATH").toString(), usr + ";" + before);
+  }
 }
 
 TEST_F(AcadStandin, PlotStyleFolderFollowsTheSetting) {

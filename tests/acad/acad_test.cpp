@@ -384,25 +384,13 @@ TEST_F(AcadGuardTest, ChangeWorkPathChangesDriveAndFolder) {
   EXPECT_EQ(QDir::currentPath(), projects + "/CAD") << "a failed change leaves the folder";
 }
 
-TEST_F(AcadGuardTest, SupportPathCheckOffersTheMissingExistingFoldersInIniOrder) {
-  // Without a release text no AutoCAD is asked: the support path reads as
-  // empty, so every existing folder of the list is missing.
-  makeWorkFolder("[SupportPfad]\r\n01=SYS\r\n02=USR\r\n03=FEHLT\r\n04=\r\n05=GFK\r\n");
+TEST_F(AcadGuardTest, SupportPathCheckWithoutAReadablePathOffersNothing) {
+  // Without a release text no AutoCAD is asked: the support path cannot be
+  // read, so nothing is offered, written or waited for.
+  makeWorkFolder("[SupportPfad]\r\n01=SYS\r\n02=USR\r\n");
   ui::MessageBoxRecorder boxes;
-  EXPECT_FALSE(CHKACADSUPPORTPATH(gcSYSPath));
-  const QString sys = gcSYSPath.chopped(1);
-  const QString usr = QString(gcSYSPath).replace("\\SYS\\", "\\USR");
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.boxes()[0].caption, "AutoCAD Support-Pfad");
-  EXPECT_EQ(boxes.boxes()[0].icon, ui::BoxIcon::Information);
-  EXPECT_EQ(boxes.boxes()[0].text, "Der eingestellte AutoCAD-Supportpfad muß um den Eintrag\r\n" + sys + ";\r\n" + usr +
-                                       ";\r\nerweitert werden!\r\n\r\nIch nehme diese Änderung jetzt vor!");
-
-  writeIni("[SupportPfad]\r\n01=FEHLT\r\n");
-  EXPECT_TRUE(CHKACADSUPPORTPATH(gcSYSPath)) << "a folder that does not exist is left out";
-  EXPECT_EQ(boxes.boxes().size(), 1);
-  DESTROYGLOBALS();
-  EXPECT_TRUE(CHKACADSUPPORTPATH("C:\\X\\SYS\\")) << "no INI object: nothing to add";
+  EXPECT_TRUE(CHKACADSUPPORTPATH(gcSYSPath));
+  EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
 // An AutoCAD whose release text keeps reading empty, served from this process.

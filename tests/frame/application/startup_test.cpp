@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -131,6 +132,44 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
   ASSERT_GE(log.size(), 2);
   EXPECT_TRUE(log[log.size() - 2].endsWith("\tEnde..."));
   EXPECT_TRUE(log.last().endsWith(QString(50, '*')));
+}
+
+// The demo as scripts/run lays it out (the install component "workdir"):
+// its first start puts the demo's support folders in front of AutoCAD's
+// support path, where AutoCAD finds the add-on's files and drawings by name.
+TEST_F(Startup, TheDemoPutsItsSupportFoldersOnAutoCADsPath) {
+  QProcess install;
+  install.start(CMAKE_PROGRAM, {"--install", BUILD_DIR, "--prefix", root, "--component", "workdir"});
+  ASSERT_TRUE(install.waitForFinished(60000)) << "cmake --install did not end";
+  ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+  QProcess reg; // so that the shell can be reached for the close
+  reg.start(dbk + "/korvalis", {"/REGSERVER"});
+  ASSERT_TRUE(reg.waitForFinished(30000));
+  start();
+  ASSERT_TRUE(waitFor([&] {
+    const QList<QJsonObject> shown = boxes();
+    return std::any_of(shown.begin(), shown.end(),
+                       [](const QJsonObject& box) { return box.value("text").toString().contains("PROJEKTEXPLORER"); });
+  })) << "the start-up did not reach its end";
+
+  const auto acad = automation::getActiveObject("AutoCAD.Application");
+  ASSERT_TRUE(acad.ok()) << "AutoCAD runs";
+  const QString supportPath =
+      automation::Object::from(acad.value).getPath({"PREFERENCES", "FILES", "SUPPORTPATH"}).value.toString();
+  QStringList folders;
+  for (const QString& folder : supportPath.split(';', Qt::SkipEmptyParts))
+    folders << QFileInfo(winpath::resolveCase(winpath::toNative(folder))).canonicalFilePath();
+  for (const char* demo : {"SYS/SUPPORT", "GFK", "USR"}) {
+    const QString folder = QFileInfo(root + "/" + demo).canonicalFilePath();
+    ASSERT_FALSE(folder.isEmpty()) << demo << " is not part of the demo";
+    EXPECT_TRUE(folders.contains(folder)) << demo << " is not on AutoCAD's support path: " << supportPath.toStdString();
+  }
+
+  const automation::Object shell = automation::Object::from(application().get("APPLICATIONWINDOW").value);
+  ASSERT_FALSE(shell.isNull());
+  shell.invoke("ENDWINDOW");
+  // the program may have ended while the call still waited for its reply
+  ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(60000)) << "korvalis did not end";
 }
 
 TEST_F(Startup, AutoCADStaysVisibleWhenTheUserKeepsIt) {

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -371,6 +372,120 @@ TEST_F(Shell, StateFieldsStatusBarAndProgressBar) {
   EXPECT_EQ(shell->statusItem("cvversion")->text(), "6.0.0");
   EXPECT_FALSE(shell->menu()->action(10244)->text().isEmpty());
 }
+
+// The status bar as the start-up fills it, at the smallest size the shell
+// takes (640 x 480) and larger: every panel holds its text without another
+// crossing it, and every description a hovered command shows is written
+// whole, while the version and the clock stay whole too.
+class ShellStatusBar : public Shell, public testing::WithParamInterface<QSize> {
+protected:
+  QLabel* item(const char* name) const { return shell->statusItem(name); }
+  bool holdsItsText(const char* name) const {
+    return item(name)->contentsRect().width() >= item(name)->fontMetrics().horizontalAdvance(item(name)->text());
+  }
+  // where the bar's first permanent item begins: its message ends 2 pixels before
+  int firstPermanentX() const {
+    int x = shell->statusBar()->width();
+    for (QWidget* w : shell->statusBar()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (w->isVisible() && w->x() > item("PERMANENTTEXT")->x()) x = std::min(x, w->x());
+    return x;
+  }
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  static QStringList descriptions(const QList<QAction*>& actions) {
+    QStringList out;
+    for (QAction* a : actions) {
+      if (!a->statusTip().isEmpty() && !out.contains(a->statusTip())) out << a->statusTip();
+      if (a->menu())
+        for (const QString& d : descriptions(a->menu()->actions()))
+          if (!out.contains(d)) out << d;
+    }
+    return out;
+  }
+};
+
+TEST_P(ShellStatusBar, PanelsHoldTheirTextsAndDescriptionsShowWhole) {
+  shell->setStatusItem("PERMANENTTEXT", "Civitect Manager");
+  shell->setStatusItem("MAPVERSION", "CAD: AutoCAD Map 2005, Release 16.0", 380);
+  shell->setStatusItem("CVVERSION", "6.0 121226", 125);
+  shell->resize(GetParam());
+  QStatusBar* bar = shell->statusBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() == GetParam().width(); }, 5000))
+      << "the shell did not take the width " << GetParam().width() << ", it is " << bar->width();
+  settle();
+
+  const char* panels[] = {"PERMANENTTEXT", "MAPVERSION", "CVVERSION", "CLOCK"};
+  for (const char* name : panels) {
+    EXPECT_TRUE(holdsItsText(name)) << name << " cuts \"" << item(name)->text().toStdString() << "\"";
+    EXPECT_TRUE(bar->rect().contains(item(name)->geometry())) << name << " leaves the bar";
+    for (const char* other : panels)
+      if (other != name) EXPECT_FALSE(item(name)->geometry().intersects(item(other)->geometry())) << name << " crosses " << other;
+  }
+
+  const QStringList hovered = descriptions(shell->menuBar()->actions());
+  ASSERT_TRUE(hovered.contains("Projektmanager starten"));
+  for (const QString& text : hovered) {
+    QStatusTipEvent tip(text);
+    QApplication::sendEvent(shell, &tip);
+    settle();
+    ASSERT_EQ(bar->currentMessage(), text);
+    EXPECT_GE(firstPermanentX() - 2 - 6, bar->fontMetrics().horizontalAdvance(text)) << "\"" << text.toStdString() << "\" is cut";
+    EXPECT_TRUE(holdsItsText("CVVERSION") && holdsItsText("CLOCK")) << "\"" << text.toStdString() << "\" hides the version";
+  }
+  QStatusTipEvent none{QString()};
+  QApplication::sendEvent(shell, &none);
+  settle();
+  EXPECT_TRUE(holdsItsText("MAPVERSION")) << "the CAD version is whole again without a message";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShellStatusBar, testing::Values(QSize(640, 480), QSize(800, 600), QSize(1280, 1024)),
+                         [](const auto& info) { return QString("W%1").arg(info.param.width()).toStdString(); });
+
+// "Überlappend" with three windows as small as a fresh project window, the
+// first of them active: each keeps a usable size inside the area, no window
+// covers the title bar of one behind it, and the active one stays in front.
+class ShellCascade : public Shell, public testing::WithParamInterface<QSize> {};
+
+TEST_P(ShellCascade, WindowsKeepTheirSizeAndEveryTitleBarShows) {
+  shell->resize(GetParam());
+  QList<QMdiSubWindow*> subs;
+  for (const char* name : {"Bebauungsplan Altstadt Nord", "Flächennutzungsplan 2030", "Gewerbegebiet Müllerstraße"}) {
+    auto* window = new QLabel(QString::fromUtf8(name));
+    window->setWindowTitle(QString::fromUtf8(name));
+    window->setMinimumSize(120, 80);
+    QMdiSubWindow* sub = shell->addChildWindow(window);
+    sub->resize(263, 220);
+    sub->show();
+    subs << sub;
+  }
+  QMdiArea* mdi = shell->mdiArea();
+  mdi->setActiveSubWindow(subs.first());
+  QCoreApplication::processEvents();
+  shell->WINDOWCASCADE();
+  QCoreApplication::processEvents();
+
+  const QRect area = mdi->viewport()->rect();
+  const QList<QMdiSubWindow*> stack = mdi->subWindowList(QMdiArea::StackingOrder); // back to front
+  ASSERT_EQ(stack.size(), 3);
+  EXPECT_EQ(mdi->activeSubWindow(), subs.first());
+  EXPECT_EQ(stack.last(), subs.first()) << "the active window is in front";
+  for (int i = 0; i < stack.size(); ++i) {
+    const QMdiSubWindow* sub = stack[i];
+    const std::string title = sub->windowTitle().toStdString();
+    EXPECT_TRUE(area.contains(sub->geometry())) << title << " leaves the area";
+    EXPECT_GE(sub->width(), area.width() / 2) << title;
+    EXPECT_GE(sub->height(), area.height() / 2) << title;
+    const QRect titleBar(sub->geometry().topLeft(), QSize(sub->width(), sub->widget()->geometry().top()));
+    ASSERT_GT(titleBar.height(), 0);
+    for (int j = i + 1; j < stack.size(); ++j)
+      EXPECT_FALSE(stack[j]->geometry().intersects(titleBar))
+          << stack[j]->windowTitle().toStdString() << " covers the title bar of " << title;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShellCascade, testing::Values(QSize(640, 480), QSize(1280, 1024)),
+                         [](const auto& info) { return QString("W%1").arg(info.param.width()).toStdString(); });
 
 TEST_F(Shell, SystemPathCheckOpensTheSettingsOnlyWithoutAnAutoCadFolder) {
   ui::MessageBoxRecorder boxes;

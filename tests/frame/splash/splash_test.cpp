@@ -39,6 +39,37 @@ TEST(Splash, ShowsVersionAndProgressWithoutMediaFiles) {
   EXPECT_GT(splash.width(), splash.height()) << "laid out in dialog units: 452 x 218";
 }
 
+// What the user reads must not be crossed by the frame or by another pane:
+// every control the splash shows lies inside the frame, apart from the
+// others, and its text fits it.
+TEST(Splash, ControlsLieInsideTheFrameApartAndHoldTheirText) {
+  const QString root = testsupport::makeTempDir("Civitect");
+  QDir().mkpath(root + "/DBK");
+  testsupport::writeFile(root + "/SYS/VERSION.DAT", "6.0 121226");
+  WDTAWELCOME splash(nullptr, root + "/DBK");
+  splash.TXTACTION(QString::fromUtf8("Ich prüfe die Struktur der Flächenbilanzdaten..."));
+  splash.show();
+  QList<QWidget*> shown;
+  for (QWidget* child : splash.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (child->isVisible()) shown << child;
+  ASSERT_GE(shown.size(), 3) << "progress text, version line and logo";
+  for (QWidget* child : shown) {
+    const QString name = child->objectName();
+    EXPECT_TRUE(splash.inside().contains(child->geometry()))
+        << name.toStdString() << " reaches into the frame";
+    for (QWidget* other : shown)
+      if (other != child) {
+        EXPECT_FALSE(child->geometry().intersects(other->geometry()))
+            << name.toStdString() << " overlaps " << other->objectName().toStdString();
+      }
+    if (auto* label = qobject_cast<QLabel*>(child)) {
+      const QRect text = label->fontMetrics().boundingRect(label->contentsRect(), label->alignment() | Qt::TextWordWrap,
+                                                           label->text());
+      EXPECT_TRUE(label->contentsRect().contains(text)) << name.toStdString() << " cuts its text";
+    }
+  }
+}
+
 TEST(Splash, AVideoThatCannotBePlayedLeavesTheLogo) {
   const QString root = testsupport::makeTempDir("Civitect");
   QDir().mkpath(root + "/DBK");

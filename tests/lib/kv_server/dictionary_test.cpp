@@ -167,20 +167,27 @@ TEST_F(Dictionary, TableWithTheDictionarysFieldCountIsLeftAlone) {
   EXPECT_TRUE(QFile::exists(dir + "/ADRESSEN.CDX")) << "its index is kept";
 }
 
-TEST_F(Dictionary, TableInUseElsewhereIsNotReplacedAndBothFilesStay) {
+TEST_F(Dictionary, TableInUseElsewhereKeepsItsFilesAndItsIndex) {
   makeOldTable();
   const QByteArray dbf = testsupport::readFile(dir + "/ADRESSEN.DBF");
   const QByteArray fpt = testsupport::readFile(dir + "/ADRESSEN.FPT");
+  const QByteArray cdx = testsupport::readFile(dir + "/ADRESSEN.CDX");
   auto other = startWorker({"hold", dir + "/ADRESSEN.DBF"});
   ui::MessageBoxRecorder boxes;
   MyServer any(dir + "/DATABASE.DBF");
   EXPECT_FALSE(any.CHKSTRUCFROMDIC("ADRESSEN"));
-  stopWorker(*other);
   ASSERT_EQ(boxes.boxes().size(), 1);
   EXPECT_EQ(boxes.captions()[0], "Datenprüfung");
   EXPECT_EQ(boxes.texts()[0], "Ich konnte die Datei ADRESSEN nicht aktualisieren!");
-  EXPECT_EQ(testsupport::readFile(dir + "/ADRESSEN.DBF"), dbf) << "table and memo file: both old";
+  EXPECT_EQ(testsupport::readFile(dir + "/ADRESSEN.DBF"), dbf) << "table, memo and index file: all old";
   EXPECT_EQ(testsupport::readFile(dir + "/ADRESSEN.FPT"), fpt);
+  EXPECT_EQ(testsupport::readFile(dir + "/ADRESSEN.CDX"), cdx);
+  {
+    MyServer opener(dir + "/ADRESSEN.DBF");
+    EXPECT_TRUE(opener.SETORDER("NAME")) << "a new opener has the table's orders";
+    EXPECT_TRUE(opener.SEEK("SCHULZ"));
+  }
+  stopWorker(*other);
 }
 
 TEST_F(Dictionary, TableUnknownToTheDictionaryTouchesNothing) {

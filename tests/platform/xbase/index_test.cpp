@@ -1,6 +1,7 @@
 // Orders: CDX files, seek modes, scopes, filters, relations, index upkeep.
 #include "platform/xbase/cdxindex.h"
 #include "platform/xbase/keyindex.h"
+#include "platform/xbase/ntxindex.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
 
@@ -384,6 +385,7 @@ TEST_F(OrderTest, AnInterruptedIndexUpdateIsRebuiltOnOpen) {
 // behind the table's back is found out, naming the record and the order.
 struct IndexFault {
     const char* name;
+    const char* driver; // DBFCDX: the order in V.CDX; DBFNTX: in NAME.NTX
     std::function<void(KeyIndex& order)> damage;
     const char* fault;
 };
@@ -393,10 +395,13 @@ void PrintTo(const IndexFault& c, std::ostream* os) { *os << c.name; }
 class IndexFaults : public TableTest, public ::testing::WithParamInterface<IndexFault> {};
 
 TEST_P(IndexFaults, AreFoundByVerifyIndexes) {
+    const IndexFault& c = GetParam();
+    const bool ntx = std::string(c.driver) == "DBFNTX";
     const std::string path = dir.file("V.DBF");
-    Table::create(path, {{"NAME", 'C', 10}});
+    const std::string bagPath = dir.file(ntx ? "NAME.NTX" : "V.CDX");
+    Table::create(path, {{"NAME", 'C', 10}}, c.driver);
     {
-        Table t(path, {false});
+        Table t(path, {false, false, c.driver});
         t.createOrder("NAME", "UPPER(NAME)");
         for (const char* name : {"a", "b", "c", "d", "e"}) {
             t.append();
@@ -405,49 +410,73 @@ TEST_P(IndexFaults, AreFoundByVerifyIndexes) {
         t.verifyIndexes();
     }
     {
-        auto bag = CdxBag::open(dir.file("V.CDX"), true, [](const std::string&) { return 'C'; });
-        bag->beginWrite();
-        GetParam().damage(bag->order(0));
+        auto keyType = [](const std::string&) { return 'C'; };
+        std::unique_ptr<IndexBag> bag;
+        if (ntx)
+            bag = NtxBag::open(bagPath, true, keyType);
+        else
+            bag = CdxBag::open(bagPath, true, keyType);
+        ASSERT_TRUE(bag->beginWrite());
+        c.damage(bag->order(0));
         bag->endWrite();
     }
-    Table t(path);
+    Table t(path, {true, false, c.driver});
+    if (ntx)
+        t.addIndex(bagPath);
     try {
         t.verifyIndexes();
         FAIL() << "no fault found";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().fault), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(bagPath + ": "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
     }
 }
 
+void addC3Again(KeyIndex& o) { o.insert("C         ", 3); }
+void removeC3(KeyIndex& o) { ASSERT_TRUE(o.remove("C         ", 3)); }
+void moveC3ToX(KeyIndex& o) {
+    ASSERT_TRUE(o.remove("C         ", 3));
+    o.insert("X         ", 3);
+}
+void addRecord9(KeyIndex& o) { o.insert("A         ", 9); }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, IndexFaults,
-    ::testing::Values(IndexFault{"RecordTwice", [](KeyIndex& o) { o.insert("C         ", 3); },
-                                 "record 3 is in order NAME 2 times"},
-                      IndexFault{"RecordMissing", [](KeyIndex& o) { ASSERT_TRUE(o.remove("C         ", 3)); },
-                                 "record 3 is missing from order NAME"},
-                      IndexFault{"WrongKey",
-                                 [](KeyIndex& o) {
-                                     ASSERT_TRUE(o.remove("C         ", 3));
-                                     o.insert("X         ", 3);
-                                 },
-                                 "order NAME holds record 3 under a key that is not its own"},
-                      IndexFault{"RecordBeyondTheTable", [](KeyIndex& o) { o.insert("A         ", 9); },
-                                 "order NAME holds record 9, beyond the 5 records of the table"}),
+    ::testing::Values(
+        // A CDX page holds each (key, record) once: its page check finds a second one.
+        IndexFault{"RecordTwice", "DBFCDX", addC3Again, "keys out of order"},
+        IndexFault{"RecordTwiceNtx", "DBFNTX", addC3Again, "record 3 is in order NAME 2 times"},
+        IndexFault{"RecordMissing", "DBFCDX", removeC3, "record 3 is missing from order NAME"},
+        IndexFault{"RecordMissingNtx", "DBFNTX", removeC3, "record 3 is missing from order NAME"},
+        IndexFault{"WrongKey", "DBFCDX", moveC3ToX, "order NAME holds record 3 under a key that is not its own"},
+        IndexFault{"RecordBeyondTheTable", "DBFCDX", addRecord9,
+                   "order NAME holds record 9, beyond the 5 records of the table"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random appends and key changes against a model of the expected order;
 // checks the tree through page splits, emptied pages and a tree that
 // shrinks to one key, for short compressible keys and for long keys that
-// leave room for two entries per interior page.
+// leave room for two entries per interior page; long keys with long shared
+// fronts make a leaf's size change with its neighbours.
+enum class KeyStyle {
+    Short,    // 1 to 12 of few letters: many duplicates and shared prefixes
+    Full,     // every byte random: nothing to compress
+    LongFront // nearly the whole width one letter, a few letters after it
+};
+
 struct RandomCase {
     int width;
-    bool fullKeys; // every byte random: nothing to compress
+    KeyStyle style;
     int steps;
     bool shared = false;
 };
 
+const char* styleName(KeyStyle s) {
+    return s == KeyStyle::Short ? "short" : (s == KeyStyle::Full ? "full" : "longfront");
+}
+
 void PrintTo(const RandomCase& c, std::ostream* os) {
-    *os << c.width << (c.fullKeys ? " full" : " short") << (c.shared ? " shared" : "");
+    *os << c.width << ' ' << styleName(c.style) << (c.shared ? " shared" : "");
 }
 
 class RandomChanges : public TableTest, public ::testing::WithParamInterface<RandomCase> {};
@@ -466,9 +495,16 @@ TEST_P(RandomChanges, IndexStaysCorrect) {
     std::map<std::uint32_t, std::pair<std::string, double>> model;
     auto randomKey = [&]() {
         std::string s;
-        const int len = c.fullKeys ? c.width : 1 + static_cast<int>(rng() % std::min(c.width, 12));
+        if (c.style == KeyStyle::LongFront) {
+            const int tail = 1 + static_cast<int>(rng() % 4);
+            s.assign(static_cast<std::size_t>(c.width - tail - static_cast<int>(rng() % 3)), static_cast<char>('A' + rng() % 3));
+            for (int i = 0; i < tail; ++i)
+                s += static_cast<char>('A' + rng() % 3);
+            return s;
+        }
+        const int len = c.style == KeyStyle::Full ? c.width : 1 + static_cast<int>(rng() % std::min(c.width, 12));
         for (int i = 0; i < len; ++i)
-            s += static_cast<char>('A' + rng() % 6); // few letters: many duplicates and shared prefixes
+            s += static_cast<char>('A' + rng() % 6);
         return s;
     };
     auto check = [&](Table& table) {
@@ -544,10 +580,12 @@ TEST_P(RandomChanges, IndexStaysCorrect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RandomChanges,
-                         ::testing::Values(RandomCase{12, false, 6000}, RandomCase{200, true, 1500},
-                                           RandomCase{60, true, 3000}, RandomCase{12, false, 3000, true}),
+                         ::testing::Values(RandomCase{12, KeyStyle::Short, 6000}, RandomCase{200, KeyStyle::Full, 1500},
+                                           RandomCase{60, KeyStyle::Full, 3000}, RandomCase{12, KeyStyle::Short, 3000, true},
+                                           RandomCase{200, KeyStyle::LongFront, 1500},
+                                           RandomCase{200, KeyStyle::LongFront, 600, true}),
                          [](const auto& info) {
-                             return "width" + std::to_string(info.param.width) + (info.param.fullKeys ? "full" : "short") +
+                             return "width" + std::to_string(info.param.width) + styleName(info.param.style) +
                                     (info.param.shared ? "shared" : "");
                          });
 

@@ -1,6 +1,7 @@
 // Tables the engine writes are read by python3-dbfread; tables python3-dbf
-// writes are read by the engine. Debian's interpreter is called by its full
-// path; the tests skip when the module is missing.
+// writes are read by the engine; CDX orders the engine writes are read by
+// Perl's XBase module (libdbd-xbase-perl). Debian's interpreters are called
+// by their full paths; the tests skip when the module is missing.
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace xbase;
 using xbasetest::TableTest;
@@ -15,17 +17,19 @@ using xbasetest::TableTest;
 namespace {
 
 const char* const kPython = "/usr/bin/python3";
+const char* const kPerl = "/usr/bin/perl";
 
 bool hasModule(const std::string& module) {
     const std::string cmd = std::string(kPython) + " -c 'import " + module + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 
-// Runs a script with the table path as argument; returns its standard output.
-std::string runPython(const xbasetest::TempDir& dir, const std::string& script, const std::string& arg) {
-    const std::string file = dir.file("script.py");
+// Runs a script of `interpreter` with `arg` as argument; returns its standard output.
+std::string runScript(const xbasetest::TempDir& dir, const char* interpreter, const std::string& script,
+                      const std::string& arg) {
+    const std::string file = dir.file("script");
     std::ofstream(file) << script;
-    const std::string cmd = std::string(kPython) + " " + file + " '" + arg + "' 2>&1";
+    const std::string cmd = std::string(interpreter) + " " + file + " " + arg + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
@@ -37,6 +41,10 @@ std::string runPython(const xbasetest::TempDir& dir, const std::string& script, 
     if (status != 0)
         out += "\n(exit status " + std::to_string(status) + ")";
     return out;
+}
+
+std::string runPython(const xbasetest::TempDir& dir, const std::string& script, const std::string& arg) {
+    return runScript(dir, kPython, script, "'" + arg + "'");
 }
 
 const char* const kDbfreadScript = R"(
@@ -134,5 +142,63 @@ TEST_P(EngineReads, TablesWrittenByPythonDbf) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EngineReads, ::testing::Values("fp", "db3"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The record numbers of one order of a CDX, in its order.
+const char* const kPerlOrderScript = R"(
+use XBase::Index;
+my ($file, $tag) = @ARGV;
+my $idx = new XBase::Index($file, tag => $tag, type => 'C') or die XBase::Index->errstr;
+$idx->prepare_select;
+while (my ($key, $recno) = $idx->fetch) { print "$recno\n"; }
+)";
+
+// Orders of long keys (C(200)) whose pages were split and emptied by many
+// changes, then the same orders built at once: Perl's reader walks them as
+// the engine does.
+TEST_F(TableTest, PerlXBaseReadsOrdersOfLongKeys) {
+    if (std::system((std::string(kPerl) + " -MXBase::Index -e 1 >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "Perl's XBase module (libdbd-xbase-perl) is not installed";
+    const std::string path = dir.file("LANG.DBF");
+    Table::create(path, {{"K", 'C', 200}, {"IN", 'L', 1}});
+    Table t(path, {false});
+    t.createOrder("K", "K", {}, "IN");
+    t.createOrder("U", "UPPER(K)");
+    // Five keys whose leaf overflowed when halved by count.
+    for (const std::string& k : {std::string(200, 'a'), std::string(199, 'a') + "b", std::string(199, 'a') + "c",
+                                 std::string(200, 'b'), std::string(200, 'c')}) {
+        t.append();
+        t.put("K", Value::text(k));
+        t.put("IN", Value::logical(true));
+    }
+    t.commit();
+    std::mt19937 rng(1);
+    for (int i = 5; i < 1500; ++i) {
+        t.append();
+        std::string k(150 + rng() % 50, static_cast<char>('a' + rng() % 2));
+        k += std::string(rng() % 4, static_cast<char>('a' + rng() % 3));
+        t.put("K", Value::text(k));
+        t.put("IN", Value::logical(rng() % 3 != 0));
+    }
+    for (int i = 0; i < 800; ++i) {
+        t.goTo(1 + rng() % 1500);
+        t.put("IN", Value::logical(rng() % 2));
+        if (rng() % 2)
+            t.put("K", Value::text(std::string(190 + rng() % 10, 'b') + "x"));
+    }
+    t.commit();
+    for (bool built : {false, true}) {
+        if (built)
+            t.reindex();
+        t.verifyIndexes();
+        for (const char* order : {"K", "U"}) {
+            t.setOrder(order);
+            std::string walked;
+            for (t.goTop(); !t.eof(); t.skip())
+                walked += std::to_string(t.recNo()) + "\n";
+            EXPECT_EQ(runScript(dir, kPerl, kPerlOrderScript, dir.file("LANG.CDX") + " " + order), walked)
+                << order << (built ? " built" : " changed");
+        }
+    }
+}
 
 } // namespace

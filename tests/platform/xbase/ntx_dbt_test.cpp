@@ -3,6 +3,7 @@
 #include "tests/platform/xbase/tempdir.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -153,6 +154,199 @@ TEST_F(TableTest, OldTableIsReadForConversionInItsNtxOrder) {
         names.push_back(neu.get("P_NAME").trimmed() + "|" + neu.get("INFO").asText());
     EXPECT_EQ(names, (std::vector<std::string>{"Am Bach|Info zu Am Bach", "Gewerbegebiet|Info zu Gewerbegebiet",
                                                "Ortsmitte|Info zu Ortsmitte"}));
+}
+
+// Equal keys in NTX files written by another program: six records named
+// B A B C B A and a hand-built order on NAME holding them in a given order.
+const char* const kNames[] = {"B", "A", "B", "C", "B", "A"};
+const std::string kCatalogueMark = "KATALOG1"; // what a catalogue tool keeps in bytes 1008-1015
+
+void put16At(std::string& s, std::size_t at, std::uint32_t v) {
+    s[at] = static_cast<char>(v);
+    s[at + 1] = static_cast<char>(v >> 8);
+}
+void put32At(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>(v >> (8 * i));
+}
+std::uint32_t le16At(const std::string& s, std::size_t at) {
+    return std::uint32_t(static_cast<unsigned char>(s[at])) | std::uint32_t(static_cast<unsigned char>(s[at + 1])) << 8;
+}
+
+// An NTX file on NAME (C 10) whose entries are the records `recnos` in this
+// order, built from the format: the header page, then a root page whose
+// items stand between leaf pages of two entries (the last leaf takes the
+// rest). A page: item count, the offsets of max items + 1 items, the items
+// (left page, record number, key); the last item of a page that has
+// children is only the pointer to its rightmost child.
+std::string ntxFile(std::uint16_t signature, const std::vector<std::uint32_t>& recnos) {
+    constexpr std::size_t kPage = 1024, kKeySize = 10, kItemSize = kKeySize + 8, kMaxItems = 50;
+    struct Item {
+        std::uint32_t left, recno;
+    };
+    std::vector<Item> root;
+    std::vector<std::vector<Item>> leaves;
+    for (std::size_t i = 0; i < recnos.size();) {
+        const std::size_t n = recnos.size() - i <= 3 ? recnos.size() - i : 2;
+        leaves.emplace_back();
+        for (std::size_t k = 0; k < n; ++k)
+            leaves.back().push_back({0, recnos[i++]});
+        const auto left = static_cast<std::uint32_t>(kPage * (leaves.size() + 1)); // the root is page 1
+        root.push_back({left, i < recnos.size() ? recnos[i++] : 0});
+    }
+    std::string file(kPage * (leaves.size() + 2), '\0');
+    put16At(file, 0, signature);
+    put16At(file, 2, 7); // version counter
+    put32At(file, 4, kPage); // root page
+    put16At(file, 12, kItemSize);
+    put16At(file, 14, kKeySize);
+    put16At(file, 18, kMaxItems);
+    put16At(file, 20, kMaxItems / 2);
+    file.replace(22, 4, "NAME");
+    file.replace(1008, kCatalogueMark.size(), kCatalogueMark);
+    auto writePage = [&](std::size_t page, const std::vector<Item>& items, std::size_t count) {
+        const std::size_t at = kPage * page;
+        put16At(file, at, std::uint32_t(count));
+        for (std::size_t i = 0; i <= kMaxItems; ++i)
+            put16At(file, at + 2 + 2 * i, std::uint32_t(2 + 2 * (kMaxItems + 1) + i * kItemSize));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::size_t item = at + 2 + 2 * (kMaxItems + 1) + i * kItemSize;
+            put32At(file, item, items[i].left);
+            if (i < count) {
+                put32At(file, item + 4, items[i].recno);
+                std::string key = kNames[items[i].recno - 1];
+                key.resize(kKeySize, ' ');
+                file.replace(item + 8, kKeySize, key);
+            }
+        }
+    };
+    writePage(1, root, root.size() - 1);
+    for (std::size_t l = 0; l < leaves.size(); ++l)
+        writePage(l + 2, leaves[l], leaves[l].size());
+    return file;
+}
+
+class NtxEqualKeysTest : public TableTest {
+protected:
+    void SetUp() override {
+        Table::create(path, {{"NAME", 'C', 10}}, "DBFNTX");
+        Table t(path, kNtxExclusive);
+        for (const char* n : kNames) {
+            t.append();
+            t.put("NAME", Value::text(n));
+        }
+    }
+    void writeOrder(std::uint16_t signature, const std::vector<std::uint32_t>& recnos) {
+        std::ofstream(ntx, std::ios::binary) << ntxFile(signature, recnos);
+    }
+    const std::string path = dir.file("T.DBF");
+    const std::string ntx = dir.file("NAME.NTX");
+};
+
+std::vector<std::uint32_t> walk(Table& t, bool forward) {
+    std::vector<std::uint32_t> recnos;
+    for (forward ? t.goTop() : t.goBottom(); !t.eof() && !t.bof(); t.skip(forward ? 1 : -1))
+        recnos.push_back(t.recNo());
+    if (!forward)
+        std::reverse(recnos.begin(), recnos.end());
+    return recnos;
+}
+
+void rename(Table& t, std::uint32_t recno, const char* name) {
+    t.goTo(recno);
+    ASSERT_TRUE(t.lockRecord());
+    t.put("NAME", Value::text(name));
+    t.unlock();
+}
+
+// The order holds `entries` under `signature` (0x0100: record order).
+// Record `changed` is renamed `newName`; the order then reads `after`.
+struct EqualKeysCase {
+    const char* name;
+    std::uint16_t signature;
+    std::vector<std::uint32_t> entries;
+    std::uint32_t changed;
+    const char* newName;
+    std::vector<std::uint32_t> after;
+};
+
+void PrintTo(const EqualKeysCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NtxEqualKeys : public NtxEqualKeysTest, public ::testing::WithParamInterface<EqualKeysCase> {};
+
+TEST_P(NtxEqualKeys, AreReadSoughtSkippedAndChangedInTheFilesOrder) {
+    const EqualKeysCase& c = GetParam();
+    writeOrder(c.signature, c.entries);
+    const std::string original = readAll(ntx);
+    Table t(path, kNtxShared);
+    t.addIndex(ntx);
+    EXPECT_EQ(walk(t, true), c.entries);
+    EXPECT_EQ(walk(t, false), c.entries);
+    // A seek finds the first entry of the run; skips go on from there.
+    std::vector<std::uint32_t> runB;
+    std::copy_if(c.entries.begin(), c.entries.end(), std::back_inserter(runB),
+                 [](std::uint32_t r) { return kNames[r - 1][0] == 'B'; });
+    ASSERT_TRUE(t.seek(Value::text("B")));
+    EXPECT_EQ(t.recNo(), runB[0]);
+    t.skip();
+    EXPECT_EQ(t.recNo(), runB[1]);
+    t.skip(-1);
+    EXPECT_EQ(t.recNo(), runB[0]);
+
+    rename(t, c.changed, c.newName);
+    EXPECT_EQ(walk(t, true), c.after);
+    t.close();
+    const std::string written = readAll(ntx);
+    EXPECT_EQ(le16At(written, 0), c.signature);
+    EXPECT_EQ(le16At(written, 2), le16At(original, 2) + 1); // the version counter
+    EXPECT_EQ(written.substr(1008, kCatalogueMark.size()), kCatalogueMark);
+    Table again(path, kNtxShared);
+    again.addIndex(ntx);
+    EXPECT_EQ(walk(again, true), c.after);
+    EXPECT_EQ(walk(again, false), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, NtxEqualKeys,
+    ::testing::Values(
+        // Record 1 goes to the end of the run of "A", after records that came before it.
+        EqualKeysCase{"ArrivalOrder", 0x0006, {6, 2, 5, 1, 3, 4}, 1, "A", {6, 2, 1, 5, 3, 4}},
+        // Record 2 goes between records 1 and 3 of the run of "B".
+        EqualKeysCase{"RecordOrder", 0x0106, {2, 6, 1, 3, 5, 4}, 2, "B", {6, 1, 2, 3, 5, 4}}),
+    [](const ::testing::TestParamInfo<EqualKeysCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NtxEqualKeysTest, StepFromAnEntryAnotherUserRemovedGoesOnFromWhereItStood) {
+    writeOrder(0x0006, {6, 2, 5, 1, 3, 4});
+    Table reader(path, kNtxShared), writer(path, kNtxShared);
+    reader.addIndex(ntx);
+    writer.addIndex(ntx);
+    ASSERT_TRUE(reader.seek(Value::text("B")));
+    reader.skip();
+    ASSERT_EQ(reader.recNo(), 1u);
+    rename(writer, 1, "A"); // B: 5 3
+    reader.skip(-1);
+    EXPECT_EQ(reader.recNo(), 5u);
+    reader.skip();
+    ASSERT_EQ(reader.recNo(), 3u);
+    rename(writer, 3, "A"); // B: 5
+    reader.skip();
+    EXPECT_EQ(reader.recNo(), 4u);
+    EXPECT_EQ(walk(reader, true), (std::vector<std::uint32_t>{6, 2, 1, 3, 5, 4}));
+}
+
+TEST_F(NtxEqualKeysTest, KeySmallerThanItsPredecessorIsRefused) {
+    writeOrder(0x0006, {2, 1, 6, 3, 5, 4}); // A B A
+    Table t(path, kNtxShared);
+    try {
+        t.addIndex(ntx);
+        FAIL() << "opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), Error::Kind::Damaged);
+        EXPECT_NE(std::string(e.what()).find(ntx + ": keys out of order"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(t.orderCount(), 0u);
 }
 
 TEST_F(TableTest, StaleNtxIsRebuiltWhenAdded) {

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh folder per test, removed afterwards; a file's bytes.
+// A fresh folder per test, removed afterwards; whole files read and written.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +31,10 @@ private:
 inline std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 class TableTest : public ::testing::Test {

@@ -79,10 +79,14 @@ protected:
 
   // The old projects and drawings of the conversion tests: two projects
   // whose old numbers are the counter's next two, swapped, and two that
-  // share the number 7.
-  void makeOldProjectsWithDrawings() {
-    makeOldTable(structureWithout({"ERZ_NAME", "BEARB_NAME"}), "DBFCDX",
-                 {{1001, "Altstadt"}, {1000, "Hafen"}, {7, "Erster"}, {7, "Zweiter"}});
+  // share the number 7; in a table of 29 fields or, with `dBase3`, in a
+  // dBase III table with the name in NAME and no memo field.
+  void makeOldProjectsWithDrawings(bool dBase3 = false) {
+    const QList<std::pair<int, QString>> projects{{1001, "Altstadt"}, {1000, "Hafen"}, {7, "Erster"}, {7, "Zweiter"}};
+    if (dBase3)
+      makeOldTable({{"P_NR", 'N', 8, 0}, {"NAME", 'C', 60, 0}, {"Z_PFAD", 'C', 80, 0}}, "DBFNTX", projects, "NAME");
+    else
+      makeOldTable(structureWithout({"ERZ_NAME", "BEARB_NAME"}), "DBFCDX", projects);
     addDrawings({{1001, "altstadt.dwg"}, {1000, "hafen.dwg"}, {7, "sieben.dwg"}, {99, "fremd.dwg"}});
   }
   // Every project once, found by name, and every drawing with its project.
@@ -193,6 +197,38 @@ TEST_F(ProjectTable, OlderDriverIsConvertedWithItsNameField) {
   EXPECT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.DBT")) << "the old memo file is not erased";
 }
 
+// dBase III tables as older versions left them: the name in P_NAME or in
+// NAME, with a memo field (and its .DBT) or without one (and so no .DBT).
+TEST_F(ProjectTable, OlderDriversTablesAreConvertedWithTheirNamesWithOrWithoutMemo) {
+  const struct {
+    const char* label;
+    std::vector<xbase::FieldDef> fields;
+    const char* nameField;
+  } tables[] = {
+      {"P_NAME and memo", {{"P_NR", 'N', 8, 0}, {"P_NAME", 'C', 60, 0}, {"INFO", 'M', 10, 0}}, "P_NAME"},
+      {"P_NAME, no memo", {{"P_NR", 'N', 8, 0}, {"P_NAME", 'C', 60, 0}, {"Z_PFAD", 'C', 80, 0}}, "P_NAME"},
+      {"NAME, no memo", {{"P_NR", 'N', 8, 0}, {"NAME", 'C', 60, 0}, {"Z_PFAD", 'C', 80, 0}}, "NAME"},
+  };
+  const QMap<QString, int> converted{{"Gewerbegebiet Nord", 1000}, {"Hafen", 1001}};
+  for (const auto& t : tables) {
+    DESTROYGLOBALS();
+    makeDictionaryWorkFolder(dbk);
+    makeOldTable(t.fields, "DBFNTX", {{12, "Gewerbegebiet Nord"}, {13, "Hafen"}}, t.nameField);
+    ASSERT_FALSE(QFile::exists(dbk + "/PROJEKTE.FPT")) << t.label;
+
+    ASSERT_TRUE(CHKPROJEKTDB()) << t.label;
+    EXPECT_EQ(projectsByName(), converted) << t.label;
+    {
+      PM_DB table;
+      EXPECT_EQ(table.FCOUNT(), 31) << t.label;
+      EXPECT_TRUE(table.SEEK("HAFEN")) << t.label << ": the table has its index";
+    }
+    ASSERT_TRUE(CHKPROJEKTDB()) << t.label;
+    EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.DBF")) << t.label << ": the set-aside table goes at the next start";
+    EXPECT_EQ(projectsByName(), converted) << t.label << ", next start";
+  }
+}
+
 TEST_F(ProjectTable, AConversionCutShortIsUndoneAndDoneAgain) {
   makeOldTable(structureWithout({"ERZ_NAME", "BEARB_NAME"}), "DBFCDX", {{5, "Altstadt"}});
   // what a crash in the middle of a conversion leaves behind
@@ -272,19 +308,21 @@ TEST_F(ProjectTable, AConversionCutShortIsFinishedOrUndoneAtTheNextStart) {
     const char* step;
     int nth;
   } crashes[] = {{"create", 1}, {"copy", 1}, {"drawing", 1}, {"drawing", 2}, {"orders", 1}};
-  for (const auto& c : crashes) {
-    const std::string context = std::string(c.step) + " #" + std::to_string(c.nth);
-    DESTROYGLOBALS();
-    makeDictionaryWorkFolder(dbk);
-    makeOldProjectsWithDrawings();
-    crashAt(c.step, c.nth);
-    ASSERT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.RUN")) << context;
+  for (const bool dBase3 : {false, true}) {
+    for (const auto& c : crashes) {
+      const std::string context = std::string(dBase3 ? "dBase III, " : "") + c.step + " #" + std::to_string(c.nth);
+      DESTROYGLOBALS();
+      makeDictionaryWorkFolder(dbk);
+      makeOldProjectsWithDrawings(dBase3);
+      crashAt(c.step, c.nth);
+      ASSERT_TRUE(QFile::exists(dbk + "/x_PROJEKTE.RUN")) << context;
 
-    ASSERT_TRUE(CHKPROJEKTDB()) << context;
-    EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.RUN")) << context;
-    expectDrawingsFollowTheirProjects(context);
-    ASSERT_TRUE(CHKPROJEKTDB()) << context;
-    expectDrawingsFollowTheirProjects(context + ", next start");
+      ASSERT_TRUE(CHKPROJEKTDB()) << context;
+      EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.RUN")) << context;
+      expectDrawingsFollowTheirProjects(context);
+      ASSERT_TRUE(CHKPROJEKTDB()) << context;
+      expectDrawingsFollowTheirProjects(context + ", next start");
+    }
   }
 }
 

@@ -1,16 +1,26 @@
-// libFuzzer target for the readers of the table engine: the input damages
-// one file of a small valid table set (DBF with FPT memo and CDX, or a
-// dBase III table with DBT memo and NTX order); the table is then opened,
-// walked in every order, its memos read, a key sought and the indexes
-// checked. Every failure must be an xbase::Error.
+// libFuzzer target for the table engine.
+// - Readers: the input damages one file of a small valid table set (DBF
+//   with FPT memo and CDX, or a dBase III table with DBT memo and NTX
+//   order); the table is then opened, walked in every order, its memos
+//   read, a key sought and the indexes checked. Every failure must be an
+//   xbase::Error.
+// - Changes: the input is a run of appends, key changes and records leaving
+//   and entering a conditional order of long keys (C(200), whose leaf pages
+//   hold few keys and whose compression changes with the neighbours); the
+//   orders must check whole and hold exactly what a model says, and no
+//   error may occur.
 #include "platform/xbase/table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace xbase;
 
@@ -19,6 +29,7 @@ namespace {
 struct Fixture {
     std::filesystem::path dir;
     std::string pristine[6]; // DBF, FPT, CDX, NTX-table DBF, DBT, NTX
+    std::string longKeys[2]; // DBF and CDX of the long-key table
     ~Fixture() {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -70,6 +81,15 @@ Fixture& fixture() {
         }
         for (int i = 0; i < 6; ++i)
             x.pristine[i] = readAll(x.dir / kNames[i]);
+        const std::string l = (x.dir / "L.DBF").string();
+        Table::create(l, {{"K", 'C', 200}, {"IN", 'L', 1}});
+        {
+            Table tab(l, {false});
+            tab.createOrder("K", "K", {}, "IN");
+            tab.createOrder("U", "UPPER(K)");
+        }
+        x.longKeys[0] = readAll(x.dir / "L.DBF");
+        x.longKeys[1] = readAll(x.dir / "L.CDX");
         return x;
     }();
     return f;
@@ -92,13 +112,100 @@ void exercise(Table& t) {
     t.verifyIndexes();
 }
 
+// A key of the long-key table from one input byte: a run of one of two
+// letters, of one of a few lengths (so that keys often share long fronts),
+// perhaps blanks up to near the end, then up to three equal letters.
+std::string longKey(std::uint8_t b) {
+    static const std::size_t kRuns[8] = {0, 1, 2, 60, 150, 190, 198, 200};
+    std::string k(kRuns[b & 7], static_cast<char>('A' + ((b >> 3) & 1)));
+    if (b & 0x10)
+        k.resize(std::max<std::size_t>(k.size(), 192), ' ');
+    k.append(std::size_t((b >> 5) & 3), static_cast<char>('A' + ((b >> 7) & 1)));
+    k.resize(std::min<std::size_t>(k.size(), 200));
+    return k;
+}
+
+// The two orders against the model: every record in U, those with IN in K.
+void checkLongKeys(Table& t, const std::map<std::uint32_t, std::pair<std::string, bool>>& model) {
+    t.verifyIndexes();
+    for (const char* order : {"K", "U"}) {
+        std::vector<std::pair<std::string, std::uint32_t>> expected, walked;
+        for (const auto& [r, v] : model)
+            if (v.second || order[0] == 'U') {
+                std::string k = v.first;
+                k.resize(200, ' ');
+                expected.emplace_back(k, r);
+            }
+        std::sort(expected.begin(), expected.end());
+        t.setOrder(order);
+        for (t.goTop(); !t.eof(); t.skip())
+            walked.emplace_back(t.get("K").asText(), t.recNo());
+        if (walked != expected)
+            std::abort();
+    }
+}
+
+// Changes to the long-key table as the input says, two bytes a change:
+// what to do (bits 0-1: append, append, change the key, flip IN; bit 2:
+// IN of an appended record; bit 3: commit and check afterwards; bits 4-7:
+// which record, counted back from the last) and the key.
+void changeLongKeys(const std::uint8_t* data, std::size_t size) {
+    Fixture& fx = fixture();
+    std::ofstream(fx.dir / "L.DBF", std::ios::binary | std::ios::trunc) << fx.longKeys[0];
+    std::ofstream(fx.dir / "L.CDX", std::ios::binary | std::ios::trunc) << fx.longKeys[1];
+    const bool shared = size > 0 && (data[0] & 1);
+    std::map<std::uint32_t, std::pair<std::string, bool>> model;
+    try {
+        Table t((fx.dir / "L.DBF").string(), {shared});
+        for (std::size_t i = 1; i + 1 < size && i < 1 + 2 * 400; i += 2) {
+            const std::uint8_t op = data[i];
+            const std::string key = longKey(data[i + 1]);
+            if (op % 4 < 2 || model.empty()) {
+                t.append(); // locks the new record when shared
+                t.put("K", Value::text(key));
+                t.put("IN", Value::logical(op & 4));
+                model[t.recNo()] = {key, (op & 4) != 0};
+            } else {
+                const std::uint32_t count = static_cast<std::uint32_t>(model.size());
+                const std::uint32_t r = count - (op >> 4) % count;
+                t.goTo(r);
+                if (!t.lockRecord())
+                    std::abort();
+                if (op % 4 == 2) {
+                    t.put("K", Value::text(key));
+                    model[r].first = key;
+                } else {
+                    model[r].second = !model[r].second;
+                    t.put("IN", Value::logical(model[r].second));
+                }
+            }
+            t.unlock();
+            if (op & 8) {
+                t.commit();
+                checkLongKeys(t, model);
+            }
+        }
+        t.commit();
+        checkLongKeys(t, model);
+        t.close();
+        Table again((fx.dir / "L.DBF").string(), {false});
+        checkLongKeys(again, model);
+    } catch (const Error&) {
+        std::abort(); // the files were whole: any error is a fault of the engine
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Fixture& fx = fixture();
     if (size < 1)
         return 0;
-    const int target = data[0] % 6;
+    if (data[0] % 7 == 6) {
+        changeLongKeys(data + 1, size - 1);
+        return 0;
+    }
+    const int target = data[0] % 7;
     const bool patchMode = data[0] & 0x80;
     for (int i = 0; i < 6; ++i)
         std::ofstream(fx.dir / kNames[i], std::ios::binary | std::ios::trunc) << fx.pristine[i];
