@@ -18,6 +18,10 @@ constexpr int kLeafSpace = 512 - 24;
 constexpr int kInteriorSpace = 512 - 12;
 constexpr int kTagNameLength = 10;
 constexpr std::uint32_t kMarkOffset = 256;
+// Pages built in one pass keep room for the changes that follow (about an
+// eighth): a page filled to the brim splits at the first key added to it,
+// which in a shared table costs the writers a page or two more per update.
+constexpr int kBuildRoom = 64;
 
 
 int bitsFor(std::uint32_t v) {
@@ -1002,7 +1006,7 @@ std::uint32_t buildTree(PageWriter& out, const KeyList& keys, char trail) {
             const char* k = keys.key(i);
             const int t = trailCount(k, kl, trail);
             const int d = count == 0 ? 0 : dupCount(keys.key(i - 1), k, kl - t);
-            if (count > 0 && 24 + (count + 1) * f.bytes > keyEnd - (kl - d - t))
+            if (count > 0 && 24 + (count + 1) * f.bytes > keyEnd - (kl - d - t) - kBuildRoom)
                 break;
             putLeafEntry(p, f, count++, keyEnd, k, kl, d, t, keys.recno(i));
         }
@@ -1012,7 +1016,7 @@ std::uint32_t buildTree(PageWriter& out, const KeyList& keys, char trail) {
     } while (i < n);
     put32(p + 8, kNone);
 
-    const std::size_t capacity = kInteriorSpace / std::size_t(kl + 8);
+    const std::size_t capacity = std::max<std::size_t>(2, kInteriorSpace / std::size_t(kl + 8) * 7 / 8);
     while (level.size() > 1) {
         const std::vector<Built> below = std::move(level);
         level.clear();
