@@ -252,12 +252,21 @@ public:
     // file, past whatever is read ahead.
     void readCommitted(std::uint32_t r, std::string& out);
     Datum datumOf(const char* raw, int index) const;
-    Value valueOf(int index) const;
+    Value valueOf(int index);
     std::uint32_t memoBlock(const char* raw, int index) const;
     std::string memoText(const char* raw, int index) const;
 
     // --- position -------------------------------------------------------
     void positionAt(std::uint32_t r, const std::string& raw);
+    // Shared mode: on record r, read from the file at its first use
+    // (ensureRecord), as late as can be.
+    void positionLazily(std::uint32_t r);
+    void ensureRecord() {
+        if (recordPending) {
+            recordPending = false;
+            readRaw(recno, record, false);
+        }
+    }
     void goEof();
     bool visible(const char* raw, std::uint32_t r) const;
     bool showDeletedNow() const { return showDeleted.value_or(g_showDeleted.load()); }
@@ -311,6 +320,7 @@ public:
     void flushWrites();
     // Before the first change of the current record: keep what is stored.
     void beginChange() {
+        ensureRecord();
         if (!dirty)
             original = record;
     }
@@ -342,6 +352,7 @@ public:
     std::string record;
     std::string original;
     bool dirty = false;
+    bool recordPending = false; // see positionLazily
     bool keysPending = false; // appended in exclusive mode, keys not yet in the index
     std::map<int, std::string> pendingMemos;
     IndexEntry entry;
@@ -691,7 +702,8 @@ Datum Table::Impl::datumOf(const char* raw, int index) const {
     return Datum();
 }
 
-Value Table::Impl::valueOf(int index) const {
+Value Table::Impl::valueOf(int index) {
+    ensureRecord();
     const FieldDef& f = fields[index];
     const Datum d = datumOf(record.data(), index);
     switch (f.type) {
@@ -723,8 +735,14 @@ bool Table::Impl::visible(const char* raw, std::uint32_t r) const {
 }
 
 void Table::Impl::positionAt(std::uint32_t r, const std::string& raw) {
-    recno = r;
+    positionLazily(r);
     record = raw;
+    recordPending = false;
+}
+
+void Table::Impl::positionLazily(std::uint32_t r) {
+    recno = r;
+    recordPending = true;
     dirty = false;
     keysPending = false;
     pendingMemos.clear();
@@ -734,6 +752,7 @@ void Table::Impl::positionAt(std::uint32_t r, const std::string& raw) {
 
 void Table::Impl::goEof() {
     recno = count + 1;
+    recordPending = false;
     record = blank;
     original = blank;
     dirty = false;
@@ -745,6 +764,8 @@ void Table::Impl::goEof() {
 }
 
 void Table::Impl::afterMove() {
+    if (!relations.empty())
+        ensureRecord();
     for (Relation& rel : relations) {
         Impl& child = *rel.child->d;
         if (eofFlag) {
@@ -867,6 +888,7 @@ void Table::Impl::goBottom() {
 
 IndexEntry Table::Impl::currentEntry() {
     if (!entryValid) {
+        ensureRecord();
         const Order& o = controlling();
         RecordView v(*this, record.data(), recno);
         entry.key = keyFromDatum(o, o.key.evaluate(v), true);
@@ -970,6 +992,8 @@ void Table::Impl::goTo(std::uint32_t r) {
     refreshCount();
     if (r < 1 || r > count) {
         goEof();
+    } else if (shared) {
+        positionLazily(r); // typically a lock comes next, which reads it
     } else {
         std::string raw;
         readRaw(r, raw, false);
@@ -1773,7 +1797,12 @@ std::uint32_t Table::recCount() {
 bool Table::bof() const { return d->bofFlag; }
 bool Table::eof() const { return d->eofFlag; }
 bool Table::found() const { return d->foundFlag; }
-bool Table::deleted() const { return !d->eofFlag && d->record[0] == '*'; }
+bool Table::deleted() const {
+    if (d->eofFlag)
+        return false;
+    d->ensureRecord();
+    return d->record[0] == '*';
+}
 
 Value Table::get(int index) const {
     d->requireOpen();
@@ -2094,6 +2123,7 @@ std::string Table::currentKey() const {
     const Impl::Order& o = d->controlling();
     if (d->eofFlag)
         return {};
+    d->ensureRecord();
     return d->keyFor(o, d->record.data(), d->recno).value_or(std::string());
 }
 
@@ -2160,6 +2190,7 @@ void Table::clearRelations() { d->relations.clear(); }
 Value Table::evaluate(std::string_view expression) const {
     d->requireOpen();
     const Expression e = d->compile(expression);
+    d->ensureRecord();
     Impl::RecordView v(*d, d->record.data(), d->recno);
     const Datum r = e.evaluate(v);
     switch (r.kind) {
