@@ -17,7 +17,11 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr int kLeafSpace = 512 - 24;
 constexpr int kInteriorSpace = 512 - 12;
 constexpr int kTagNameLength = 10;
-constexpr std::uint32_t kUpdatingFlag = 1;
+constexpr std::uint32_t kMarkOffset = 256;
+// Pages built in one pass keep room for the changes that follow (about an
+// eighth): a page filled to the brim splits at the first key added to it,
+// which in a shared table costs the writers a page or two more per update.
+constexpr int kBuildRoom = 64;
 
 
 int bitsFor(std::uint32_t v) {
@@ -710,7 +714,7 @@ private:
 };
 
 CdxBag::CdxBag(std::shared_ptr<SharedFile> file, bool shared, KeyTypeOf keyTypeOf)
-    : FileIndexBag(std::move(file), shared), m_keyTypeOf(std::move(keyTypeOf)) {}
+    : FileIndexBag(std::move(file), shared, kMarkOffset), m_keyTypeOf(std::move(keyTypeOf)) {}
 
 CdxBag::~CdxBag() = default;
 
@@ -727,7 +731,7 @@ std::unique_ptr<CdxBag> CdxBag::open(const std::string& path, bool shared, KeyTy
 std::unique_ptr<CdxBag> CdxBag::create(const std::string& path, bool shared, KeyTypeOf keyTypeOf) {
     std::unique_ptr<CdxBag> bag(new CdxBag(SharedFile::open(path, true), shared, std::move(keyTypeOf)));
     std::vector<std::vector<IndexEntry>> none;
-    bag->rebuild({}, none, 0);
+    bag->rebuild({}, none);
     return bag;
 }
 
@@ -773,52 +777,59 @@ void CdxBag::readTagHeader(Tree& tree) {
 }
 
 void CdxBag::load() {
-    m_cache.clear();
-    m_dirty.clear();
-    m_tags.clear();
-    ++m_generation;
+    dropCache();
+    m_mustReload = true; // until the file has passed every check
     const std::uint64_t size = m_file->size();
     if (size < kHeaderSize + kPage)
         damaged("index file is truncated (" + std::to_string(size) + " bytes)");
     if (size > 0xFFFFFE00ull)
         damaged("index file is too large");
     m_fileEnd = static_cast<std::uint32_t>((size + kPage - 1) / kPage * kPage);
-    unsigned char h[32];
+    unsigned char h[kMarkOffset];
     m_file->readAt(h, sizeof h, 0);
-    m_version = le32(h + 8);
-    std::memcpy(m_headerBytes12, h + 12, 4);
-    m_magic = std::memcmp(h + 16, "CVX1", 4) == 0;
-    m_updatingOnDisk = false;
-    m_directory = std::make_unique<Tree>(*this, 0);
-    m_directory->m_def.name = "(tag directory)";
-    m_directory->m_root = le32(h);
-    m_directory->m_keyLength = le16(h + 12);
-    m_directory->m_def.keyLength = kTagNameLength;
-    if (m_directory->m_keyLength != kTagNameLength)
-        damaged("tag directory has key length " + std::to_string(m_directory->m_keyLength) + " instead of 10");
-    if (m_directory->m_root % kPage != 0 || m_directory->m_root < kHeaderSize || m_directory->m_root + kPage > size)
-        damaged("tag directory root pointer " + std::to_string(m_directory->m_root) + " is invalid");
-    std::vector<std::pair<std::uint32_t, std::string>> tags;
-    m_directory->walk([&](const char* key, std::uint32_t offset) {
-        std::string name(key, kTagNameLength);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
-            name.pop_back();
-        tags.emplace_back(offset, name);
-    });
-    std::sort(tags.begin(), tags.end());
-    for (const auto& [offset, name] : tags) {
-        auto tag = std::make_unique<Tree>(*this, offset);
-        tag->m_def.name = name;
-        readTagHeader(*tag);
-        try {
-            tag->m_def.keyType = m_keyTypeOf ? m_keyTypeOf(tag->m_def.expression) : 'C';
-        } catch (const Error& e) {
-            damaged("order " + name + ": " + e.what());
+    auto directory = std::make_unique<Tree>(*this, 0);
+    directory->m_def.name = "(tag directory)";
+    directory->m_root = le32(h);
+    directory->m_keyLength = le16(h + 12);
+    directory->m_def.keyLength = kTagNameLength;
+    if (directory->m_keyLength != kTagNameLength)
+        damaged("tag directory has key length " + std::to_string(directory->m_keyLength) + " instead of 10");
+    if (directory->m_root % kPage != 0 || directory->m_root < kHeaderSize || directory->m_root + kPage > size)
+        damaged("tag directory root pointer " + std::to_string(directory->m_root) + " is invalid");
+    // Built aside: a file that fails its checks leaves the orders known before.
+    std::vector<std::unique_ptr<Tree>> loaded;
+    try {
+        std::vector<std::pair<std::uint32_t, std::string>> tags;
+        directory->walk([&](const char* key, std::uint32_t offset) {
+            std::string name(key, kTagNameLength);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
+                name.pop_back();
+            tags.emplace_back(offset, name);
+        });
+        std::sort(tags.begin(), tags.end());
+        for (const auto& [offset, name] : tags) {
+            auto tag = std::make_unique<Tree>(*this, offset);
+            tag->m_def.name = name;
+            readTagHeader(*tag);
+            try {
+                tag->m_def.keyType = m_keyTypeOf ? m_keyTypeOf(tag->m_def.expression) : 'C';
+            } catch (const Error& e) {
+                damaged("order " + name + ": " + e.what());
+            }
+            tag->m_trail = tag->m_def.keyType == 'C' ? ' ' : '\0';
+            tag->node(tag->m_root); // the root page is checked on open
+            loaded.push_back(std::move(tag));
         }
-        tag->m_trail = tag->m_def.keyType == 'C' ? ' ' : '\0';
-        tag->node(tag->m_root); // the root page is checked on open
-        m_tags.push_back(std::move(tag));
+    } catch (...) {
+        dropCache(); // pages read for the orders given up
+        throw;
     }
+    m_version = le32(h + 8);
+    m_oldMarker = std::memcmp(h + 16, "CVX1", 4) == 0;
+    std::memcpy(m_header, h, sizeof m_header);
+    m_directory = std::move(directory);
+    m_tags = std::move(loaded);
+    m_mustReload = false;
 }
 
 void CdxBag::dropCache() {
@@ -926,7 +937,10 @@ namespace {
 // Writes a file being built from its start to its end, through a buffer.
 class PageWriter {
 public:
-    explicit PageWriter(SharedFile& file) : m_file(file) { m_buffer.reserve(kChunk); }
+    // Writes from `start` on.
+    explicit PageWriter(SharedFile& file, std::uint32_t start = 0) : m_file(file), m_next(start) {
+        m_buffer.reserve(kChunk);
+    }
     ~PageWriter() = default;
 
     std::uint32_t next() const { return m_next; }
@@ -992,7 +1006,7 @@ std::uint32_t buildTree(PageWriter& out, const KeyList& keys, char trail) {
             const char* k = keys.key(i);
             const int t = trailCount(k, kl, trail);
             const int d = count == 0 ? 0 : dupCount(keys.key(i - 1), k, kl - t);
-            if (count > 0 && 24 + (count + 1) * f.bytes > keyEnd - (kl - d - t))
+            if (count > 0 && 24 + (count + 1) * f.bytes > keyEnd - (kl - d - t) - kBuildRoom)
                 break;
             putLeafEntry(p, f, count++, keyEnd, k, kl, d, t, keys.recno(i));
         }
@@ -1002,7 +1016,7 @@ std::uint32_t buildTree(PageWriter& out, const KeyList& keys, char trail) {
     } while (i < n);
     put32(p + 8, kNone);
 
-    const std::size_t capacity = kInteriorSpace / std::size_t(kl + 8);
+    const std::size_t capacity = std::max<std::size_t>(2, kInteriorSpace / std::size_t(kl + 8) * 7 / 8);
     while (level.size() > 1) {
         const std::vector<Built> below = std::move(level);
         level.clear();
@@ -1067,71 +1081,49 @@ void CdxBag::writeDirtyNodes() {
     }
 }
 
-void CdxBag::writeFileHeader(bool updating, std::uint32_t recordCount) {
-    unsigned char b[20];
-    put32(b, m_version);
-    std::memcpy(b + 4, m_headerBytes12, 4); // key length, options, signature stay
-    std::memcpy(b + 8, "CVX1", 4);
-    put32(b + 12, recordCount);
-    put32(b + 16, updating ? kUpdatingFlag : 0);
-    m_file->writeAt(b, sizeof b, 8);
-    m_updatingOnDisk = updating;
-}
-
-void CdxBag::markUpdating() {
-    unsigned char b[4];
-    put32(b, kUpdatingFlag);
-    if (m_magic) {
-        m_file->writeAt(b, 4, 24);
-    } else {
-        unsigned char c[12];
-        std::memcpy(c, "CVX1", 4);
-        put32(c + 4, 0xFFFFFFFFu); // no count known yet
-        std::memcpy(c + 8, b, 4);
-        m_file->writeAt(c, sizeof c, 16);
-        m_magic = true;
-    }
-    m_updatingOnDisk = true;
-}
-
 // A writer reads m_fileEnd from here too: the file grows only with a new
 // version, which reloads it.
-void CdxBag::checkChanged() {
-    unsigned char h[12];
-    if (m_file->readSome(h, sizeof h, 0) != sizeof h)
-        damaged("index file is truncated");
-    if (le32(h + 8) != m_version || le32(h) != m_directory->m_root)
+bool CdxBag::checkState() {
+    unsigned char h[kMarkOffset + 4];
+    bool marked = readHeaderMarked(h);
+    // The flag of an earlier version of the engine, behind "CVX1".
+    if (!m_updatingOnDisk && std::memcmp(h + 16, "CVX1", 4) == 0 && (le32(h + 24) & 1) != 0)
+        marked = true;
+    if (marked)
+        return true;
+    if (m_mustReload || !m_directory || le32(h + 8) != m_version || le32(h) != m_directory->m_root)
         load();
-}
-
-void CdxBag::writeBegun() {
-    if (!m_updatingOnDisk)
-        markUpdating();
+    else
+        std::memcpy(m_header, h, sizeof m_header);
+    return false;
 }
 
 void CdxBag::writeAbandoned() {
     // What is on disk stays marked as being updated; nothing half-done is written.
+    FileIndexBag::writeAbandoned();
     dropCache();
 }
 
-void CdxBag::flush(std::uint32_t recordCount) {
+// The pages, then in one write the new version (bytes 8-11), the rest of
+// the header as read under the lock (bytes 16-27 of an earlier version of
+// the engine cleared) and the mark cleared.
+void CdxBag::flush() {
     if (m_broken || (m_dirty.empty() && !m_updatingOnDisk))
         return;
     writeDirtyNodes();
     ++m_version;
-    writeFileHeader(false, recordCount);
+    unsigned char b[kMarkOffset + 4] = {};
+    std::memcpy(b, m_header, sizeof m_header);
+    put32(b + 8, m_version);
+    if (m_oldMarker)
+        std::memset(b + 16, 0, 12);
+    m_file->writeAt(b + 8, sizeof b - 8, 8);
+    std::memcpy(m_header, b, sizeof m_header);
+    m_oldMarker = false;
+    m_updatingOnDisk = false;
 }
 
-bool CdxBag::matches(std::uint32_t recordCount) {
-    unsigned char h[28];
-    m_file->readAt(h, sizeof h, 0);
-    if (std::memcmp(h + 16, "CVX1", 4) != 0)
-        return true; // written by another program: nothing to compare
-    return (le32(h + 24) & kUpdatingFlag) == 0 && le32(h + 20) == recordCount;
-}
-
-void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
-                     std::uint32_t recordCount) {
+void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries) {
     std::vector<KeyList> keys;
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         keys.emplace_back(definitions[i].keyLength);
@@ -1139,11 +1131,10 @@ void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vecto
         for (const IndexEntry& e : entries[i])
             keys.back().append(e.key, e.recno);
     }
-    build(definitions, keys, recordCount);
+    build(definitions, keys);
 }
 
-void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<KeyList>& keys,
-                   std::uint32_t recordCount) {
+void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<KeyList>& keys) {
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         const OrderDefinition& def = definitions[i];
         if (def.expression.size() + def.condition.size() + 2 > 512)
@@ -1157,12 +1148,29 @@ void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<
                                                    std::to_string(def.keyLength));
         keys[i].sort();
     }
-    std::uint32_t version = m_version + 1;
+    std::uint32_t version = m_version;
+    const std::uint64_t size = m_file->size();
+    if (size >= 12) {
+        unsigned char b[4];
+        m_file->readAt(b, 4, 8);
+        version = std::max(version, le32(b)); // the file may be newer than what was read of it
+    }
+    ++version;
+    // Shared: behind what is there, so that the file keeps its orders until
+    // the header names the new ones. Exclusive: anew from the start.
+    std::uint32_t start = 0;
+    if (m_shared && size > kHeaderSize) {
+        if (size > 0xC0000000ull)
+            damaged("index file would grow too large; build it again with the table opened exclusively");
+        start = static_cast<std::uint32_t>((size + kPage - 1) / kPage * kPage);
+    }
     dropCache();
-    m_file->truncate(0);
+    if (start == 0)
+        m_file->truncate(0);
     // The pages first, the headers (which name the roots) after them.
-    PageWriter out(*m_file);
-    out.add(kHeaderSize);
+    PageWriter out(*m_file, start);
+    if (start == 0)
+        out.add(kHeaderSize);
     std::vector<unsigned char> headers(definitions.size() * kHeaderSize, 0);
     std::vector<std::uint32_t> headerAt;
     KeyList directory(kTagNameLength);
@@ -1188,14 +1196,15 @@ void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<
     out.flush();
     for (std::size_t i = 0; i < definitions.size(); ++i)
         m_file->writeAt(headers.data() + i * kHeaderSize, kHeaderSize, headerAt[i]);
+    // Last the file header (one write within one page), unmarked.
     unsigned char h[kHeaderSize] = {};
     writeHeader(h, dirRoot, kTagNameLength, 0xE0, nullptr, version);
-    std::memcpy(h + 16, "CVX1", 4);
-    put32(h + 20, recordCount);
-    put32(h + 24, 0);
-    m_broken = false;
-    m_magic = true;
+    if (!m_oldMarker)
+        std::memcpy(h + 16, m_header + 16, 12); // as found: other programs use them
     m_file->writeAt(h, kHeaderSize, 0);
+    m_oldMarker = false;
+    m_broken = false;
+    m_updatingOnDisk = false;
     load();
 }
 

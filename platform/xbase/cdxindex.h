@@ -12,10 +12,17 @@
 //   duplicate and trailing byte counts packed in a few bytes from the front,
 //   the remaining key bytes from the back); leaves are chained left/right.
 // - The file header's version number (bytes 8-11) counts every change, so
-//   other processes see when to re-read. Bytes 16-27 of the file header
-//   (reserved in FoxPro) carry "CVX1", the record count of the table the
-//   index matches and a flag set while an update is under way; an index
-//   whose flag is still set or whose count differs is rebuilt by the table.
+//   other processes see when to re-read.
+// - While an update is under way, bytes 256-259 of the file header (in the
+//   range 122-493 that the format reserves and that no xBase program we
+//   know of fills) hold "CVXW"; they are zero otherwise. The writer holds
+//   the file's write lock from setting the mark to clearing it, so whoever
+//   takes the lock and finds the mark knows its writer stopped half-way,
+//   and the table builds the index again. The rest of the header (bytes
+//   16-27 in particular, which other programs use) is kept as found.
+//   Earlier versions of this engine kept "CVX1", a record count and a flag
+//   in bytes 16-27: a set flag is read as the mark, and the next update
+//   clears those bytes.
 // A page that an insert or a removal leaves too full (leaf keys share their
 // front with the key before them, so a leaf's size depends on its
 // neighbours) is cut by its encoded size; a page that does not fit is never
@@ -44,14 +51,18 @@ public:
     std::size_t orderCount() const override { return m_tags.size(); }
     KeyIndex& order(std::size_t i) override;
 
-    void flush(std::uint32_t recordCount) override;
-    bool matches(std::uint32_t recordCount) override;
-    void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
-                 std::uint32_t recordCount) override;
+    void flush() override;
+    void rebuild(const std::vector<OrderDefinition>& definitions,
+                 std::vector<std::vector<IndexEntry>>& entries) override;
     // rebuild() from the keys of each order as gathered from the records
     // (keys[i] for definitions[i], in record order): each is sorted, then
-    // the file is written in one pass.
-    void build(const std::vector<OrderDefinition>& definitions, std::vector<KeyList>& keys, std::uint32_t recordCount);
+    // the file is written in one pass. Exclusive mode writes the file anew
+    // from its start. Shared mode puts the new orders behind what is there
+    // and switches to them with one write of the file header, so that a
+    // process stopped in the middle leaves a file that still opens (marked,
+    // to be built again); the space of the old orders comes back with the
+    // next rebuild in exclusive mode.
+    void build(const std::vector<OrderDefinition>& definitions, std::vector<KeyList>& keys);
 
     // Reads every page of every order and checks that each fits and holds
     // its keys in order, within the bounds of its parent's entries, and
@@ -65,8 +76,7 @@ private:
     CdxBag(std::shared_ptr<SharedFile> file, bool shared, KeyTypeOf keyTypeOf);
 
     void load() override;
-    void checkChanged() override;
-    void writeBegun() override;
+    bool checkState() override;
     void writeAbandoned() override;
     void dropCache();
     Node& node(std::uint32_t offset, const Tree& tree);
@@ -74,8 +84,6 @@ private:
     void markDirty(Node& n);
     void writeNode(const Node& n, const Tree& tree);
     void writeDirtyNodes();
-    void writeFileHeader(bool updating, std::uint32_t recordCount);
-    void markUpdating();
     void readTagHeader(Tree& tree);
 
     KeyTypeOf m_keyTypeOf;
@@ -86,9 +94,8 @@ private:
     std::uint32_t m_version = 0;
     std::uint32_t m_fileEnd = 0;
     std::uint32_t m_generation = 1;
-    bool m_updatingOnDisk = false;
-    bool m_magic = false;                 // the file carries "CVX1" and its fields
-    unsigned char m_headerBytes12[4] = {}; // key length, options, signature of the file header
+    bool m_oldMarker = false;          // bytes 16-27 carry an earlier version's "CVX1" fields
+    unsigned char m_header[256] = {};  // the file header up to the mark, as last read under the lock
 
     friend class Tree;
 };

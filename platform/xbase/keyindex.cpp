@@ -11,6 +11,23 @@ void FileIndexBag::damaged(const std::string& what) const {
     throw Error(Error::Kind::Damaged, path() + ": " + what);
 }
 
+bool FileIndexBag::readHeaderMarked(unsigned char* header) {
+    if (m_file->readSome(header, m_markOffset + 4, 0) != m_markOffset + 4)
+        damaged("index file is truncated");
+    return std::memcmp(header + m_markOffset, kUpdateMark, 4) == 0 && !m_updatingOnDisk;
+}
+
+void FileIndexBag::writeMark(bool updating) {
+    static const char zero[4] = {};
+    m_file->writeAt(updating ? kUpdateMark : zero, 4, m_markOffset);
+    m_updatingOnDisk = updating;
+}
+
+void FileIndexBag::writeAbandoned() {
+    m_mustReload = true;
+    m_updatingOnDisk = false; // the mark stays on the file
+}
+
 void FileIndexBag::loadLocked() {
     WaitLock lock;
     if (m_shared)
@@ -18,60 +35,96 @@ void FileIndexBag::loadLocked() {
     load();
 }
 
-void FileIndexBag::lockAndCheck(bool exclusive, int& depth) {
+bool FileIndexBag::lockAndCheck(bool exclusive) {
     m_lock = WaitLock(m_file.get(), kLockBase, exclusive);
     try {
-        checkChanged();
+        if (!checkState())
+            return true;
     } catch (...) {
-        depth = 0;
         m_lock.release();
         throw;
     }
+    m_lock.release();
+    return false;
 }
 
-void FileIndexBag::beginRead() {
+bool FileIndexBag::beginRead() {
     if (m_broken)
-        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
-    if (!m_shared || m_writeDepth > 0 || m_readDepth++ > 0)
-        return;
-    lockAndCheck(false, m_readDepth);
+        return false;
+    if (!m_shared || m_writeDepth > 0 || m_readDepth > 0) {
+        ++m_readDepth;
+        return true;
+    }
+    if (!lockAndCheck(false))
+        return false;
+    m_readDepth = 1;
+    return true;
 }
 
 void FileIndexBag::endRead() {
-    if (!m_shared || m_writeDepth > 0 || m_readDepth == 0)
+    if (m_readDepth == 0)
         return;
-    if (--m_readDepth == 0)
+    if (--m_readDepth == 0 && m_writeDepth == 0)
         m_lock.release();
 }
 
-void FileIndexBag::beginWrite() {
+bool FileIndexBag::beginWrite() {
     if (m_broken)
-        damaged("an earlier update of the index failed; it must be built again (REINDEX)");
-    if (m_writeDepth++ > 0)
-        return;
-    if (m_shared)
-        lockAndCheck(true, m_writeDepth);
-    writeBegun();
+        return false;
+    if (m_writeDepth > 0) {
+        ++m_writeDepth;
+        return true;
+    }
+    if (m_readDepth > 0)
+        throw Error(path() + ": an index update cannot begin inside a read of the same index");
+    if (m_shared && !lockAndCheck(true))
+        return false;
+    m_writeDepth = 1;
+    try {
+        if (!m_updatingOnDisk)
+            writeMark(true);
+    } catch (...) {
+        m_writeDepth = 0;
+        m_lock.release();
+        throw;
+    }
+    return true;
 }
 
-void FileIndexBag::endWrite(std::uint32_t recordCount, bool failed) {
+bool FileIndexBag::beginRepair(bool forWriting) {
+    if (m_writeDepth > 0 || m_readDepth > 0)
+        throw Error(path() + ": an index cannot be built again inside a session of the same index");
+    bool needed = m_broken;
+    if (m_shared)
+        m_lock = WaitLock(m_file.get(), kLockBase, forWriting);
+    try {
+        needed = checkState() || needed;
+    } catch (const Error&) {
+        needed = true; // unreadable: built again from the records
+    }
+    m_writeDepth = 1;
+    return needed;
+}
+
+void FileIndexBag::endWrite(bool failed) {
     if (m_writeDepth == 0 || --m_writeDepth > 0)
         return;
     if (failed) {
         writeAbandoned();
-        m_broken = true;
+        m_broken = !m_shared; // shared: the mark left on the file says it
         m_lock.release();
         return;
     }
     if (m_shared) {
         try {
-            flush(recordCount);
+            flush();
         } catch (...) {
+            writeAbandoned();
             m_lock.release();
             throw;
         }
-        m_lock.release();
     }
+    m_lock.release();
 }
 
 std::string encodeNumberKey(double value) {

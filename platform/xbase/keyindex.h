@@ -56,75 +56,92 @@ public:
     virtual std::size_t orderCount() const = 0;
     virtual KeyIndex& order(std::size_t i) = 0;
 
-    // Read and write sessions: in shared mode they take the file's lock and
-    // drop what was cached when another process changed the file.
-    virtual void beginRead() = 0;
+    // Read and write sessions: in shared mode the outermost takes the file's
+    // lock (a read lock to read, a write lock to write) and re-reads what
+    // another process changed. Both return false, holding nothing, when the
+    // index must be built again first: its file is marked as left
+    // half-changed (a writer stopped in the middle of an update: a live one
+    // holds the lock throughout), or an update of this object failed.
+    virtual bool beginRead() = 0;
     virtual void endRead() = 0;
-    virtual void beginWrite() = 0;
-    // recordCount: the table's record count the index now matches.
-    // failed: the update was abandoned half-way; the file stays marked as
-    // being updated (so it is rebuilt when next opened) and this object
-    // refuses further use until the orders are built again.
-    virtual void endWrite(std::uint32_t recordCount, bool failed = false) = 0;
+    // The outermost write session marks the file as being updated; ending it
+    // writes the changes and clears the mark.
+    virtual bool beginWrite() = 0;
+    // failed: the update was abandoned half-way; nothing more of it is
+    // written, the file stays marked, and the next session rebuilds it.
+    virtual void endWrite(bool failed = false) = 0;
+    // A session for checking the file and building it again: takes the
+    // lock (the write lock unless only checking) without refusing a marked
+    // file; true when it must be built again (the caller then calls
+    // rebuild()). Ended by endWrite().
+    virtual bool beginRepair(bool forWriting = true) = 0;
     // Writes what is kept back (exclusive mode).
-    virtual void flush(std::uint32_t recordCount) = 0;
-
-    // False when the file says it no longer matches a table of
-    // `recordCount` records (an interrupted update, or records appended by
-    // a program that did not keep the index).
-    virtual bool matches(std::uint32_t recordCount) = 0;
+    virtual void flush() = 0;
 
     // Replaces the whole file by these orders with these entries
-    // (entries[i] sorted, for definitions[i]).
+    // (entries[i] sorted, for definitions[i]), unmarked.
     virtual void rebuild(const std::vector<OrderDefinition>& definitions,
-                         std::vector<std::vector<IndexEntry>>& entries, std::uint32_t recordCount) = 0;
+                         std::vector<std::vector<IndexEntry>>& entries) = 0;
 };
 
 // A bag kept in one index file: its read and write sessions. Sessions nest
 // (only the outermost one locks); in shared mode the outermost takes the
-// file's lock at kLockBase (a read lock to read, a write lock to write) and
-// re-reads what another process changed. A write abandoned half-way leaves
-// the bag broken: every later session is refused until rebuild() clears
-// m_broken.
+// file's lock at kLockBase (a read lock to read, a write lock to write),
+// looks at the file's mark and re-reads what another process changed.
 class FileIndexBag : public IndexBag {
 public:
     const std::string& path() const override { return m_file->path(); }
 
-    void beginRead() override;
+    bool beginRead() override;
     void endRead() override;
-    void beginWrite() override;
-    void endWrite(std::uint32_t recordCount, bool failed = false) override;
+    bool beginWrite() override;
+    void endWrite(bool failed = false) override;
+    bool beginRepair(bool forWriting = true) override;
 
 protected:
-    FileIndexBag(std::shared_ptr<SharedFile> file, bool shared) : m_file(std::move(file)), m_shared(shared) {}
+    // markOffset: where the file's header holds kUpdateMark while an update
+    // is under way (zero bytes otherwise).
+    FileIndexBag(std::shared_ptr<SharedFile> file, bool shared, std::uint32_t markOffset)
+        : m_file(std::move(file)), m_shared(shared), m_markOffset(markOffset) {}
 
     // Reads what is cached of the file afresh; throws Damaged.
     virtual void load() = 0;
-    // Under the lock: re-reads the file when another process changed it.
-    virtual void checkChanged() = 0;
-    // The outermost write session has begun (and holds the lock when shared).
-    virtual void writeBegun() {}
+    // Under the lock: true when the file is marked as being updated by
+    // someone else than this object; otherwise re-reads the file when
+    // another process changed it (or m_mustReload).
+    virtual bool checkState() = 0;
     // The outermost write session was abandoned; nothing of it may be written.
-    virtual void writeAbandoned() {}
+    virtual void writeAbandoned();
 
+    // Reads the file's header up to and with the mark (markOffset + 4
+    // bytes) into `header`; true when it carries the mark of an update that
+    // is not this object's own. Throws Damaged when the file is shorter.
+    bool readHeaderMarked(unsigned char* header);
+    void writeMark(bool updating);
     // load() under the read lock (shared mode), for opening the file.
     void loadLocked();
     [[noreturn]] void damaged(const std::string& what) const;
 
     std::shared_ptr<SharedFile> m_file;
     bool m_shared;
-    bool m_broken = false;
+    bool m_broken = false;         // exclusive mode: an update failed; cleared by rebuild()
+    bool m_updatingOnDisk = false; // this object set the file's mark
+    bool m_mustReload = false;     // an update was abandoned: what is cached is not the file
 
 private:
-    // Opens the outermost session counted by `depth`: takes the lock and
-    // re-reads a changed file. When re-reading fails, the lock is given
-    // back and the session is not open.
-    void lockAndCheck(bool exclusive, int& depth);
+    // Opens the outermost session: takes the lock and looks at the file.
+    // False (the lock given back) when the file is marked; when reading the
+    // file fails, the lock is given back and the error thrown.
+    bool lockAndCheck(bool exclusive);
 
+    std::uint32_t m_markOffset;
     int m_readDepth = 0;
     int m_writeDepth = 0;
     WaitLock m_lock;
 };
+
+// The mark of an index update under way (see FileIndexBag).
+inline constexpr char kUpdateMark[4] = {'C', 'V', 'X', 'W'};
 
 // Sort and search keys: byte order, then record number.
 inline int compareKeys(std::string_view a, std::string_view b) {

@@ -114,27 +114,9 @@ std::string MemoFile::read(std::uint32_t block) const {
     return data; // a text cut off by the end of the file keeps what is there
 }
 
-std::size_t MemoFile::storedLength(std::uint32_t block) const {
-    try {
-        return read(block).size();
-    } catch (const Error&) {
-        return SIZE_MAX; // a broken pointer is never reused
-    }
-}
-
-std::uint32_t MemoFile::write(std::uint32_t oldBlock, std::string_view data) {
+std::uint32_t MemoFile::write(std::string_view data) {
     if (data.empty())
         return 0;
-    WaitLock lock(m_file.get(), kLockBase, true);
-    std::uint32_t block = 0;
-    if (oldBlock != 0) {
-        const std::size_t oldLength = storedLength(oldBlock);
-        if (oldLength != SIZE_MAX && blocksFor(data.size()) <= blocksFor(oldLength))
-            block = oldBlock;
-    }
-    const bool append = block == 0;
-    if (append)
-        block = nextFree();
     std::string out;
     if (m_kind == Kind::Fpt) {
         out.resize(8);
@@ -146,11 +128,11 @@ std::uint32_t MemoFile::write(std::uint32_t oldBlock, std::string_view data) {
         out.append("\x1A\x1A");
     }
     const std::uint32_t used = blocksFor(data.size());
-    if (append)
-        out.resize(std::size_t(used) * m_blockSize, '\0'); // whole blocks, so the file ends on a block
+    out.resize(std::size_t(used) * m_blockSize, '\0'); // whole blocks, so the file ends on a block
+    WaitLock lock(m_file.get(), kLockBase, true);
+    const std::uint32_t block = nextFree();
     m_file->writeAt(out.data(), out.size(), std::uint64_t(block) * m_blockSize);
-    if (append)
-        setNextFree(block + used);
+    setNextFree(block + used);
     return block;
 }
 

@@ -27,9 +27,9 @@ public:
     // The stored bytes of the memo at `block` (0: none). Throws Damaged for a
     // pointer or length beyond the end of the file.
     std::string read(std::uint32_t block) const;
-    // Stores `data`, reusing `oldBlock` when the text fits there; returns the
-    // block to keep in the record (0 for empty text).
-    std::uint32_t write(std::uint32_t oldBlock, std::string_view data);
+    // Stores `data` in fresh blocks; returns the block to keep in the record
+    // (0 for empty text).
+    std::uint32_t write(std::string_view data);
     // Drops every memo (after ZAP).
     void clear();
 
@@ -40,7 +40,6 @@ private:
     std::uint32_t nextFree() const;
     void setNextFree(std::uint32_t block);
     std::uint32_t blocksFor(std::size_t length) const;
-    std::size_t storedLength(std::uint32_t block) const;
 
     std::shared_ptr<SharedFile> m_file;
     Kind m_kind;

@@ -14,6 +14,7 @@ constexpr std::uint32_t kNtxPage = 1024;
 constexpr std::uint16_t kSignature = 0x0006;
 constexpr std::uint16_t kRecordOrder = 0x0100; // equal keys in record order
 constexpr std::size_t npos = std::size_t(-1);
+constexpr std::uint32_t kMarkOffset = 1020;
 
 int maxItemsFor(int keyLength) {
     const int itemSize = keyLength + 8;
@@ -24,6 +25,8 @@ int maxItemsFor(int keyLength) {
 }
 
 } // namespace
+
+NtxBag::NtxBag(std::shared_ptr<SharedFile> file, bool shared) : FileIndexBag(std::move(file), shared, kMarkOffset) {}
 
 std::unique_ptr<NtxBag> NtxBag::open(const std::string& path, bool shared, KeyTypeOf keyTypeOf) {
     std::unique_ptr<NtxBag> bag(new NtxBag(SharedFile::open(path), shared));
@@ -97,6 +100,12 @@ void NtxBag::load() {
     }
     m_handed = npos;
     m_entries.clear();
+    m_dirty = false;
+    m_mustReload = false;
+    if (std::memcmp(h + kMarkOffset, kUpdateMark, 4) == 0) {
+        m_header.assign(reinterpret_cast<const char*>(h), kNtxPage);
+        return; // left half written: its pages are not read, it is built again
+    }
     const std::uint64_t pages = size / kNtxPage;
     std::uint64_t visited = 0;
     // In-order walk of the B-tree.
@@ -200,33 +209,37 @@ void NtxBag::write() {
     h[22 + expressionLength] = 0;
     h[278] = m_def.unique ? 1 : 0;
     m_header.assign(image, 0, kNtxPage);
-    m_file->truncate(0);
+    // Marked before the first page changes, the mark cleared after the last.
+    std::memcpy(h + kMarkOffset, kUpdateMark, 4);
+    if (!m_updatingOnDisk)
+        writeMark(true);
     m_file->writeAt(image.data(), image.size(), 0);
+    m_file->truncate(image.size());
+    writeMark(false);
     m_dirty = false;
 }
 
-void NtxBag::checkChanged() {
-    unsigned char h[4];
-    if (m_file->readSome(h, 4, 0) != 4)
-        damaged("index file is truncated");
-    if (le16(h + 2) != m_version)
+bool NtxBag::checkState() {
+    unsigned char h[kMarkOffset + 4];
+    if (readHeaderMarked(h))
+        return true;
+    if (m_mustReload || le16(h + 2) != m_version)
         load();
+    return false;
 }
 
 // After an abandoned update (m_broken) nothing is written: the file keeps
-// its last complete state.
-void NtxBag::flush(std::uint32_t) {
-    if (m_dirty && !m_broken)
+// its mark.
+void NtxBag::flush() {
+    if (m_broken)
+        return;
+    if (m_dirty)
         write();
+    else if (m_updatingOnDisk)
+        writeMark(false);
 }
 
-bool NtxBag::matches(std::uint32_t recordCount) {
-    // Every record has a key (NTX orders have no condition here).
-    return m_entries.size() == recordCount;
-}
-
-void NtxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
-                     std::uint32_t) {
+void NtxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries) {
     if (definitions.size() != 1)
         throw Error(Error::Kind::Argument, path() + ": an NTX file holds exactly one order");
     m_def = definitions[0];

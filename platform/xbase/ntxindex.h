@@ -9,6 +9,11 @@
 // whole tree again after a change. NTX orders are used for small tables
 // (handed to other programs, converted from old data), where this is cheap.
 //
+// While the file is being rewritten, bytes 1020-1023 of its header (unused
+// by the format) hold "CVXW", set before the first page changes and cleared
+// after the last: a file found so marked under the lock was left half
+// written, and the table builds it again from the records.
+//
 // Equal keys: the format keeps them in arrival order, a new one at the end
 // of its run; some programs instead keep them in record order and say so by
 // the flag 0x0100 in the signature word. Both are read (only a key smaller
@@ -36,13 +41,12 @@ public:
     std::size_t orderCount() const override { return 1; }
     KeyIndex& order(std::size_t) override { return *this; }
 
-    void flush(std::uint32_t recordCount) override;
-    bool matches(std::uint32_t recordCount) override;
-    void rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries,
-                 std::uint32_t recordCount) override;
+    void flush() override;
+    void rebuild(const std::vector<OrderDefinition>& definitions,
+                 std::vector<std::vector<IndexEntry>>& entries) override;
 
 private:
-    NtxBag(std::shared_ptr<SharedFile> file, bool shared) : FileIndexBag(std::move(file), shared) {}
+    NtxBag(std::shared_ptr<SharedFile> file, bool shared);
 
     const OrderDefinition& definition() const override { return m_def; }
     bool lowerBound(std::string_view key, std::uint32_t recno, IndexEntry& out) override;
@@ -54,7 +58,7 @@ private:
     bool remove(std::string_view key, std::uint32_t recno) override;
 
     void load() override;
-    void checkChanged() override;
+    bool checkState() override;
     void write();
     std::string normalise(std::string_view key) const;
     // The entries whose key is `key`: [first, second).

@@ -2,6 +2,7 @@
 
 #include "platform/xbase/error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,6 +30,8 @@ std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<SharedFile>>& re
 std::string systemError(const std::string& path, const char* what) {
     return path + ": " + what + ": " + std::strerror(errno);
 }
+
+std::atomic<WriteHook> g_writeHook{nullptr};
 
 bool overlaps(std::uint64_t a, std::uint64_t alen, std::uint64_t b, std::uint64_t blen) {
     return a < b + blen && b < a + alen;
@@ -78,8 +81,8 @@ SharedFile::~SharedFile() {
         if (it != registry().end() && it->second.expired())
             registry().erase(it);
     }
-    if (m_header)
-        ::munmap(m_header, 4096);
+    if (void* p = m_header.load())
+        ::munmap(p, 4096);
     ::close(m_fd);
 }
 
@@ -106,6 +109,12 @@ std::size_t SharedFile::readSome(void* buffer, std::size_t n, std::uint64_t offs
 }
 
 void SharedFile::writeAt(const void* buffer, std::size_t n, std::uint64_t offset) {
+    if (const WriteHook hook = g_writeHook.load(std::memory_order_relaxed))
+        hook(m_path, offset, n);
+    write(buffer, n, offset);
+}
+
+void SharedFile::write(const void* buffer, std::size_t n, std::uint64_t offset) {
     if (!m_writable)
         throw Error(m_path + ": file is read-only");
     std::size_t done = 0;
@@ -133,23 +142,59 @@ void SharedFile::truncate(std::uint64_t size) {
         throw Error(systemError(m_path, "cannot truncate"));
 }
 
+template <typename Io>
+auto SharedFile::whole(std::uint64_t offset, std::size_t n, short type, Io io) {
+    std::lock_guard<std::mutex> guard(m_ioMutex);
+    const bool locked = m_wholeLocks && (type == F_RDLCK || m_writable) && fcntlLock(kWholeBase + offset, n, type, true);
+    try {
+        auto result = io();
+        if (locked)
+            fcntlLock(kWholeBase + offset, n, F_UNLCK, false);
+        return result;
+    } catch (...) {
+        if (locked)
+            fcntlLock(kWholeBase + offset, n, F_UNLCK, false);
+        throw;
+    }
+}
+
+std::size_t SharedFile::readWhole(void* buffer, std::size_t n, std::uint64_t offset) {
+    if (n == 0)
+        return 0;
+    return whole(offset, n, F_RDLCK, [&] { return readSome(buffer, n, offset); });
+}
+
+void SharedFile::writeWhole(const void* buffer, std::size_t n, std::uint64_t offset) {
+    if (n == 0)
+        return;
+    if (const WriteHook hook = g_writeHook.load(std::memory_order_relaxed))
+        hook(m_path, offset, n);
+    whole(offset, n, F_WRLCK, [&] {
+        write(buffer, n, offset);
+        return true;
+    });
+}
+
 const volatile unsigned char* SharedFile::headerPage() {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (void* p = m_header.load(std::memory_order_acquire))
+        return static_cast<const volatile unsigned char*>(p);
+    std::lock_guard<std::mutex> guard(m_mutex);
     if (!m_headerTried) {
         m_headerTried = true;
         if (size() >= 32) {
             void* p = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, m_fd, 0);
-            m_header = p == MAP_FAILED ? nullptr : p;
+            if (p != MAP_FAILED)
+                m_header.store(p, std::memory_order_release);
         }
     }
-    return static_cast<const volatile unsigned char*>(m_header);
+    return static_cast<const volatile unsigned char*>(m_header.load(std::memory_order_acquire));
 }
 
 void SharedFile::sync() {
     ::fdatasync(m_fd);
 }
 
-bool SharedFile::fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait) {
+bool SharedFile::fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait, bool upgrade) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
@@ -160,16 +205,27 @@ bool SharedFile::fcntlLock(std::uint64_t offset, std::uint64_t length, short typ
             return true;
         if (errno == EINTR)
             continue;
+        if (errno == EDEADLK && wait && !upgrade) {
+            // The kernel sees a cycle between processes where one thread of
+            // a process waits for us while another thread of it holds what
+            // we wait for only for a moment: wait and ask again.
+            ::usleep(500);
+            continue;
+        }
         if (errno == EACCES || errno == EAGAIN)
             return false;
         if (type == F_RDLCK && errno == EBADF)
             return false;
+        if (offset >= kWholeBase && (errno == EINVAL || errno == EOVERFLOW)) {
+            m_wholeLocks = false; // a file system without locks that far out: reads and writes as they come
+            return false;
+        }
         throw Error(Error::Kind::Locked, systemError(m_path, "lock failed"));
     }
 }
 
 bool SharedFile::tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive, const void* owner) {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::lock_guard<std::mutex> guard(m_mutex);
     bool sharedHeldByOthers = false;
     for (const Held& h : m_held) {
         if (!overlaps(h.offset, h.length, offset, length))
@@ -189,8 +245,7 @@ bool SharedFile::tryLock(std::uint64_t offset, std::uint64_t length, bool exclus
     return true;
 }
 
-void SharedFile::unlock(std::uint64_t offset, std::uint64_t length, const void* owner) {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+void SharedFile::unlockHeld(std::uint64_t offset, std::uint64_t length, const void* owner) {
     for (auto it = m_held.begin(); it != m_held.end(); ++it) {
         if (it->owner == owner && it->offset == offset && it->length == length) {
             m_held.erase(it);
@@ -204,18 +259,23 @@ void SharedFile::unlock(std::uint64_t offset, std::uint64_t length, const void* 
     }
 }
 
+void SharedFile::unlock(std::uint64_t offset, std::uint64_t length, const void* owner) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    unlockHeld(offset, length, owner);
+}
+
 void SharedFile::unlockRange(std::uint64_t offset, std::uint64_t length, const void* owner) {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::lock_guard<std::mutex> guard(m_mutex);
     std::vector<Held> mine;
     for (const Held& h : m_held)
         if (h.owner == owner && h.offset >= offset && h.offset + h.length <= offset + length)
             mine.push_back(h);
     for (const Held& h : mine)
-        unlock(h.offset, h.length, owner);
+        unlockHeld(h.offset, h.length, owner);
 }
 
 bool SharedFile::holds(std::uint64_t offset, std::uint64_t length, const void* owner) const {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::lock_guard<std::mutex> guard(m_mutex);
     for (const Held& h : m_held)
         if (h.owner == owner && h.offset <= offset && h.offset + h.length >= offset + length)
             return true;
@@ -223,31 +283,61 @@ bool SharedFile::holds(std::uint64_t offset, std::uint64_t length, const void* o
 }
 
 void SharedFile::lockWait(std::uint64_t offset, bool exclusive) {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    for (Waited& w : m_waited) {
-        if (w.offset == offset) {
-            if (exclusive && !fcntlLock(offset, 1, F_WRLCK, true))
-                throw Error(Error::Kind::Locked, m_path + ": lock refused");
-            ++w.depth;
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> guard(m_mutex);
+    for (;;) {
+        auto it = m_waited.find(offset);
+        if (it == m_waited.end())
+            break;
+        if (it->second.thread == self) {
+            if (exclusive && !it->second.exclusive) {
+                // Held for reading by this thread: the other threads wait for
+                // it anyway, so the mutex may go while the kernel decides.
+                guard.unlock();
+                const bool ok = fcntlLock(offset, 1, F_WRLCK, true, true);
+                guard.lock();
+                if (!ok)
+                    throw Error(Error::Kind::Locked, m_path + ": lock refused");
+                it->second.exclusive = true;
+            }
+            ++it->second.depth;
             return;
         }
+        m_waitedFree.wait(guard);
     }
-    if (!fcntlLock(offset, 1, exclusive ? F_WRLCK : F_RDLCK, true))
-        throw Error(Error::Kind::Locked, m_path + ": lock refused");
-    m_waited.push_back({offset, 1});
+    m_waited[offset] = {self, 1, exclusive};
+    guard.unlock();
+    bool ok = false;
+    std::exception_ptr failure;
+    try {
+        ok = fcntlLock(offset, 1, exclusive ? F_WRLCK : F_RDLCK, true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (ok)
+        return;
+    guard.lock();
+    m_waited.erase(offset);
+    m_waitedFree.notify_all();
+    if (failure)
+        std::rethrow_exception(failure);
+    throw Error(Error::Kind::Locked, m_path + ": lock refused");
 }
 
 void SharedFile::unlockWait(std::uint64_t offset) {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    for (auto it = m_waited.begin(); it != m_waited.end(); ++it) {
-        if (it->offset == offset) {
-            if (--it->depth == 0) {
-                m_waited.erase(it);
-                fcntlLock(offset, 1, F_UNLCK, false);
-            }
-            return;
-        }
-    }
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_waited.find(offset);
+    if (it == m_waited.end() || it->second.thread != std::this_thread::get_id())
+        return;
+    if (--it->second.depth > 0)
+        return;
+    m_waited.erase(it);
+    fcntlLock(offset, 1, F_UNLCK, false);
+    m_waitedFree.notify_all();
+}
+
+void setWriteHook(WriteHook hook) {
+    g_writeHook.store(hook);
 }
 
 } // namespace xbase

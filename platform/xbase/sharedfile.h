@@ -8,10 +8,28 @@
 // objects inside the process are tracked here: a lock held by one owner
 // refuses a conflicting lock of another owner in the same process just as
 // the kernel refuses one of another process.
+//
+// Three kinds of locks, each for its own job:
+// - owned locks (tryLock): records, the file, the open mode; never waited
+//   for, held as long as the caller wants;
+// - waited locks (lockWait): the short locks of an update (table header,
+//   index, memo file); a thread waits for them, in one order everywhere
+//   (table header, then the indexes in their order, then the memo file);
+//   held by one thread of the process at a time, nested by that thread;
+// - whole reads and writes (readWhole, writeWhole): the bytes read or
+//   written are locked (read lock, write lock) for the system call only, so
+//   a read never sees half a write of another process or thread. They come
+//   last in the order and wait for nothing but each other.
+// The internal mutex of this object guards its lists only and is never held
+// while waiting for a lock.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace xbase {
@@ -33,6 +51,9 @@ public:
     // Reads up to n bytes; returns how many were there.
     std::size_t readSome(void* buffer, std::size_t n, std::uint64_t offset) const;
     void writeAt(const void* buffer, std::size_t n, std::uint64_t offset);
+    // As readSome and writeAt, whole against each other (see above).
+    std::size_t readWhole(void* buffer, std::size_t n, std::uint64_t offset);
+    void writeWhole(const void* buffer, std::size_t n, std::uint64_t offset);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
     void sync();
@@ -47,17 +68,16 @@ public:
     void unlockRange(std::uint64_t offset, std::uint64_t length, const void* owner);
     bool holds(std::uint64_t offset, std::uint64_t length, const void* owner) const;
 
-    // Short internal locks (index and memo updates, appends): wait for
-    // other processes, serialise the threads of this process. Nested use
-    // by one thread counts depth; a read lock is never upgraded.
+    // Waited locks of one byte (see above). A thread that holds the byte may
+    // take it again (counted); asking for a write lock while holding a read
+    // lock turns it into a write lock, and fails when another process does
+    // the same at the same time.
     void lockWait(std::uint64_t offset, bool exclusive);
     void unlockWait(std::uint64_t offset);
 
-    std::recursive_mutex& mutex() { return m_mutex; }
-
     // The first page of the file mapped shared (read-only), or nullptr when
     // it cannot be mapped. Other processes' writes to it show at once, so a
-    // header field can be watched without a system call.
+    // header field can be watched without a system call. Takes no lock.
     const volatile unsigned char* headerPage();
 
 private:
@@ -70,11 +90,20 @@ private:
         const void* owner;
     };
     struct Waited {
-        std::uint64_t offset;
+        std::thread::id thread;
         int depth;
+        bool exclusive;
     };
 
-    bool fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait);
+    // wait: F_SETLKW; a deadlock the kernel reports for a wait that our lock
+    // order rules out (it sees processes, not threads) is waited out, unless
+    // `upgrade` (then it is real and thrown).
+    void write(const void* buffer, std::size_t n, std::uint64_t offset);
+    // Runs io() with [offset, offset + n) locked for it (see readWhole).
+    template <typename Io>
+    auto whole(std::uint64_t offset, std::size_t n, short type, Io io);
+    bool fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait, bool upgrade = false);
+    void unlockHeld(std::uint64_t offset, std::uint64_t length, const void* owner);
 
     std::string m_path;
     int m_fd;
@@ -83,10 +112,13 @@ private:
     std::uint64_t m_inode;
     int m_pid;
     std::vector<Held> m_held;
-    std::vector<Waited> m_waited;
-    void* m_header = nullptr;
+    std::map<std::uint64_t, Waited> m_waited;
+    std::condition_variable m_waitedFree;
+    bool m_wholeLocks = true; // false where the file system refuses locks that far out
+    std::mutex m_ioMutex;     // whole reads and writes of the threads of this process
+    std::atomic<void*> m_header{nullptr};
     bool m_headerTried = false;
-    mutable std::recursive_mutex m_mutex;
+    mutable std::mutex m_mutex;
 };
 
 // RAII for SharedFile::lockWait.
@@ -94,15 +126,8 @@ class WaitLock {
 public:
     WaitLock() = default;
     WaitLock(SharedFile* file, std::uint64_t offset, bool exclusive) : m_file(file), m_offset(offset) {
-        if (m_file) {
-            m_file->mutex().lock();
-            try {
-                m_file->lockWait(offset, exclusive);
-            } catch (...) {
-                m_file->mutex().unlock();
-                throw;
-            }
-        }
+        if (m_file)
+            m_file->lockWait(offset, exclusive);
     }
     ~WaitLock() { release(); }
     WaitLock(WaitLock&& o) noexcept : m_file(o.m_file), m_offset(o.m_offset) { o.m_file = nullptr; }
@@ -113,10 +138,10 @@ public:
     void release() {
         if (m_file) {
             m_file->unlockWait(m_offset);
-            m_file->mutex().unlock();
             m_file = nullptr;
         }
     }
+    bool held() const { return m_file != nullptr; }
 
 private:
     SharedFile* m_file = nullptr;
@@ -132,7 +157,17 @@ private:
 //                                                   write lock while open exclusive)
 // Index files (CDX, NTX) and memo files use the byte at kLockBase for their
 // updates: writers take a write lock, readers of an index a read lock.
+// Whole reads and writes lock the bytes they touch at kWholeBase + offset:
+// beyond 4 GiB, where no xBase locking scheme locks, so they never meet a
+// record or file lock of ours or of another program.
 constexpr std::uint64_t kLockBase = 0x7FFFFFFEull;
 constexpr std::uint64_t kMaxRecords = 1000000000ull;
+constexpr std::uint64_t kWholeBase = 0x100000000ull;
+
+// For tests only: when set, called before every write the engine makes to a
+// file (its path, the offset and the length), so that a test can stop a
+// process at a chosen write and look at what it leaves behind.
+using WriteHook = void (*)(const std::string& path, std::uint64_t offset, std::size_t length);
+void setWriteHook(WriteHook hook);
 
 } // namespace xbase

@@ -168,41 +168,39 @@ public:
         std::uint32_t m_recno;
     };
 
-    // Read sessions on every open index while a navigation runs.
-    class ReadSession {
+    // Sessions on every open index, begun in their order: read sessions
+    // while a navigation runs, write sessions while a record and its keys
+    // are written (each index is marked as being updated until its session
+    // ends; left by an exception, the indexes stay marked and the next
+    // session builds them again). An index that refuses its session, found
+    // left half-changed, makes the begun ones end, the indexes be built
+    // again (repairIndexes), and the sessions start over.
+    template <bool Write>
+    class Sessions {
     public:
-        explicit ReadSession(Impl& t) : m_t(t) {
-            for (auto& b : m_t.bags) {
-                b->beginRead();
-                ++m_done;
-            }
-        }
-        ~ReadSession() {
-            for (std::size_t i = 0; i < m_done; ++i)
-                m_t.bags[i]->endRead();
-        }
-
-    private:
-        Impl& m_t;
-        std::size_t m_done = 0;
-    };
-
-    // Write sessions on every open index while a record and its keys are
-    // written. Left by an exception, the indexes are marked as abandoned.
-    class WriteSession {
-    public:
-        explicit WriteSession(Impl& t) : m_t(t), m_exceptions(std::uncaught_exceptions()) {
-            try {
-                for (auto& b : m_t.bags) {
-                    b->beginWrite();
-                    ++m_done;
+        explicit Sessions(Impl& t) : m_t(t), m_exceptions(std::uncaught_exceptions()) {
+            for (int attempt = 0;; ++attempt) {
+                IndexBag* refused = nullptr;
+                try {
+                    for (auto& b : m_t.bags) {
+                        if (!(Write ? b->beginWrite() : b->beginRead())) {
+                            refused = b.get();
+                            break;
+                        }
+                        ++m_done;
+                    }
+                } catch (...) {
+                    end(true);
+                    throw;
                 }
-            } catch (...) {
-                end(true);
-                throw;
+                if (!refused)
+                    return;
+                if (std::exception_ptr failure = end(false))
+                    std::rethrow_exception(failure);
+                m_t.repairIndexes(*refused, attempt);
             }
         }
-        ~WriteSession() noexcept(false) {
+        ~Sessions() noexcept(false) {
             const bool failed = std::uncaught_exceptions() > m_exceptions;
             std::exception_ptr first = end(failed);
             if (first && !failed)
@@ -214,7 +212,10 @@ public:
             std::exception_ptr first;
             for (std::size_t i = 0; i < m_done; ++i) {
                 try {
-                    m_t.bags[i]->endWrite(m_t.count, failed);
+                    if (Write)
+                        m_t.bags[i]->endWrite(failed);
+                    else
+                        m_t.bags[i]->endRead();
                 } catch (...) {
                     if (!first)
                         first = std::current_exception();
@@ -228,6 +229,8 @@ public:
         int m_exceptions;
         std::size_t m_done = 0;
     };
+    using ReadSession = Sessions<false>;
+    using WriteSession = Sessions<true>;
 
     Impl(Table* owner, const std::string& p, const OpenOptions& options);
     ~Impl();
@@ -236,17 +239,34 @@ public:
     void readHeader();
     void refreshCount();
     std::uint32_t clampedCount(std::uint32_t headerCount) const;
+    // The header's record count, read whole (shared mode) from the file.
+    std::uint32_t readHeaderCount();
     void writeHeader();
     std::uint64_t recordOffset(std::uint32_t r) const { return headerLength + std::uint64_t(r - 1) * recordLength; }
-    // fresh: straight from the file, past the read-ahead (after a lock).
-    void readRaw(std::uint32_t r, std::string& out, bool fresh = false);
+    // scan: reading on in record order (a forward skip in the natural
+    // order, a pass over the table); a block read ahead may serve it. Any
+    // other read is a positioning: in shared mode it reads the record from
+    // the file and drops what was read ahead.
+    void readRaw(std::uint32_t r, std::string& out, bool scan);
+    // The committed image of record r (locked by this table), from the
+    // file, past whatever is read ahead.
+    void readCommitted(std::uint32_t r, std::string& out);
     Datum datumOf(const char* raw, int index) const;
-    Value valueOf(int index) const;
+    Value valueOf(int index);
     std::uint32_t memoBlock(const char* raw, int index) const;
     std::string memoText(const char* raw, int index) const;
 
     // --- position -------------------------------------------------------
     void positionAt(std::uint32_t r, const std::string& raw);
+    // Shared mode: on record r, read from the file at its first use
+    // (ensureRecord), as late as can be.
+    void positionLazily(std::uint32_t r);
+    void ensureRecord() {
+        if (recordPending) {
+            recordPending = false;
+            readRaw(recno, record, false);
+        }
+    }
     void goEof();
     bool visible(const char* raw, std::uint32_t r) const;
     bool showDeletedNow() const { return showDeleted.value_or(g_showDeleted.load()); }
@@ -276,8 +296,13 @@ public:
     OrderDefinition defineOrder(const std::string& name, const std::string& expression, const std::string& condition,
                                 bool ntx) const;
     void rebuildOrderList();
+    std::vector<Order> compileOrders(const IndexBag& bag, const std::vector<OrderDefinition>& defs) const;
+    std::vector<OrderDefinition> definitionsOf(IndexBag& bag) const;
     void rebuildBag(IndexBag& bag, const std::vector<OrderDefinition>& defs);
     void checkBag(IndexBag& bag);
+    bool missesLastRecord(IndexBag& bag);
+    void repairIndexes(IndexBag& refused, int attempt);
+    void verifyOrders();
     Order& controlling();
     const Order& controlling() const;
 
@@ -295,10 +320,10 @@ public:
     void flushWrites();
     // Before the first change of the current record: keep what is stored.
     void beginChange() {
+        ensureRecord();
         if (!dirty)
             original = record;
     }
-    void stampChange();
 
     Table* q;
     std::string path;
@@ -327,6 +352,7 @@ public:
     std::string record;
     std::string original;
     bool dirty = false;
+    bool recordPending = false; // see positionLazily
     bool keysPending = false; // appended in exclusive mode, keys not yet in the index
     std::map<int, std::string> pendingMemos;
     IndexEntry entry;
@@ -345,7 +371,8 @@ public:
     std::uint32_t bufferFirst = 0;
     std::uint32_t bufferCount = 0;
     std::uint32_t lastRead = 0;
-    std::uint32_t changeStamp = 0;
+    std::uint32_t seenCount = 0; // the header's count when last looked at (shared mode)
+    std::uint32_t committedRecno = 0; // shared mode: last read (or written) while this table held it locked
     std::string scratch;
     // Exclusive mode: records appended one after the other, written in blocks.
     std::string writes;
@@ -508,41 +535,38 @@ std::uint32_t Table::Impl::clampedCount(std::uint32_t headerCount) const {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(headerCount, available));
 }
 
-// In shared mode the header tells what other processes did: the record count
-// and, in bytes 16-19 (reserved in the format), a stamp every writer changes
-// after writing a record. While both stay, the records read ahead are current.
-// The header page is mapped, so this check costs no system call.
+std::uint32_t Table::Impl::readHeaderCount() {
+    unsigned char b[4];
+    if (shared) {
+        if (file->readWhole(b, 4, 4) != 4)
+            throw Error(Error::Kind::Damaged, path + ": table header is truncated");
+    } else {
+        file->readAt(b, 4, 4);
+    }
+    return le32(b);
+}
+
+// In shared mode the header's record count tells what other processes
+// appended. The header page is mapped, so watching it costs no system call;
+// a count seen to move is read again whole from the file. Nothing in the
+// header says that a record changed: records are read from the file at
+// every positioning (see readRaw).
 void Table::Impl::refreshCount() {
     if (!shared)
         return;
-    unsigned char b[20];
     if (const volatile unsigned char* page = file->headerPage()) {
-        for (int i = 4; i < 20; ++i)
-            b[i] = page[i];
-    } else {
-        file->readAt(b, sizeof b, 0);
+        unsigned char b[4];
+        for (int i = 0; i < 4; ++i)
+            b[i] = page[4 + i];
+        if (le32(b) == seenCount && count == seenCount)
+            return;
     }
-    const std::uint32_t c = le32(b + 4);
-    const std::uint32_t stamp = le32(b + 16);
-    if (c != count || stamp != changeStamp) {
+    seenCount = readHeaderCount();
+    const std::uint32_t c = clampedCount(seenCount); // a count beyond the records written is an append cut off
+    if (c != count) {
+        count = c;
         invalidateBuffer();
-        changeStamp = stamp;
     }
-    if (c != count)
-        count = clampedCount(c); // a count beyond the records written is an append cut off
-}
-
-void Table::Impl::stampChange() {
-    if (!shared)
-        return;
-    static std::atomic<std::uint32_t> sequence{0};
-    std::uint32_t stamp = static_cast<std::uint32_t>(::getpid()) * 2654435761u + ++sequence * 40503u;
-    if (stamp == changeStamp)
-        ++stamp;
-    unsigned char b[4];
-    put32(b, stamp);
-    file->writeAt(b, 4, 16);
-    changeStamp = stamp;
 }
 
 void Table::Impl::writeHeader() {
@@ -550,7 +574,10 @@ void Table::Impl::writeHeader() {
     h[0] = version;
     writeHeaderDate(h + 1);
     put32(h + 4, count);
-    file->writeAt(h, 8, 0);
+    if (shared)
+        file->writeWhole(h, 8, 0);
+    else
+        file->writeAt(h, 8, 0);
     headerDirty = false;
 }
 
@@ -567,21 +594,29 @@ void Table::Impl::flushWrites() {
     writesCount = 0;
 }
 
-void Table::Impl::readRaw(std::uint32_t r, std::string& out, bool fresh) {
+void Table::Impl::readRaw(std::uint32_t r, std::string& out, bool scan) {
     if (writesCount > 0 && r >= writesFirst)
         flushWrites();
     out.resize(recordLength);
-    if (!fresh) {
-        if (r >= bufferFirst && r < bufferFirst + bufferCount) {
+    // A record this table holds locked is written by nobody else: read as it
+    // comes, and its image is the committed one.
+    const bool mine = shared && (fileLocked || (!lockedRecords.empty() && lockedRecords.count(r)));
+    if (mine)
+        committedRecno = r;
+    if (scan || !shared) {
+        // A record locked after its block was read is read again.
+        if (r >= bufferFirst && r < bufferFirst + bufferCount && (lockedRecords.empty() || !lockedRecords.count(r))) {
             std::memcpy(out.data(), buffer.data() + std::size_t(r - bufferFirst) * recordLength, recordLength);
             lastRead = r;
             return;
         }
-        if (r == lastRead + 1 && r < count) {
+        if (scan && r == lastRead + 1 && r < count) {
             // Reading on in record order: take a block at once.
             const std::uint32_t n = std::min<std::uint32_t>(count - r + 1, std::max<std::uint32_t>(1, 65536 / recordLength));
             buffer.resize(std::size_t(n) * recordLength);
-            const std::size_t got = file->readSome(buffer.data(), buffer.size(), recordOffset(r));
+            const std::size_t got = shared && !fileLocked
+                                        ? file->readWhole(buffer.data(), buffer.size(), recordOffset(r))
+                                        : file->readSome(buffer.data(), buffer.size(), recordOffset(r));
             bufferFirst = r;
             bufferCount = static_cast<std::uint32_t>(got / recordLength);
             if (bufferCount > 0) {
@@ -591,9 +626,19 @@ void Table::Impl::readRaw(std::uint32_t r, std::string& out, bool fresh) {
             }
         }
     }
-    if (file->readSome(out.data(), recordLength, recordOffset(r)) != recordLength)
+    if (shared)
+        invalidateBuffer();
+    const std::size_t got = shared && !mine ? file->readWhole(out.data(), recordLength, recordOffset(r))
+                                            : file->readSome(out.data(), recordLength, recordOffset(r));
+    if (got != recordLength)
         throw Error(Error::Kind::Damaged, path + ": record " + std::to_string(r) + " lies beyond the end of the file");
     lastRead = r;
+}
+
+void Table::Impl::readCommitted(std::uint32_t r, std::string& out) {
+    out.resize(recordLength);
+    if (file->readSome(out.data(), recordLength, recordOffset(r)) != recordLength)
+        throw Error(Error::Kind::Damaged, path + ": record " + std::to_string(r) + " lies beyond the end of the file");
 }
 
 std::uint32_t Table::Impl::memoBlock(const char* raw, int index) const {
@@ -657,7 +702,8 @@ Datum Table::Impl::datumOf(const char* raw, int index) const {
     return Datum();
 }
 
-Value Table::Impl::valueOf(int index) const {
+Value Table::Impl::valueOf(int index) {
+    ensureRecord();
     const FieldDef& f = fields[index];
     const Datum d = datumOf(record.data(), index);
     switch (f.type) {
@@ -689,8 +735,14 @@ bool Table::Impl::visible(const char* raw, std::uint32_t r) const {
 }
 
 void Table::Impl::positionAt(std::uint32_t r, const std::string& raw) {
-    recno = r;
+    positionLazily(r);
     record = raw;
+    recordPending = false;
+}
+
+void Table::Impl::positionLazily(std::uint32_t r) {
+    recno = r;
+    recordPending = true;
     dirty = false;
     keysPending = false;
     pendingMemos.clear();
@@ -700,6 +752,7 @@ void Table::Impl::positionAt(std::uint32_t r, const std::string& raw) {
 
 void Table::Impl::goEof() {
     recno = count + 1;
+    recordPending = false;
     record = blank;
     original = blank;
     dirty = false;
@@ -711,6 +764,8 @@ void Table::Impl::goEof() {
 }
 
 void Table::Impl::afterMove() {
+    if (!relations.empty())
+        ensureRecord();
     for (Relation& rel : relations) {
         Impl& child = *rel.child->d;
         if (eofFlag) {
@@ -741,22 +796,27 @@ bool Table::Impl::loadVisible(const IndexEntry& e, std::string& raw) {
         refreshCount();
     if (e.recno > count)
         return false; // the index runs ahead of what this table can read
-    readRaw(e.recno, raw);
+    readRaw(e.recno, raw, false);
     return visible(raw.data(), e.recno);
 }
 
+// The relations follow (afterMove) once the indexes are let go, so that no
+// session on this table's indexes is held while the child takes its own.
 void Table::Impl::goTop() {
     flushRecord();
     refreshCount();
     foundFlag = false;
     std::string raw;
+    bool positioned = false;
     if (current == 0) {
-        for (std::uint32_t r = 1; r <= count; ++r) {
-            readRaw(r, raw);
+        if (shared)
+            invalidateBuffer(); // a new pass reads afresh
+        lastRead = 0;
+        for (std::uint32_t r = 1; r <= count && !positioned; ++r) {
+            readRaw(r, raw, true);
             if (visible(raw.data(), r)) {
                 positionAt(r, raw);
-                afterMove();
-                return;
+                positioned = true;
             }
         }
     } else {
@@ -769,14 +829,16 @@ void Table::Impl::goTop() {
                 positionAt(e.recno, raw);
                 entry = e;
                 entryValid = true;
-                afterMove();
-                return;
+                positioned = true;
+                break;
             }
             got = o.index().next(e);
         }
     }
-    goEof();
-    bofFlag = true;
+    if (!positioned) {
+        goEof();
+        bofFlag = true;
+    }
     afterMove();
 }
 
@@ -785,13 +847,13 @@ void Table::Impl::goBottom() {
     refreshCount();
     foundFlag = false;
     std::string raw;
+    bool positioned = false;
     if (current == 0) {
-        for (std::uint32_t r = count; r >= 1; --r) {
-            readRaw(r, raw);
+        for (std::uint32_t r = count; r >= 1 && !positioned; --r) {
+            readRaw(r, raw, false);
             if (visible(raw.data(), r)) {
                 positionAt(r, raw);
-                afterMove();
-                return;
+                positioned = true;
             }
         }
     } else {
@@ -811,19 +873,22 @@ void Table::Impl::goBottom() {
                 positionAt(e.recno, raw);
                 entry = e;
                 entryValid = true;
-                afterMove();
-                return;
+                positioned = true;
+                break;
             }
             got = o.index().prev(e);
         }
     }
-    goEof();
-    bofFlag = true;
+    if (!positioned) {
+        goEof();
+        bofFlag = true;
+    }
     afterMove();
 }
 
 IndexEntry Table::Impl::currentEntry() {
     if (!entryValid) {
+        ensureRecord();
         const Order& o = controlling();
         RecordView v(*this, record.data(), recno);
         entry.key = keyFromDatum(o, o.key.evaluate(v), true);
@@ -837,7 +902,7 @@ bool Table::Impl::stepNatural(bool forward) {
     std::string& raw = scratch;
     if (forward) {
         for (std::uint32_t r = recno + 1; r <= count; ++r) {
-            readRaw(r, raw);
+            readRaw(r, raw, true);
             if (visible(raw.data(), r)) {
                 positionAt(r, raw);
                 return true;
@@ -848,7 +913,7 @@ bool Table::Impl::stepNatural(bool forward) {
     if (recno <= 1)
         return false;
     for (std::uint32_t r = std::min(recno, count + 1) - 1; r >= 1; --r) {
-        readRaw(r, raw);
+        readRaw(r, raw, false);
         if (visible(raw.data(), r)) {
             positionAt(r, raw);
             return true;
@@ -888,7 +953,7 @@ void Table::Impl::skip(long n) {
     if (n == 0) {
         if (!eofFlag) {
             std::string raw;
-            readRaw(recno, raw, true);
+            readRaw(recno, raw, false);
             positionAt(recno, raw);
         }
         afterMove();
@@ -927,9 +992,11 @@ void Table::Impl::goTo(std::uint32_t r) {
     refreshCount();
     if (r < 1 || r > count) {
         goEof();
+    } else if (shared) {
+        positionLazily(r); // typically a lock comes next, which reads it
     } else {
         std::string raw;
-        readRaw(r, raw);
+        readRaw(r, raw, false);
         positionAt(r, raw);
     }
     afterMove();
@@ -1151,6 +1218,34 @@ void Table::Impl::rebuildOrderList() {
             current = static_cast<int>(i + 1);
 }
 
+std::vector<Table::Impl::Order> Table::Impl::compileOrders(const IndexBag& bag,
+                                                           const std::vector<OrderDefinition>& defs) const {
+    std::vector<Order> temp;
+    for (const OrderDefinition& def : defs) {
+        Order o;
+        o.def = def;
+        o.ntx = dynamic_cast<const NtxBag*>(&bag) != nullptr;
+        o.key = compile(codepage::cp1252ToUtf8(def.expression));
+        if (!def.condition.empty())
+            o.condition = compile(codepage::cp1252ToUtf8(def.condition));
+        temp.push_back(std::move(o));
+    }
+    return temp;
+}
+
+// The orders of a bag as this table knows them (as read when it was opened):
+// they are what a rebuild writes, whatever a half-written file now says.
+std::vector<OrderDefinition> Table::Impl::definitionsOf(IndexBag& bag) const {
+    std::vector<OrderDefinition> defs;
+    for (const Order& o : orders)
+        if (o.bag == &bag)
+            defs.push_back(o.def);
+    if (defs.empty())
+        for (std::size_t t = 0; t < bag.orderCount(); ++t)
+            defs.push_back(bag.order(t).definition());
+    return defs;
+}
+
 // Orders are built from the records in one pass: each key straight from
 // the field's bytes when the key expression is a text or number field or
 // UPPER() of a text field (nothing built on the way), any other key through
@@ -1196,9 +1291,10 @@ void Table::Impl::rebuildBag(IndexBag& bag, const std::vector<OrderDefinition>& 
         keys.back().reserve(count);
     }
     std::string raw;
+    invalidateBuffer(); // records read ahead earlier may have changed since
     lastRead = 0;
     for (std::uint32_t r = 1; r <= count; ++r) {
-        readRaw(r, raw);
+        readRaw(r, raw, true);
         for (std::size_t i = 0; i < builds.size(); ++i) {
             const Build& b = builds[i];
             if (b.field < 0) {
@@ -1224,7 +1320,7 @@ void Table::Impl::rebuildBag(IndexBag& bag, const std::vector<OrderDefinition>& 
         }
     }
     if (auto* cdx = dynamic_cast<CdxBag*>(&bag)) {
-        cdx->build(defs, keys, count);
+        cdx->build(defs, keys);
         return;
     }
     std::vector<std::vector<IndexEntry>> entries(defs.size());
@@ -1234,33 +1330,150 @@ void Table::Impl::rebuildBag(IndexBag& bag, const std::vector<OrderDefinition>& 
         for (std::size_t e = 0; e < keys[i].size(); ++e)
             entries[i].push_back({std::string(keys[i].key(e), std::size_t(keys[i].keyLength())), keys[i].recno(e)});
     }
-    bag.rebuild(defs, entries, count);
+    bag.rebuild(defs, entries);
 }
 
-// An index that no longer matches the table is built again from the records.
-void Table::Impl::checkBag(IndexBag& bag) {
-    WaitLock header;
-    if (shared)
-        header = WaitLock(file.get(), kLockBase, true);
-    refreshCount();
-    if (shared)
-        count = clampedCount(count);
-    if (bag.matches(count))
-        return;
-    if (readOnly)
-        throw Error(Error::Kind::Damaged, bag.path() + ": the index does not match the table; open the table "
-                                                       "writable to rebuild it");
+// Whether an order misses the key of the last record, which it qualifies
+// for: a program that does not keep the index appended to the table. (An
+// order that keeps one record per key may rightly miss it.)
+bool Table::Impl::missesLastRecord(IndexBag& bag) {
+    if (count == 0)
+        return false;
     std::vector<OrderDefinition> defs;
     for (std::size_t t = 0; t < bag.orderCount(); ++t)
         defs.push_back(bag.order(t).definition());
-    bag.beginWrite();
+    const std::vector<Order> temp = compileOrders(bag, defs);
+    std::string raw;
+    readRaw(count, raw, false);
+    for (std::size_t t = 0; t < temp.size(); ++t) {
+        if (temp[t].def.unique)
+            continue;
+        std::optional<std::string> key = keyFor(temp[t], raw.data(), count);
+        if (!key)
+            continue;
+        key->resize(std::size_t(temp[t].def.keyLength), temp[t].def.keyType == 'C' ? ' ' : '\0');
+        IndexEntry e;
+        try {
+            if (!bag.order(t).lowerBound(*key, count, e) || e.recno != count || e.key != *key)
+                return true;
+        } catch (const Error& error) {
+            if (error.kind() != Error::Kind::Damaged)
+                throw;
+            return false; // a damaged page is reported where it is read
+        }
+    }
+    return false;
+}
+
+// At open: an index left half-changed by a writer that stopped (its mark
+// is set), or one that misses the key of the last record, is built again
+// from the records. Nothing else makes an index stale: other programs write
+// records and keys without telling us in any header, and rightly so.
+void Table::Impl::checkBag(IndexBag& bag) {
+    WaitLock header;
+    if (shared && !readOnly)
+        header = WaitLock(file.get(), kLockBase, true);
+    if (shared)
+        count = clampedCount(readHeaderCount());
+    bool needed = bag.beginRepair(!readOnly);
     try {
-        rebuildBag(bag, defs);
+        if (!needed)
+            needed = missesLastRecord(bag);
+        if (needed && readOnly)
+            throw Error(Error::Kind::Damaged, bag.path() + ": the index does not match the table; open the table "
+                                                           "writable to rebuild it");
+        if (needed)
+            rebuildBag(bag, definitionsOf(bag));
     } catch (...) {
-        bag.endWrite(count, true);
+        bag.endWrite(true);
         throw;
     }
-    bag.endWrite(count);
+    bag.endWrite();
+}
+
+// A session found an index left half-changed. A live writer holds the
+// index's lock from marking it to clearing the mark, so its writer stopped
+// in the middle: the index is built again from the records, under the
+// table's header lock (no append runs meanwhile) and each index's write lock,
+// taken in the one order: table header, then the indexes in their order.
+// Other processes keep the table open and wait meanwhile.
+void Table::Impl::repairIndexes(IndexBag& refused, int attempt) {
+    if (readOnly)
+        throw Error(Error::Kind::Damaged, refused.path() + ": the index was left half-changed by a program that "
+                                                           "stopped; open the table writable to build it again");
+    if (!shared) // what this table kept back of the failed update is lost with it
+        throw Error(Error::Kind::Damaged,
+                    refused.path() + ": an earlier update of the index failed; it must be built again (REINDEX)");
+    if (attempt > 100)
+        throw Error(Error::Kind::Damaged, refused.path() + ": the index is marked as being changed again and again");
+    WaitLock header;
+    if (shared) {
+        header = WaitLock(file.get(), kLockBase, true);
+        count = clampedCount(readHeaderCount());
+    }
+    for (auto& bag : bags) {
+        const bool needed = bag->beginRepair();
+        try {
+            if (needed)
+                rebuildBag(*bag, definitionsOf(*bag));
+        } catch (...) {
+            bag->endWrite(true);
+            throw;
+        }
+        bag->endWrite();
+    }
+}
+
+// Every order against the records: each record that meets an order's
+// condition is in it exactly once, under its own key, and it holds nothing
+// else. One pass over the records notes the key each one should have
+// (hashed); one walk of each order compares.
+void Table::Impl::verifyOrders() {
+    const std::uint32_t n = count;
+    auto hashOf = [](const Order& o, std::string key) -> std::uint64_t {
+        key.resize(std::size_t(o.def.keyLength), o.def.keyType == 'C' ? ' ' : '\0');
+        const std::uint64_t h = std::hash<std::string>()(key);
+        return h == 0 ? 1 : h; // 0: not in the order
+    };
+    std::vector<std::vector<std::uint64_t>> expected(orders.size(), std::vector<std::uint64_t>(std::size_t(n) + 1, 0));
+    std::string raw;
+    invalidateBuffer();
+    lastRead = 0;
+    for (std::uint32_t r = 1; r <= n; ++r) {
+        readRaw(r, raw, true);
+        for (std::size_t i = 0; i < orders.size(); ++i)
+            if (auto k = keyFor(orders[i], raw.data(), r))
+                expected[i][r] = hashOf(orders[i], std::move(*k));
+    }
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        const Order& o = orders[i];
+        const std::string where = o.bag->path() + ": ";
+        std::vector<std::uint8_t> seen(std::size_t(n) + 1, 0);
+        IndexEntry e;
+        for (bool got = o.index().first(e); got; got = o.index().next(e)) {
+            const std::string rec = "record " + std::to_string(e.recno);
+            if (e.recno == 0 || e.recno > n)
+                throw Error(Error::Kind::Damaged, where + "order " + o.def.name + " holds " + rec + ", beyond the " +
+                                                      std::to_string(n) + " records of the table");
+            if (expected[i][e.recno] == 0)
+                throw Error(Error::Kind::Damaged,
+                            where + "order " + o.def.name + " holds " + rec + ", which does not meet its condition");
+            if (expected[i][e.recno] != hashOf(o, e.key))
+                throw Error(Error::Kind::Damaged,
+                            where + "order " + o.def.name + " holds " + rec + " under a key that is not its own");
+            if (seen[e.recno] < 255)
+                ++seen[e.recno];
+        }
+        for (std::uint32_t r = 1; r <= n; ++r) {
+            if (expected[i][r] == 0 || seen[r] == 1)
+                continue;
+            const std::string rec = "record " + std::to_string(r);
+            if (seen[r] == 0)
+                throw Error(Error::Kind::Damaged, where + rec + " is missing from order " + o.def.name);
+            throw Error(Error::Kind::Damaged,
+                        where + rec + " is in order " + o.def.name + " " + std::to_string(seen[r]) + " times");
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1356,9 +1569,24 @@ void Table::Impl::putRaw(int index, const Value& v) {
     dirty = true;
 }
 
+// The order of a write: the memo texts to fresh blocks, then (with the
+// indexes marked as being updated when a key changes) the record in one
+// write, then its keys. A process stopped anywhere leaves the committed
+// record and its memo as they were or the new ones, and marked indexes to
+// be built again.
 void Table::Impl::flushRecord() {
     if (!dirty || eofFlag)
         return;
+    // The keys the indexes hold for this record are those of its committed
+    // image. A change starts from an image read while the record was locked
+    // (a lock reads the current record again, a positioning reads from the
+    // file); should it not, the committed image is read here.
+    std::string committed;
+    const std::string* stored = &original;
+    if (shared && !keysPending && committedRecno != recno) {
+        readCommitted(recno, committed);
+        stored = &committed;
+    }
     // The keys first: a record whose key cannot be built is not written.
     struct Change {
         Order* order;
@@ -1366,10 +1594,16 @@ void Table::Impl::flushRecord() {
         std::optional<std::string> newKey;
     };
     std::vector<Change> changes;
-    // Memo texts go to the memo file, their block into the record.
+    for (Order& o : orders) {
+        Change c{&o, std::nullopt, keyFor(o, record.data(), recno)};
+        if (!keysPending)
+            c.oldKey = keyFor(o, stored->data(), recno);
+        if (c.oldKey != c.newKey)
+            changes.push_back(std::move(c));
+    }
+    // Memo texts go to fresh blocks of the memo file, their block into the record.
     for (auto& [index, text] : pendingMemos) {
-        const std::uint32_t old = memoBlock(original.data(), index);
-        const std::uint32_t block = memo->write(old, text);
+        const std::uint32_t block = memo->write(text);
         const FieldDef& f = fields[index];
         char* p = record.data() + offsets[index];
         if (f.length == 4) {
@@ -1383,13 +1617,6 @@ void Table::Impl::flushRecord() {
         }
     }
     pendingMemos.clear();
-    for (Order& o : orders) {
-        Change c{&o, std::nullopt, keyFor(o, record.data(), recno)};
-        if (!keysPending)
-            c.oldKey = keyFor(o, original.data(), recno);
-        if (c.oldKey != c.newKey)
-            changes.push_back(std::move(c));
-    }
     {
         // The indexes are locked only when a key changes.
         std::optional<WriteSession> session;
@@ -1403,6 +1630,9 @@ void Table::Impl::flushRecord() {
             writes = record;
             writesFirst = recno;
             writesCount = 1;
+        } else if (shared) {
+            file->writeWhole(record.data(), recordLength, recordOffset(recno));
+            committedRecno = recno;
         } else {
             flushWrites();
             file->writeAt(record.data(), recordLength, recordOffset(recno));
@@ -1411,7 +1641,6 @@ void Table::Impl::flushRecord() {
             flushWrites();
         if (recno >= bufferFirst && recno < bufferFirst + bufferCount)
             std::memcpy(buffer.data() + std::size_t(recno - bufferFirst) * recordLength, record.data(), recordLength);
-        stampChange();
         try {
             for (Change& c : changes) {
                 if (c.oldKey)
@@ -1439,30 +1668,32 @@ void Table::Impl::append() {
     flushRecord();
     foundFlag = false;
     if (shared) {
+        // Table header, then the indexes (marked before the record is
+        // written: a process stopped anywhere below leaves them to be built
+        // again), then the record and the count.
         WaitLock header(file.get(), kLockBase, true);
-        unsigned char b[4];
-        file->readAt(b, 4, 4);
-        count = clampedCount(le32(b));
+        WriteSession session(*this);
+        count = clampedCount(readHeaderCount());
         if (count >= kMaxRecords)
             throw Error(path + ": table is full");
         const std::uint32_t r = count + 1;
+        // Locked before anyone can see it.
+        if (!fileLocked && file->tryLock(kLockBase - r, 1, true, this))
+            lockedRecords.insert(r);
         std::string image = blank;
         image.push_back(0x1A);
-        file->writeAt(image.data(), image.size(), recordOffset(r));
+        file->writeWhole(image.data(), image.size(), recordOffset(r));
         const std::uint64_t expected = recordOffset(r) + recordLength + 1;
         if (file->size() > expected)
             file->truncate(expected); // the rest of an append cut off by a crash
         count = r;
         writeHeader();
-        {
-            WriteSession session(*this);
-            for (Order& o : orders)
-                if (auto k = keyFor(o, blank.data(), r))
-                    o.index().insert(*k, r);
-        }
-        if (!fileLocked)
-            if (file->tryLock(kLockBase - r, 1, true, this))
-                lockedRecords.insert(r);
+        seenCount = count;
+        if (fileLocked || lockedRecords.count(r))
+            committedRecno = r;
+        for (Order& o : orders)
+            if (auto k = keyFor(o, blank.data(), r))
+                o.index().insert(*k, r);
         positionAt(r, blank);
     } else {
         if (count >= kMaxRecords)
@@ -1485,7 +1716,7 @@ void Table::Impl::commit() {
     if (readOnly)
         return;
     for (auto& b : bags)
-        b->flush(count);
+        b->flush();
     if (headerDirty || (!shared && wrote)) {
         writeEof();
         writeHeader();
@@ -1513,9 +1744,7 @@ void Table::close() {
         d->commit();
         if (d->shared && d->wrote && !d->readOnly) {
             WaitLock header(d->file.get(), kLockBase, true);
-            unsigned char b[4];
-            d->file->readAt(b, 4, 4);
-            d->count = le32(b);
+            d->count = d->readHeaderCount();
             d->writeHeader(); // the date of the last change
         }
     } catch (...) {
@@ -1568,7 +1797,12 @@ std::uint32_t Table::recCount() {
 bool Table::bof() const { return d->bofFlag; }
 bool Table::eof() const { return d->eofFlag; }
 bool Table::found() const { return d->foundFlag; }
-bool Table::deleted() const { return !d->eofFlag && d->record[0] == '*'; }
+bool Table::deleted() const {
+    if (d->eofFlag)
+        return false;
+    d->ensureRecord();
+    return d->record[0] == '*';
+}
 
 Value Table::get(int index) const {
     d->requireOpen();
@@ -1635,7 +1869,7 @@ void Table::pack() {
     d->lastRead = 0;
     d->invalidateBuffer();
     for (std::uint32_t r = 1; r <= d->count; ++r) {
-        d->readRaw(r, raw);
+        d->readRaw(r, raw, true);
         if (raw[0] == '*')
             continue;
         ++kept;
@@ -1681,7 +1915,7 @@ std::uint32_t Table::replaceAll(std::string_view field, const Value& value, std:
         d->refreshCount();
         std::string raw;
         for (std::uint32_t r = 1; r <= d->count; ++r) {
-            d->readRaw(r, raw);
+            d->readRaw(r, raw, true); // read after the file lock: current
             if (!d->visible(raw.data(), r))
                 continue;
             if (cond.isValid()) {
@@ -1889,6 +2123,7 @@ std::string Table::currentKey() const {
     const Impl::Order& o = d->controlling();
     if (d->eofFlag)
         return {};
+    d->ensureRecord();
     return d->keyFor(o, d->record.data(), d->recno).value_or(std::string());
 }
 
@@ -1955,6 +2190,7 @@ void Table::clearRelations() { d->relations.clear(); }
 Value Table::evaluate(std::string_view expression) const {
     d->requireOpen();
     const Expression e = d->compile(expression);
+    d->ensureRecord();
     Impl::RecordView v(*d, d->record.data(), d->recno);
     const Datum r = e.evaluate(v);
     switch (r.kind) {
@@ -1979,9 +2215,9 @@ bool Table::lockRecord(std::uint32_t recno) {
     if (!d->file->tryLock(kLockBase - recno, 1, true, d.get()))
         return false;
     d->lockedRecords.insert(recno);
-    if (recno == d->recno && !d->dirty) {
+    if (recno == d->recno && !d->dirty && !d->eofFlag) {
         std::string raw; // the latest committed state
-        d->readRaw(recno, raw, true);
+        d->readRaw(recno, raw, false);
         d->positionAt(recno, raw);
     }
     return true;
@@ -1995,9 +2231,10 @@ bool Table::lockFile() {
         return false;
     d->fileLocked = true;
     d->refreshCount();
+    d->invalidateBuffer(); // what was read ahead before the lock may have changed since
     if (!d->eofFlag && !d->dirty) {
         std::string raw;
-        d->readRaw(d->recno, raw, true);
+        d->readRaw(d->recno, raw, false);
         d->positionAt(d->recno, raw);
     }
     return true;
@@ -2009,6 +2246,8 @@ void Table::unlockRecord(std::uint32_t recno) {
         d->flushRecord();
     if (d->lockedRecords.erase(recno))
         d->file->unlock(kLockBase - recno, 1, d.get());
+    if (recno == d->committedRecno && !d->fileLocked)
+        d->committedRecno = 0;
 }
 
 void Table::unlock() {
@@ -2022,6 +2261,7 @@ void Table::unlock() {
     if (d->fileLocked)
         d->file->unlock(kLockBase - kMaxRecords, kMaxRecords, d.get());
     d->fileLocked = false;
+    d->committedRecno = 0;
 }
 
 bool Table::isLocked(std::uint32_t recno) const {
@@ -2275,10 +2515,13 @@ std::uint32_t Table::appendFrom(const std::string& path, std::string_view condit
 
 void Table::verifyIndexes() {
     d->requireOpen();
+    d->flushRecord();
     Impl::ReadSession session(*d);
+    d->refreshCount(); // under the indexes' locks: no append completes meanwhile
     for (auto& b : d->bags)
         if (auto* cdx = dynamic_cast<CdxBag*>(b.get()))
             cdx->verify();
+    d->verifyOrders();
 }
 
 } // namespace xbase

@@ -35,32 +35,46 @@
 //                   while anyone has the table open and a shared open fails
 //                   while someone holds it exclusively
 //   Index and memo files are locked at their byte 0x7FFFFFFE while they are
-//   changed (readers of an index take a read lock there).
+//   changed (readers of an index take a read lock there). In shared mode
+//   every read and write of records and of the header's record count locks
+//   the bytes it touches 4 GiB further out, for the system call only, so a
+//   read returns a record as one writer left it (a record the table holds
+//   locked is read without: nobody else writes it). Locks that are waited for
+//   are taken in one order: table header, the indexes in their order, the
+//   memo file, the bytes of one read or write.
 //   In shared mode a write needs the record (or file) locked; append locks
-//   the new record. Locking a record re-reads it, so a locked
-//   read-modify-write sees every committed change. Every navigation checks
-//   the header's record count and a change stamp (bytes 16-19, reserved in
-//   the format, rewritten by each record write in shared mode) through a
-//   shared mapping of the header page; records read ahead are dropped when
-//   either moved. An index is re-read when its change counter moved.
+//   the new record. Nothing read is trusted from memory: goTo (at the
+//   record's first use after it), every positioning through an order (seek,
+//   goTop, goBottom, skip), skip(0) and a lock read the record from the
+//   file, so a write starts from what is committed, whoever committed it. Only forward skips in record order are
+//   served from a block read ahead, which every other positioning and every
+//   lock drops. The header's record count is watched through a shared
+//   mapping of the header page; the engine writes no field of its own into
+//   any header. An index is re-read when its change counter moved.
 //   Table objects of one process on one file share the file's descriptor
 //   and locks through a per-process registry, and refuse each other's locks
 //   as another process would.
 //
-// Crash safety: a record is written before the header counts it, so a cut
-// off append leaves the complete records readable. An index carries the
-// record count it matches and a flag while it is being changed (see
-// cdxindex.h); one that no longer matches is rebuilt when the table is
-// opened writable, and an update that fails half-way leaves it so marked.
+// Crash safety: a change goes memo text (always to fresh blocks, never over
+// a committed text), then the record in one write, then its keys; an append
+// writes the record before the header counts it. An index is marked on disk
+// while it is being changed, by a writer that holds its lock throughout
+// (see cdxindex.h, ntxindex.h). So a process stopped at any moment leaves
+// every committed record and memo as committed, and whoever next takes the
+// index's lock and finds the mark builds the index again from the records,
+// also while other processes keep the table open. At open, an index is
+// stale only when it is so marked or misses the key of the last record (a
+// program that does not keep it appended); it is then built again when the
+// table is opened writable.
 //
-// Limits: a Table object is used by one thread at a time (separate objects
-// may run on separate threads). Orders are ascending; the unique and
+// Limits: a Table object is used by one thread at a time; separate objects
+// may run on separate threads. Orders are ascending; the unique and
 // descending flags of a foreign CDX are kept but not applied. Index pages
-// and memo blocks given up by changes are reused only after REINDEX / PACK.
-// An NTX order is held in memory and its file written whole after a change
-// (meant for small tables). The header page stays mapped while a table is
-// open shared; a program that truncated the file to nothing underneath
-// would crash the reader.
+// given up by changes are reused only after REINDEX / PACK, memo blocks only
+// after ZAP. An NTX order is held in memory and its file written whole after
+// a change (meant for small tables). The header page stays mapped while a
+// table is open shared; a program that truncated the file to nothing
+// underneath would crash the reader.
 #include "platform/xbase/error.h"
 #include "platform/xbase/value.h"
 
@@ -214,7 +228,11 @@ public:
                              const std::string& driver = "DBFCDX");
     void copyStructure(const std::string& path, const std::string& driver = {}) const;
 
-    // Verifies every page of every open index (a full check); throws Error.
+    // Verifies every open index (a full check): its pages, and each order
+    // against the records: every record that meets the order's condition
+    // is in it once, under its own key, and it holds nothing else. Throws
+    // Error (Damaged) naming the index, the order and the record. A pending
+    // change of the current record is written first.
     void verifyIndexes();
 
     class Impl;

@@ -19,19 +19,28 @@
 
 namespace testsupport {
 
-// Waits until the child `pid` has ended and answers whether it ended with
-// status 0. A child that still runs after `ms` is killed.
-inline ::testing::AssertionResult childSucceeds(pid_t pid, const std::string& what, int ms = kWaitMs) {
+// Waits until the child `pid` has ended, at most `ms`: its waitpid() status,
+// or 0 with `*ranOut` set when it still ran then (it is killed), or -1 when
+// waitpid failed.
+inline pid_t waitChild(pid_t pid, int ms, int& status, bool* ranOut = nullptr) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  int status = 0;
   pid_t ended = 0;
   while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   if (ended == 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    return ::testing::AssertionFailure() << what << " still ran after " << ms << " ms and was killed";
   }
+  if (ranOut) *ranOut = ended == 0;
+  return ended;
+}
+
+// Waits until the child `pid` has ended and answers whether it ended with
+// status 0. A child that still runs after `ms` is killed.
+inline ::testing::AssertionResult childSucceeds(pid_t pid, const std::string& what, int ms = kWaitMs) {
+  int status = 0;
+  const pid_t ended = waitChild(pid, ms, status);
+  if (ended == 0) return ::testing::AssertionFailure() << what << " still ran after " << ms << " ms and was killed";
   if (ended < 0) return ::testing::AssertionFailure() << what << ": waitpid failed, errno " << errno;
   if (WIFSIGNALED(status)) return ::testing::AssertionFailure() << what << " was ended by signal " << WTERMSIG(status);
   if (WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << what << " ended with status " << WEXITSTATUS(status);

@@ -1,12 +1,20 @@
 // Several processes on one table: locks, shared index upkeep, visibility of
 // committed writes, exclusive opens.
 #include "platform/xbase/table.h"
+#include "tests/platform/xbase/processes.h"
 #include "tests/platform/xbase/tempdir.h"
-#include "tests/support/forked.h"
 
+#include "platform/xbase/sharedfile.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace xbase;
@@ -14,27 +22,9 @@ using xbasetest::TableTest;
 
 namespace {
 
-// Runs `body` in a child process; the child's exit code says whether it succeeded.
-pid_t spawn(const std::function<bool()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        bool ok = false;
-        try {
-            ok = body();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "child %d: %s\n", getpid(), e.what());
-        }
-        _exit(ok ? 0 : 1);
-    }
-    return pid;
-}
-
-::testing::AssertionResult waitOk(pid_t pid) { return testsupport::childSucceeds(pid, "child " + std::to_string(pid)); }
-
-// A pipe to hand one byte from one process to the other.
-struct Signal : testsupport::Handoff {
-    Signal() : Handoff("the other process's signal") {}
-};
+using xbasetest::Signal;
+using xbasetest::spawn;
+using xbasetest::waitOk;
 
 TEST_F(TableTest, LockedCounterLosesNoUpdateAcrossProcesses) {
     const std::string path = dir.file("AUTOINC.DBF");
@@ -149,7 +139,11 @@ TEST_F(TableTest, SharedReaderSeesWritesCommittedByAnotherProcess) {
     EXPECT_EQ(reader.get("NAME").trimmed(), "neu");
 }
 
-TEST_F(TableTest, ReaderWalkingTheTableSeesARecordChangedAheadOfIt) {
+// A reader walking the table in record order reads blocks ahead; a record
+// changed meanwhile shows as soon as the reader goes to it (goTo, skip(0),
+// a lock, a new pass), while the pass under way may still hand out the
+// version it read.
+TEST_F(TableTest, ReaderWalkingTheTableSeesARecordChangedAheadOfItWhenItGoesThere) {
     const std::string path = dir.file("P.DBF");
     Table::create(path, {{"NR", 'N', 5}});
     {
@@ -163,23 +157,36 @@ TEST_F(TableTest, ReaderWalkingTheTableSeesARecordChangedAheadOfIt) {
     reader.goTop();
     reader.skip(9); // reading on in record order: the records ahead are read ahead
     ASSERT_EQ(reader.get("NR").asNumber(), 10);
-    const pid_t child = spawn([&]() {
-        Table t(path);
-        t.goTo(20);
-        if (!t.lockRecord())
-            return false;
-        t.put("NR", Value::number(2000));
-        t.unlock();
-        return true;
-    });
-    ASSERT_TRUE(waitOk(child));
-    double seen = 0;
-    for (int i = 0; i < 10; ++i) {
-        reader.skip();
-        seen = reader.get("NR").asNumber();
+    auto change = [&](int to) {
+        return waitOk(spawn([&]() {
+            Table t(path);
+            t.goTo(20);
+            if (!t.lockRecord())
+                return false;
+            t.put("NR", Value::number(to));
+            t.unlock();
+            return true;
+        }));
+    };
+    ASSERT_TRUE(change(2000));
+    reader.skip(10);
+    ASSERT_EQ(reader.recNo(), 20u);
+    reader.skip(0);
+    EXPECT_EQ(reader.get("NR").asNumber(), 2000);
+    ASSERT_TRUE(change(3000));
+    reader.goTo(20);
+    EXPECT_EQ(reader.get("NR").asNumber(), 3000);
+    for (reader.goTop(); reader.recNo() < 19; reader.skip()) {
     }
-    EXPECT_EQ(reader.recNo(), 20u);
-    EXPECT_EQ(seen, 2000);
+    ASSERT_TRUE(change(4000));
+    ASSERT_TRUE(reader.lockRecord(20));
+    reader.skip();
+    EXPECT_EQ(reader.get("NR").asNumber(), 4000) << "a record locked after it was read ahead is read again";
+    reader.unlock();
+    ASSERT_TRUE(change(5000));
+    for (reader.goTop(); !reader.eof() && reader.recNo() < 20; reader.skip()) {
+    }
+    EXPECT_EQ(reader.get("NR").asNumber(), 5000) << "a new pass reads afresh";
 }
 
 TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOpen) {
@@ -322,6 +329,404 @@ TEST_F(TableTest, RecordAndFileLocksHoldBetweenProcesses) {
     EXPECT_TRUE(waitOk(child));
     EXPECT_TRUE(t.lockRecord(2));
     EXPECT_TRUE(t.lockFile());
+}
+
+// --- Writes start from what is committed ---------------------------------
+
+// A new table with these orders (name, key), filled by `fill` while it is
+// open exclusively.
+void makeTable(const std::string& path, const std::vector<FieldDef>& fields,
+               const std::vector<std::pair<std::string, std::string>>& orders,
+               const std::function<void(Table&)>& fill = {}) {
+    Table::create(path, fields);
+    Table t(path, {false});
+    for (const auto& [name, key] : orders)
+        t.createOrder(name, key);
+    if (fill)
+        fill(t);
+}
+
+// A process that stops at its first write of a record of `path` until told
+// to go on (the hook of the engine's writes, in that process only).
+struct PauseAtRecordWrite {
+    static inline std::string path;
+    static inline std::uint64_t recordsFrom = 0;
+    static inline Signal* paused = nullptr;
+    static inline Signal* resume = nullptr;
+    static void hook(const std::string& file, std::uint64_t offset, std::size_t) {
+        if (file != path || offset < recordsFrom || !paused)
+            return;
+        setWriteHook(nullptr);
+        paused->send();
+        resume->wait();
+    }
+};
+
+// The smallest lost update: a process has read the table and stands on
+// record 1; while it writes record 3, another process adds 1 to record 2.
+// It then locks record 2 by number, goes there and adds 1: both additions
+// count, and the order on the counter holds each record once.
+TEST_F(TableTest, LockingByNumberAndGoingThereStartsFromTheCommittedRecord) {
+    const std::string path = dir.file("C.DBF");
+    makeTable(path, {{"NUM", 'N', 5}, {"NAME", 'C', 10}}, {{"NUM", "NUM"}}, [](Table& t) {
+        for (const char* name : {"a", "b", "c"}) {
+            t.append();
+            t.put("NUM", Value::number(0));
+            t.put("NAME", Value::text(name));
+        }
+    });
+    auto addOneToRecord2 = [&](Table& t) {
+        t.goTo(1);
+        if (!t.lockRecord(2))
+            return false;
+        t.goTo(2);
+        t.put("NUM", Value::number(t.get("NUM").asNumber() + 1));
+        t.unlock();
+        return true;
+    };
+    Signal paused, resume;
+    const pid_t a = spawn([&]() {
+        Table t(path);
+        t.goTop();
+        PauseAtRecordWrite::path = path;
+        PauseAtRecordWrite::recordsFrom = 32 + 2 * 32 + 1;
+        PauseAtRecordWrite::paused = &paused;
+        PauseAtRecordWrite::resume = &resume;
+        setWriteHook(&PauseAtRecordWrite::hook);
+        if (!t.lockRecord(3))
+            return false;
+        t.goTo(3);
+        t.put("NAME", Value::text("changed"));
+        t.unlock(); // stops in the middle, while the other process adds 1
+        return addOneToRecord2(t);
+    });
+    paused.wait();
+    EXPECT_TRUE(waitOk(spawn([&]() {
+        Table t(path);
+        return addOneToRecord2(t);
+    })));
+    resume.send();
+    ASSERT_TRUE(waitOk(a));
+    Table t(path);
+    t.goTo(2);
+    EXPECT_EQ(t.get("NUM").asNumber(), 2);
+    std::vector<std::uint32_t> visited;
+    for (t.goTop(); !t.eof(); t.skip())
+        visited.push_back(t.recNo());
+    EXPECT_EQ(visited, (std::vector<std::uint32_t>{1, 3, 2}));
+    t.verifyIndexes();
+}
+
+// Another program writes records without telling us in any header field.
+// A goTo, a seek and a lock show its record, and our write keeps its change.
+TEST_F(TableTest, ARecordAnotherProgramChangedIsSeenAtGoToSeekAndLock) {
+    const std::string path = dir.file("P.DBF");
+    makeTable(path, {{"NAME", 'C', 10}, {"NUM", 'N', 5}}, {{"NAME", "NAME"}}, [](Table& t) {
+        for (int i = 1; i <= 20; ++i) {
+            t.append();
+            t.put("NAME", Value::text("orig" + std::to_string(i)));
+            t.put("NUM", Value::number(i));
+        }
+    });
+    Table a(path);
+    a.setOrder(0);
+    for (a.goTop(); !a.eof(); a.skip())
+        a.get("NAME");
+    char header[32];
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_EQ(std::fread(header, 1, 32, f), 32u);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(waitOk(spawn([&]() {
+        Table b(path);
+        b.goTo(5);
+        if (!b.lockRecord())
+            return false;
+        b.put("NAME", Value::text("CHANGED"));
+        b.commit();
+        b.unlock();
+        return true;
+    })));
+    {
+        // The other program keeps the header as it found it (the count did not change).
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, header + 12, 20, 12), 20);
+        ::close(fd);
+    }
+    a.goTo(5);
+    EXPECT_EQ(a.get("NAME").trimmed(), "CHANGED");
+    a.setOrder("NAME");
+    ASSERT_TRUE(a.seek(Value::text("CHANGED")));
+    EXPECT_EQ(a.recNo(), 5u);
+    EXPECT_EQ(a.get("NAME").trimmed(), "CHANGED");
+    a.setOrder(0);
+    a.goTo(1);
+    ASSERT_TRUE(a.lockRecord(5));
+    a.goTo(5);
+    a.put("NUM", Value::number(99));
+    a.commit();
+    a.unlock();
+    Table c(path);
+    c.goTo(5);
+    EXPECT_EQ(c.get("NAME").trimmed(), "CHANGED");
+    EXPECT_EQ(c.get("NUM").asNumber(), 99);
+    EXPECT_FALSE(c.seek(Value::text("orig5"), SeekMode::Exact));
+    c.verifyIndexes();
+}
+
+// A reader holding a record reads the memo of that version, not the text a
+// writer stored after it.
+TEST_F(TableTest, AReaderReadsTheMemoOfTheVersionItHolds) {
+    const std::string path = dir.file("M.DBF");
+    const std::string filler(40, 'x');
+    makeTable(path, {{"VER", 'N', 5}, {"NOTE", 'M', 10}}, {}, [&](Table& t) {
+        t.append();
+        t.put("VER", Value::number(1));
+        t.put("NOTE", Value::memo("version 1 " + filler));
+    });
+    Table reader(path);
+    reader.goTop();
+    ASSERT_EQ(reader.get("VER").asNumber(), 1);
+    ASSERT_TRUE(waitOk(spawn([&]() {
+        Table t(path);
+        t.goTop();
+        if (!t.lockRecord())
+            return false;
+        t.put("VER", Value::number(2));
+        t.put("NOTE", Value::memo("version 2 " + filler)); // fits the blocks of version 1
+        t.unlock();
+        return true;
+    })));
+    EXPECT_EQ(reader.get("NOTE").asText(), "version 1 " + filler);
+    reader.goTop();
+    EXPECT_EQ(reader.get("VER").asNumber(), 2);
+    EXPECT_EQ(reader.get("NOTE").asText(), "version 2 " + filler);
+}
+
+// Counters incremented under a lock by several processes, each round
+// locking in one of the ways a program does: on the record after a seek,
+// by number while standing elsewhere and then going there, by a file lock
+// and then going there, after going there. The counter is a key of an
+// order, so a write that started from an old copy also leaves the order
+// wrong.
+TEST_F(TableTest, LockedIncrementsLoseNothingWhicheverWayTheRecordIsLocked) {
+    const std::string path = dir.file("COUNTERS.DBF");
+    constexpr int kCounters = 8;
+    makeTable(path, {{"NR", 'N', 3}, {"COUNT", 'N', 10}}, {{"NR", "NR"}, {"COUNT", "COUNT"}}, [](Table& t) {
+        for (int i = 1; i <= kCounters; ++i) {
+            t.append();
+            t.put("NR", Value::number(i));
+            t.put("COUNT", Value::number(0));
+        }
+    });
+    const int processes = 6;
+    const int rounds = xbasetest::longRuns() ? 5000 : 800;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        children.push_back(spawn([&, p]() {
+            Table t(path);
+            std::mt19937 rng(1000 + p);
+            for (int i = 0; i < rounds; ++i) {
+                const std::uint32_t r = 1 + rng() % kCounters;
+                const int way = (i + p) % 4;
+                for (;;) {
+                    bool locked = false;
+                    switch (way) {
+                    case 0: // seek, then lock the record found
+                        t.setOrder("NR");
+                        if (!t.seek(Value::number(r)) || t.recNo() != r)
+                            return false;
+                        locked = t.lockRecord();
+                        break;
+                    case 1: // by number while on another record, then go there
+                        t.setOrder(0);
+                        t.goTo(r % kCounters + 1);
+                        locked = t.lockRecord(r);
+                        if (locked)
+                            t.goTo(r);
+                        break;
+                    case 2: // the file, then go there
+                        locked = t.lockFile();
+                        if (locked)
+                            t.goTo(r);
+                        break;
+                    default: // go there, then lock it
+                        t.goTo(r);
+                        locked = t.lockRecord();
+                        break;
+                    }
+                    if (locked)
+                        break;
+                    usleep(50);
+                }
+                t.put("COUNT", Value::number(t.get("COUNT").asNumber() + 1));
+                t.unlock();
+            }
+            return true;
+        }));
+    }
+    for (pid_t pid : children)
+        EXPECT_TRUE(waitOk(pid, 110, "an incrementing process"));
+    Table t(path);
+    t.setOrder(0);
+    double total = 0;
+    for (t.goTop(); !t.eof(); t.skip())
+        total += t.get("COUNT").asNumber();
+    EXPECT_EQ(total, processes * rounds);
+    t.setOrder("COUNT");
+    std::multiset<std::uint32_t> inOrder;
+    for (t.goTop(); !t.eof(); t.skip())
+        inOrder.insert(t.recNo());
+    EXPECT_EQ(inOrder.size(), static_cast<std::size_t>(kCounters));
+    EXPECT_EQ(std::set<std::uint32_t>(inOrder.begin(), inOrder.end()).size(), static_cast<std::size_t>(kCounters));
+    t.verifyIndexes();
+}
+
+std::uint32_t checksum(std::string_view s) {
+    std::uint32_t h = 2166136261u;
+    for (char c : s)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h % 1000000000u;
+}
+
+// Readers scan, seek and go to records while writers rewrite them: every
+// record read is whole (its checksum matches its text) and its memo is the
+// memo of that very version.
+TEST_F(TableTest, ReadersBesideWritersSeeWholeRecordsWithTheirOwnMemos) {
+    const std::string path = dir.file("R.DBF");
+    const std::string stop = dir.file("STOP");
+    constexpr int kRecords = 12;
+    auto fill = [](Table& t, int id, int ver, std::mt19937& rng) {
+        std::string text(200, ' ');
+        for (char& c : text)
+            c = static_cast<char>('a' + rng() % 26);
+        t.put("ID", Value::number(id));
+        t.put("VER", Value::number(ver));
+        t.put("TEXT", Value::text(text));
+        t.put("SUM", Value::number(checksum(text)));
+        const std::string note = std::to_string(id) + "/" + std::to_string(ver) + ":" + text.substr(0, 20 + rng() % 150);
+        t.put("NOTE", Value::memo(note));
+    };
+    makeTable(path, {{"ID", 'N', 4}, {"VER", 'N', 8}, {"TEXT", 'C', 200}, {"SUM", 'N', 10}, {"NOTE", 'M', 10}},
+              {{"ID", "ID"}}, [&](Table& t) {
+                  std::mt19937 rng(1);
+                  for (int i = 1; i <= kRecords; ++i) {
+                      t.append();
+                      fill(t, i, 0, rng);
+                  }
+              });
+    const int writes = xbasetest::longRuns() ? 20000 : 600;
+    std::vector<pid_t> writers, readers;
+    for (int w = 0; w < 2; ++w) {
+        writers.push_back(spawn([&, w]() {
+            Table t(path);
+            std::mt19937 rng(100 + w);
+            for (int i = 0; i < writes; ++i) {
+                const std::uint32_t r = 1 + rng() % kRecords;
+                t.goTo(r);
+                while (!t.lockRecord())
+                    usleep(20);
+                fill(t, static_cast<int>(r), static_cast<int>(t.get("VER").asNumber()) + 1, rng);
+                t.unlock();
+            }
+            return true;
+        }));
+    }
+    for (int rd = 0; rd < 2; ++rd) {
+        readers.push_back(spawn([&, rd]() {
+            Table t(path);
+            std::mt19937 rng(200 + rd);
+            long bad = 0, reads = 0;
+            auto check = [&]() {
+                ++reads;
+                const std::string text = t.get("TEXT").asText();
+                const int id = static_cast<int>(t.get("ID").asNumber());
+                const int ver = static_cast<int>(t.get("VER").asNumber());
+                const std::string note = t.get("NOTE").asText();
+                const std::string head = std::to_string(id) + "/" + std::to_string(ver) + ":";
+                const bool whole = static_cast<std::uint32_t>(t.get("SUM").asNumber()) == checksum(text) &&
+                                   id == static_cast<int>(t.recNo()) && note.compare(0, head.size(), head) == 0 &&
+                                   text.compare(0, note.size() - head.size(), note, head.size()) == 0;
+                if (!whole && ++bad <= 3)
+                    std::fprintf(stderr, "reader %d: record %u version %d is not whole\n", rd, t.recNo(), ver);
+            };
+            for (int round = 0; !std::filesystem::exists(stop) || round < 3; ++round) {
+                t.setOrder(0);
+                for (t.goTop(); !t.eof(); t.skip())
+                    check();
+                t.setOrder("ID");
+                for (int i = 0; i < kRecords; ++i) {
+                    if (t.seek(Value::number(1 + rng() % kRecords)))
+                        check();
+                    t.goTo(1 + rng() % kRecords);
+                    check();
+                }
+            }
+            std::fprintf(stderr, "reader %d: %ld reads, %ld not whole\n", rd, reads, bad);
+            return bad == 0;
+        }));
+    }
+    for (pid_t pid : writers)
+        EXPECT_TRUE(waitOk(pid, 110, "a writing process"));
+    std::FILE* f = std::fopen(stop.c_str(), "w");
+    std::fclose(f);
+    for (pid_t pid : readers)
+        EXPECT_TRUE(waitOk(pid, 30, "a reading process"));
+    Table t(path);
+    t.verifyIndexes();
+}
+
+// One thread appends while two others walk an order, each with a Table of
+// its own on the same file: all finish.
+TEST_F(TableTest, AnAppendingAndAWalkingThreadDoNotDeadlock) {
+    const std::string path = dir.file("T.DBF");
+    makeTable(path, {{"NAME", 'C', 12}, {"NR", 'N', 6}}, {{"NAME", "UPPER(NAME)"}, {"NR", "NR"}});
+    const int appends = xbasetest::longRuns() ? 20000 : 8000;
+    const pid_t child = spawn([&]() {
+        std::atomic<bool> done{false};
+        std::atomic<bool> failed{false};
+        auto walk = [&]() {
+            try {
+                Table t(path);
+                t.setOrder("NR");
+                for (long round = 0; !done; ++round) {
+                    // From the newest key back: it may belong to a record
+                    // appended after this table last read the count.
+                    t.goBottom();
+                    for (int i = 0; i < 20 && !t.bof(); ++i)
+                        t.skip(-1);
+                    if (round % 50 == 0)
+                        for (t.goTop(); !t.eof(); t.skip()) {
+                        }
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "walker: %s\n", e.what());
+                failed = true;
+            }
+        };
+        std::thread walkers[] = {std::thread(walk), std::thread(walk)};
+        try {
+            Table t(path);
+            for (int i = 0; i < appends; ++i) {
+                t.append();
+                t.put("NAME", Value::text("n" + std::to_string(i)));
+                t.put("NR", Value::number(i));
+                t.unlock();
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "appender: %s\n", e.what());
+            failed = true;
+        }
+        done = true;
+        for (std::thread& walker : walkers)
+            walker.join();
+        return !failed;
+    });
+    EXPECT_TRUE(xbasetest::waitEnded(child, 40, "the appending and the walking threads").ok());
+    Table t(path);
+    EXPECT_EQ(t.recCount(), static_cast<std::uint32_t>(appends));
+    t.verifyIndexes();
 }
 
 } // namespace

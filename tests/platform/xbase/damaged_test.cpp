@@ -13,10 +13,7 @@ using namespace xbase;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using xbasetest::readAll;
 
 void writeAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -162,6 +159,8 @@ const std::vector<DamageCase> kCases = {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An update that fails half-way (here on a damaged page) leaves its index
+// marked; the next use of the index builds it again from the records.
 TEST(DamagedIndex, AnUpdateThatMeetsADamagedPageLeavesTheIndexToBeRebuilt) {
     xbasetest::TempDir dir;
     makeTable(dir);
@@ -174,14 +173,13 @@ TEST(DamagedIndex, AnUpdateThatMeetsADamagedPageLeavesTheIndexToBeRebuilt) {
         t.put("NR", Value::number(777));
         EXPECT_THROW(t.unlock(), Error); // the record is written, its NR key cannot be
         t.setOrder("NAME");
-        try {
-            t.seek(Value::text("NAME 4"));
-            FAIL() << "the abandoned index was used";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("must be built again"), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(t.seek(Value::text("NAME 4")));
+        t.setOrder("NR");
+        ASSERT_TRUE(t.seek(Value::number(777)));
+        EXPECT_EQ(t.recNo(), 5u);
+        t.verifyIndexes();
     }
-    Table t(path); // marked as being updated: built again from the records
+    Table t(path);
     t.setOrder("NR");
     ASSERT_TRUE(t.seek(Value::number(777)));
     EXPECT_EQ(t.recNo(), 5u);

@@ -1,11 +1,15 @@
 // Orders: CDX files, seek modes, scopes, filters, relations, index upkeep.
+#include "platform/xbase/cdxindex.h"
 #include "platform/xbase/keyindex.h"
+#include "platform/xbase/ntxindex.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
@@ -353,19 +357,101 @@ TEST_F(OrderTest, StaleIndexIsRebuiltWhenOpenedWritable) {
     t.verifyIndexes();
 }
 
+// A writer that stops in the middle of an update leaves the index marked
+// (bytes 256-259 of the file header; an earlier version of the engine set a
+// flag in bytes 24-27 behind "CVX1"). Opened, it is built again, unmarked.
 TEST_F(OrderTest, AnInterruptedIndexUpdateIsRebuiltOnOpen) {
-    {
-        // Mark the index as being updated, as a crash in the middle of a write leaves it.
-        std::fstream f(dir.file("PROJEKTE.CDX"), std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(24);
-        f.put(1);
+    const std::string cdx = dir.file("PROJEKTE.CDX");
+    for (const auto& [offset, mark] : std::vector<std::pair<int, std::string>>{
+             {256, "CVXW"}, {16, std::string("CVX1\x07\x00\x00\x00\x01\x00\x00\x00", 12)}}) {
+        SCOPED_TRACE(offset);
+        {
+            std::fstream f(cdx, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(offset);
+            f.write(mark.data(), static_cast<std::streamsize>(mark.size()));
+        }
+        const auto before = std::filesystem::file_size(cdx);
+        Table t(path);
+        EXPECT_EQ(walk(t).size(), 7u);
+        t.verifyIndexes();
+        std::ifstream f(cdx, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_EQ(bytes.substr(static_cast<std::size_t>(offset), mark.size()), std::string(mark.size(), '\0'));
+        EXPECT_GT(bytes.size(), before) << "not built again";
     }
-    Table t(path);
-    EXPECT_EQ(walk(t).size(), 7u);
-    std::ifstream f(dir.file("PROJEKTE.CDX"), std::ios::binary);
-    f.seekg(24);
-    EXPECT_EQ(f.get(), 0);
 }
+
+// verifyIndexes() compares every order with the records: an index changed
+// behind the table's back is found out, naming the record and the order.
+struct IndexFault {
+    const char* name;
+    const char* driver; // DBFCDX: the order in V.CDX; DBFNTX: in NAME.NTX
+    std::function<void(KeyIndex& order)> damage;
+    const char* fault;
+};
+
+void PrintTo(const IndexFault& c, std::ostream* os) { *os << c.name; }
+
+class IndexFaults : public TableTest, public ::testing::WithParamInterface<IndexFault> {};
+
+TEST_P(IndexFaults, AreFoundByVerifyIndexes) {
+    const IndexFault& c = GetParam();
+    const bool ntx = std::string(c.driver) == "DBFNTX";
+    const std::string path = dir.file("V.DBF");
+    const std::string bagPath = dir.file(ntx ? "NAME.NTX" : "V.CDX");
+    Table::create(path, {{"NAME", 'C', 10}}, c.driver);
+    {
+        Table t(path, {false, false, c.driver});
+        t.createOrder("NAME", "UPPER(NAME)");
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            t.append();
+            t.put("NAME", Value::text(name));
+        }
+        t.verifyIndexes();
+    }
+    {
+        auto keyType = [](const std::string&) { return 'C'; };
+        std::unique_ptr<IndexBag> bag;
+        if (ntx)
+            bag = NtxBag::open(bagPath, true, keyType);
+        else
+            bag = CdxBag::open(bagPath, true, keyType);
+        ASSERT_TRUE(bag->beginWrite());
+        c.damage(bag->order(0));
+        bag->endWrite();
+    }
+    Table t(path, {true, false, c.driver});
+    if (ntx)
+        t.addIndex(bagPath);
+    try {
+        t.verifyIndexes();
+        FAIL() << "no fault found";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(bagPath + ": "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+    }
+}
+
+void addC3Again(KeyIndex& o) { o.insert("C         ", 3); }
+void removeC3(KeyIndex& o) { ASSERT_TRUE(o.remove("C         ", 3)); }
+void moveC3ToX(KeyIndex& o) {
+    ASSERT_TRUE(o.remove("C         ", 3));
+    o.insert("X         ", 3);
+}
+void addRecord9(KeyIndex& o) { o.insert("A         ", 9); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IndexFaults,
+    ::testing::Values(
+        // A CDX page holds each (key, record) once: its page check finds a second one.
+        IndexFault{"RecordTwice", "DBFCDX", addC3Again, "keys out of order"},
+        IndexFault{"RecordTwiceNtx", "DBFNTX", addC3Again, "record 3 is in order NAME 2 times"},
+        IndexFault{"RecordMissing", "DBFCDX", removeC3, "record 3 is missing from order NAME"},
+        IndexFault{"RecordMissingNtx", "DBFNTX", removeC3, "record 3 is missing from order NAME"},
+        IndexFault{"WrongKey", "DBFCDX", moveC3ToX, "order NAME holds record 3 under a key that is not its own"},
+        IndexFault{"RecordBeyondTheTable", "DBFCDX", addRecord9,
+                   "order NAME holds record 9, beyond the 5 records of the table"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Random appends and key changes against a model of the expected order;
 // checks the tree through page splits, emptied pages and a tree that

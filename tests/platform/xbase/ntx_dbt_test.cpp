@@ -13,10 +13,7 @@ using xbasetest::TableTest;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using xbasetest::readAll;
 
 const OpenOptions kNtxShared{true, false, "DBFNTX"};
 const OpenOptions kNtxExclusive{false, false, "DBFNTX"};

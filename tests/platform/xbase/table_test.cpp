@@ -7,6 +7,7 @@
 #include <iterator>
 
 using namespace xbase;
+using xbasetest::readAll;
 using xbasetest::TableTest;
 
 namespace {
@@ -14,11 +15,6 @@ namespace {
 std::vector<FieldDef> sampleFields() {
     return {{"NAME", 'C', 20}, {"NR", 'N', 8, 0}, {"BETRAG", 'N', 10, 2}, {"DATUM", 'D', 8},
             {"AKTIV", 'L', 1}, {"INFO", 'M', 10}};
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Appends records named by `names`, NR = 1, 2, ...
@@ -42,7 +38,7 @@ std::vector<std::string> names(Table& t) {
 TEST_F(TableTest, CreateWritesAConsistentFoxProHeader) {
     const std::string path = dir.file("KUNDEN.DBF");
     Table::create(path, sampleFields());
-    const std::string bytes = readFile(path);
+    const std::string bytes = readAll(path);
     ASSERT_GE(bytes.size(), 32u + 6 * 32 + 2);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xF5);        // FoxPro 2.x with memo
     EXPECT_EQ(bytes[29], 0x03);                                    // Windows-1252
@@ -93,7 +89,7 @@ TEST_F(TableTest, FieldValuesRoundTripWithUmlautsOnDiskInWindows1252) {
         t.put(3, Value::date(""));
         t.close();
     }
-    const std::string bytes = readFile(path);
+    const std::string bytes = readAll(path);
     EXPECT_NE(bytes.find("J\xFCrgen Gr\xF6\xDF" "e"), std::string::npos);
     EXPECT_NE(bytes.find("   -123"), std::string::npos);
     EXPECT_NE(bytes.find(" -1234.57"), std::string::npos);
@@ -136,7 +132,10 @@ TEST_F(TableTest, PutRejectsWhatTheFieldCannotHold) {
     EXPECT_EQ(t.get("NAME").asText(), "a text much longer t");
 }
 
-TEST_F(TableTest, MemoRewriteReusesBlocksWhenTheTextFitsAndGrowsOtherwise) {
+// A changed memo goes to fresh blocks: the committed text is never written
+// over (a reader holding the record, or a crash before the record is
+// written, keeps it).
+TEST_F(TableTest, AChangedMemoGoesToFreshBlocksAndLeavesTheCommittedText) {
     const std::string path = dir.file("T.DBF");
     Table::create(path, sampleFields());
     Table t(path, {false});
@@ -146,12 +145,12 @@ TEST_F(TableTest, MemoRewriteReusesBlocksWhenTheTextFitsAndGrowsOtherwise) {
     const auto sizeAfterFirst = std::filesystem::file_size(dir.file("T.FPT"));
     t.put("INFO", Value::memo(std::string(50, 'b')));
     t.commit();
-    EXPECT_EQ(std::filesystem::file_size(dir.file("T.FPT")), sizeAfterFirst);
+    EXPECT_GT(std::filesystem::file_size(dir.file("T.FPT")), sizeAfterFirst);
+    EXPECT_NE(readAll(dir.file("T.FPT")).find(std::string(100, 'a')), std::string::npos);
     t.put("INFO", Value::memo(std::string(1000, 'c')));
     t.append();
     t.put("INFO", Value::memo("second"));
     t.commit();
-    EXPECT_GT(std::filesystem::file_size(dir.file("T.FPT")), sizeAfterFirst);
     t.goTop();
     EXPECT_EQ(t.get("INFO").asText(), std::string(1000, 'c'));
     t.skip();
@@ -474,7 +473,7 @@ TEST_F(TableTest, ACutOffAppendLeavesTheCompleteRecordsReadable) {
         fill(t, {"one", "two", "three"});
     }
     // A crash in the middle of the fourth append: count already 4, half a record written.
-    std::string bytes = readFile(path);
+    std::string bytes = readAll(path);
     bytes.pop_back(); // the end-of-file mark
     bytes += " four  ";
     bytes[4] = 4;
