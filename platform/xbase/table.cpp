@@ -441,11 +441,13 @@ Table::Impl::~Impl() {
 }
 
 void Table::Impl::readHeader() {
-    const std::uint64_t size = file->size();
-    if (size < 32)
-        throw Error(Error::Kind::Damaged, path + ": table header is truncated (" + std::to_string(size) + " bytes)");
+    // The count before the length: an append writes its record before the
+    // count, so a file measured after the count holds every record counted.
     unsigned char h[32];
-    file->readAt(h, 32, 0);
+    const std::size_t got = shared ? file->readWhole(h, 32, 0) : file->readSome(h, 32, 0);
+    const std::uint64_t size = file->size();
+    if (got < 32)
+        throw Error(Error::Kind::Damaged, path + ": table header is truncated (" + std::to_string(size) + " bytes)");
     version = h[0];
     switch (version) {
     case 0x03: case 0x83: case 0xF5: case 0x30: case 0x8B: break;
@@ -1672,14 +1674,19 @@ void Table::Impl::append() {
         // written: a process stopped anywhere below leaves them to be built
         // again), then the record and the count.
         WaitLock header(file.get(), kLockBase, true);
-        WriteSession session(*this);
         count = clampedCount(readHeaderCount());
         if (count >= kMaxRecords)
             throw Error(path + ": table is full");
         const std::uint32_t r = count + 1;
-        // Locked before anyone can see it.
-        if (!fileLocked && file->tryLock(kLockBase - r, 1, true, this))
+        // Locked before anyone can see it. A record that cannot be locked
+        // (another user holds the file lock) is not appended: nobody could
+        // fill it.
+        if (!fileLocked) {
+            if (!file->tryLock(kLockBase - r, 1, true, this))
+                throw Error(Error::Kind::Locked, path + ": the table is locked by another user; no record was appended");
             lockedRecords.insert(r);
+        }
+        WriteSession session(*this);
         std::string image = blank;
         image.push_back(0x1A);
         file->writeWhole(image.data(), image.size(), recordOffset(r));

@@ -43,12 +43,13 @@
 //   are taken in one order: table header, the indexes in their order, the
 //   memo file, the bytes of one read or write.
 //   In shared mode a write needs the record (or file) locked; append locks
-//   the new record. Nothing read is trusted from memory: goTo (at the
+//   the new record, and appends nothing (Error::Kind::Locked) while another
+//   user holds the file lock. Nothing read is trusted from memory: goTo (at the
 //   record's first use after it), every positioning through an order (seek,
 //   goTop, goBottom, skip), skip(0) and a lock read the record from the
-//   file, so a write starts from what is committed, whoever committed it. Only forward skips in record order are
-//   served from a block read ahead, which every other positioning and every
-//   lock drops. The header's record count is watched through a shared
+//   file, so a write starts from what is committed, whoever committed it.
+//   Only forward skips in record order are served from a block read ahead,
+//   which every other positioning and every lock drops. The header's record count is watched through a shared
 //   mapping of the header page; the engine writes no field of its own into
 //   any header. An index is re-read when its change counter moved.
 //   Table objects of one process on one file share the file's descriptor

@@ -331,6 +331,45 @@ TEST_F(TableTest, RecordAndFileLocksHoldBetweenProcesses) {
     EXPECT_TRUE(t.lockFile());
 }
 
+// A table another process holds with a file lock takes no new record: the
+// blank record would stand there unlockable, for nobody to fill.
+TEST_F(TableTest, AppendingWhileAnotherProcessHoldsTheFileLockAppendsNothing) {
+    const std::string path = dir.file("P.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
+    {
+        Table t(path, {false});
+        t.createOrder("NAME", "NAME");
+        t.append();
+    }
+    Signal locked, release;
+    const pid_t child = spawn([&]() {
+        Table t(path);
+        if (!t.lockFile())
+            return false;
+        locked.send();
+        release.wait();
+        return true;
+    });
+    locked.wait();
+    {
+        Table t(path);
+        try {
+            t.append();
+            ADD_FAILURE() << "append went through beside another process's file lock";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), Error::Kind::Locked) << e.what();
+        }
+        EXPECT_EQ(t.recCount(), 1u);
+        release.send();
+        EXPECT_TRUE(waitOk(child));
+        t.append(); // the index was not left for rebuilding
+        t.put("NAME", Value::text("NEU"));
+        t.unlock();
+        EXPECT_EQ(t.recCount(), 2u);
+        t.verifyIndexes();
+    }
+}
+
 // --- Writes start from what is committed ---------------------------------
 
 // A new table with these orders (name, key), filled by `fill` while it is

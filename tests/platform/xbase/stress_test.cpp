@@ -1086,9 +1086,22 @@ void writeVersions(const std::string& path, const std::string& journalPath, int 
         if (Clock::now() >= end)
             throw std::runtime_error("still writing at the deadline");
         if (rng() % 10 == 0) {
-            t.append();
-            // The new record comes locked unless another writer holds the file lock.
-            retry([&] { return t.lockRecord(); }, end, format("the lock of appended record %u", t.recNo()));
+            // An append is refused while another writer holds the file lock;
+            // the new record comes locked.
+            retry(
+                [&] {
+                    try {
+                        t.append();
+                        return true;
+                    } catch (const Error& e) {
+                        if (e.kind() != Error::Kind::Locked)
+                            throw;
+                        return false;
+                    }
+                },
+                end, "an append beside another writer's file lock");
+            if (!t.isLocked())
+                throw std::runtime_error(format("appended record %u is not locked", t.recNo()));
             const Version v = makeVersion(t, 100000L * (writer + 1) + ++appended, 1, rng);
             putVersion(t, v);
             t.commit();
