@@ -35,12 +35,20 @@ function(civitect_program name)
   add_dependencies(suite ${name})
 endfunction()
 
+# The bound of one automation call in the test environment, in milliseconds:
+# well below ctest's time-out (120 s), so that a call to a server that hangs
+# fails with a message naming it, and above the tests' own waits (30 s,
+# tests/support/waitbound.h). The tests' main sets the same.
+set(CIVITECT_TEST_CALL_TIMEOUT_MS 60000)
+
 # civitect_test(<name> SOURCES ... DEPS ... [NO_QT] [SERIAL] [TIMEOUT s])
 # A GoogleTest program; every test case becomes one ctest test that runs in its
 # own process with its own temporary CIVITECT_HOME (see tests/support). In the
 # test environment a message box without a responder ends the process that
 # shows it, naming the box (platform/ui/messagebox.h), instead of being
-# answered unseen.
+# answered unseen, and an automation call that has not ended after
+# CIVITECT_TEST_CALL_TIMEOUT_MS fails, naming the server and the member
+# (platform/automation/calltimeout.h).
 function(civitect_test name)
   cmake_parse_arguments(ARG "NO_QT;SERIAL" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -52,7 +60,10 @@ function(civitect_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT CIVITECT_ABORT_ON_UNANSWERED_BOX=1)
+  # gtest_discover_tests flattens a property whose value is a list: each of
+  # the two properties carries one variable.
+  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT CIVITECT_ABORT_ON_UNANSWERED_BOX=1
+      ENVIRONMENT_MODIFICATION CIVITECT_CALL_TIMEOUT_MS=set:${CIVITECT_TEST_CALL_TIMEOUT_MS})
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

@@ -72,7 +72,10 @@
 // the CAD side) still serves the calls that come back while it waits. A
 // member that runs a modal dialog answers when the dialog closes; clients wait
 // for every call without a time-out (a server that leaves the bus makes the
-// bus answer the pending calls with an error).
+// bus answer the pending calls with an error). Only the test environment
+// bounds calls (calltimeout.h): a server that hangs on the bus then fails the
+// call with a Transport error naming it.
+#include "platform/automation/calltimeout.h"
 #include "platform/automation/classregistry.h"
 #include "platform/automation/dispatcher.h"
 #include "platform/automation/object.h"

@@ -136,8 +136,8 @@ bool ddeExecute(const QString& service, const QString& topic, const QString& com
   const QString name = busNameForDde(service, topic);
   QDBusMessage call = QDBusMessage::createMethodCall(name, QStringLiteral("/"), kDdeInterface, QStringLiteral("Execute"));
   call << command;
-  // Like every automation call it waits without a time-out: a server that
-  // leaves the bus makes the bus answer.
+  // Like every automation call it waits without a time-out (outside the test
+  // environment): a server that leaves the bus makes the bus answer.
   const QDBusMessage reply = callAndWait(bus, call);
   if (reply.type() == QDBusMessage::ReplyMessage) return true;
   if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||

@@ -62,8 +62,8 @@ private:
 };
 
 // Sends one command to the server of (service, topic) and waits for its
-// answer without a time-out, serving this thread's events (not user input)
-// meanwhile. False (with the reason in
+// answer without a time-out (outside the test environment, see
+// calltimeout.h), serving this thread's events (not user input) meanwhile. False (with the reason in
 // *error) when no server answers or it refused the command.
 bool ddeExecute(const QString& service, const QString& topic, const QString& command, QString* error = nullptr);
 

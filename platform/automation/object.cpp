@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -46,8 +47,23 @@ bool processEnded(qint64 pid) {
   return close >= 0 && line.mid(close + 2, 1) == "Z";
 }
 
-// Calls wait as long as the server needs (a modal dialog may be open there).
+// Calls wait as long as the server needs (a modal dialog may be open there),
+// unless the test environment bounds them.
 constexpr int kNoTimeout = INT_MAX;
+
+// The bound of a call in milliseconds (kCallTimeoutSwitch); 0: none.
+int callBoundMs() {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue(kCallTimeoutSwitch, &ok);
+  return ok && ms > 0 ? ms : 0;
+}
+
+// The member a call asks for: `Invoke("QUIT")`, `Get("CAPTION")`, `Members`.
+QString calledMember(const QDBusMessage& call) {
+  const QVariant first = call.arguments().value(0);
+  if (call.interface() != kInterface || first.typeId() != QMetaType::QString) return call.member();
+  return QStringLiteral("%1(\"%2\")").arg(call.member(), first.toString());
+}
 
 Error errorFrom(const QDBusMessage& reply) {
   const QString name = reply.errorName();
@@ -167,6 +183,8 @@ Result Object::members() const {
 }
 
 QDBusMessage callAndWait(const QDBusConnection& connection, const QDBusMessage& call) {
+  const int boundMs = callBoundMs();
+  const QDeadlineTimer deadline = boundMs > 0 ? QDeadlineTimer(boundMs) : QDeadlineTimer(QDeadlineTimer::Forever);
   QDBusPendingCall pending = connection.asyncCall(call, kNoTimeout);
   if (!pending.isFinished()) {
     QEventLoop loop;
@@ -175,12 +193,20 @@ QDBusMessage callAndWait(const QDBusConnection& connection, const QDBusMessage& 
     QTimer look;
     look.setInterval(50);
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-      if (pending.isFinished()) loop.quit();
+      if (pending.isFinished() || deadline.hasExpired()) loop.quit();
     });
     look.start();
     if (!pending.isFinished()) loop.exec();
   }
-  return pending.reply();
+  if (pending.isFinished()) return pending.reply();
+  // Given up (the pending call is dropped with `pending`). Said on standard
+  // error too: a caller may pass the error over silently.
+  const QString why = QStringLiteral("Der Server %1 hat auf %2 (Objekt %3) nicht innerhalb von %4 ms geantwortet (%5).")
+                          .arg(call.service(), calledMember(call), call.path())
+                          .arg(boundMs)
+                          .arg(QLatin1String(kCallTimeoutSwitch));
+  qWarning().noquote() << why;
+  return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Timeout"), why);
 }
 
 Result getActiveObject(const QString& progId, const QDBusConnection& connection) {

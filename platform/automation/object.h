@@ -8,7 +8,8 @@
 //   app.put("DEFAULTFILEPATH", "C:\\Daten");
 //   automation::Result doc = app.getPath({"APPLICATIONWINDOW", "ACTIVEDOCUMENT"});
 //
-// Calls wait in a local event loop without a time-out (see automation.h).
+// Calls wait in a local event loop without a time-out, except in the test
+// environment (see automation.h and calltimeout.h).
 // Copies share one reference; when the last copy of a handed-out object goes,
 // the server is told to let go of it.
 #include <QDBusConnection>
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/automation/calltimeout.h"
 #include "platform/automation/value.h"
 
 namespace automation {
@@ -66,7 +68,10 @@ Result createObject(const QString& progId, int startTimeoutMs = 30000,
 // this process's events meanwhile (so that calls coming back are served).
 // It looks at the pending call itself as well: Qt's own blocking call can
 // miss a reply that comes in while it sets up its wait, and then waits
-// forever.
+// forever. With kCallTimeoutSwitch set (the test environment) it waits at
+// most that many milliseconds and then answers an error reply
+// (org.freedesktop.DBus.Error.Timeout) whose message names the server, the
+// member and the object; the message also goes to standard error.
 QDBusMessage callAndWait(const QDBusConnection& connection, const QDBusMessage& call);
 
 } // namespace automation

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   const QString program = QCoreApplication::applicationFilePath();
   AcadApplication acad(options.acadRelease(), program, journalFile(program));
+  acad.setForgetsSupportPath(qEnvironmentVariable("ACAD_STANDIN_FORGETSUPPORTPATH") == QLatin1String("1"));
   automation::Server server(&acad, CLSID_ACADAPPLICATION, arguments);
   if (!server.startUp()) {
     qCritical().noquote() << "AutoCAD.Application ist über den D-Bus nicht erreichbar:" << server.errorString();

@@ -58,6 +58,16 @@ QString AcadApplication::caption() const {
   return active ? m_release.productName + QStringLiteral(" - [") + active->name() + QLatin1Char(']') : m_release.productName;
 }
 
+QString AcadApplication::supportPath() const {
+  const auto unsaved = m_unsavedSupportPaths.constFind(m_registry.activeProfile());
+  return unsaved != m_unsavedSupportPaths.cend() ? *unsaved : m_registry.setting(AcadRegistry::kSupportPath);
+}
+
+void AcadApplication::setSupportPath(const QString& path) {
+  if (m_forgetsSupportPath) m_unsavedSupportPaths.insert(m_registry.activeProfile(), path);
+  else m_registry.setSetting(AcadRegistry::kSupportPath, path);
+}
+
 int AcadApplication::sdi() const {
   if (m_release.number == 14) return 1;
   return m_registry.setting(AcadRegistry::kSdi).toInt();

@@ -4,6 +4,7 @@
 // names it passes (matched without case), and the test controls STANDIN*.
 // Every member a client reaches asks the call gate first (see callgate.h);
 // the stand-in's own code uses the lower-case accessors, which do not.
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -84,6 +85,12 @@ public:
   StandinWindow* window() const { return m_window; }
   QString caption() const;
   QStringList arxApplications() const { return m_arx; }
+  // The support path of the active profile. An AutoCAD that does not keep
+  // the change (setForgetsSupportPath) holds an assigned path for this run
+  // only: the profile keeps its saved path, which a restart sees again.
+  QString supportPath() const;
+  void setSupportPath(const QString& path);
+  void setForgetsSupportPath(bool forgets) { m_forgetsSupportPath = forgets; }
   // The system variable SDI: 0 several drawings, else one at a time (release
   // 14 always 1). Kept under the active profile as AutoCAD keeps it.
   int sdi() const;
@@ -110,4 +117,6 @@ private:
   QObject* m_preferences;
   QStringList m_arx;
   StandinWindow* m_window;
+  bool m_forgetsSupportPath = false;
+  QHash<QString, QString> m_unsavedSupportPaths; // by profile
 };

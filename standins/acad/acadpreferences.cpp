@@ -15,12 +15,12 @@ bool AcadSettings::admitWrite() const {
 }
 
 QString AcadSettings::supportPath() const {
-  return m_app->gate().admit() ? m_app->acadRegistry().setting(AcadRegistry::kSupportPath) : QString();
+  return m_app->gate().admit() ? m_app->supportPath() : QString();
 }
 
 void AcadSettings::setSupportPath(const QString& path) {
   if (!admitWrite()) return;
-  m_app->acadRegistry().setSetting(AcadRegistry::kSupportPath, path);
+  m_app->setSupportPath(path);
   emit m_app->changed();
 }
 

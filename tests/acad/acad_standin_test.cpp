@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
-#include <atomic>
 
 #include "acad/acadcalls.h"
 #include "acad/acaddrawing.h"
@@ -341,36 +339,16 @@ TEST_F(AcadStandin, PlotStyleFolderFollowsTheSetting) {
   }
 }
 
-// Keeps a profile's support path at its value, as an AutoCAD that does not
-// keep changes would.
-class SupportPathKeeper : public QThread {
-public:
-  SupportPathKeeper(QString key, QString value) : m_key(std::move(key)), m_value(std::move(value)) {}
-  std::atomic<bool> stop{false};
-
-protected:
-  void run() override {
-    while (!stop) {
-      const auto current = registry::readValue(registry::Root::CurrentUser, m_key, QStringLiteral("ACAD"));
-      if (current && current->toString() != m_value) registry::writeString(registry::Root::CurrentUser, m_key, "ACAD", m_value);
-      msleep(20);
-    }
-  }
-
-private:
-  QString m_key, m_value;
-};
-
 TEST_F(AcadStandin, SupportPathThatAutoCadDoesNotKeepEndsTheRestartsWithAMessage) {
   makeWorkFolder(iniWithTimeout(2, "[SupportPfad]\r\n01=USR\r\n"));
   registerStandin(16);
   makeProfile(16, "Civitect6", "C:\\ACAD\\Support");
-  SupportPathKeeper keeper(profilesKey(16) + "\\Civitect6\\General", "C:\\ACAD\\Support");
-  keeper.start();
+  // Every AutoCAD this start runs (the restarts too) holds the extended path
+  // for its run only; the next one reads the saved path again.
+  qputenv("ACAD_STANDIN_FORGETSUPPORTPATH", "1");
   ui::MessageBoxRecorder boxes;
   const bool started = ACADSTART();
-  keeper.stop = true;
-  keeper.wait();
+  qunsetenv("ACAD_STANDIN_FORGETSUPPORTPATH");
   EXPECT_TRUE(started);
   ASSERT_EQ(boxes.captions(), QStringList({"AutoCAD Support-Pfad", "AutoCAD Support-Pfad", "AutoCAD Support-Pfad",
                                            "AutoCAD Supportpfad"}))
@@ -380,6 +358,7 @@ TEST_F(AcadStandin, SupportPathThatAutoCadDoesNotKeepEndsTheRestartsWithAMessage
             "AutoCAD Map hat die Änderungen im Supportpfad auch nach einem Neustart nicht übernommen.\r\n"
             "Bitte überprüfen Sie den Supportpfad in den Optionen von AutoCAD Map.");
   EXPECT_EQ(journal(), QStringList({kStartLsp, kCivitectVlx, kNeu})) << "AutoCAD stays and gets the add-on";
+  EXPECT_EQ(profileSetting(16, "Civitect6", "ACAD"), "C:\\ACAD\\Support") << "the profile kept its saved path";
 }
 
 TEST_F(AcadStandin, Release14RestartIsAnnouncedBeforeTheWait) {

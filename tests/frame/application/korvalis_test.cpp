@@ -374,8 +374,9 @@ TEST_F(KorvalisTest, PythonClientBindsByProgIdAndUsesTheObject) {
   python.setProcessChannelMode(QProcess::MergedChannels);
   python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PYTHON_CLIENT), program});
   // longer than the client's own waits, which say what they waited for
-  ASSERT_TRUE(testsupport::waitForEnd(python, QStringLiteral("the Python client"), 75000));
+  const auto ended = testsupport::waitForEnd(python, QStringLiteral("the Python client"), 75000);
   const QString output = QString::fromUtf8(python.readAll());
+  ASSERT_TRUE(ended) << "its output so far:\n" << output.toStdString();
   EXPECT_EQ(python.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("ok"))) << output.toStdString();
   EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));

@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QSet>
@@ -42,8 +43,10 @@ TEST(DBAUTOINC, NumbersAreUniqueAcrossProcesses) {
     workers.back()->start(KV_SERVER_WORKER, {"newid", file, i % 2 ? "TB_DA" : "OBJPROF", QString::number(kEach)});
   }
   QMap<QString, QList<qlonglong>> byKey;
+  // They run side by side: one bound for all of them, not one for each.
+  const QDeadlineTimer deadline(60000);
   for (int i = 0; i < kProcesses; ++i) {
-    ASSERT_TRUE(testsupport::waitForEnd(*workers[i], QStringLiteral("worker %1").arg(i), 60000));
+    ASSERT_TRUE(testsupport::waitForEnd(*workers[i], QStringLiteral("worker %1").arg(i), int(deadline.remainingTime())));
     ASSERT_EQ(workers[i]->exitCode(), 0) << workers[i]->readAllStandardError().toStdString();
     for (const QByteArray& line : workers[i]->readAllStandardOutput().split('\n'))
       if (!line.isEmpty()) byKey[i % 2 ? "TB_DA" : "OBJPROF"].append(line.toLongLong());

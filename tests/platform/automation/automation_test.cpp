@@ -6,10 +6,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "platform/automation/automation.h"
+#include "platform/automation/ddechannel.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -485,6 +488,65 @@ TEST_F(AutomationTest, ModalMemberAnswersWhenItsDialogClosesAndOthersAreServedMe
   EXPECT_GE(clock.elapsed(), 550);
   EXPECT_EQ(seenDuringDialog, QStringLiteral("Testserver"));
   EXPECT_EQ(answerer.answered().size(), 1);
+}
+
+// ---------------------------------------------------------------- a server that hangs
+
+// A server that takes its bus names and then never reads a call (Python
+// without a main loop): it hangs without leaving the bus.
+TEST_F(AutomationTest, InTheTestEnvironmentACallToAHangingServerGivesUpNamingServerAndMember) {
+  const QString appName = busNameForClassId(QStringLiteral("{99999999-8888-7777-6666-555555555555}"));
+  const QString ddeName = busNameForDde(QStringLiteral("hangs"), QStringLiteral("SYSTEM"));
+  QProcess server;
+  server.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import dbus, sys, time; b = dbus.SessionBus(); "
+                               "[b.request_name(n) for n in sys.argv[1:]]; time.sleep(100)"),
+                appName, ddeName});
+  ASSERT_TRUE(testsupport::waitUntil("the hanging server's bus names", [&] {
+    return m_client.interface()->isServiceRegistered(appName).value() &&
+           m_client.interface()->isServiceRegistered(ddeName).value();
+  })) << server.readAllStandardError().toStdString();
+
+  const QByteArray before = qgetenv(kCallTimeoutSwitch);
+  const auto restore = qScopeGuard([&] { qputenv(kCallTimeoutSwitch, before); });
+  qputenv(kCallTimeoutSwitch, "500");
+  const Object hanging = Object::fromRef(m_client, {appName, QStringLiteral("/")}, false);
+  struct Case {
+    const char* member;
+    std::function<Result()> call;
+  };
+  const Case cases[] = {{"Invoke(\"QUIT\")", [&] { return hanging.invoke(QStringLiteral("QUIT")); }},
+                        {"Get(\"CAPTION\")", [&] { return hanging.get(QStringLiteral("CAPTION")); }},
+                        {"Put(\"VISIBLE\")", [&] { return hanging.put(QStringLiteral("VISIBLE"), true); }},
+                        {"Members", [&] { return hanging.members(); }}};
+  QElapsedTimer clock;
+  for (const Case& c : cases) {
+    clock.restart();
+    const Result r = c.call();
+    ASSERT_FALSE(r.ok()) << c.member;
+    EXPECT_GE(clock.elapsed(), 500) << c.member;
+    EXPECT_LT(clock.elapsed(), testsupport::kWaitMs) << c.member;
+    EXPECT_EQ(int(r.error->kind), int(ErrorKind::Transport)) << c.member;
+    EXPECT_EQ(r.error->subSystem, kClientSubSystem) << c.member;
+    for (const QString& part : {appName, QString::fromLatin1(c.member), QStringLiteral("500 ms")})
+      EXPECT_TRUE(r.error->description.contains(part)) << r.error->description.toStdString();
+  }
+  QString error;
+  clock.restart();
+  EXPECT_FALSE(ddeExecute(QStringLiteral("hangs"), QStringLiteral("SYSTEM"), QStringLiteral("(F:NEU) "), &error));
+  EXPECT_LT(clock.elapsed(), testsupport::kWaitMs);
+  EXPECT_TRUE(error.contains(ddeName) && error.contains(QStringLiteral("Execute"))) << error.toStdString();
+
+  // Without the switch a call waits as long as the server stays: here until
+  // it is ended, and the bus answers for it.
+  qunsetenv(kCallTimeoutSwitch);
+  QTimer::singleShot(1500, &server, [&] { server.kill(); });
+  clock.restart();
+  const Result r = hanging.get(QStringLiteral("CAPTION"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_GE(clock.elapsed(), 1500) << r.error->description.toStdString();
+  EXPECT_FALSE(r.error->description.contains(QLatin1String(kCallTimeoutSwitch))) << r.error->description.toStdString();
 }
 
 // ---------------------------------------------------------------- other bindings

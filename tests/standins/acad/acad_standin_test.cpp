@@ -56,6 +56,7 @@ protected:
     m_journal = testsupport::homeDir() + QStringLiteral("/acad.journal");
     qputenv("ACAD_STANDIN_JOURNAL", m_journal.toUtf8());
     qunsetenv("ACAD_STANDIN_FAILSTART");
+    qunsetenv("ACAD_STANDIN_FORGETSUPPORTPATH");
   }
 
   void TearDown() override {
@@ -284,6 +285,23 @@ TEST_P(Releases, PreferencesFollowTheReleaseAndPersistInTheActiveProfile) {
   quit(app);
   const Object again = start();
   EXPECT_TRUE(get(again, support).toString().startsWith(QStringLiteral("C:\\CIVITECT\\SYS;")));
+  quit(again);
+}
+
+TEST_F(StandinTest, AnAutoCADThatForgetsTheSupportPathHoldsItForOneRunOnly) {
+  const QString general = profilesPath(16) + "\\" + kUnnamed + "\\General";
+  qputenv("ACAD_STANDIN_FORGETSUPPORTPATH", "1");
+  const Object app = startAs(16);
+  qunsetenv("ACAD_STANDIN_FORGETSUPPORTPATH");
+  ASSERT_FALSE(app.isNull());
+  const QString saved = readText(Root::CurrentUser, general, "ACAD");
+  put(object(app, "PREFERENCES.FILES"), "SUPPORTPATH", QStringLiteral("C:\\CIVITECT\\USR;") + saved);
+  EXPECT_EQ(get(app, "PREFERENCES.FILES.SUPPORTPATH").toString(), QStringLiteral("C:\\CIVITECT\\USR;") + saved)
+      << "the run answers the assigned path";
+  EXPECT_EQ(readText(Root::CurrentUser, general, "ACAD"), saved) << "the profile keeps its saved path";
+  quit(app);
+  const Object again = start();
+  EXPECT_EQ(get(again, "PREFERENCES.FILES.SUPPORTPATH").toString(), saved) << "a restart reads the saved path";
   quit(again);
 }
 
