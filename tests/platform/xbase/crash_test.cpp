@@ -2,6 +2,7 @@
 // random moments, while another process keeps the table open and writes on:
 // every committed record and memo stays as committed, and an index left
 // half-changed is built again from the records.
+#include "platform/xbase/cdxindex.h"
 #include "platform/xbase/sharedfile.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/processes.h"
@@ -53,8 +54,8 @@ void makeTable(const std::string& path, const std::string& driver) {
     }
 }
 
-std::unique_ptr<Table> openTable(const std::string& path, const std::string& driver) {
-    auto t = std::make_unique<Table>(path, OpenOptions{true, false, driver});
+std::unique_ptr<Table> openTable(const std::string& path, const std::string& driver, bool shared = true) {
+    auto t = std::make_unique<Table>(path, OpenOptions{shared, false, driver});
     if (driver == "DBFNTX") {
         const std::string folder = path.substr(0, path.find_last_of('/') + 1);
         t->addIndex(folder + "NAME.NTX");
@@ -336,12 +337,29 @@ void expectOpensWhole(const std::string& path, std::size_t orders = 0) {
     }
 }
 
+// The keys of the first order of the CDX at `path`, read as a reader that
+// cannot build it again reads a file left marked: as it stands.
+std::vector<IndexEntry> keysAsTheyStand(const std::string& path) {
+    auto bag = CdxBag::open(path, true, [](const std::string&) { return 'C'; });
+    bag->readMarkedAsFound();
+    std::vector<IndexEntry> keys;
+    if (!bag->beginRead())
+        throw Error(Error::Kind::Damaged, path + ": refused to be read as it stands");
+    IndexEntry e;
+    for (bool got = bag->order(0).first(e); got; got = bag->order(0).next(e))
+        keys.push_back(e);
+    bag->endRead();
+    return keys;
+}
+
 // A key that splits a page of a small order: the root (a leaf that becomes
 // an interior page under a new root), or a child of the root (the root
 // gains an entry for the new page). A writer killed at any write leaves a
-// table that opens, its order built again from the records: new pages are
-// written before anything names them, and a marked file is not walked at
-// open, only its order definitions are read.
+// table that opens, its order built again from the records (a marked file
+// is not walked at open, only its order definitions are read), and, as it
+// stands, a tree that can be walked, each record in it at most once and
+// every record that was there before in it (new pages are written before
+// anything names them).
 struct SplitCase {
     const char* name;
     int keyLength;
@@ -379,6 +397,15 @@ TEST_P(KilledWhileAPageSplits, LeavesATableThatOpensWithItsOrder) {
         });
         const xbasetest::Ended ended = waitEnded(writer, 30, "the writer");
         ASSERT_TRUE(ended.ok() || ended.killed());
+        try {
+            std::set<std::uint32_t> records;
+            for (const IndexEntry& e : keysAsTheyStand(folder.file("T.CDX")))
+                EXPECT_TRUE(records.insert(e.recno).second) << "record " << e.recno << " twice";
+            for (std::uint32_t r = 1; r <= static_cast<std::uint32_t>(GetParam().records); ++r)
+                EXPECT_TRUE(records.count(r)) << "record " << r << " is missing";
+        } catch (const Error& e) {
+            ADD_FAILURE() << "the index as it stands: " << e.what();
+        }
         expectOpensWhole(path, 1);
         if (ended.ok())
             break;
@@ -474,7 +501,7 @@ TEST_F(TableTest, KilledInALongKeyChangeAndInTheRebuildThatFollows) {
             setWriteHook(nullptr);
             return true;
         });
-        const xbasetest::Ended ended = waitEnded(writer, 60, "the writer");
+        const xbasetest::Ended ended = waitEnded(writer, 30, "the writer");
         ASSERT_TRUE(ended.ok() || ended.killed());
         for (int m = 1; ended.killed(); ++m) {
             const pid_t repairer = spawn([&]() {
@@ -485,7 +512,7 @@ TEST_F(TableTest, KilledInALongKeyChangeAndInTheRebuildThatFollows) {
                 setWriteHook(nullptr);
                 return true;
             });
-            const xbasetest::Ended r = waitEnded(repairer, 60, "the repairer");
+            const xbasetest::Ended r = waitEnded(repairer, 30, "the repairer");
             ASSERT_TRUE(r.ok() || r.killed());
             if (r.ok())
                 break;
@@ -576,17 +603,20 @@ const ReorganisationCase kReorganisations[] = {
     {"Zap", [](Table& t) { t.zap(); }, {}},
 };
 
-class KilledInAReorganisation : public TableTest, public ::testing::WithParamInterface<ReorganisationCase> {};
+class KilledInAReorganisation
+    : public TableTest,
+      public ::testing::WithParamInterface<std::tuple<std::string, ReorganisationCase>> {};
 
 TEST_P(KilledInAReorganisation, LeavesTheTableAsItWasOrAsItBecomes) {
-    const ReorganisationCase& c = GetParam();
+    const auto& [driver, c] = GetParam();
     for (int n = 1;; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         xbasetest::TempDir folder;
         const std::string path = folder.file("T.DBF");
-        makeTable(path, "DBFCDX");
+        makeTable(path, driver);
         {
-            Table t(path, {false});
+            auto opened = openTable(path, driver, false);
+            Table& t = *opened;
             for (int i = 7; i <= 8; ++i) {
                 t.append();
                 const std::string name = "name" + std::to_string(i);
@@ -602,16 +632,17 @@ TEST_P(KilledInAReorganisation, LeavesTheTableAsItWasOrAsItBecomes) {
             }
         }
         const pid_t child = spawn([&]() {
-            Table t(path, {false});
+            auto t = openTable(path, driver, false);
             KillAtWrite::arm(n);
-            c.run(t);
+            c.run(*t);
             setWriteHook(nullptr);
             return true;
         });
-        const xbasetest::Ended ended = waitEnded(child, 60, "the reorganising process");
+        const xbasetest::Ended ended = waitEnded(child, 30, "the reorganising process");
         ASSERT_TRUE(ended.ok() || ended.killed());
         try {
-            Table t(path);
+            auto opened = openTable(path, driver);
+            Table& t = *opened;
             Table::setDefaultShowDeleted(true);
             std::vector<std::string> names;
             for (t.goTop(); !t.eof(); t.skip()) {
@@ -620,7 +651,7 @@ TEST_P(KilledInAReorganisation, LeavesTheTableAsItWasOrAsItBecomes) {
             }
             Table::setDefaultShowDeleted(false);
             EXPECT_TRUE(names == kAllNames || names == c.after) << names.size() << " records";
-            EXPECT_EQ(t.orderCount(), 3u);
+            EXPECT_EQ(t.orderCount(), driver == "DBFCDX" ? 3u : 2u);
             expectWhole(t, "afterwards");
         } catch (const std::exception& e) {
             Table::setDefaultShowDeleted(false);
@@ -634,8 +665,12 @@ TEST_P(KilledInAReorganisation, LeavesTheTableAsItWasOrAsItBecomes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, KilledInAReorganisation, ::testing::ValuesIn(kReorganisations),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, KilledInAReorganisation,
+                         ::testing::Combine(::testing::Values("DBFCDX", "DBFNTX"),
+                                            ::testing::ValuesIn(kReorganisations)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         });
 
 // A viewer has the table open read-only while a writer dies half-way
 // through an index update (the index marked, the record written, the pages
