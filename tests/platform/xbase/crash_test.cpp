@@ -64,6 +64,18 @@ std::unique_ptr<Table> openTable(const std::string& path, const std::string& dri
     return t;
 }
 
+// Runs `work` in a child process, which arms KillAtWrite where it is to be
+// killed, and waits for it (naming `what` when it gives up); `work` says
+// whether it did its part. The child ends killed or having run through.
+xbasetest::Ended killedOrThrough(const std::function<bool()>& work, const std::string& what) {
+    const pid_t child = spawn([&]() {
+        const bool ok = work();
+        setWriteHook(nullptr);
+        return ok;
+    });
+    return waitEnded(child, 30, what);
+}
+
 // Every record in each order exactly once (the conditional order: those
 // that meet its condition), found by its own key, its memo its own.
 void expectWhole(Table& t, const std::string& when) {
@@ -187,12 +199,8 @@ TEST_P(KilledAtWrite, LeavesTheCommittedStateWhileASurvivorWritesOn) {
         makeTable(path, driver);
         auto survivor = openTable(path, driver);
         survivor->goTop();
-        const pid_t child = spawn([&]() {
-            const bool ok = c.write(*openTable(path, driver), n);
-            setWriteHook(nullptr);
-            return ok;
-        });
-        const xbasetest::Ended ended = waitEnded(child, 60, "the writer");
+        const xbasetest::Ended ended =
+            killedOrThrough([&]() { return c.write(*openTable(path, driver), n); }, "the writer");
         ASSERT_TRUE(ended.ok() || ended.killed());
         c.check(*survivor);
         writeOn(*survivor, n);
@@ -386,16 +394,16 @@ TEST_P(KilledWhileAPageSplits, LeavesATableThatOpensWithItsOrder) {
             }
             t.reindex(); // leaves built full
         }
-        const pid_t writer = spawn([&]() {
-            Table t(path);
-            t.append();
-            t.put("P_NAME", Value::text(std::string(kl, 'B')));
-            KillAtWrite::arm(n);
-            t.unlock();
-            setWriteHook(nullptr);
-            return true;
-        });
-        const xbasetest::Ended ended = waitEnded(writer, 30, "the writer");
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                Table t(path);
+                t.append();
+                t.put("P_NAME", Value::text(std::string(kl, 'B')));
+                KillAtWrite::arm(n);
+                t.unlock();
+                return true;
+            },
+            "the writer");
         ASSERT_TRUE(ended.ok() || ended.killed());
         try {
             std::set<std::uint32_t> records;
@@ -488,31 +496,31 @@ TEST_F(TableTest, KilledInALongKeyChangeAndInTheRebuildThatFollows) {
         Table survivor(path);
         const LongImage before = longImageOf(survivor, 17);
         const LongImage after{std::string(199, 'A'), 77, std::string(5000, 'm')};
-        const pid_t writer = spawn([&]() {
-            Table t(path);
-            t.goTo(17);
-            if (!t.lockRecord())
-                return false;
-            t.put("P_NAME", Value::text(after.name));
-            t.put("NR", Value::number(after.nr));
-            t.put("NOTE", Value::memo(after.note));
-            KillAtWrite::arm(n);
-            t.unlock();
-            setWriteHook(nullptr);
-            return true;
-        });
-        const xbasetest::Ended ended = waitEnded(writer, 30, "the writer");
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                Table t(path);
+                t.goTo(17);
+                if (!t.lockRecord())
+                    return false;
+                t.put("P_NAME", Value::text(after.name));
+                t.put("NR", Value::number(after.nr));
+                t.put("NOTE", Value::memo(after.note));
+                KillAtWrite::arm(n);
+                t.unlock();
+                return true;
+            },
+            "the writer");
         ASSERT_TRUE(ended.ok() || ended.killed());
         for (int m = 1; ended.killed(); ++m) {
-            const pid_t repairer = spawn([&]() {
-                KillAtWrite::arm(m); // the open finds the mark and rebuilds
-                Table t(path);
-                t.setOrder("NAME");
-                t.goTop();
-                setWriteHook(nullptr);
-                return true;
-            });
-            const xbasetest::Ended r = waitEnded(repairer, 30, "the repairer");
+            const xbasetest::Ended r = killedOrThrough(
+                [&]() {
+                    KillAtWrite::arm(m); // the open finds the mark and rebuilds
+                    Table t(path);
+                    t.setOrder("NAME");
+                    t.goTop();
+                    return true;
+                },
+                "the repairer");
             ASSERT_TRUE(r.ok() || r.killed());
             if (r.ok())
                 break;
@@ -553,18 +561,18 @@ TEST_F(TableTest, KilledInAnExclusiveCommitLeavesNoKeyOfAnUncountedRecord) {
             t.append();
             t.put("NAME", Value::text("kept"));
         }
-        const pid_t writer = spawn([&]() {
-            Table t(path, {false});
-            for (int i = 0; i < 3; ++i) {
-                t.append();
-                t.put("NAME", Value::text("new" + std::to_string(i)));
-            }
-            KillAtWrite::arm(n);
-            t.commit();
-            setWriteHook(nullptr);
-            return true;
-        });
-        const xbasetest::Ended ended = waitEnded(writer, 30, "the writer");
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                Table t(path, {false});
+                for (int i = 0; i < 3; ++i) {
+                    t.append();
+                    t.put("NAME", Value::text("new" + std::to_string(i)));
+                }
+                KillAtWrite::arm(n);
+                t.commit();
+                return true;
+            },
+            "the writer");
         ASSERT_TRUE(ended.ok() || ended.killed());
         try {
             Table t(path);
@@ -631,14 +639,14 @@ TEST_P(KilledInAReorganisation, LeavesTheTableAsItWasOrAsItBecomes) {
                 t.deleteRecord();
             }
         }
-        const pid_t child = spawn([&]() {
-            auto t = openTable(path, driver, false);
-            KillAtWrite::arm(n);
-            c.run(*t);
-            setWriteHook(nullptr);
-            return true;
-        });
-        const xbasetest::Ended ended = waitEnded(child, 30, "the reorganising process");
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                auto t = openTable(path, driver, false);
+                KillAtWrite::arm(n);
+                c.run(*t);
+                return true;
+            },
+            "the reorganising process");
         ASSERT_TRUE(ended.ok() || ended.killed());
         try {
             auto opened = openTable(path, driver);
