@@ -1195,7 +1195,7 @@ void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<
     std::shared_ptr<SharedFile> target = m_file;
     std::uint32_t start = 0;
     if (!m_shared) {
-        target = SharedFile::open(path() + "~", true);
+        target = SharedFile::open(builtBeside(path()), true);
         target->truncate(0);
     } else if (size > kHeaderSize) {
         if (size > 0xC0000000ull)

@@ -183,6 +183,12 @@ constexpr std::uint64_t kLockBase = 0x7FFFFFFEull;
 constexpr std::uint64_t kMaxRecords = 1000000000ull;
 constexpr std::uint64_t kWholeBase = 0x100000000ull;
 
+// Where a file is built (PACK, an exclusive REINDEX) before it takes the
+// place of the file at `path` (renameOver).
+inline std::string builtBeside(const std::string& path) {
+    return path + "~";
+}
+
 // For tests only: when set, called before every write the engine makes to a
 // file (its path, the offset and the length) and before every rename of one
 // of its files (the path renamed, offset and length 0), so that a test can

@@ -61,12 +61,6 @@ std::string siblingPath(const std::string& path, const std::string& ext) {
     return base + "." + (lowerCase ? lower : ext);
 }
 
-// Where PACK and an exclusive REINDEX build a file before it takes the
-// place of the file at `path` (see Table::Impl::pack).
-std::string builtBeside(const std::string& path) {
-    return path + "~";
-}
-
 // What a PACK or REINDEX of the table at `path` that stopped half-way
 // left beside its files.
 void removeBuiltBeside(const std::string& path) {
