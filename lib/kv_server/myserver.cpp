@@ -63,13 +63,25 @@ xbase::TableHold holdTable(const QString& dbf) { return xbase::TableHold(QFile::
 // holding the table's exclusive-open lock, so that no other process has the
 // table open in between; when either write fails both get their backups
 // back. The files keep their identity (no rename), so the lock stays valid
-// for the whole replacement. The table's index file (`index`, unless empty)
-// goes with the old contents, before anybody can open the new ones.
+// for the whole replacement; the table file is written through the hold
+// itself, since closing another descriptor of it would let go of the lock
+// where the system's locks belong to the process. The table's index file
+// (`index`, unless empty) goes with the old contents, before anybody can
+// open the new ones.
 bool replaceTableFiles(const QList<std::pair<QString, QString>>& targetsAndSources,
                        const QList<std::pair<QString, QString>>& targetsAndBackups, const QString& index) {
-  const xbase::TableHold hold = holdTable(targetsAndSources.first().first);
+  const QString table = targetsAndSources.first().first;
+  xbase::TableHold hold = holdTable(table);
   if (!hold.held()) return false;
-  auto overwrite = [](const QString& target, const QString& source) {
+  auto overwrite = [&](const QString& target, const QString& source) {
+    if (target == table) {
+      try {
+        hold.overwrite(QFile::encodeName(source).toStdString());
+        return true;
+      } catch (const xbase::Error&) {
+        return false;
+      }
+    }
     QFile in(source), out(target);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadWrite)) return false;
     const QByteArray bytes = in.readAll();

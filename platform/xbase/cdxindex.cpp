@@ -363,6 +363,7 @@ public:
     CdxBag& m_bag;
     std::uint32_t m_header;
     std::uint32_t m_root = 0;
+    bool m_rootMoved = false; // a new root not yet named in the tag header
     int m_keyLength = 0;
     char m_trail = ' ';
 
@@ -653,9 +654,7 @@ private:
             root.children = {off};
             n.attr = static_cast<std::uint16_t>(n.attr & ~1);
             m_root = root.offset;
-            unsigned char b[4];
-            put32(b, m_root);
-            m_bag.m_file->writeAt(b, 4, m_header);
+            m_rootMoved = true; // the tag header names it once its pages are written
             path.push_back({m_root, 0});
         }
         const Step s = path.back();
@@ -735,7 +734,7 @@ std::unique_ptr<CdxBag> CdxBag::create(const std::string& path, bool shared, Key
     return bag;
 }
 
-void CdxBag::readTagHeader(Tree& tree) {
+void CdxBag::readTagHeader(Tree& tree, bool checkRoot) {
     unsigned char h[kHeaderSize];
     if (std::uint64_t(tree.m_header) + kHeaderSize > m_file->size())
         damaged("order " + tree.m_def.name + ": header at offset " + std::to_string(tree.m_header) +
@@ -749,7 +748,8 @@ void CdxBag::readTagHeader(Tree& tree) {
     tree.m_def.keyLength = tree.m_keyLength;
     if (tree.m_keyLength < 1 || tree.m_keyLength > 240)
         damaged("order " + tree.m_def.name + ": invalid key length " + std::to_string(tree.m_keyLength));
-    if (tree.m_root % kPage != 0 || tree.m_root < kHeaderSize || std::uint64_t(tree.m_root) + kPage > m_file->size())
+    if (checkRoot &&
+        (tree.m_root % kPage != 0 || tree.m_root < kHeaderSize || std::uint64_t(tree.m_root) + kPage > m_file->size()))
         damaged("order " + tree.m_def.name + ": root page pointer " + std::to_string(tree.m_root) + " is invalid");
     // The expression pool: each text where its offset word places it. This
     // engine once wrote both lengths added at 504, with the condition after
@@ -785,8 +785,16 @@ void CdxBag::load() {
     if (size > 0xFFFFFE00ull)
         damaged("index file is too large");
     m_fileEnd = static_cast<std::uint32_t>((size + kPage - 1) / kPage * kPage);
-    unsigned char h[kMarkOffset];
+    m_diskEnd = m_fileEnd;
+    unsigned char h[kMarkOffset + 4];
     m_file->readAt(h, sizeof h, 0);
+    // The mark first: of a file left half-changed only the definitions of
+    // its orders are read (the tag directory and the tag headers, which only
+    // a rebuild writes), for building it again; its trees are not.
+    const bool marked = markedIn(h);
+    const bool trees = !marked || m_readAsFound;
+    if (!marked)
+        m_readAsFound = false;
     auto directory = std::make_unique<Tree>(*this, 0);
     directory->m_def.name = "(tag directory)";
     directory->m_root = le32(h);
@@ -810,14 +818,15 @@ void CdxBag::load() {
         for (const auto& [offset, name] : tags) {
             auto tag = std::make_unique<Tree>(*this, offset);
             tag->m_def.name = name;
-            readTagHeader(*tag);
+            readTagHeader(*tag, trees);
             try {
                 tag->m_def.keyType = m_keyTypeOf ? m_keyTypeOf(tag->m_def.expression) : 'C';
             } catch (const Error& e) {
                 damaged("order " + name + ": " + e.what());
             }
             tag->m_trail = tag->m_def.keyType == 'C' ? ' ' : '\0';
-            tag->node(tag->m_root); // the root page is checked on open
+            if (trees)
+                tag->node(tag->m_root); // the root page is checked on open
             loaded.push_back(std::move(tag));
         }
     } catch (...) {
@@ -829,7 +838,15 @@ void CdxBag::load() {
     std::memcpy(m_header, h, sizeof m_header);
     m_directory = std::move(directory);
     m_tags = std::move(loaded);
-    m_mustReload = false;
+    m_mustReload = !trees;
+}
+
+bool CdxBag::markedIn(const unsigned char* h) const {
+    if (m_updatingOnDisk)
+        return false;
+    // The flag of an earlier version of the engine, behind "CVX1".
+    return std::memcmp(h + kMarkOffset, kUpdateMark, 4) == 0 ||
+           (std::memcmp(h + 16, "CVX1", 4) == 0 && (le32(h + 24) & 1) != 0);
 }
 
 void CdxBag::dropCache() {
@@ -1064,20 +1081,37 @@ void writeHeader(unsigned char* h, std::uint32_t root, int keyLength, unsigned o
 
 } // namespace
 
+// New pages (beyond the end of the file as it was) are written first, in
+// the order of their place, then the pages that were there, then the tag
+// headers whose root moved: nothing on disk names a page before it is
+// written, so a writer stopped in between leaves a tree that can be walked.
 void CdxBag::writeDirtyNodes() {
-    if (m_dirty.empty())
-        return;
-    std::vector<Node*> dirty;
-    dirty.swap(m_dirty);
-    std::sort(dirty.begin(), dirty.end(), [](const Node* a, const Node* b) { return a->offset < b->offset; });
-    for (Node* n : dirty) // every page fits before the first is written
-        if (!n->orphan && !pageFits(*n, n->owner->m_keyLength, n->owner->m_trail))
-            n->owner->overfullPage(n->offset);
-    for (Node* n : dirty) {
-        n->dirty = false;
-        if (n->orphan)
+    if (!m_dirty.empty()) {
+        std::vector<Node*> dirty;
+        dirty.swap(m_dirty);
+        const std::uint32_t end = m_diskEnd;
+        std::sort(dirty.begin(), dirty.end(), [end](const Node* a, const Node* b) {
+            const bool aNew = a->offset >= end, bNew = b->offset >= end;
+            return aNew != bNew ? aNew : a->offset < b->offset;
+        });
+        for (Node* n : dirty) // every page fits before the first is written
+            if (!n->orphan && !pageFits(*n, n->owner->m_keyLength, n->owner->m_trail))
+                n->owner->overfullPage(n->offset);
+        for (Node* n : dirty) {
+            n->dirty = false;
+            if (n->orphan)
+                continue;
+            writeNode(*n, *n->owner);
+        }
+    }
+    m_diskEnd = m_fileEnd;
+    for (auto& tag : m_tags) {
+        if (!tag->m_rootMoved)
             continue;
-        writeNode(*n, *n->owner);
+        unsigned char b[4];
+        put32(b, tag->m_root);
+        m_file->writeAt(b, 4, tag->m_header);
+        tag->m_rootMoved = false;
     }
 }
 
@@ -1085,11 +1119,8 @@ void CdxBag::writeDirtyNodes() {
 // version, which reloads it.
 bool CdxBag::checkState() {
     unsigned char h[kMarkOffset + 4];
-    bool marked = readHeaderMarked(h);
-    // The flag of an earlier version of the engine, behind "CVX1".
-    if (!m_updatingOnDisk && std::memcmp(h + 16, "CVX1", 4) == 0 && (le32(h + 24) & 1) != 0)
-        marked = true;
-    if (marked)
+    readHeader(h);
+    if (markedIn(h) && !m_readAsFound)
         return true;
     if (m_mustReload || !m_directory || le32(h + 8) != m_version || le32(h) != m_directory->m_root)
         load();
@@ -1148,27 +1179,34 @@ void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<
                                                    std::to_string(def.keyLength));
         keys[i].sort();
     }
-    std::uint32_t version = m_version;
+    // The file header as found: of it only what the format gives the tag
+    // directory (bytes 0-15) and the mark are ours; every other byte stays
+    // as other programs left it.
+    unsigned char found[kHeaderSize] = {};
     const std::uint64_t size = m_file->size();
-    if (size >= 12) {
-        unsigned char b[4];
-        m_file->readAt(b, 4, 8);
-        version = std::max(version, le32(b)); // the file may be newer than what was read of it
-    }
-    ++version;
-    // Shared: behind what is there, so that the file keeps its orders until
-    // the header names the new ones. Exclusive: anew from the start.
+    const bool hadHeader = m_file->readSome(found, kHeaderSize, 0) == kHeaderSize;
+    // The file may be newer than what was read of it.
+    const std::uint32_t version = std::max(m_version, hadHeader ? le32(found + 8) : 0u) + 1;
+    // Exclusive: into a new file beside the old one, which it replaces when
+    // it is whole, so that a process stopped in between leaves the old file
+    // as it was. Shared (other processes have the file open and keep it):
+    // behind what is there, so that the file keeps its orders until the
+    // header names the new ones.
+    std::shared_ptr<SharedFile> target = m_file;
     std::uint32_t start = 0;
-    if (m_shared && size > kHeaderSize) {
+    if (!m_shared) {
+        target = SharedFile::open(builtBeside(path()), true);
+        target->truncate(0);
+    } else if (size > kHeaderSize) {
         if (size > 0xC0000000ull)
             damaged("index file would grow too large; build it again with the table opened exclusively");
         start = static_cast<std::uint32_t>((size + kPage - 1) / kPage * kPage);
+    } else {
+        m_file->truncate(0);
     }
     dropCache();
-    if (start == 0)
-        m_file->truncate(0);
     // The pages first, the headers (which name the roots) after them.
-    PageWriter out(*m_file, start);
+    PageWriter out(*target, start);
     if (start == 0)
         out.add(kHeaderSize);
     std::vector<unsigned char> headers(definitions.size() * kHeaderSize, 0);
@@ -1195,13 +1233,21 @@ void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<
     const std::uint32_t dirRoot = buildTree(out, directory, ' ');
     out.flush();
     for (std::size_t i = 0; i < definitions.size(); ++i)
-        m_file->writeAt(headers.data() + i * kHeaderSize, kHeaderSize, headerAt[i]);
-    // Last the file header (one write within one page), unmarked.
+        target->writeAt(headers.data() + i * kHeaderSize, kHeaderSize, headerAt[i]);
+    // Last the file header (one write), unmarked.
     unsigned char h[kHeaderSize] = {};
     writeHeader(h, dirRoot, kTagNameLength, 0xE0, nullptr, version);
-    if (!m_oldMarker)
-        std::memcpy(h + 16, m_header + 16, 12); // as found: other programs use them
-    m_file->writeAt(h, kHeaderSize, 0);
+    if (hadHeader) {
+        std::memcpy(h + 16, found + 16, kHeaderSize - 16);
+        std::memset(h + kMarkOffset, 0, 4);
+        if (std::memcmp(found + 16, "CVX1", 4) == 0)
+            std::memset(h + 16, 0, 12); // an earlier version's marker
+    }
+    target->writeAt(h, kHeaderSize, 0);
+    if (target != m_file) {
+        target->renameOver(path());
+        m_file = std::move(target);
+    }
     m_oldMarker = false;
     m_broken = false;
     m_updatingOnDisk = false;

@@ -18,11 +18,18 @@
 //   know of fills) hold "CVXW"; they are zero otherwise. The writer holds
 //   the file's write lock from setting the mark to clearing it, so whoever
 //   takes the lock and finds the mark knows its writer stopped half-way,
-//   and the table builds the index again. The rest of the header (bytes
-//   16-27 in particular, which other programs use) is kept as found.
+//   and the table builds the index again. Of a marked file only the
+//   definitions of its orders are read (tag directory and tag headers,
+//   which only a rebuild writes), never its trees. The rest of the file
+//   header is kept as found, by updates and rebuilds alike: only bytes 0-15
+//   (what the format gives the tag directory) and the mark are ours; other
+//   programs use 16-23, 68-93, 118-121 and 494-501 among others.
 //   Earlier versions of this engine kept "CVX1", a record count and a flag
 //   in bytes 16-27: a set flag is read as the mark, and the next update
 //   clears those bytes.
+// An update writes its new pages (beyond the end of the file) first, then
+// the pages that were there, then the tag header of an order whose root
+// moved: nothing on disk names a page before it is written.
 // A page that an insert or a removal leaves too full (leaf keys share their
 // front with the key before them, so a leaf's size depends on its
 // neighbours) is cut by its encoded size; a page that does not fit is never
@@ -56,12 +63,14 @@ public:
                  std::vector<std::vector<IndexEntry>>& entries) override;
     // rebuild() from the keys of each order as gathered from the records
     // (keys[i] for definitions[i], in record order): each is sorted, then
-    // the file is written in one pass. Exclusive mode writes the file anew
-    // from its start. Shared mode puts the new orders behind what is there
-    // and switches to them with one write of the file header, so that a
-    // process stopped in the middle leaves a file that still opens (marked,
-    // to be built again); the space of the old orders comes back with the
-    // next rebuild in exclusive mode.
+    // the file is written in one pass. Exclusive mode writes a new file
+    // beside the old one ("<name>~") and renames it over the old one when
+    // it is whole (nobody else has the table open). Shared mode puts the
+    // new orders behind what is there and switches to them with one write
+    // of the file header. Either way a process stopped in the middle leaves
+    // a file that still opens with its orders (marked, to be built again,
+    // when it was so before); the space of the old orders comes back with
+    // the next rebuild in exclusive mode.
     void build(const std::vector<OrderDefinition>& definitions, std::vector<KeyList>& keys);
 
     // Reads every page of every order and checks that each fits and holds
@@ -84,7 +93,10 @@ private:
     void markDirty(Node& n);
     void writeNode(const Node& n, const Tree& tree);
     void writeDirtyNodes();
-    void readTagHeader(Tree& tree);
+    void readTagHeader(Tree& tree, bool checkRoot);
+    // Whether a file header read under the lock carries the mark of an
+    // update that is not this object's own.
+    bool markedIn(const unsigned char* header) const;
 
     KeyTypeOf m_keyTypeOf;
     std::unique_ptr<Tree> m_directory;
@@ -93,6 +105,7 @@ private:
     std::vector<Node*> m_dirty;
     std::uint32_t m_version = 0;
     std::uint32_t m_fileEnd = 0;
+    std::uint32_t m_diskEnd = 0;       // the end of the pages written (m_fileEnd: of those allocated)
     std::uint32_t m_generation = 1;
     bool m_oldMarker = false;          // bytes 16-27 carry an earlier version's "CVX1" fields
     unsigned char m_header[256] = {};  // the file header up to the mark, as last read under the lock

@@ -11,9 +11,13 @@ void FileIndexBag::damaged(const std::string& what) const {
     throw Error(Error::Kind::Damaged, path() + ": " + what);
 }
 
-bool FileIndexBag::readHeaderMarked(unsigned char* header) {
+void FileIndexBag::readHeader(unsigned char* header) {
     if (m_file->readSome(header, m_markOffset + 4, 0) != m_markOffset + 4)
         damaged("index file is truncated");
+}
+
+bool FileIndexBag::readHeaderMarked(unsigned char* header) {
+    readHeader(header);
     return std::memcmp(header + m_markOffset, kUpdateMark, 4) == 0 && !m_updatingOnDisk;
 }
 
@@ -21,6 +25,13 @@ void FileIndexBag::writeMark(bool updating) {
     static const char zero[4] = {};
     m_file->writeAt(updating ? kUpdateMark : zero, 4, m_markOffset);
     m_updatingOnDisk = updating;
+}
+
+// As the mark of someone else's update: no flush of this object clears it,
+// only a rebuild.
+void FileIndexBag::markStale() {
+    writeMark(true);
+    m_updatingOnDisk = false;
 }
 
 void FileIndexBag::writeAbandoned() {

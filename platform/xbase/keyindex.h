@@ -53,6 +53,8 @@ class IndexBag {
 public:
     virtual ~IndexBag() = default;
     virtual const std::string& path() const = 0;
+    // Whether this process may write the file.
+    virtual bool writable() const = 0;
     virtual std::size_t orderCount() const = 0;
     virtual KeyIndex& order(std::size_t i) = 0;
 
@@ -77,6 +79,13 @@ public:
     virtual bool beginRepair(bool forWriting = true) = 0;
     // Writes what is kept back (exclusive mode).
     virtual void flush() = 0;
+    // Marks the file as left half-changed, so that it is built again unless
+    // this object builds it first (before a change of the records that the
+    // index does not follow, as PACK makes).
+    virtual void markStale() = 0;
+    // From now on a file found marked is read as it stands, for a reader
+    // that cannot build it again; until it is found unmarked once more.
+    virtual void readMarkedAsFound() = 0;
 
     // Replaces the whole file by these orders with these entries
     // (entries[i] sorted, for definitions[i]), unmarked.
@@ -91,12 +100,15 @@ public:
 class FileIndexBag : public IndexBag {
 public:
     const std::string& path() const override { return m_file->path(); }
+    bool writable() const override { return m_file->writable(); }
 
     bool beginRead() override;
     void endRead() override;
     bool beginWrite() override;
     void endWrite(bool failed = false) override;
     bool beginRepair(bool forWriting = true) override;
+    void markStale() override;
+    void readMarkedAsFound() override { m_readAsFound = true; }
 
 protected:
     // markOffset: where the file's header holds kUpdateMark while an update
@@ -114,8 +126,10 @@ protected:
     virtual void writeAbandoned();
 
     // Reads the file's header up to and with the mark (markOffset + 4
-    // bytes) into `header`; true when it carries the mark of an update that
-    // is not this object's own. Throws Damaged when the file is shorter.
+    // bytes) into `header`. Throws Damaged when the file is shorter.
+    void readHeader(unsigned char* header);
+    // As readHeader; true when it carries the mark of an update that is not
+    // this object's own.
     bool readHeaderMarked(unsigned char* header);
     void writeMark(bool updating);
     // load() under the read lock (shared mode), for opening the file.
@@ -127,6 +141,7 @@ protected:
     bool m_broken = false;         // exclusive mode: an update failed; cleared by rebuild()
     bool m_updatingOnDisk = false; // this object set the file's mark
     bool m_mustReload = false;     // an update was abandoned: what is cached is not the file
+    bool m_readAsFound = false;    // see readMarkedAsFound()
 
 private:
     // Opens the outermost session: takes the lock and looks at the file.

@@ -102,8 +102,11 @@ void NtxBag::load() {
     m_entries.clear();
     m_dirty = false;
     m_mustReload = false;
-    if (std::memcmp(h + kMarkOffset, kUpdateMark, 4) == 0) {
+    if (std::memcmp(h + kMarkOffset, kUpdateMark, 4) != 0) {
+        m_readAsFound = false;
+    } else if (!m_readAsFound) {
         m_header.assign(reinterpret_cast<const char*>(h), kNtxPage);
+        m_mustReload = true;
         return; // left half written: its pages are not read, it is built again
     }
     const std::uint64_t pages = size / kNtxPage;
@@ -221,7 +224,7 @@ void NtxBag::write() {
 
 bool NtxBag::checkState() {
     unsigned char h[kMarkOffset + 4];
-    if (readHeaderMarked(h))
+    if (readHeaderMarked(h) && !m_readAsFound)
         return true;
     if (m_mustReload || le16(h + 2) != m_version)
         load();

@@ -12,7 +12,8 @@
 // While the file is being rewritten, bytes 1020-1023 of its header (unused
 // by the format) hold "CVXW", set before the first page changes and cleared
 // after the last: a file found so marked under the lock was left half
-// written, and the table builds it again from the records.
+// written, and the table builds it again from the records (its pages are
+// not read, unless by a reader that cannot build it again).
 //
 // Equal keys: the format keeps them in arrival order, a new one at the end
 // of its run; some programs instead keep them in record order and say so by

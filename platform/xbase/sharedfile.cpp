@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,32 @@ std::string systemError(const std::string& path, const char* what) {
 }
 
 std::atomic<WriteHook> g_writeHook{nullptr};
+std::atomic<bool> g_classicLocks{false};
+
+// Counts the forks of this process's ancestry, raised in each child: a file
+// opened at another count was opened by a parent.
+std::atomic<unsigned> g_forks{0};
+const bool g_forkWatched = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1); });
+    return true;
+}();
+
+// Whether the system takes open-file-description locks on this file.
+bool hasOfdLocks(int fd) {
+    if (g_classicLocks.load())
+        return false;
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(kLockBase);
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0;
+}
+
+void callWriteHook(const std::string& path, std::uint64_t offset, std::size_t n) {
+    if (const WriteHook hook = g_writeHook.load(std::memory_order_relaxed))
+        hook(path, offset, n);
+}
 
 bool overlaps(std::uint64_t a, std::uint64_t alen, std::uint64_t b, std::uint64_t blen) {
     return a < b + blen && b < a + alen;
@@ -46,7 +73,7 @@ std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool creat
         auto it = registry().find({st.st_dev, st.st_ino});
         if (it != registry().end()) {
             // A file opened before a fork belongs to the parent: its locks are not ours.
-            if (auto existing = it->second.lock(); existing && existing->m_pid == ::getpid())
+            if (auto existing = it->second.lock(); existing && existing->m_forks.load() == g_forks.load())
                 return existing;
         }
     } else if (!create) {
@@ -72,7 +99,10 @@ std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool creat
 }
 
 SharedFile::SharedFile(std::string path, int fd, bool writable, std::uint64_t device, std::uint64_t inode)
-    : m_path(std::move(path)), m_fd(fd), m_writable(writable), m_device(device), m_inode(inode), m_pid(::getpid()) {}
+    : m_path(std::move(path)), m_fd(fd), m_writable(writable), m_device(device), m_inode(inode),
+      m_ofd(hasOfdLocks(fd)), m_forks(g_forks.load()) {
+    (void)g_forkWatched;
+}
 
 SharedFile::~SharedFile() {
     {
@@ -84,6 +114,49 @@ SharedFile::~SharedFile() {
     if (void* p = m_header.load())
         ::munmap(p, 4096);
     ::close(m_fd);
+}
+
+bool SharedFile::isAt(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && std::uint64_t(st.st_dev) == m_device && std::uint64_t(st.st_ino) == m_inode;
+}
+
+void SharedFile::renameOver(const std::string& target) {
+    callWriteHook(m_path, 0, 0);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0)
+        (void)::fchmod(m_fd, st.st_mode & 07777);
+    if (::rename(m_path.c_str(), target.c_str()) != 0)
+        throw Error(systemError(m_path, ("cannot rename to " + target).c_str()));
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_path = target;
+}
+
+void SharedFile::adoptAfterFork() {
+    if (m_forks.load(std::memory_order_relaxed) == g_forks.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_forks.load() == g_forks.load())
+        return;
+    // The descriptor came from the parent and shares its open file
+    // description, on which the parent's locks lie: this process gets a
+    // description of its own under the same descriptor number, and holds no
+    // lock yet.
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    int fd = ::open(self.c_str(), (m_writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        fd = ::open(m_path.c_str(), (m_writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(Error::Kind::Locked, systemError(m_path, "cannot open again in a child process"));
+    if (::dup3(fd, m_fd, O_CLOEXEC) < 0) {
+        const std::string msg = systemError(m_path, "cannot open again in a child process");
+        ::close(fd);
+        throw Error(Error::Kind::Locked, msg);
+    }
+    ::close(fd);
+    m_held.clear();
+    m_waited.clear();
+    m_forks.store(g_forks.load());
 }
 
 void SharedFile::readAt(void* buffer, std::size_t n, std::uint64_t offset) const {
@@ -109,8 +182,7 @@ std::size_t SharedFile::readSome(void* buffer, std::size_t n, std::uint64_t offs
 }
 
 void SharedFile::writeAt(const void* buffer, std::size_t n, std::uint64_t offset) {
-    if (const WriteHook hook = g_writeHook.load(std::memory_order_relaxed))
-        hook(m_path, offset, n);
+    callWriteHook(m_path, offset, n);
     write(buffer, n, offset);
 }
 
@@ -161,14 +233,15 @@ auto SharedFile::whole(std::uint64_t offset, std::size_t n, short type, Io io) {
 std::size_t SharedFile::readWhole(void* buffer, std::size_t n, std::uint64_t offset) {
     if (n == 0)
         return 0;
+    adoptAfterFork();
     return whole(offset, n, F_RDLCK, [&] { return readSome(buffer, n, offset); });
 }
 
 void SharedFile::writeWhole(const void* buffer, std::size_t n, std::uint64_t offset) {
     if (n == 0)
         return;
-    if (const WriteHook hook = g_writeHook.load(std::memory_order_relaxed))
-        hook(m_path, offset, n);
+    adoptAfterFork();
+    callWriteHook(m_path, offset, n);
     whole(offset, n, F_WRLCK, [&] {
         write(buffer, n, offset);
         return true;
@@ -194,18 +267,20 @@ void SharedFile::sync() {
     ::fdatasync(m_fd);
 }
 
-bool SharedFile::fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait, bool upgrade) {
+bool SharedFile::fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0; // open-file-description locks ask for it
+    const int command = m_ofd ? (wait ? F_OFD_SETLKW : F_OFD_SETLK) : (wait ? F_SETLKW : F_SETLK);
     for (;;) {
-        if (::fcntl(m_fd, wait ? F_SETLKW : F_SETLK, &fl) == 0)
+        if (::fcntl(m_fd, command, &fl) == 0)
             return true;
         if (errno == EINTR)
             continue;
-        if (errno == EDEADLK && wait && !upgrade) {
+        if (errno == EDEADLK && wait) {
             // The kernel sees a cycle between processes where one thread of
             // a process waits for us while another thread of it holds what
             // we wait for only for a moment: wait and ask again.
@@ -225,6 +300,7 @@ bool SharedFile::fcntlLock(std::uint64_t offset, std::uint64_t length, short typ
 }
 
 bool SharedFile::tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive, const void* owner) {
+    adoptAfterFork();
     std::lock_guard<std::mutex> guard(m_mutex);
     bool sharedHeldByOthers = false;
     for (const Held& h : m_held) {
@@ -260,11 +336,13 @@ void SharedFile::unlockHeld(std::uint64_t offset, std::uint64_t length, const vo
 }
 
 void SharedFile::unlock(std::uint64_t offset, std::uint64_t length, const void* owner) {
+    adoptAfterFork();
     std::lock_guard<std::mutex> guard(m_mutex);
     unlockHeld(offset, length, owner);
 }
 
 void SharedFile::unlockRange(std::uint64_t offset, std::uint64_t length, const void* owner) {
+    adoptAfterFork();
     std::lock_guard<std::mutex> guard(m_mutex);
     std::vector<Held> mine;
     for (const Held& h : m_held)
@@ -275,6 +353,8 @@ void SharedFile::unlockRange(std::uint64_t offset, std::uint64_t length, const v
 }
 
 bool SharedFile::holds(std::uint64_t offset, std::uint64_t length, const void* owner) const {
+    if (m_forks.load(std::memory_order_relaxed) != g_forks.load(std::memory_order_relaxed))
+        return false; // the parent's locks
     std::lock_guard<std::mutex> guard(m_mutex);
     for (const Held& h : m_held)
         if (h.owner == owner && h.offset <= offset && h.offset + h.length >= offset + length)
@@ -283,6 +363,7 @@ bool SharedFile::holds(std::uint64_t offset, std::uint64_t length, const void* o
 }
 
 void SharedFile::lockWait(std::uint64_t offset, bool exclusive) {
+    adoptAfterFork();
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> guard(m_mutex);
     for (;;) {
@@ -293,8 +374,16 @@ void SharedFile::lockWait(std::uint64_t offset, bool exclusive) {
             if (exclusive && !it->second.exclusive) {
                 // Held for reading by this thread: the other threads wait for
                 // it anyway, so the mutex may go while the kernel decides.
+                // Not waited for without end: another process that holds
+                // the byte for reading may ask the same, and the kernel does
+                // not see that cycle of open-file-description locks.
                 guard.unlock();
-                const bool ok = fcntlLock(offset, 1, F_WRLCK, true, true);
+                bool ok = false;
+                for (int attempt = 0; attempt < 5000 && !ok; ++attempt) {
+                    ok = fcntlLock(offset, 1, F_WRLCK, false);
+                    if (!ok)
+                        ::usleep(1000);
+                }
                 guard.lock();
                 if (!ok)
                     throw Error(Error::Kind::Locked, m_path + ": lock refused");
@@ -325,6 +414,7 @@ void SharedFile::lockWait(std::uint64_t offset, bool exclusive) {
 }
 
 void SharedFile::unlockWait(std::uint64_t offset) {
+    adoptAfterFork();
     std::lock_guard<std::mutex> guard(m_mutex);
     auto it = m_waited.find(offset);
     if (it == m_waited.end() || it->second.thread != std::this_thread::get_id())
@@ -338,6 +428,10 @@ void SharedFile::unlockWait(std::uint64_t offset) {
 
 void setWriteHook(WriteHook hook) {
     g_writeHook.store(hook);
+}
+
+void setClassicLocks(bool classic) {
+    g_classicLocks.store(classic);
 }
 
 } // namespace xbase

@@ -1,13 +1,22 @@
 #pragma once
 // One open file of the table engine, shared by every Table object of this
-// process that uses it, with its POSIX byte-range locks.
+// process that uses it, with its byte-range locks.
 //
-// fcntl() locks belong to the process, and closing any descriptor of a file
-// drops all of the process's locks on it. So each file is opened once per
-// process (found again by device and inode), and the locks of the Table
-// objects inside the process are tracked here: a lock held by one owner
-// refuses a conflicting lock of another owner in the same process just as
-// the kernel refuses one of another process.
+// The locks are Linux open-file-description locks (F_OFD_SETLK): they
+// conflict with the classic POSIX locks of other processes (other xBase
+// programs, other workstations through the file server) just as those do
+// with each other, but they belong to the open file, not to the process, so
+// a descriptor of the same file opened and closed elsewhere in the process
+// (a copy, a look at the header, QFile) does not drop them, as it drops
+// classic POSIX locks. Where the system has no such locks, classic POSIX
+// locks are taken. Each file is opened once per process (found again by
+// device and inode), and the locks of the Table objects inside the process
+// are tracked here: a lock held by one owner refuses a conflicting lock of
+// another owner in the same process just as the kernel refuses one of
+// another process. A child process shares its parent's open files, and with
+// them the locks on them: a file opened before a fork is opened anew in the
+// child before the child takes its first lock on it (the parent's locks are
+// not the child's).
 //
 // Three kinds of locks, each for its own job:
 // - owned locks (tryLock): records, the file, the open mode; never waited
@@ -45,6 +54,11 @@ public:
 
     const std::string& path() const { return m_path; }
     bool writable() const { return m_writable; }
+    // Whether `path` names this file (it was not replaced by another one).
+    bool isAt(const std::string& path) const;
+    // Renames this file over `target` (keeping the target's permissions),
+    // which it then is. Throws Error.
+    void renameOver(const std::string& target);
 
     // Reads exactly n bytes at offset; throws (naming the file) when the file is shorter.
     void readAt(void* buffer, std::size_t n, std::uint64_t offset) const;
@@ -70,8 +84,9 @@ public:
 
     // Waited locks of one byte (see above). A thread that holds the byte may
     // take it again (counted); asking for a write lock while holding a read
-    // lock turns it into a write lock, and fails when another process does
-    // the same at the same time.
+    // lock turns it into a write lock, and fails when that is not granted
+    // within a few seconds (another process may hold the byte for reading
+    // and ask the same).
     void lockWait(std::uint64_t offset, bool exclusive);
     void unlockWait(std::uint64_t offset);
 
@@ -95,22 +110,26 @@ private:
         bool exclusive;
     };
 
-    // wait: F_SETLKW; a deadlock the kernel reports for a wait that our lock
-    // order rules out (it sees processes, not threads) is waited out, unless
-    // `upgrade` (then it is real and thrown).
     void write(const void* buffer, std::size_t n, std::uint64_t offset);
     // Runs io() with [offset, offset + n) locked for it (see readWhole).
     template <typename Io>
     auto whole(std::uint64_t offset, std::size_t n, short type, Io io);
-    bool fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait, bool upgrade = false);
+    // wait: waits for the lock; a deadlock the kernel reports for a wait
+    // (classic locks only) that our lock order rules out (it sees
+    // processes, not threads) is waited out.
+    bool fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait);
     void unlockHeld(std::uint64_t offset, std::uint64_t length, const void* owner);
+    // In a child process, on the first lock it takes: the file opened anew
+    // (its own open file description), and the parent's locks forgotten.
+    void adoptAfterFork();
 
     std::string m_path;
     int m_fd;
     bool m_writable;
     std::uint64_t m_device;
     std::uint64_t m_inode;
-    int m_pid;
+    bool m_ofd;                     // open-file-description locks, else classic POSIX locks
+    std::atomic<unsigned> m_forks;  // the process's count of forks when the file was opened here
     std::vector<Held> m_held;
     std::map<std::uint64_t, Waited> m_waited;
     std::condition_variable m_waitedFree;
@@ -164,10 +183,21 @@ constexpr std::uint64_t kLockBase = 0x7FFFFFFEull;
 constexpr std::uint64_t kMaxRecords = 1000000000ull;
 constexpr std::uint64_t kWholeBase = 0x100000000ull;
 
+// Where a file is built (PACK, an exclusive REINDEX) before it takes the
+// place of the file at `path` (renameOver).
+inline std::string builtBeside(const std::string& path) {
+    return path + "~";
+}
+
 // For tests only: when set, called before every write the engine makes to a
-// file (its path, the offset and the length), so that a test can stop a
-// process at a chosen write and look at what it leaves behind.
+// file (its path, the offset and the length) and before every rename of one
+// of its files (the path renamed, offset and length 0), so that a test can
+// stop a process at a chosen write and look at what it leaves behind.
 using WriteHook = void (*)(const std::string& path, std::uint64_t offset, std::size_t length);
 void setWriteHook(WriteHook hook);
+
+// For tests only: files opened from now on take classic POSIX locks, as on
+// a system without open-file-description locks.
+void setClassicLocks(bool classic);
 
 } // namespace xbase

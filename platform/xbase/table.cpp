@@ -18,6 +18,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace xbase {
 
@@ -58,6 +59,14 @@ std::string siblingPath(const std::string& path, const std::string& ext) {
         for (char c : path.substr(dot + 1))
             lowerCase = lowerCase || (c >= 'a' && c <= 'z');
     return base + "." + (lowerCase ? lower : ext);
+}
+
+// What a PACK or REINDEX of the table at `path` that stopped half-way
+// left beside its files.
+void removeBuiltBeside(const std::string& path) {
+    ::unlink(builtBeside(path).c_str());
+    for (const char* ext : {"FPT", "DBT", "CDX"})
+        ::unlink(builtBeside(siblingPath(path, ext)).c_str());
 }
 
 std::string folderOf(const std::string& path) {
@@ -174,12 +183,13 @@ public:
     // ends; left by an exception, the indexes stay marked and the next
     // session builds them again). An index that refuses its session, found
     // left half-changed, makes the begun ones end, the indexes be built
-    // again (repairIndexes), and the sessions start over.
+    // again (repairIndexes), and the sessions start over. A session that is
+    // not `active` begins none.
     template <bool Write>
     class Sessions {
     public:
-        explicit Sessions(Impl& t) : m_t(t), m_exceptions(std::uncaught_exceptions()) {
-            for (int attempt = 0;; ++attempt) {
+        explicit Sessions(Impl& t, bool active = true) : m_t(t), m_exceptions(std::uncaught_exceptions()) {
+            for (int attempt = 0; active; ++attempt) {
                 IndexBag* refused = nullptr;
                 try {
                     for (auto& b : m_t.bags) {
@@ -237,6 +247,7 @@ public:
 
     // --- header and records -------------------------------------------
     void readHeader();
+    void completePack(const std::string& memoPath);
     void refreshCount();
     std::uint32_t clampedCount(std::uint32_t headerCount) const;
     // The header's record count, read whole (shared mode) from the file.
@@ -254,6 +265,7 @@ public:
     Datum datumOf(const char* raw, int index) const;
     Value valueOf(int index);
     std::uint32_t memoBlock(const char* raw, int index) const;
+    void setMemoBlock(char* raw, int index, std::uint32_t block) const;
     std::string memoText(const char* raw, int index) const;
 
     // --- position -------------------------------------------------------
@@ -300,6 +312,7 @@ public:
     std::vector<OrderDefinition> definitionsOf(IndexBag& bag) const;
     void rebuildBag(IndexBag& bag, const std::vector<OrderDefinition>& defs);
     void checkBag(IndexBag& bag);
+    bool canRepair(const IndexBag& bag) const;
     bool missesLastRecord(IndexBag& bag);
     void repairIndexes(IndexBag& refused, int attempt);
     void verifyOrders();
@@ -312,9 +325,13 @@ public:
     void requireExclusive(const char* what) const;
     void requireRecordForWrite();
     void flushRecord();
+    void writeRecord();
+    void dropChange();
     void putRaw(int index, const Value& v);
     void append();
     void commit();
+    void pack();
+    std::uint32_t writePacked(SharedFile& target, MemoFile* packedMemo);
     void writeEof();
     void invalidateBuffer() { bufferCount = 0; }
     void flushWrites();
@@ -385,12 +402,19 @@ public:
 
 Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options)
     : q(owner), path(p), driver(normaliseDriver(options.driver)), shared(options.shared), readOnly(options.readOnly) {
-    file = SharedFile::open(path);
-    if (!readOnly && !file->writable())
-        throw Error(path + ": the file is read-only; open it read-only");
-    if (!file->tryLock(kLockBase + 1, 1, !shared, this))
-        throw Error(Error::Kind::Locked, shared ? path + ": the table is opened exclusively by another user"
-                                                : path + ": the table is in use; it cannot be opened exclusively");
+    for (int attempt = 0;; ++attempt) {
+        file = SharedFile::open(path);
+        if (!readOnly && !file->writable())
+            throw Error(path + ": the file is read-only; open it read-only");
+        if (!file->tryLock(kLockBase + 1, 1, !shared, this))
+            throw Error(Error::Kind::Locked, shared ? path + ": the table is opened exclusively by another user"
+                                                    : path + ": the table is in use; it cannot be opened exclusively");
+        // A PACK puts a new file in the table's place while it holds the
+        // table exclusively: a file opened just before is not the table any more.
+        if (file->isAt(path) || attempt == 10)
+            break;
+        file->unlock(kLockBase + 1, 1, this);
+    }
     openLockHeld = true;
     try {
         readHeader();
@@ -398,11 +422,11 @@ Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options
         bool hasMemo = false;
         for (const FieldDef& f : fields)
             hasMemo = hasMemo || f.type == 'M';
+        std::string memoPath;
+        MemoFile::Kind kind = MemoFile::Kind::Fpt;
         if (hasMemo) {
-            MemoFile::Kind kind = MemoFile::Kind::Fpt;
-            std::string memoPath;
             if (version == 0x83 || version == 0x8B) {
-                kind = MemoFile::Kind::Dbt;
+                kind = version == 0x8B ? MemoFile::Kind::Dbt4 : MemoFile::Kind::Dbt;
                 memoPath = siblingPath(path, "DBT");
             } else if (version == 0xF5 || version == 0x30) {
                 memoPath = siblingPath(path, "FPT");
@@ -413,6 +437,9 @@ Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options
                     memoPath = siblingPath(path, "DBT");
                 }
             }
+        }
+        completePack(memoPath);
+        if (hasMemo) {
             if (!fileExists(memoPath))
                 throw Error::cannotOpen(Error::Kind::NotFound, memoPath, path + ": memo file " + memoPath + " is missing");
             memo = MemoFile::open(memoPath, kind);
@@ -433,6 +460,41 @@ Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options
         file->unlockRange(0, kLockBase + 2, this);
         throw;
     }
+}
+
+// PACK builds the packed table file and memo file beside the table's own
+// and puts the table file in place first (see pack). A table file still
+// beside means the PACK did not take effect: what it built is removed. A
+// memo file beside without it means the PACK stopped before it put the memo
+// file in place, which is done here, with the table to this process alone.
+void Table::Impl::completePack(const std::string& memoPath) {
+    const std::string built = builtBeside(path);
+    const std::string builtMemo = memoPath.empty() ? std::string() : builtBeside(memoPath);
+    if (fileExists(built)) {
+        if (!builtMemo.empty())
+            ::unlink(builtMemo.c_str());
+        ::unlink(built.c_str());
+        return;
+    }
+    if (builtMemo.empty() || !fileExists(builtMemo))
+        return;
+    if (shared)
+        file->unlock(kLockBase + 1, 1, this);
+    const bool alone = file->tryLock(kLockBase + 1, 1, true, this);
+    bool renamed = false;
+    if (alone) {
+        renamed = ::rename(builtMemo.c_str(), memoPath.c_str()) == 0 || !fileExists(builtMemo);
+        if (shared)
+            file->unlock(kLockBase + 1, 1, this);
+    }
+    if (shared && !file->tryLock(kLockBase + 1, 1, false, this))
+        throw Error(Error::Kind::Locked, path + ": the table is opened exclusively by another user");
+    if (!alone)
+        throw Error(Error::Kind::Locked, path + ": the last PACK of the table stopped half-way; it is completed when "
+                                                "nobody else has the table open");
+    if (!renamed)
+        throw Error(path + ": the last PACK of the table stopped half-way, and its memo file " + builtMemo +
+                    " cannot be put in place of " + memoPath);
 }
 
 Table::Impl::~Impl() {
@@ -657,6 +719,20 @@ std::uint32_t Table::Impl::memoBlock(const char* raw, int index) const {
             throw Error(Error::Kind::Damaged, path + ": memo pointer of field " + f.name + " is not a number");
     }
     return block;
+}
+
+void Table::Impl::setMemoBlock(char* raw, int index, std::uint32_t block) const {
+    const FieldDef& f = fields[index];
+    char* p = raw + offsets[index];
+    if (f.length == 4) {
+        put32(reinterpret_cast<unsigned char*>(p), block);
+    } else if (block == 0) {
+        std::memset(p, ' ', f.length);
+    } else {
+        const std::string s = std::to_string(block);
+        std::memset(p, ' ', f.length);
+        std::memcpy(p + f.length - s.size(), s.data(), s.size());
+    }
 }
 
 std::string Table::Impl::memoText(const char* raw, int index) const {
@@ -1370,27 +1446,40 @@ bool Table::Impl::missesLastRecord(IndexBag& bag) {
 // At open: an index left half-changed by a writer that stopped (its mark
 // is set), or one that misses the key of the last record, is built again
 // from the records. Nothing else makes an index stale: other programs write
-// records and keys without telling us in any header, and rightly so.
+// records and keys without telling us in any header, and rightly so. A
+// read-only table looks first and builds it again only when it must (and
+// can: see canRepair).
 void Table::Impl::checkBag(IndexBag& bag) {
-    WaitLock header;
-    if (shared && !readOnly)
-        header = WaitLock(file.get(), kLockBase, true);
-    if (shared)
-        count = clampedCount(readHeaderCount());
-    bool needed = bag.beginRepair(!readOnly);
-    try {
-        if (!needed)
-            needed = missesLastRecord(bag);
-        if (needed && readOnly)
-            throw Error(Error::Kind::Damaged, bag.path() + ": the index does not match the table; open the table "
-                                                           "writable to rebuild it");
-        if (needed)
-            rebuildBag(bag, definitionsOf(bag));
-    } catch (...) {
-        bag.endWrite(true);
-        throw;
+    for (bool forWriting = !readOnly;; forWriting = true) {
+        WaitLock header;
+        if (shared && forWriting)
+            header = WaitLock(file.get(), kLockBase, true);
+        if (shared)
+            count = clampedCount(readHeaderCount());
+        bool needed = bag.beginRepair(forWriting);
+        try {
+            if (!needed)
+                needed = missesLastRecord(bag);
+            if (needed && !forWriting && !canRepair(bag))
+                throw Error(Error::Kind::Damaged,
+                            bag.path() + ": the index does not match the table, and it cannot be built again here "
+                                         "(the files are read-only)");
+            if (needed && forWriting)
+                rebuildBag(bag, definitionsOf(bag));
+        } catch (...) {
+            bag.endWrite(true);
+            throw;
+        }
+        bag.endWrite();
+        if (!needed || forWriting)
+            return;
     }
-    bag.endWrite();
+}
+
+// Building an index again is repair, not a change of data: a table opened
+// read-only does it too, when it may write the files.
+bool Table::Impl::canRepair(const IndexBag& bag) const {
+    return !readOnly || (file->writable() && bag.writable());
 }
 
 // A session found an index left half-changed. A live writer holds the
@@ -1398,21 +1487,24 @@ void Table::Impl::checkBag(IndexBag& bag) {
 // in the middle: the index is built again from the records, under the
 // table's header lock (no append runs meanwhile) and each index's write lock,
 // taken in the one order: table header, then the indexes in their order.
-// Other processes keep the table open and wait meanwhile.
+// Other processes keep the table open and wait meanwhile. A read-only table
+// that cannot write the files says so once and then reads the index as it
+// stands, until a writable session builds it again.
 void Table::Impl::repairIndexes(IndexBag& refused, int attempt) {
-    if (readOnly)
+    if (!canRepair(refused)) {
+        refused.readMarkedAsFound();
         throw Error(Error::Kind::Damaged, refused.path() + ": the index was left half-changed by a program that "
-                                                           "stopped; open the table writable to build it again");
+                                                           "stopped, and it cannot be built again here (the files are "
+                                                           "read-only); until a writable session builds it again, "
+                                                           "it is read as it stands");
+    }
     if (!shared) // what this table kept back of the failed update is lost with it
         throw Error(Error::Kind::Damaged,
                     refused.path() + ": an earlier update of the index failed; it must be built again (REINDEX)");
     if (attempt > 100)
         throw Error(Error::Kind::Damaged, refused.path() + ": the index is marked as being changed again and again");
-    WaitLock header;
-    if (shared) {
-        header = WaitLock(file.get(), kLockBase, true);
-        count = clampedCount(readHeaderCount());
-    }
+    WaitLock header(file.get(), kLockBase, true);
+    count = clampedCount(readHeaderCount());
     for (auto& bag : bags) {
         const bool needed = bag->beginRepair();
         try {
@@ -1428,8 +1520,9 @@ void Table::Impl::repairIndexes(IndexBag& refused, int attempt) {
 
 // Every order against the records: each record that meets an order's
 // condition is in it exactly once, under its own key, and it holds nothing
-// else. One pass over the records notes the key each one should have
-// (hashed); one walk of each order compares.
+// else; in a unique order, a record whose key another record holds there
+// may be missing. One pass over the records notes the key each one should
+// have (hashed); one walk of each order compares.
 void Table::Impl::verifyOrders() {
     const std::uint32_t n = count;
     auto hashOf = [](const Order& o, std::string key) -> std::uint64_t {
@@ -1451,6 +1544,7 @@ void Table::Impl::verifyOrders() {
         const Order& o = orders[i];
         const std::string where = o.bag->path() + ": ";
         std::vector<std::uint8_t> seen(std::size_t(n) + 1, 0);
+        std::unordered_set<std::uint64_t> keysHeld; // unique orders
         IndexEntry e;
         for (bool got = o.index().first(e); got; got = o.index().next(e)) {
             const std::string rec = "record " + std::to_string(e.recno);
@@ -1465,9 +1559,11 @@ void Table::Impl::verifyOrders() {
                             where + "order " + o.def.name + " holds " + rec + " under a key that is not its own");
             if (seen[e.recno] < 255)
                 ++seen[e.recno];
+            if (o.def.unique)
+                keysHeld.insert(expected[i][e.recno]);
         }
         for (std::uint32_t r = 1; r <= n; ++r) {
-            if (expected[i][r] == 0 || seen[r] == 1)
+            if (expected[i][r] == 0 || seen[r] == 1 || (seen[r] == 0 && keysHeld.count(expected[i][r])))
                 continue;
             const std::string rec = "record " + std::to_string(r);
             if (seen[r] == 0)
@@ -1575,10 +1671,45 @@ void Table::Impl::putRaw(int index, const Value& v) {
 // indexes marked as being updated when a key changes) the record in one
 // write, then its keys. A process stopped anywhere leaves the committed
 // record and its memo as they were or the new ones, and marked indexes to
-// be built again.
+// be built again. A change that fails before its record is written (its key
+// cannot be built, the memo file cannot grow, the record cannot be
+// written) is dropped: the error is thrown once and the record stays as
+// committed. Once the record is written the change is committed; an index
+// that then fails stays marked and is built again from the records by the
+// next session.
 void Table::Impl::flushRecord() {
     if (!dirty || eofFlag)
         return;
+    try {
+        writeRecord();
+    } catch (...) {
+        if (dirty)
+            dropChange();
+        throw;
+    }
+}
+
+void Table::Impl::dropChange() {
+    pendingMemos.clear();
+    record = original;
+    entryValid = false;
+    if (keysPending) {
+        // Appended in exclusive mode and counted: written blank, so that
+        // the table holds every record it counts.
+        try {
+            dirty = true;
+            writeRecord();
+            return;
+        } catch (...) {
+        }
+    }
+    dirty = false;
+    keysPending = false;
+    if (shared)
+        recordPending = true; // read again at its next use
+}
+
+void Table::Impl::writeRecord() {
     // The keys the indexes hold for this record are those of its committed
     // image. A change starts from an image read while the record was locked
     // (a lock reads the current record again, a positioning reads from the
@@ -1604,65 +1735,42 @@ void Table::Impl::flushRecord() {
             changes.push_back(std::move(c));
     }
     // Memo texts go to fresh blocks of the memo file, their block into the record.
-    for (auto& [index, text] : pendingMemos) {
-        const std::uint32_t block = memo->write(text);
-        const FieldDef& f = fields[index];
-        char* p = record.data() + offsets[index];
-        if (f.length == 4) {
-            put32(reinterpret_cast<unsigned char*>(p), block);
-        } else if (block == 0) {
-            std::memset(p, ' ', f.length);
-        } else {
-            const std::string s = std::to_string(block);
-            std::memset(p, ' ', f.length);
-            std::memcpy(p + f.length - s.size(), s.data(), s.size());
-        }
+    for (auto& [index, text] : pendingMemos)
+        setMemoBlock(record.data(), index, memo->write(text));
+    // The indexes are locked only when a key changes.
+    WriteSession session(*this, !changes.empty());
+    if (!shared && keysPending && writesCount > 0 && recno == writesFirst + writesCount) {
+        writes.append(record);
+        ++writesCount;
+    } else if (!shared && keysPending) {
+        flushWrites();
+        writes = record;
+        writesFirst = recno;
+        writesCount = 1;
+    } else if (shared) {
+        file->writeWhole(record.data(), recordLength, recordOffset(recno));
+        committedRecno = recno;
+    } else {
+        flushWrites();
+        file->writeAt(record.data(), recordLength, recordOffset(recno));
     }
+    // Committed: what fails from here on is the indexes', which stay marked.
     pendingMemos.clear();
-    {
-        // The indexes are locked only when a key changes.
-        std::optional<WriteSession> session;
-        if (!changes.empty())
-            session.emplace(*this);
-        if (!shared && keysPending && writesCount > 0 && recno == writesFirst + writesCount) {
-            writes.append(record);
-            ++writesCount;
-        } else if (!shared && keysPending) {
-            flushWrites();
-            writes = record;
-            writesFirst = recno;
-            writesCount = 1;
-        } else if (shared) {
-            file->writeWhole(record.data(), recordLength, recordOffset(recno));
-            committedRecno = recno;
-        } else {
-            flushWrites();
-            file->writeAt(record.data(), recordLength, recordOffset(recno));
-        }
-        if (writes.size() >= 256 * 1024)
-            flushWrites();
-        if (recno >= bufferFirst && recno < bufferFirst + bufferCount)
-            std::memcpy(buffer.data() + std::size_t(recno - bufferFirst) * recordLength, record.data(), recordLength);
-        try {
-            for (Change& c : changes) {
-                if (c.oldKey)
-                    c.order->index().remove(*c.oldKey, recno);
-                if (c.newKey)
-                    c.order->index().insert(*c.newKey, recno);
-            }
-        } catch (...) {
-            // The record is stored; the index is left marked for rebuilding.
-            original = record;
-            dirty = false;
-            keysPending = false;
-            throw;
-        }
-    }
     original = record;
     dirty = false;
     keysPending = false;
     entryValid = false;
     wrote = true;
+    if (writes.size() >= 256 * 1024)
+        flushWrites();
+    if (recno >= bufferFirst && recno < bufferFirst + bufferCount)
+        std::memcpy(buffer.data() + std::size_t(recno - bufferFirst) * recordLength, record.data(), recordLength);
+    for (Change& c : changes) {
+        if (c.oldKey)
+            c.order->index().remove(*c.oldKey, recno);
+        if (c.newKey)
+            c.order->index().insert(*c.newKey, recno);
+    }
 }
 
 void Table::Impl::append() {
@@ -1681,27 +1789,44 @@ void Table::Impl::append() {
         // Locked before anyone can see it. A record that cannot be locked
         // (another user holds the file lock) is not appended: nobody could
         // fill it.
-        if (!fileLocked) {
+        const bool lockedHere = !fileLocked;
+        if (lockedHere) {
             if (!file->tryLock(kLockBase - r, 1, true, this))
                 throw Error(Error::Kind::Locked, path + ": the table is locked by another user; no record was appended");
             lockedRecords.insert(r);
         }
-        WriteSession session(*this);
-        std::string image = blank;
-        image.push_back(0x1A);
-        file->writeWhole(image.data(), image.size(), recordOffset(r));
-        const std::uint64_t expected = recordOffset(r) + recordLength + 1;
-        if (file->size() > expected)
-            file->truncate(expected); // the rest of an append cut off by a crash
-        count = r;
-        writeHeader();
-        seenCount = count;
-        if (fileLocked || lockedRecords.count(r))
+        bool counted = false;
+        try {
+            WriteSession session(*this);
+            std::string image = blank;
+            image.push_back(0x1A);
+            file->writeWhole(image.data(), image.size(), recordOffset(r));
+            const std::uint64_t expected = recordOffset(r) + recordLength + 1;
+            if (file->size() > expected)
+                file->truncate(expected); // the rest of an append cut off by a crash
+            count = r;
+            writeHeader();
+            counted = true;
+            seenCount = count;
             committedRecno = r;
-        for (Order& o : orders)
-            if (auto k = keyFor(o, blank.data(), r))
-                o.index().insert(*k, r);
-        positionAt(r, blank);
+            positionAt(r, blank);
+            for (Order& o : orders)
+                if (auto k = keyFor(o, blank.data(), r))
+                    o.index().insert(*k, r);
+        } catch (...) {
+            // Not counted: nothing was appended, and the number is free
+            // for the next append, of whichever user. Counted: the record
+            // is there (its keys follow when the marked indexes are built
+            // again) and stays locked for its writer.
+            if (!counted) {
+                count = r - 1;
+                if (lockedHere) {
+                    lockedRecords.erase(r);
+                    file->unlock(kLockBase - r, 1, this);
+                }
+            }
+            throw;
+        }
     } else {
         if (count >= kMaxRecords)
             throw Error(path + ": table is full");
@@ -1716,19 +1841,103 @@ void Table::Impl::append() {
     afterMove();
 }
 
+// PACK keeps the records not deleted and the memos they point to, in a
+// table file and a memo file built beside the table's own ("<name>~"),
+// which then take their places: the table file first, then the memo file.
+// The indexes are marked before the table file changes and built again
+// after. A process stopped before the table file is in place leaves the
+// table as it was (what was built beside is removed at the next open); one
+// stopped after leaves the memo file to be put in place by the next open
+// (completePack) and the indexes to be built again. The new table file is
+// locked for exclusive use before it takes the old one's place, so that
+// nobody opens it before this table lets go.
+void Table::Impl::pack() {
+    const std::string built = builtBeside(path);
+    std::shared_ptr<SharedFile> target;
+    std::unique_ptr<MemoFile> packedMemo;
+    std::uint32_t kept = 0;
+    try {
+        // The table file first: while it is there, what is beside is not whole.
+        target = SharedFile::open(built, true);
+        target->truncate(0);
+        if (memo)
+            packedMemo = MemoFile::createLike(builtBeside(memo->path()), *memo);
+        kept = writePacked(*target, packedMemo.get());
+        if (!target->tryLock(kLockBase + 1, 1, true, this))
+            throw Error(Error::Kind::Locked, built + ": the packed table is in use");
+        for (auto& bag : bags)
+            bag->markStale();
+    } catch (...) {
+        if (memo)
+            ::unlink(builtBeside(memo->path()).c_str());
+        ::unlink(built.c_str());
+        throw;
+    }
+    target->renameOver(path);
+    file->unlockRange(0, kLockBase + 2, this);
+    file = std::move(target);
+    if (packedMemo) {
+        packedMemo->renameOver(memo->path());
+        memo = std::move(packedMemo);
+    }
+    invalidateBuffer();
+    count = kept;
+    seenCount = kept;
+}
+
+// The records not deleted, with their memos copied to `packedMemo`, into
+// `target` (empty), header first; returns how many.
+std::uint32_t Table::Impl::writePacked(SharedFile& target, MemoFile* packedMemo) {
+    std::string header(headerLength, '\0');
+    file->readAt(header.data(), header.size(), 0);
+    std::string out;
+    std::uint32_t kept = 0;
+    std::uint64_t at = headerLength;
+    std::string raw;
+    lastRead = 0;
+    invalidateBuffer();
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        readRaw(r, raw, true);
+        if (raw[0] == '*')
+            continue;
+        ++kept;
+        for (std::size_t i = 0; i < fields.size() && packedMemo; ++i) {
+            if (fields[i].type != 'M')
+                continue;
+            const std::uint32_t block = packedMemo->copy(*memo, memoBlock(raw.data(), static_cast<int>(i)));
+            setMemoBlock(raw.data(), static_cast<int>(i), block);
+        }
+        out += raw;
+        if (out.size() >= 1 << 20) {
+            target.writeAt(out.data(), out.size(), at);
+            at += out.size();
+            out.clear();
+        }
+    }
+    out.push_back(0x1A);
+    target.writeAt(out.data(), out.size(), at);
+    writeHeaderDate(reinterpret_cast<unsigned char*>(header.data()) + 1);
+    put32(reinterpret_cast<unsigned char*>(header.data()) + 4, kept);
+    target.writeAt(header.data(), header.size(), 0);
+    return kept;
+}
+
+// Exclusive mode: the records, then the header's count, then the indexes,
+// which stay marked until their pages are written: a process stopped in
+// between leaves no key of a record the header does not count.
 void Table::Impl::commit() {
     requireOpen();
     flushRecord();
     flushWrites();
     if (readOnly)
         return;
-    for (auto& b : bags)
-        b->flush();
     if (headerDirty || (!shared && wrote)) {
         writeEof();
         writeHeader();
         wrote = false;
     }
+    for (auto& b : bags)
+        b->flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -1871,35 +2080,25 @@ void Table::blankRecord() {
 void Table::pack() {
     d->requireExclusive("PACK");
     d->commit();
-    std::string raw;
-    std::uint32_t kept = 0;
-    d->lastRead = 0;
-    d->invalidateBuffer();
-    for (std::uint32_t r = 1; r <= d->count; ++r) {
-        d->readRaw(r, raw, true);
-        if (raw[0] == '*')
-            continue;
-        ++kept;
-        if (kept != r)
-            d->file->writeAt(raw.data(), raw.size(), d->recordOffset(kept));
-    }
-    d->invalidateBuffer();
-    d->count = kept;
-    d->file->truncate(d->headerLength + std::uint64_t(kept) * d->recordLength);
-    d->writeEof();
-    d->writeHeader();
+    d->pack();
     reindex();
 }
 
+// ZAP: the indexes marked, the header's count 0, then the records and the
+// memos cut off and the orders built again: a process stopped anywhere
+// leaves a table that opens, empty or as it was, and marked indexes are
+// built again.
 void Table::zap() {
     d->requireExclusive("ZAP");
     d->flushRecord();
     d->flushWrites();
     d->invalidateBuffer();
+    for (auto& bag : d->bags)
+        bag->markStale();
     d->count = 0;
+    d->writeHeader();
     d->file->truncate(d->headerLength);
     d->writeEof();
-    d->writeHeader();
     if (d->memo)
         d->memo->clear();
     reindex();
@@ -2049,8 +2248,7 @@ void Table::createOrder(std::string_view name, std::string_view keyExpression, c
         if (!replaced)
             defs.push_back(def);
         d->rebuildBag(*target, defs);
-        if (siblingPath(d->path, "CDX") == bagPath && !(d->tableFlags & 0x01) && d->version != 0x03 &&
-            d->version != 0x83) {
+        if (siblingPath(d->path, "CDX") == bagPath && !(d->tableFlags & 0x01)) {
             d->tableFlags |= 0x01; // the table has a production index
             const unsigned char flag = d->tableFlags;
             d->file->writeAt(&flag, 1, 28);
@@ -2247,28 +2445,46 @@ bool Table::lockFile() {
     return true;
 }
 
+// The locks go also when the pending change fails (its error is thrown
+// after): a change that failed is dropped or committed (see flushRecord),
+// so nothing is left that needs them.
 void Table::unlockRecord(std::uint32_t recno) {
     d->requireOpen();
-    if (recno == d->recno)
-        d->flushRecord();
+    std::exception_ptr failure;
+    if (recno == d->recno) {
+        try {
+            d->flushRecord();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     if (d->lockedRecords.erase(recno))
         d->file->unlock(kLockBase - recno, 1, d.get());
     if (recno == d->committedRecno && !d->fileLocked)
         d->committedRecno = 0;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Table::unlock() {
     d->requireOpen();
-    d->flushRecord();
-    if (!d->shared)
-        return;
-    for (std::uint32_t r : d->lockedRecords)
-        d->file->unlock(kLockBase - r, 1, d.get());
-    d->lockedRecords.clear();
-    if (d->fileLocked)
-        d->file->unlock(kLockBase - kMaxRecords, kMaxRecords, d.get());
-    d->fileLocked = false;
-    d->committedRecno = 0;
+    std::exception_ptr failure;
+    try {
+        d->flushRecord();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (d->shared) {
+        for (std::uint32_t r : d->lockedRecords)
+            d->file->unlock(kLockBase - r, 1, d.get());
+        d->lockedRecords.clear();
+        if (d->fileLocked)
+            d->file->unlock(kLockBase - kMaxRecords, kMaxRecords, d.get());
+        d->fileLocked = false;
+        d->committedRecno = 0;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool Table::isLocked(std::uint32_t recno) const {
@@ -2325,6 +2541,7 @@ void Table::create(const std::string& path, const std::vector<FieldDef>& fieldsI
         const std::string cdx = siblingPath(path, "CDX");
         if (fileExists(cdx))
             ::unlink(cdx.c_str()); // an index of an earlier table of this name
+        removeBuiltBeside(path); // and what a PACK of it left
     } catch (...) {
         file->unlock(kLockBase + 1, 1, &fields);
         throw;
@@ -2339,6 +2556,19 @@ TableHold::TableHold(const std::string& path) {
     } catch (const Error&) {
         m_held = false;
     }
+}
+
+void TableHold::overwrite(const std::string& source) {
+    if (!m_held)
+        throw Error(Error::Kind::Locked, m_file->path() + ": the table is not held");
+    auto in = SharedFile::open(source);
+    std::vector<char> buffer(1 << 20);
+    std::uint64_t at = 0;
+    while (const std::size_t n = in->readSome(buffer.data(), buffer.size(), at)) {
+        m_file->writeAt(buffer.data(), n, at);
+        at += n;
+    }
+    m_file->truncate(at);
 }
 
 TableHold::~TableHold() {
@@ -2359,6 +2589,7 @@ void Table::erase(const std::string& path) {
         if (fileExists(sibling))
             ::unlink(sibling.c_str());
     }
+    removeBuiltBeside(path);
 }
 
 void Table::copyStructure(const std::string& path, const std::string& driver) const {

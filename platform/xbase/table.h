@@ -5,7 +5,9 @@
 //
 // API in short
 //   Table::create(path, fields, driver)     new table ("DBFCDX": FoxPro 2.x,
-//                                           FPT memo; "DBFNTX": dBase III, DBT memo)
+//                                           FPT memo; "DBFNTX": dBase III, DBT memo;
+//                                           dBase IV tables and DBT memos are read
+//                                           and written too)
 //   Table t(path, {shared, readOnly, driver})  opens; the production index
 //                                           (same name, .CDX) opens with it and
 //                                           its first order controls
@@ -24,9 +26,12 @@
 // setShowDeleted(true) (per table) or setDefaultShowDeleted(true) (session).
 //
 // Sharing and locks
-//   All locks are POSIX fcntl() byte-range locks on the files, so they hold
-//   between processes and, on NFS and SMB mounts, between workstations. They
-//   lie in a high byte range of the table file (see sharedfile.h):
+//   All locks are fcntl() byte-range locks on the files, taken as Linux
+//   open-file-description locks: they meet the classic POSIX locks of other
+//   processes and programs and, on NFS and SMB mounts, of other
+//   workstations, and no other descriptor of the file opened and closed in
+//   this process lets go of them (see sharedfile.h). They lie in a high
+//   byte range of the table file:
 //     record n      one byte at 0x7FFFFFFE - n
 //     file lock     the 1,000,000,000 bytes below 0x7FFFFFFE (all record bytes)
 //     header        the byte 0x7FFFFFFE (held while appending)
@@ -58,24 +63,42 @@
 //
 // Crash safety: a change goes memo text (always to fresh blocks, never over
 // a committed text), then the record in one write, then its keys; an append
-// writes the record before the header counts it. An index is marked on disk
-// while it is being changed, by a writer that holds its lock throughout
-// (see cdxindex.h, ntxindex.h). So a process stopped at any moment leaves
-// every committed record and memo as committed, and whoever next takes the
-// index's lock and finds the mark builds the index again from the records,
-// also while other processes keep the table open. At open, an index is
-// stale only when it is so marked or misses the key of the last record (a
-// program that does not keep it appended); it is then built again when the
-// table is opened writable.
+// writes the record before the header counts it; an exclusive commit writes
+// the records, then the header's count, then the index pages. An index is
+// marked on disk while it is being changed, by a writer that holds its lock
+// throughout (see cdxindex.h, ntxindex.h), and new index pages are written
+// before anything names them. REINDEX (exclusive) builds a CDX beside the
+// old one and puts it in its place; PACK builds the packed table and memo
+// file beside the table's and puts them in place, the table file first (an
+// open completes a PACK stopped between the two); ZAP marks the indexes and
+// counts nothing before it cuts the files. So a process stopped at any
+// moment, in exclusive work too, leaves every committed record and memo as
+// committed, and a table that opens with its orders; whoever next takes a
+// marked index's lock builds it again from the records, also while other
+// processes keep the table open. At open, an index is stale only when it is
+// so marked or misses the key of the last record (a program that does not
+// keep it appended); it is then built again, by a read-only table too when
+// it may write the files (repair, not a change of data). A read-only table
+// that cannot write them refuses to open over a stale index, and reports an
+// index found half-changed later once (Damaged), then reads it as it stands.
+//
+// Failures: a change that fails before its record is written (a key that
+// cannot be built, a memo or record that cannot be written) is reported
+// once and dropped, the record as committed; one that fails after (an index
+// page) is committed, reported, and its index built again by the next
+// session. unlock() lets go of the locks also when the pending change fails.
+// A failed append appends nothing and keeps no lock.
 //
 // Limits: a Table object is used by one thread at a time; separate objects
 // may run on separate threads. Orders are ascending; the unique and
-// descending flags of a foreign CDX are kept but not applied. Index pages
-// given up by changes are reused only after REINDEX / PACK, memo blocks only
-// after ZAP. An NTX order is held in memory and its file written whole after
-// a change (meant for small tables). The header page stays mapped while a
-// table is open shared; a program that truncated the file to nothing
-// underneath would crash the reader.
+// descending flags of a foreign CDX are kept but not applied (verifyIndexes
+// accepts the records a unique order leaves out). Index pages given up by
+// changes are reused only after REINDEX / PACK, memo blocks only after PACK
+// (which compacts the memo file, as FoxPro's does) and ZAP. An NTX order is
+// held in memory and its file written whole after a change (meant for small
+// tables). The header page stays mapped while a table is open shared; a
+// program that truncated the file to nothing underneath would crash the
+// reader.
 #include "platform/xbase/error.h"
 #include "platform/xbase/value.h"
 
@@ -255,6 +278,12 @@ public:
     TableHold& operator=(const TableHold&) = delete;
 
     bool held() const { return m_held; }
+    // Replaces the bytes of the held table file by those of the file at
+    // `source`, through the hold's own descriptor of the file. (Where the
+    // system has no open-file-description locks, closing any other
+    // descriptor of the table file in this process would let go of the
+    // hold.) Throws Error.
+    void overwrite(const std::string& source);
 
 private:
     std::shared_ptr<class SharedFile> m_file;

@@ -259,6 +259,180 @@ TEST_F(TableTest, AChildProcessTakesItsOwnLocksOnTablesItsParentHasOpen) {
     EXPECT_NO_THROW(Table(path, {false}));
 }
 
+// A child process that goes on with a Table object its parent opened
+// before the fork shares the parent's open file, and with it the parent's
+// locks: it takes and lets go of locks of its own (its file opened anew),
+// never the parent's.
+TEST_F(TableTest, AChildUsingItsParentsTableLeavesTheParentsLocksAlone) {
+    const std::string path = dir.file("P.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
+    {
+        Table t(path, {false});
+        t.append();
+        t.append();
+    }
+    Table parent(path);
+    ASSERT_TRUE(parent.lockRecord(1));
+    const pid_t child = spawn([&]() {
+        parent.lockRecord(2);
+        parent.unlock();
+        return true;
+    });
+    ASSERT_TRUE(waitOk(child, 30, "the child unlocking its copy of the table"));
+    const pid_t other = spawn([&]() {
+        Table o(path);
+        return !o.lockRecord(1);
+    });
+    EXPECT_TRUE(waitOk(other, 30, "another process trying record 1"))
+        << "the child let go of the parent's lock on record 1";
+}
+
+// Locks belong to the table's open file, not to the process: a descriptor
+// of the table file opened and closed elsewhere in the process (a copy, a
+// look at the header, QFile) leaves every lock as it was.
+struct HeldLock {
+    const char* name;
+    // Takes the lock; what it returns keeps it.
+    std::function<std::shared_ptr<void>(const std::string& path)> take;
+    // In another process: true when it is kept out.
+    std::function<bool(const std::string& path)> keptOut;
+};
+
+void PrintTo(const HeldLock& c, std::ostream* os) { *os << c.name; }
+
+bool openRefused(const std::string& path) {
+    try {
+        Table t(path);
+        return false;
+    } catch (const Error&) {
+        return true;
+    }
+}
+
+bool record1Refused(const std::string& path) {
+    Table t(path);
+    return !t.lockRecord(1);
+}
+
+const HeldLock kHeldLocks[] = {
+    {"RecordLock",
+     [](const std::string& path) {
+         auto t = std::make_shared<Table>(path);
+         EXPECT_TRUE(t->lockRecord(1));
+         return std::shared_ptr<void>(t);
+     },
+     record1Refused},
+    {"FileLock",
+     [](const std::string& path) {
+         auto t = std::make_shared<Table>(path);
+         EXPECT_TRUE(t->lockFile());
+         return std::shared_ptr<void>(t);
+     },
+     record1Refused},
+    {"ExclusiveOpen",
+     [](const std::string& path) { return std::shared_ptr<void>(std::make_shared<Table>(path, OpenOptions{false})); },
+     openRefused},
+    {"TableHold",
+     [](const std::string& path) {
+         auto hold = std::make_shared<TableHold>(path);
+         EXPECT_TRUE(hold->held());
+         return std::shared_ptr<void>(hold);
+     },
+     openRefused},
+};
+
+class LockBesideAnotherDescriptor : public TableTest, public ::testing::WithParamInterface<HeldLock> {};
+
+TEST_P(LockBesideAnotherDescriptor, SurvivesItsClose) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"NAME", 'C', 10}, {"INFO", 'M', 10}});
+    {
+        Table t(path, {false});
+        t.append();
+    }
+    const std::shared_ptr<void> held = GetParam().take(path);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    char header[32];
+    ASSERT_EQ(::pread(fd, header, sizeof header, 0), static_cast<ssize_t>(sizeof header));
+    ::close(fd);
+    const pid_t other = spawn([&]() { return GetParam().keptOut(path); });
+    EXPECT_TRUE(waitOk(other, 30, "another process")) << "another process got past the lock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, LockBesideAnotherDescriptor, ::testing::ValuesIn(kHeldLocks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the system has no open-file-description locks, closing any other
+// descriptor of the table file would let go of a hold: a file replaced
+// under a hold is written through the hold itself.
+TEST_F(TableTest, AFileReplacedThroughItsHoldStaysHeldWithClassicLocks) {
+    const std::string path = dir.file("T.DBF");
+    const std::string source = dir.file("NEW.DBF");
+    Table::create(path, {{"NAME", 'C', 10}});
+    Table::create(source, {{"NAME", 'C', 10}, {"NR", 'N', 4}});
+    {
+        Table t(source, {false});
+        t.append();
+        t.put("NAME", Value::text("copied"));
+    }
+    setClassicLocks(true);
+    {
+        TableHold hold(path);
+        setClassicLocks(false);
+        ASSERT_TRUE(hold.held());
+        hold.overwrite(source);
+        const pid_t other = spawn([&]() { return openRefused(path); });
+        EXPECT_TRUE(waitOk(other, 30, "another process opening the table")) << "the hold was let go";
+    }
+    setClassicLocks(false);
+    EXPECT_EQ(xbasetest::readAll(path), xbasetest::readAll(source));
+    Table t(path);
+    t.goTop();
+    EXPECT_EQ(t.get("NAME").trimmed(), "copied");
+}
+
+// A change whose key cannot be built (an order whose key expression gives
+// another type for some records) is refused at commit: reported once and
+// dropped, the record as committed. The table goes on: unlock() lets go of
+// the lock, moves and commits work.
+TEST_F(TableTest, AChangeRefusedForItsKeyIsReportedOnceAndDropped) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"NAME", 'C', 10}, {"FLAG", 'L', 1}});
+    {
+        Table t(path, {false});
+        t.createOrder("ODD", "IIF(FLAG, 1, NAME)");
+        for (int i = 0; i < 3; ++i) {
+            t.append();
+            t.put("NAME", Value::text("n" + std::to_string(i)));
+        }
+    }
+    Table t(path);
+    t.goTo(2);
+    ASSERT_TRUE(t.lockRecord());
+    t.put("NAME", Value::text("changed"));
+    t.put("FLAG", Value::logical(true));
+    EXPECT_THROW(t.commit(), Error);
+    EXPECT_NO_THROW(t.commit());
+    EXPECT_EQ(t.get("NAME").trimmed(), "n1");
+    EXPECT_FALSE(t.get("FLAG").asLogical());
+    EXPECT_NO_THROW(t.unlock());
+    const pid_t other = spawn([&]() {
+        Table o(path);
+        return o.lockRecord(2);
+    });
+    EXPECT_TRUE(waitOk(other, 30, "another process locking record 2")) << "record 2 stays locked";
+    EXPECT_NO_THROW(t.goTo(1));
+    t.verifyIndexes();
+    // Refused in unlock() itself: reported, and the lock let go all the same.
+    t.goTo(3);
+    ASSERT_TRUE(t.lockRecord());
+    t.put("FLAG", Value::logical(true));
+    EXPECT_THROW(t.unlock(), Error);
+    EXPECT_FALSE(t.isLocked(3));
+    EXPECT_FALSE(t.get("FLAG").asLogical());
+}
+
 TEST_F(TableTest, AProcessDyingWhileWritingLeavesTheCommittedStateReadable) {
     const std::string path = dir.file("P.DBF");
     Table::create(path, {{"NAME", 'C', 12}, {"NOTE", 'M', 10}});

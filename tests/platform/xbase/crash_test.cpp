@@ -2,6 +2,7 @@
 // random moments, while another process keeps the table open and writes on:
 // every committed record and memo stays as committed, and an index left
 // half-changed is built again from the records.
+#include "platform/xbase/cdxindex.h"
 #include "platform/xbase/sharedfile.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/processes.h"
@@ -9,11 +10,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <tuple>
 #include <random>
 #include <set>
@@ -21,22 +25,11 @@
 using namespace xbase;
 using xbasetest::spawn;
 using xbasetest::TableTest;
+using xbasetest::KillAtWrite;
 using xbasetest::waitEnded;
+using xbasetest::waitOk;
 
 namespace {
-
-// Kills the process at its n-th write to any file (1: the next write).
-struct KillAtWrite {
-    static inline int countdown = 0;
-    static void hook(const std::string&, std::uint64_t, std::size_t) {
-        if (countdown > 0 && --countdown == 0)
-            raise(SIGKILL);
-    }
-    static void arm(int n) {
-        countdown = n;
-        setWriteHook(&hook);
-    }
-};
 
 std::string noteOf(const std::string& name) {
     return name.empty() ? std::string() : "note of " + name + " " + std::string(30, '.');
@@ -61,14 +54,26 @@ void makeTable(const std::string& path, const std::string& driver) {
     }
 }
 
-std::unique_ptr<Table> openTable(const std::string& path, const std::string& driver) {
-    auto t = std::make_unique<Table>(path, OpenOptions{true, false, driver});
+std::unique_ptr<Table> openTable(const std::string& path, const std::string& driver, bool shared = true) {
+    auto t = std::make_unique<Table>(path, OpenOptions{shared, false, driver});
     if (driver == "DBFNTX") {
         const std::string folder = path.substr(0, path.find_last_of('/') + 1);
         t->addIndex(folder + "NAME.NTX");
         t->addIndex(folder + "NR.NTX");
     }
     return t;
+}
+
+// Runs `work` in a child process, which arms KillAtWrite where it is to be
+// killed, and waits for it (naming `what` when it gives up); `work` says
+// whether it did its part. The child ends killed or having run through.
+xbasetest::Ended killedOrThrough(const std::function<bool()>& work, const std::string& what) {
+    const pid_t child = spawn([&]() {
+        const bool ok = work();
+        setWriteHook(nullptr);
+        return ok;
+    });
+    return waitEnded(child, 30, what);
 }
 
 // Every record in each order exactly once (the conditional order: those
@@ -194,12 +199,8 @@ TEST_P(KilledAtWrite, LeavesTheCommittedStateWhileASurvivorWritesOn) {
         makeTable(path, driver);
         auto survivor = openTable(path, driver);
         survivor->goTop();
-        const pid_t child = spawn([&]() {
-            const bool ok = c.write(*openTable(path, driver), n);
-            setWriteHook(nullptr);
-            return ok;
-        });
-        const xbasetest::Ended ended = waitEnded(child, 60, "the writer");
+        const xbasetest::Ended ended =
+            killedOrThrough([&]() { return c.write(*openTable(path, driver), n); }, "the writer");
         ASSERT_TRUE(ended.ok() || ended.killed());
         c.check(*survivor);
         writeOn(*survivor, n);
@@ -327,5 +328,528 @@ TEST_P(KilledWriter, AtRandomMomentsLeavesNothingHalfDone) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, KilledWriter, ::testing::Values("DBFCDX", "DBFNTX"),
                          [](const auto& info) { return info.param; });
+
+// --- Kills in index page splits and in exclusive work ----------------------
+
+// Opens the table (shared, writable) and checks every order against the
+// records; a failure names what the table said.
+void expectOpensWhole(const std::string& path, std::size_t orders = 0) {
+    try {
+        Table t(path);
+        if (orders) {
+            EXPECT_EQ(t.orderCount(), orders);
+        }
+        t.verifyIndexes();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the table afterwards: " << e.what();
+    }
+}
+
+// The keys of the first order of the CDX at `path`, read as a reader that
+// cannot build it again reads a file left marked: as it stands.
+std::vector<IndexEntry> keysAsTheyStand(const std::string& path) {
+    auto bag = CdxBag::open(path, true, [](const std::string&) { return 'C'; });
+    bag->readMarkedAsFound();
+    std::vector<IndexEntry> keys;
+    if (!bag->beginRead())
+        throw Error(Error::Kind::Damaged, path + ": refused to be read as it stands");
+    IndexEntry e;
+    for (bool got = bag->order(0).first(e); got; got = bag->order(0).next(e))
+        keys.push_back(e);
+    bag->endRead();
+    return keys;
+}
+
+// A key that splits a page of a small order: the root (a leaf that becomes
+// an interior page under a new root), or a child of the root (the root
+// gains an entry for the new page). A writer killed at any write leaves a
+// table that opens, its order built again from the records (a marked file
+// is not walked at open, only its order definitions are read), and, as it
+// stands, a tree that can be walked, each record in it at most once and
+// every record that was there before in it (new pages are written before
+// anything names them).
+struct SplitCase {
+    const char* name;
+    int keyLength;
+    int records;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledWhileAPageSplits : public TableTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(KilledWhileAPageSplits, LeavesATableThatOpensWithItsOrder) {
+    const std::size_t kl = static_cast<std::size_t>(GetParam().keyLength);
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        xbasetest::TempDir folder;
+        const std::string path = folder.file("T.DBF");
+        Table::create(path, {{"P_NAME", 'C', GetParam().keyLength}});
+        {
+            Table t(path, {false});
+            t.createOrder("NAME", "P_NAME");
+            for (int i = 0; i < GetParam().records; ++i) {
+                t.append();
+                t.put("P_NAME", Value::text(std::string(kl, static_cast<char>('A' + 2 * i))));
+            }
+            t.reindex(); // leaves built full
+        }
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                Table t(path);
+                t.append();
+                t.put("P_NAME", Value::text(std::string(kl, 'B')));
+                KillAtWrite::arm(n);
+                t.unlock();
+                return true;
+            },
+            "the writer");
+        ASSERT_TRUE(ended.ok() || ended.killed());
+        try {
+            std::set<std::uint32_t> records;
+            for (const IndexEntry& e : keysAsTheyStand(folder.file("T.CDX")))
+                EXPECT_TRUE(records.insert(e.recno).second) << "record " << e.recno << " twice";
+            for (std::uint32_t r = 1; r <= static_cast<std::uint32_t>(GetParam().records); ++r)
+                EXPECT_TRUE(records.count(r)) << "record " << r << " is missing";
+        } catch (const Error& e) {
+            ADD_FAILURE() << "the index as it stands: " << e.what();
+        }
+        expectOpensWhole(path, 1);
+        if (ended.ok())
+            break;
+        ASSERT_LT(n, 50);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, KilledWhileAPageSplits,
+                         ::testing::Values(SplitCase{"TheRootLeaf", 200, 2}, SplitCase{"AChildOfTheRoot", 100, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// P_NAME C(200), NR N(8), CNT N(10), NOTE M; orders NAME (UPPER(P_NAME)),
+// NR and BIG (P_NAME for NR > 50, not deleted); 200-byte names sharing long
+// fronts, so that leaves hold few keys.
+std::string longName(int i, std::mt19937& rng) {
+    std::string s(150 + rng() % 40, static_cast<char>('A' + rng() % 3));
+    s += "-" + std::to_string(i);
+    return s;
+}
+
+void makeLongTable(const std::string& path, int records) {
+    Table::create(path, {{"P_NAME", 'C', 200}, {"NR", 'N', 8}, {"CNT", 'N', 10}, {"NOTE", 'M', 10}});
+    Table t(path, {false});
+    t.createOrder("NAME", "UPPER(P_NAME)");
+    t.createOrder("NR", "NR");
+    t.createOrder("BIG", "P_NAME", {}, "NR > 50 .AND. .NOT. DELETED()");
+    std::mt19937 rng(1);
+    for (int i = 1; i <= records; ++i) {
+        t.append();
+        t.put("P_NAME", Value::text(longName(i, rng)));
+        t.put("NR", Value::number(i % 100));
+        t.put("CNT", Value::number(0));
+        t.put("NOTE", Value::memo("note " + std::to_string(i)));
+    }
+    t.commit();
+}
+
+struct LongImage {
+    std::string name;
+    double nr = 0;
+    std::string note;
+    bool operator==(const LongImage& o) const { return name == o.name && nr == o.nr && note == o.note; }
+};
+
+LongImage longImageOf(Table& t, std::uint32_t r) {
+    t.setOrder(0);
+    t.goTo(r);
+    return {t.get("P_NAME").trimmed(), t.get("NR").asNumber(), t.get("NOTE").asText()};
+}
+
+// Every order holds each record it should once, and a seek of a record's
+// key finds it.
+void expectLongOrdersWhole(Table& t) {
+    t.verifyIndexes();
+    for (std::uint32_t r = 1; r <= t.recCount(); r += 7) {
+        t.setOrder(0);
+        t.goTo(r);
+        std::string key = t.get("P_NAME").asText();
+        for (char& c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        t.setOrder("NAME");
+        bool found = false;
+        for (bool hit = t.seek(Value::text(key), SeekMode::Exact); hit && !t.eof() && !found; t.skip())
+            found = t.recNo() == r;
+        EXPECT_TRUE(found) << "record " << r << " not found under its key";
+    }
+}
+
+// A writer killed at each of its writes while it changes a long key (the
+// leaf splits), crosses an order's condition and grows the memo, then a
+// second process killed at each write of the rebuild it starts; a survivor
+// keeps the table open throughout, reads the record whole (old or new, memo
+// with it) and writes on.
+TEST_F(TableTest, KilledInALongKeyChangeAndInTheRebuildThatFollows) {
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("writer killed at write " + std::to_string(n));
+        xbasetest::TempDir folder;
+        const std::string path = folder.file("T.DBF");
+        makeLongTable(path, 120);
+        Table survivor(path);
+        const LongImage before = longImageOf(survivor, 17);
+        const LongImage after{std::string(199, 'A'), 77, std::string(5000, 'm')};
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                Table t(path);
+                t.goTo(17);
+                if (!t.lockRecord())
+                    return false;
+                t.put("P_NAME", Value::text(after.name));
+                t.put("NR", Value::number(after.nr));
+                t.put("NOTE", Value::memo(after.note));
+                KillAtWrite::arm(n);
+                t.unlock();
+                return true;
+            },
+            "the writer");
+        ASSERT_TRUE(ended.ok() || ended.killed());
+        for (int m = 1; ended.killed(); ++m) {
+            const xbasetest::Ended r = killedOrThrough(
+                [&]() {
+                    KillAtWrite::arm(m); // the open finds the mark and rebuilds
+                    Table t(path);
+                    t.setOrder("NAME");
+                    t.goTop();
+                    return true;
+                },
+                "the repairer");
+            ASSERT_TRUE(r.ok() || r.killed());
+            if (r.ok())
+                break;
+            ASSERT_LT(m, 100);
+        }
+        const LongImage now = longImageOf(survivor, 17);
+        EXPECT_TRUE(now == before || now == after) << "record 17 is neither as it was nor as written: " << now.name;
+        survivor.setOrder(0);
+        survivor.goTo(18);
+        ASSERT_TRUE(survivor.lockRecord());
+        survivor.put("P_NAME", Value::text(std::string(199, 'A') + "B"));
+        survivor.put("NR", Value::number(99));
+        survivor.unlock();
+        expectLongOrdersWhole(survivor);
+        {
+            Table fresh(path);
+            expectLongOrdersWhole(fresh);
+        }
+        if (ended.ok())
+            break;
+        ASSERT_LT(n, 200);
+    }
+}
+
+// Appends in exclusive mode reach the file at commit: the records, the
+// header's count, then the index (its mark cleared last). Killed anywhere,
+// the index holds no key of a record the header does not count (the next
+// append would take that number, and the order hold it twice).
+TEST_F(TableTest, KilledInAnExclusiveCommitLeavesNoKeyOfAnUncountedRecord) {
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        xbasetest::TempDir folder;
+        const std::string path = folder.file("T.DBF");
+        Table::create(path, {{"NAME", 'C', 20}});
+        {
+            Table t(path, {false});
+            t.createOrder("NAME", "NAME");
+            t.append();
+            t.put("NAME", Value::text("kept"));
+        }
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                Table t(path, {false});
+                for (int i = 0; i < 3; ++i) {
+                    t.append();
+                    t.put("NAME", Value::text("new" + std::to_string(i)));
+                }
+                KillAtWrite::arm(n);
+                t.commit();
+                return true;
+            },
+            "the writer");
+        ASSERT_TRUE(ended.ok() || ended.killed());
+        try {
+            Table t(path);
+            t.append();
+            t.put("NAME", Value::text("after"));
+            t.unlock();
+            t.verifyIndexes();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "afterwards: " << e.what();
+        }
+        if (ended.ok())
+            break;
+        ASSERT_LT(n, 50);
+    }
+}
+
+// REINDEX, PACK and ZAP (exclusive) killed at each of their writes and
+// renames: the table opens with its orders (their definitions live only in
+// the index file), every order whole, and the records with their memos
+// either as before or as the operation leaves them. PACK builds the packed
+// table and memo file beside and puts them in place; ZAP marks the indexes
+// and counts nothing before it cuts the files.
+struct ReorganisationCase {
+    const char* name;
+    std::function<void(Table&)> run;
+    std::vector<std::string> after; // the names the table holds afterwards
+};
+
+void PrintTo(const ReorganisationCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<std::string> kAllNames{"name1", "name2", "name3", "name4", "name5", "name6", "name7", "name8"};
+
+const ReorganisationCase kReorganisations[] = {
+    {"Reindex", [](Table& t) { t.reindex(); }, kAllNames},
+    {"Pack", [](Table& t) { t.pack(); }, {"name1", "name2", "name4", "name5", "name7", "name8"}},
+    {"Zap", [](Table& t) { t.zap(); }, {}},
+};
+
+class KilledInAReorganisation
+    : public TableTest,
+      public ::testing::WithParamInterface<std::tuple<std::string, ReorganisationCase>> {};
+
+TEST_P(KilledInAReorganisation, LeavesTheTableAsItWasOrAsItBecomes) {
+    const auto& [driver, c] = GetParam();
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        xbasetest::TempDir folder;
+        const std::string path = folder.file("T.DBF");
+        makeTable(path, driver);
+        {
+            auto opened = openTable(path, driver, false);
+            Table& t = *opened;
+            for (int i = 7; i <= 8; ++i) {
+                t.append();
+                const std::string name = "name" + std::to_string(i);
+                t.put("NAME", Value::text(name));
+                t.put("NR", Value::number(i));
+                t.put("NOTE", Value::memo("first " + name)); // given up below: the memo file holds garbage
+                t.commit();
+                t.put("NOTE", Value::memo(noteOf(name)));
+            }
+            for (std::uint32_t r : {3u, 6u}) {
+                t.goTo(r);
+                t.deleteRecord();
+            }
+        }
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                auto t = openTable(path, driver, false);
+                KillAtWrite::arm(n);
+                c.run(*t);
+                return true;
+            },
+            "the reorganising process");
+        ASSERT_TRUE(ended.ok() || ended.killed());
+        try {
+            auto opened = openTable(path, driver);
+            Table& t = *opened;
+            Table::setDefaultShowDeleted(true);
+            std::vector<std::string> names;
+            for (t.goTop(); !t.eof(); t.skip()) {
+                names.push_back(t.get("NAME").trimmed());
+                EXPECT_EQ(t.get("NOTE").asText(), noteOf(names.back())) << "record " << t.recNo();
+            }
+            Table::setDefaultShowDeleted(false);
+            EXPECT_TRUE(names == kAllNames || names == c.after) << names.size() << " records";
+            EXPECT_EQ(t.orderCount(), driver == "DBFCDX" ? 3u : 2u);
+            expectWhole(t, "afterwards");
+        } catch (const std::exception& e) {
+            Table::setDefaultShowDeleted(false);
+            ADD_FAILURE() << "the table afterwards: " << e.what();
+        }
+        if (ended.ok()) {
+            EXPECT_FALSE(std::filesystem::exists(path + "~"));
+            break;
+        }
+        ASSERT_LT(n, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, KilledInAReorganisation,
+                         ::testing::Combine(::testing::Values("DBFCDX", "DBFNTX"),
+                                            ::testing::ValuesIn(kReorganisations)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         });
+
+// A viewer has the table open read-only while a writer dies half-way
+// through an index update (the index marked, the record written, the pages
+// not). Building the index again is repair, not a change of data: a viewer
+// that may write the files does it and goes on; one that may not says so
+// once (Damaged, naming the index) and then reads the index as it stands.
+class ViewerBesideADeadWriter : public TableTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ViewerBesideADeadWriter, GoesOnThroughTheOrder) {
+    const bool filesWritable = GetParam();
+    const std::string path = dir.file("T.DBF");
+    makeLongTable(path, 30);
+    xbasetest::Signal opened, viewerReady, writerDied;
+    const pid_t writer = spawn([&]() {
+        Table t(path);
+        opened.send();
+        viewerReady.wait();
+        t.goTo(3);
+        if (!t.lockRecord())
+            return false;
+        t.put("P_NAME", Value::text("ZZZ"));
+        KillAtWrite::arm(3); // the mark, the record, then killed before the pages
+        t.unlock();
+        return true;
+    });
+    opened.wait();
+    if (!filesWritable) {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+        for (const char* name : {"T.DBF", "T.FPT", "T.CDX"})
+            std::filesystem::permissions(dir.file(name), std::filesystem::perms(0444));
+    }
+    const pid_t viewer = spawn([&]() {
+        if (!filesWritable && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return false; // root writes whatever the permissions say
+        Table v(path, {true, true});
+        v.setOrder("NAME");
+        v.goTop();
+        viewerReady.send();
+        writerDied.wait();
+        int refusals = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            try {
+                std::size_t visited = 0;
+                for (v.goTop(); !v.eof(); v.skip())
+                    ++visited;
+                if (visited != 30)
+                    return false;
+            } catch (const Error& e) {
+                std::fprintf(stderr, "viewer: %s\n", e.what());
+                if (e.kind() != Error::Kind::Damaged || std::string(e.what()).find("T.CDX") == std::string::npos)
+                    return false;
+                ++refusals;
+            }
+        }
+        return refusals == (filesWritable ? 0 : 1);
+    });
+    ASSERT_TRUE(waitEnded(writer, 30, "the writer").killed());
+    ASSERT_EQ(xbasetest::readAll(dir.file("T.CDX")).substr(256, 4), "CVXW");
+    writerDied.send();
+    EXPECT_TRUE(waitOk(viewer, 30, "the viewer walking the order"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ViewerBesideADeadWriter, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Writable" : "ReadOnly"; });
+
+// --- Writes that fail --------------------------------------------------------
+
+// The index pages of a key change cannot be written (the disk full: here
+// the file size limit stops the CDX from growing by the page a split needs).
+// The record is written and committed, the error reported, the index left
+// marked; trying again (space freed) writes nothing twice: the next session
+// builds the index again from the records, each record once in each order.
+TEST_F(TableTest, AnIndexWriteThatFailsIsReportedAndTheRecordStaysOnceInEachOrder) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"P_NAME", 'C', 200}, {"NR", 'N', 8}});
+    {
+        Table t(path, {false});
+        t.createOrder("NAME", "P_NAME");
+        for (int i = 0; i < 8; ++i) {
+            t.append();
+            t.put("P_NAME", Value::text(std::string(190, static_cast<char>('A' + i))));
+            t.put("NR", Value::number(i));
+        }
+        t.reindex(); // leaves built full
+    }
+    const std::uintmax_t cdxSize = std::filesystem::file_size(dir.file("T.CDX"));
+    ASSERT_GT(cdxSize, std::filesystem::file_size(path));
+    const pid_t child = spawn([&]() {
+        Table t(path);
+        t.goTo(8);
+        if (!t.lockRecord())
+            return false;
+        const std::string name = std::string(1, 'A') + std::string(189, 'Z'); // into the first, full leaf
+        t.put("P_NAME", Value::text(name));
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit saved = limit;
+        limit.rlim_cur = cdxSize;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool reported = false;
+        try {
+            t.unlock();
+        } catch (const Error& e) {
+            reported = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved); // space freed
+        t.unlock();                      // the program tries again
+        t.goTo(8);
+        try {
+            t.verifyIndexes();
+        } catch (const Error& e) {
+            std::fprintf(stderr, "after trying again: %s\n", e.what());
+            return false;
+        }
+        return reported && t.get("P_NAME").trimmed() == name && !t.isLocked(8);
+    });
+    EXPECT_TRUE(waitOk(child, 30, "the writer"));
+    expectOpensWhole(path, 1);
+}
+
+// An append that cannot write its record (the disk full: here the file
+// size limit) appends nothing and reports it, and leaves no lock behind
+// that keeps other users from appending (they take the same number).
+TEST_F(TableTest, AFailedAppendLeavesNoLockThatBlocksOtherAppends) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"NAME", 'C', 100}});
+    {
+        Table t(path, {false});
+        t.createOrder("NAME", "NAME");
+        t.append();
+        t.put("NAME", Value::text("one"));
+    }
+    xbasetest::Signal failed, done;
+    const pid_t writer = spawn([&]() {
+        Table t(path);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = std::filesystem::file_size(path);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return false;
+        bool reported = false;
+        try {
+            t.append();
+        } catch (const Error&) {
+            reported = true;
+        }
+        const bool nothingAppended = t.recCount() == 1;
+        failed.send();
+        done.wait();
+        return reported && nothingAppended;
+    });
+    failed.wait();
+    const pid_t other = spawn([&]() {
+        Table t(path);
+        try {
+            t.append();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "the other append: %s\n", e.what());
+            return false;
+        }
+        t.put("NAME", Value::text("two"));
+        t.unlock();
+        return t.recNo() == 2;
+    });
+    EXPECT_TRUE(waitOk(other, 30, "the other process appending")) << "the failed append left its record lock";
+    done.send();
+    EXPECT_TRUE(waitOk(writer, 30, "the writer"));
+    Table t(path);
+    EXPECT_EQ(t.recCount(), 2u);
+    t.verifyIndexes();
+}
 
 } // namespace

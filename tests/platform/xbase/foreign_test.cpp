@@ -5,6 +5,7 @@
 #include "tests/platform/xbase/tempdir.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 
@@ -22,7 +23,7 @@ void patch(const std::string& path, std::size_t offset, const std::string& bytes
 }
 
 class ForeignIndex : public TableTest {
-protected:
+public:
     void SetUp() override {
         path = dir.file("P.DBF");
         cdx = dir.file("P.CDX");
@@ -100,5 +101,69 @@ TEST_F(ForeignIndex, ATableAnotherProgramAppendedToOpensWithoutARebuild) {
     }
     EXPECT_EQ(readAll(cdx), written) << "the index was written again";
 }
+
+// Every rebuild writes the file header anew: of it only what the format
+// gives the tag directory (bytes 0-15) and the mark are ours, and every
+// other byte stays as found (other programs use 16-23, 68-93, 118-121 and
+// 494-501 among them).
+struct Rebuild {
+    const char* name;
+    std::function<void(ForeignIndex& t)> run;
+};
+
+void PrintTo(const Rebuild& c, std::ostream* os) { *os << c.name; }
+
+class ForeignHeaderBytes : public ForeignIndex, public ::testing::WithParamInterface<Rebuild> {
+protected:
+    void rebuild() { GetParam().run(*this); }
+};
+
+const Rebuild kRebuilds[] = {
+    {"RepairOfAMarkedFile",
+     [](ForeignIndex& t) {
+         patch(t.cdx, 256, "CVXW"); // a writer that stopped half-way
+         Table table(t.path);
+     }},
+    {"Reindex",
+     [](ForeignIndex& t) {
+         Table table(t.path, {false});
+         table.reindex();
+     }},
+    {"Pack",
+     [](ForeignIndex& t) {
+         Table table(t.path, {false});
+         table.goTo(2);
+         table.deleteRecord();
+         table.pack();
+     }},
+    {"NewOrder",
+     [](ForeignIndex& t) {
+         Table table(t.path, {false});
+         table.createOrder("NAME2", "NAME");
+     }},
+};
+
+TEST_P(ForeignHeaderBytes, StayAsFoundThroughARebuild) {
+    std::string theirs = readAll(cdx).substr(0, 1024);
+    for (const auto& [at, bytes] : std::vector<std::pair<std::size_t, std::string>>{
+             {16, std::string("\x00\x04\x00\x02" "ABCD" "\x01\x02\x03\x04", 12)},
+             {68, std::string(26, 'L')},
+             {118, "MACH"},
+             {300, "elsewhere"},
+             {494, std::string("\x01\x00\x00\x00\x00\x00\x00\x02", 8)}}) {
+        patch(cdx, at, bytes);
+        theirs.replace(at, bytes.size(), bytes);
+    }
+    rebuild();
+    const std::string after = readAll(cdx);
+    EXPECT_EQ(after.substr(256, 4), std::string(4, '\0')) << "still marked";
+    EXPECT_EQ(after.substr(16, 240), theirs.substr(16, 240));
+    EXPECT_EQ(after.substr(260, 1024 - 260), theirs.substr(260, 1024 - 260));
+    Table t(path);
+    t.verifyIndexes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuilds, ForeignHeaderBytes, ::testing::ValuesIn(kRebuilds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -332,7 +332,10 @@ TEST_F(OrderTest, RelationPositionsTheChildOnEveryMove) {
     EXPECT_EQ(byNumber.get("DATEI").trimmed(), "c.dwg");
 }
 
-TEST_F(OrderTest, StaleIndexIsRebuiltWhenOpenedWritable) {
+// Building the index again is repair, not a change of data: a table opened
+// read-only does it too when the files are writable (see
+// ConcurrencyTest... for files that are not).
+TEST_F(OrderTest, StaleIndexIsRebuiltWhenOpened) {
     {
         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(f)), {});
@@ -345,16 +348,17 @@ TEST_F(OrderTest, StaleIndexIsRebuiltWhenOpenedWritable) {
         f.seekp(0);
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    EXPECT_THROW(Table(path, {true, true}), Error);
     {
         Table withoutIndex(path, {true, true, "DBFCDX", false}); // records only: no complaint
         EXPECT_EQ(withoutIndex.orderCount(), 0u);
         EXPECT_EQ(withoutIndex.recCount(), 8u);
     }
-    Table t(path);
-    EXPECT_TRUE(t.seek(Value::text("NACHTRAG")));
-    EXPECT_EQ(t.recNo(), 8u);
-    t.verifyIndexes();
+    for (const bool readOnly : {true, false}) {
+        Table t(path, {true, readOnly});
+        EXPECT_TRUE(t.seek(Value::text("NACHTRAG")));
+        EXPECT_EQ(t.recNo(), 8u);
+        t.verifyIndexes();
+    }
 }
 
 // A writer that stops in the middle of an update leaves the index marked
@@ -452,6 +456,52 @@ INSTANTIATE_TEST_SUITE_P(
         IndexFault{"RecordBeyondTheTable", "DBFCDX", addRecord9,
                    "order NAME holds record 9, beyond the 5 records of the table"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A unique order (as other programs build one: FoxPro's INDEX ... UNIQUE)
+// holds one record per key: a record whose key another one holds there is
+// rightly missing from it, while one whose key nobody holds is missed.
+TEST_F(TableTest, VerifyIndexesKnowsWhatAUniqueOrderLeavesOut) {
+    const std::string path = dir.file("V.DBF");
+    const std::string cdx = dir.file("V.CDX");
+    Table::create(path, {{"NAME", 'C', 10}});
+    {
+        Table t(path, {false});
+        t.createOrder("NAME", "UPPER(NAME)");
+        for (const char* name : {"a", "b", "a", "c"}) {
+            t.append();
+            t.put("NAME", Value::text(name));
+        }
+    }
+    {
+        std::fstream f(cdx, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(1024 + 14); // the order's header follows the file header
+        char options = 0;
+        f.read(&options, 1);
+        f.seekp(1024 + 14);
+        options |= 0x01;
+        f.write(&options, 1);
+    }
+    auto remove = [&](const char* key, std::uint32_t recno) {
+        auto bag = CdxBag::open(cdx, true, [](const std::string&) { return 'C'; });
+        ASSERT_TRUE(bag->beginWrite());
+        ASSERT_TRUE(bag->order(0).remove(key, recno));
+        bag->endWrite();
+    };
+    remove("A         ", 3);
+    {
+        Table t(path);
+        ASSERT_TRUE(t.seek(Value::text("A")));
+        EXPECT_NO_THROW(t.verifyIndexes());
+    }
+    remove("C         ", 4);
+    Table t(path);
+    try {
+        t.verifyIndexes();
+        ADD_FAILURE() << "record 4 is not found missing";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("record 4 is missing from order NAME"), std::string::npos) << e.what();
+    }
+}
 
 // Random appends and key changes against a model of the expected order;
 // checks the tree through page splits, emptied pages and a tree that

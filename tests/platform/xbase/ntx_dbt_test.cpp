@@ -52,6 +52,62 @@ TEST_F(TableTest, DbaseThreeTableKeepsMemosInADbtFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("PLAIN.DBT")));
 }
 
+// A dBase IV table with memos (version 0x8B): its DBT keeps the block size
+// in header bytes 20-21, and each memo begins with FF FF 08 00 and its
+// length, these 8 bytes included (little-endian); the text need not end in
+// 0x1A. Read as such (here a file built by hand as Perl's XBase module
+// writes it), and written so.
+TEST_F(TableTest, DbaseFourMemosAreReadAndWrittenInTheirOwnForm) {
+    for (const int blockSize : {512, 1024}) {
+        SCOPED_TRACE("block size " + std::to_string(blockSize));
+        const std::string path = dir.file("D4.DBF");
+        const std::string dbtPath = dir.file("D4.DBT");
+        Table::create(path, {{"NAME", 'C', 10}, {"INFO", 'M', 10}}, "DBFNTX");
+        {
+            Table t(path, kNtxExclusive);
+            t.append();
+            t.put("NAME", Value::text("one"));
+        }
+        std::string dbf = readAll(path);
+        dbf[0] = '\x8B';
+        const std::size_t headerLength = static_cast<unsigned char>(dbf[8]) | (static_cast<unsigned char>(dbf[9]) << 8);
+        dbf.replace(headerLength + 1 + 10, 10, "         1");
+        xbasetest::writeAll(path, dbf);
+        std::string dbt(2 * blockSize, '\0');
+        dbt[0] = 2; // the next free block
+        dbt[20] = static_cast<char>(blockSize & 0xFF);
+        dbt[21] = static_cast<char>(blockSize >> 8);
+        const std::string text = "first memo text";
+        dbt.replace(blockSize, 4, "\xFF\xFF\x08\x00", 4);
+        dbt[blockSize + 4] = static_cast<char>(8 + text.size());
+        dbt.replace(blockSize + 8, text.size(), text);
+        dbt[blockSize + 8 + text.size()] = '\x1A'; // some writers end the text so
+        xbasetest::writeAll(dbtPath, dbt);
+        const std::string longText(blockSize + 100, 'x');
+        {
+            Table t(path, kNtxShared);
+            t.goTop();
+            EXPECT_EQ(t.get("INFO").asText(), text);
+            ASSERT_TRUE(t.lockRecord());
+            t.put("INFO", Value::memo(longText));
+            t.unlock();
+        }
+        const std::string written = readAll(dbtPath);
+        ASSERT_EQ(written.size(), 4u * blockSize) << "the long text in two fresh blocks";
+        EXPECT_EQ(written.substr(2 * blockSize, 4), std::string("\xFF\xFF\x08\x00", 4));
+        const std::uint32_t length = static_cast<unsigned char>(written[2 * blockSize + 4]) |
+                                     (static_cast<unsigned char>(written[2 * blockSize + 5]) << 8);
+        EXPECT_EQ(length, longText.size() + 8);
+        EXPECT_EQ(written.substr(2 * blockSize + 8, longText.size()), longText);
+        EXPECT_EQ(static_cast<unsigned char>(written[0]), 4u) << "the next free block";
+        Table t(path, {true, true, "DBFNTX"});
+        t.goTop();
+        EXPECT_EQ(t.get("INFO").asText(), longText);
+        t.close();
+        Table::erase(path);
+    }
+}
+
 TEST_F(TableTest, NtxOrderIsWrittenReadAndKeptUpToDate) {
     const std::string path = dir.file("PUNKTE.DBF");
     Table::create(path, {{"PKT", 'C', 12}, {"X", 'N', 12, 3}}, "DBFNTX");

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/xbase/sharedfile.h"
 #include "tests/support/forked.h"
 
 namespace xbasetest {
@@ -62,6 +63,19 @@ inline bool waitOk(pid_t pid, int seconds = 90, const std::string& what = "child
 // the tests' bound.
 struct Signal : testsupport::Handoff {
     Signal() : Handoff("the other process's signal") {}
+};
+
+// Kills the process at its n-th write to any file (1: the next write).
+struct KillAtWrite {
+    static inline int countdown = 0;
+    static void hook(const std::string&, std::uint64_t, std::size_t) {
+        if (countdown > 0 && --countdown == 0)
+            raise(SIGKILL);
+    }
+    static void arm(int n) {
+        countdown = n;
+        xbase::setWriteHook(&hook);
+    }
 };
 
 // Whether the long runs of the stress tests are asked for.

@@ -2,6 +2,7 @@
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -295,6 +296,69 @@ TEST_F(TableTest, PackRemovesDeletedRecordsAndZapEmptiesTheTable) {
     EXPECT_FALSE(t.seek(Value::text("C")));
     fill(t, {"new"});
     EXPECT_EQ(names(t), (std::vector<std::string>{"new"}));
+}
+
+// PACK compacts the memo file as FoxPro's PACK does: it keeps the memos of
+// the records it keeps (a memo text is never written over, so the file
+// otherwise only grows), in the file's block size, each as it was stored.
+TEST_F(TableTest, PackKeepsOnlyTheMemosOfTheRecordsItKeeps) {
+    const std::string path = dir.file("T.DBF");
+    const std::string fpt = dir.file("T.FPT");
+    Table::create(path, sampleFields());
+    std::vector<std::string> kept;
+    {
+        Table t(path, {false});
+        fill(t, {"a", "b", "c", "d", "e"});
+        for (std::uint32_t r = 1; r <= 5; ++r) {
+            t.goTo(r);
+            for (int version = 1; version <= 3; ++version) {
+                t.put("INFO", Value::memo(std::string(40 * version + r, static_cast<char>('a' + r))));
+                t.commit();
+            }
+        }
+        t.goTo(3);
+        t.put("INFO", Value::memo(""));
+        for (std::uint32_t r : {2u, 4u}) {
+            t.goTo(r);
+            t.deleteRecord();
+        }
+        t.commit();
+        const auto before = std::filesystem::file_size(fpt);
+        t.pack();
+        EXPECT_LT(std::filesystem::file_size(fpt), before);
+        for (t.goTop(); !t.eof(); t.skip())
+            kept.push_back(t.get("INFO").asText());
+    }
+    // a and e keep their last texts, c has none.
+    EXPECT_EQ(kept, (std::vector<std::string>{std::string(121, 'b'), "", std::string(125, 'f')}));
+    const std::string bytes = readAll(fpt);
+    EXPECT_EQ(bytes.size(), 512u + 2 * 3 * 64) << "the header and two memos of three 64-byte blocks";
+    EXPECT_EQ(static_cast<unsigned char>(bytes[7]), 64u);
+    Table t(path);
+    t.goBottom();
+    EXPECT_EQ(t.get("INFO").asText(), std::string(125, 'f'));
+    t.verifyIndexes();
+}
+
+// A table with a production index says so in header byte 28 (bit 0), as
+// FoxPro writes it, whatever its version: other programs open the index
+// with the table by it.
+TEST_F(TableTest, ATableWithAProductionIndexSaysSoInItsHeader) {
+    for (const bool memo : {false, true}) {
+        SCOPED_TRACE(memo ? "with memo (0xF5)" : "without memo (0x03)");
+        const std::string path = dir.file(memo ? "M.DBF" : "P.DBF");
+        std::vector<FieldDef> fields{{"NAME", 'C', 10}};
+        if (memo)
+            fields.push_back({"INFO", 'M', 10});
+        Table::create(path, fields);
+        EXPECT_EQ(readAll(path)[28], 0);
+        {
+            Table t(path, {false});
+            t.createOrder("NAME", "NAME");
+        }
+        EXPECT_EQ(static_cast<unsigned char>(readAll(path)[0]), memo ? 0xF5 : 0x03);
+        EXPECT_EQ(readAll(path)[28] & 0x01, 0x01);
+    }
 }
 
 TEST_F(TableTest, ReplaceAllChangesEveryRecordMeetingTheCondition) {
