@@ -12,6 +12,8 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
+#include <optional>
+
 namespace {
 
 StructureUpgradeProgressFactory& progressFactory() {
@@ -57,8 +59,6 @@ bool copyOver(const QString& from, const QString& to) {
   return QFile::rename(tmp, to);
 }
 
-xbase::TableHold holdTable(const QString& dbf) { return xbase::TableHold(QFile::encodeName(dbf).toStdString()); }
-
 // Replaces the contents of the table file and its memo file together while
 // holding the table's exclusive-open lock, so that no other process has the
 // table open in between; when either write fails both get their backups
@@ -68,10 +68,9 @@ xbase::TableHold holdTable(const QString& dbf) { return xbase::TableHold(QFile::
 // where the system's locks belong to the process. The table's index file
 // (`index`, unless empty) goes with the old contents, before anybody can
 // open the new ones.
-bool replaceTableFiles(const QList<std::pair<QString, QString>>& targetsAndSources,
+bool replaceTableFiles(xbase::TableHold& hold, const QList<std::pair<QString, QString>>& targetsAndSources,
                        const QList<std::pair<QString, QString>>& targetsAndBackups, const QString& index) {
   const QString table = targetsAndSources.first().first;
-  xbase::TableHold hold = holdTable(table);
   if (!hold.held()) return false;
   auto overwrite = [&](const QString& target, const QString& source) {
     if (target == table) {
@@ -244,6 +243,9 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
     return false;
   }
   const int oldCount = old->RECCOUNT();
+  // Taken while the table is open exclusively and kept until its files are
+  // replaced: a workstation waiting to append must not get in between.
+  std::optional<xbase::TableHold> hold;
   bool result = false;
   bool reported = false;
 
@@ -296,6 +298,7 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
         progress->ENDDIALOG();
         fresh.RESETNOTIFICATION();
         fresh.CLOSE();
+        hold.emplace(*old->table());
         old->CLOSE();
         if (newCount == oldCount) {
           const QString memo = inFolder(folder, bare + memoExt);
@@ -306,8 +309,9 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
             QList<std::pair<QString, QString>> backups{{dbf, bak}};
             if (newHasMemo) targets.append({memo, inFolder(folder, newName + memoExt)});
             if (oldHasMemo) backups.append({memo, ba1});
-            result = replaceTableFiles(targets, backups, index);
+            result = replaceTableFiles(*hold, targets, backups, index);
             if (!result) {
+              hold.reset(); // nobody waits on the table behind the box
               cannotUpdate();
               reported = true;
             }
@@ -323,8 +327,8 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
   if (old->USED()) old->CLOSE();
 
   if (!result && !reported && !index.isEmpty()) {
-    const xbase::TableHold hold = holdTable(dbf);
-    if (hold.held()) QFile::remove(index);
+    if (!hold) hold.emplace(QFile::encodeName(dbf).toStdString());
+    if (hold->held()) QFile::remove(index);
   }
   dictionary.CLOSE();
   return result;

@@ -362,6 +362,18 @@ bool SharedFile::holds(std::uint64_t offset, std::uint64_t length, const void* o
     return false;
 }
 
+bool SharedFile::shareLock(std::uint64_t offset, std::uint64_t length, const void* from, const void* to) {
+    adoptAfterFork();
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (const Held& h : m_held) {
+        if (h.owner == from && h.offset == offset && h.length == length) {
+            m_held.push_back({offset, length, h.exclusive, to});
+            return true;
+        }
+    }
+    return false;
+}
+
 void SharedFile::lockWait(std::uint64_t offset, bool exclusive) {
     adoptAfterFork();
     const std::thread::id self = std::this_thread::get_id();

@@ -81,6 +81,10 @@ public:
     // Releases every lock of `owner` inside [offset, offset + length).
     void unlockRange(std::uint64_t offset, std::uint64_t length, const void* owner);
     bool holds(std::uint64_t offset, std::uint64_t length, const void* owner) const;
+    // Gives `to` the lock `from` holds on exactly [offset, offset + length),
+    // in the same mode, without the range being free for a moment: it stays
+    // locked until both have let go. False when `from` does not hold it.
+    bool shareLock(std::uint64_t offset, std::uint64_t length, const void* from, const void* to);
 
     // Waited locks of one byte (see above). A thread that holds the byte may
     // take it again (counted); asking for a write lock while holding a read

@@ -2248,7 +2248,10 @@ void Table::createOrder(std::string_view name, std::string_view keyExpression, c
         if (!replaced)
             defs.push_back(def);
         d->rebuildBag(*target, defs);
-        if (siblingPath(d->path, "CDX") == bagPath && !(d->tableFlags & 0x01)) {
+        // dBase IV reads the bit as "a production MDX exists": its versions
+        // with memo (and dBase III's, which it opens too) are left alone.
+        const bool dbaseMemo = d->version == 0x83 || d->version == 0x8B;
+        if (siblingPath(d->path, "CDX") == bagPath && !dbaseMemo && !(d->tableFlags & 0x01)) {
             d->tableFlags |= 0x01; // the table has a production index
             const unsigned char flag = d->tableFlags;
             d->file->writeAt(&flag, 1, 28);
@@ -2558,9 +2561,16 @@ TableHold::TableHold(const std::string& path) {
     }
 }
 
+TableHold::TableHold(const Table& exclusive) {
+    if (!exclusive.isOpen() || exclusive.isShared())
+        return;
+    m_file = exclusive.d->file;
+    m_held = m_file->shareLock(kLockBase + 1, 1, exclusive.d.get(), this);
+}
+
 void TableHold::overwrite(const std::string& source) {
     if (!m_held)
-        throw Error(Error::Kind::Locked, m_file->path() + ": the table is not held");
+        throw Error(Error::Kind::Locked, (m_file ? m_file->path() : std::string("table")) + ": the table is not held");
     auto in = SharedFile::open(source);
     std::vector<char> buffer(1 << 20);
     std::uint64_t at = 0;

@@ -262,6 +262,7 @@ public:
     class Impl;
 
 private:
+    friend class TableHold;
     std::unique_ptr<Impl> d;
 };
 
@@ -273,6 +274,11 @@ private:
 class TableHold {
 public:
     explicit TableHold(const std::string& path);
+    // Holds the table `exclusive` has open exclusively, from this moment on:
+    // the hold outlives the table's close, so that nobody else gets the
+    // table between the close and what the holder does next. A table not
+    // open exclusively is not held.
+    explicit TableHold(const Table& exclusive);
     ~TableHold();
     TableHold(const TableHold&) = delete;
     TableHold& operator=(const TableHold&) = delete;

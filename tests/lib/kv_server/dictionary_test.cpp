@@ -9,7 +9,11 @@
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
+#include "tests/support/forked.h"
 #include "tests/support/testhome.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -188,6 +192,65 @@ TEST_F(Dictionary, TableInUseElsewhereKeepsItsFilesAndItsIndex) {
     EXPECT_TRUE(opener.SEEK("SCHULZ"));
   }
   stopWorker(*other);
+}
+
+// Another workstation waits to append to a table while the upgrade has it to
+// itself. It gets in the moment the upgrade closes the table, before the
+// upgrade puts its copy in place: its record must not vanish under that copy.
+TEST_F(Dictionary, ARecordAppendedElsewhereAsTheUpgradeEndsIsKept) {
+  const std::string path = (dir + "/LEER.DBF").toStdString();
+  xbase::Table::create(path, {{"A", 'C', 1, 0}, {"B", 'C', 250, 0}});
+  {
+    // large enough that backing the table up takes a moment
+    xbase::Table t(path, {false, false, "DBFCDX"});
+    for (int i = 0; i < 20000; ++i) {
+      t.append();
+      t.put("A", xbase::Value::text("x"));
+    }
+  }
+  testsupport::Handoff exclusive("the upgrade to have the table to itself");
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    if (!exclusive.wait()) _exit(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      try {
+        xbase::Table t(path);
+        t.append();
+        t.put("A", xbase::Value::text("N"));
+        t.unlock();
+        t.close();
+        _exit(0);
+      } catch (const xbase::Error&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    }
+    _exit(4);
+  }
+  struct Signalling : StructureUpgradeProgress {
+    testsupport::Handoff* handoff;
+    explicit Signalling(testsupport::Handoff* h) : handoff(h) {}
+    void ANZAHLDATEIEN(int) override {}
+    void ANZAHLSAETZE(int) override {}
+    void show() override { handoff->send(); } // the table is held exclusively by now
+    void DATEI(const QString&) override {}
+    void UPDATEBARDATEI(int) override {}
+    void SATZ(const QString&) override {}
+    void UPDATEBARSATZ(int) override {}
+    void statusText(const QString&) override {}
+    void ENDDIALOG() override {}
+  };
+  setStructureUpgradeProgressFactory([&] { return std::make_unique<Signalling>(&exclusive); });
+  ui::MessageBoxRecorder boxes;
+  MyServer any(dir + "/DATABASE.DBF");
+  const bool upgraded = any.CHKSTRUCFROMDIC("LEER");
+  ASSERT_TRUE(testsupport::childSucceeds(other, "the other workstation's append"));
+  xbase::Table t(path);
+  int appended = 0;
+  for (t.goTop(); !t.eof(); t.skip())
+    if (t.get("A").asText() == "N") ++appended;
+  EXPECT_EQ(appended, 1) << "upgraded: " << upgraded << ", records: " << t.recCount();
 }
 
 TEST_F(Dictionary, TableUnknownToTheDictionaryTouchesNothing) {

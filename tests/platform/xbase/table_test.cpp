@@ -343,21 +343,28 @@ TEST_F(TableTest, PackKeepsOnlyTheMemosOfTheRecordsItKeeps) {
 // A table with a production index says so in header byte 28 (bit 0), as
 // FoxPro writes it, whatever its version: other programs open the index
 // with the table by it.
-TEST_F(TableTest, ATableWithAProductionIndexSaysSoInItsHeader) {
-    for (const bool memo : {false, true}) {
-        SCOPED_TRACE(memo ? "with memo (0xF5)" : "without memo (0x03)");
-        const std::string path = dir.file(memo ? "M.DBF" : "P.DBF");
+TEST_F(TableTest, ATableWithAProductionIndexSaysSoInItsHeaderUnlessDbaseReadsItAsAnMdx) {
+    struct Case {
+        const char* driver;
+        bool memo;
+        unsigned char version;
+        char flag;
+    };
+    for (const Case& c : {Case{"DBFCDX", false, 0x03, 0x01}, Case{"DBFCDX", true, 0xF5, 0x01},
+                          Case{"DBFNTX", true, 0x83, 0x00}}) {
+        SCOPED_TRACE(testing::Message() << "version " << std::hex << int(c.version));
+        const std::string path = dir.file(std::string(c.driver) + (c.memo ? "M.DBF" : ".DBF"));
         std::vector<FieldDef> fields{{"NAME", 'C', 10}};
-        if (memo)
+        if (c.memo)
             fields.push_back({"INFO", 'M', 10});
-        Table::create(path, fields);
+        Table::create(path, fields, c.driver);
         EXPECT_EQ(readAll(path)[28], 0);
         {
             Table t(path, {false});
             t.createOrder("NAME", "NAME");
         }
-        EXPECT_EQ(static_cast<unsigned char>(readAll(path)[0]), memo ? 0xF5 : 0x03);
-        EXPECT_EQ(readAll(path)[28] & 0x01, 0x01);
+        EXPECT_EQ(static_cast<unsigned char>(readAll(path)[0]), c.version);
+        EXPECT_EQ(readAll(path)[28] & 0x01, c.flag);
     }
 }
 
