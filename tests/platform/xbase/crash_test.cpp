@@ -248,10 +248,12 @@ TEST_P(KilledWriter, AtRandomMomentsLeavesNothingHalfDone) {
         const unsigned seed = rng();
         int pipeFd[2];
         ASSERT_EQ(pipe(pipeFd), 0);
+        Handoff running("the writer opening the table");
         const pid_t child = spawn([&]() -> bool {
             close(pipeFd[0]);
             auto table = openTable(path, driver);
             Table& t = *table;
+            running.send();
             std::mt19937 r(seed);
             auto tell = [&](const std::string& line) {
                 return write(pipeFd[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
@@ -280,7 +282,8 @@ TEST_P(KilledWriter, AtRandomMomentsLeavesNothingHalfDone) {
             }
         });
         close(pipeFd[1]);
-        usleep(2000 + rng() % 30000);
+        const bool started = running.wait(bound.left()); // a kill before that would test nothing
+        usleep(2000 + rng() % 30000);                     // a random moment of its writes
         kill(child, SIGKILL);
         const xbasetest::Ended ended = waitEnded(child, "a writer", bound.left());
         std::string told;
@@ -288,6 +291,7 @@ TEST_P(KilledWriter, AtRandomMomentsLeavesNothingHalfDone) {
         for (ssize_t n; (n = read(pipeFd[0], buffer, sizeof buffer)) > 0;)
             told.append(buffer, static_cast<std::size_t>(n));
         close(pipeFd[0]);
+        ASSERT_TRUE(started);
         ASSERT_TRUE(ended.killed());
         std::istringstream lines(told);
         std::uint32_t pendingRecord = 0;
