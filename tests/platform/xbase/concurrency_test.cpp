@@ -22,9 +22,10 @@ using xbasetest::TableTest;
 
 namespace {
 
-using xbasetest::Signal;
+using testsupport::childSucceeds;
+using testsupport::Handoff;
+using xbasetest::Deadline;
 using xbasetest::spawn;
-using xbasetest::waitOk;
 
 TEST_F(TableTest, LockedCounterLosesNoUpdateAcrossProcesses) {
     const std::string path = dir.file("AUTOINC.DBF");
@@ -54,8 +55,9 @@ TEST_F(TableTest, LockedCounterLosesNoUpdateAcrossProcesses) {
             return true;
         }));
     }
+    const Deadline bound; // they run side by side: one bound for them all
     for (pid_t pid : children)
-        EXPECT_TRUE(waitOk(pid));
+        EXPECT_TRUE(childSucceeds(pid, "an incrementing process", bound.left()));
     Table t(path);
     ASSERT_TRUE(t.seek(Value::text("P_NR")));
     EXPECT_EQ(t.get("COUNTER").asNumber(), 1000 + kProcesses * kRounds);
@@ -86,8 +88,9 @@ TEST_F(TableTest, AppendsFromSeveralProcessesKeepTableAndIndexWhole) {
             return true;
         }));
     }
+    const Deadline bound;
     for (pid_t pid : children)
-        EXPECT_TRUE(waitOk(pid));
+        EXPECT_TRUE(childSucceeds(pid, "an appending process", bound.left()));
     Table t(path);
     EXPECT_EQ(t.recCount(), static_cast<std::uint32_t>(kProcesses * kAppends));
     t.verifyIndexes();
@@ -130,7 +133,7 @@ TEST_F(TableTest, SharedReaderSeesWritesCommittedByAnotherProcess) {
         t.unlock();
         return true;
     });
-    ASSERT_TRUE(waitOk(child));
+    ASSERT_TRUE(childSucceeds(child, "the writing process"));
     EXPECT_EQ(reader.recCount(), 2u);
     EXPECT_TRUE(reader.seek(Value::text("neu")));
     EXPECT_TRUE(reader.seek(Value::text("zwei")));
@@ -157,8 +160,9 @@ TEST_F(TableTest, ReaderWalkingTheTableSeesARecordChangedAheadOfItWhenItGoesTher
     reader.goTop();
     reader.skip(9); // reading on in record order: the records ahead are read ahead
     ASSERT_EQ(reader.get("NR").asNumber(), 10);
+    const Deadline bound;
     auto change = [&](int to) {
-        return waitOk(spawn([&]() {
+        return childSucceeds(spawn([&]() {
             Table t(path);
             t.goTo(20);
             if (!t.lockRecord())
@@ -166,7 +170,7 @@ TEST_F(TableTest, ReaderWalkingTheTableSeesARecordChangedAheadOfItWhenItGoesTher
             t.put("NR", Value::number(to));
             t.unlock();
             return true;
-        }));
+        }), "the process changing record 20 to " + std::to_string(to), bound.left());
     };
     ASSERT_TRUE(change(2000));
     reader.skip(10);
@@ -192,22 +196,23 @@ TEST_F(TableTest, ReaderWalkingTheTableSeesARecordChangedAheadOfItWhenItGoesTher
 TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOpen) {
     const std::string path = dir.file("P.DBF");
     Table::create(path, {{"NAME", 'C', 10}});
+    const Deadline bound;
     for (const bool childExclusive : {false, true}) {
-        Signal opened, release;
+        Handoff opened("the child opening the table"), release("the test letting the child go");
         const pid_t child = spawn([&]() {
             Table t(path, {!childExclusive});
             opened.send();
             release.wait();
             return true;
         });
-        opened.wait();
+        opened.wait(bound.left());
         EXPECT_THROW(Table(path, {false}), Error) << "child exclusive: " << childExclusive;
         if (childExclusive)
             EXPECT_THROW(Table(path, {true}), Error);
         else
             EXPECT_NO_THROW(Table(path, {true}));
         release.send();
-        EXPECT_TRUE(waitOk(child));
+        EXPECT_TRUE(childSucceeds(child, "the child with the table open", bound.left()));
         EXPECT_NO_THROW(Table(path, {false})); // free again once the child is gone
     }
 }
@@ -215,17 +220,18 @@ TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOpen) {
 TEST_F(TableTest, ATableHoldIsRefusedWhileTheTableIsOpenAndKeepsOthersOut) {
     const std::string path = dir.file("P.DBF");
     Table::create(path, {{"NAME", 'C', 10}});
-    Signal opened, release;
+    const Deadline bound;
+    Handoff opened("the child opening the table"), release("the test letting the child go");
     const pid_t child = spawn([&]() {
         Table t(path);
         opened.send();
         release.wait();
         return true;
     });
-    opened.wait();
+    opened.wait(bound.left());
     EXPECT_FALSE(TableHold(path).held()) << "open shared in another process";
     release.send();
-    EXPECT_TRUE(waitOk(child));
+    EXPECT_TRUE(childSucceeds(child, "the child with the table open", bound.left()));
     const TableHold hold(path);
     ASSERT_TRUE(hold.held());
     const pid_t other = spawn([&]() {
@@ -236,7 +242,7 @@ TEST_F(TableTest, ATableHoldIsRefusedWhileTheTableIsOpenAndKeepsOthersOut) {
             return true; // kept out while held
         }
     });
-    EXPECT_TRUE(waitOk(other));
+    EXPECT_TRUE(childSucceeds(other, "another process opening the held table", bound.left()));
     EXPECT_FALSE(TableHold(dir.file("FEHLT.DBF")).held());
 }
 
@@ -244,18 +250,19 @@ TEST_F(TableTest, AChildProcessTakesItsOwnLocksOnTablesItsParentHasOpen) {
     const std::string path = dir.file("P.DBF");
     Table::create(path, {{"NAME", 'C', 10}});
     Table parent(path); // open before the fork
-    Signal opened, release;
+    const Deadline bound;
+    Handoff opened("the child opening the table"), release("the test letting the child go");
     const pid_t child = spawn([&]() {
         Table t(path, {true});
         opened.send();
         release.wait();
         return true;
     });
-    opened.wait();
+    opened.wait(bound.left());
     parent.close();
     EXPECT_THROW(Table(path, {false}), Error); // the child's shared open still counts
     release.send();
-    EXPECT_TRUE(waitOk(child));
+    EXPECT_TRUE(childSucceeds(child, "the child with the table open", bound.left()));
     EXPECT_NO_THROW(Table(path, {false}));
 }
 
@@ -273,17 +280,18 @@ TEST_F(TableTest, AChildUsingItsParentsTableLeavesTheParentsLocksAlone) {
     }
     Table parent(path);
     ASSERT_TRUE(parent.lockRecord(1));
+    const Deadline bound;
     const pid_t child = spawn([&]() {
         parent.lockRecord(2);
         parent.unlock();
         return true;
     });
-    ASSERT_TRUE(waitOk(child, 30, "the child unlocking its copy of the table"));
+    ASSERT_TRUE(childSucceeds(child, "the child unlocking its copy of the table", bound.left()));
     const pid_t other = spawn([&]() {
         Table o(path);
         return !o.lockRecord(1);
     });
-    EXPECT_TRUE(waitOk(other, 30, "another process trying record 1"))
+    EXPECT_TRUE(childSucceeds(other, "another process trying record 1", bound.left()))
         << "the child let go of the parent's lock on record 1";
 }
 
@@ -357,7 +365,7 @@ TEST_P(LockBesideAnotherDescriptor, SurvivesItsClose) {
     ASSERT_EQ(::pread(fd, header, sizeof header, 0), static_cast<ssize_t>(sizeof header));
     ::close(fd);
     const pid_t other = spawn([&]() { return GetParam().keptOut(path); });
-    EXPECT_TRUE(waitOk(other, 30, "another process")) << "another process got past the lock";
+    EXPECT_TRUE(childSucceeds(other, "another process trying the lock")) << "another process got past the lock";
 }
 
 INSTANTIATE_TEST_SUITE_P(Locks, LockBesideAnotherDescriptor, ::testing::ValuesIn(kHeldLocks),
@@ -383,7 +391,7 @@ TEST_F(TableTest, AFileReplacedThroughItsHoldStaysHeldWithClassicLocks) {
         ASSERT_TRUE(hold.held());
         hold.overwrite(source);
         const pid_t other = spawn([&]() { return openRefused(path); });
-        EXPECT_TRUE(waitOk(other, 30, "another process opening the table")) << "the hold was let go";
+        EXPECT_TRUE(childSucceeds(other, "another process opening the table")) << "the hold was let go";
     }
     setClassicLocks(false);
     EXPECT_EQ(xbasetest::readAll(path), xbasetest::readAll(source));
@@ -421,7 +429,7 @@ TEST_F(TableTest, AChangeRefusedForItsKeyIsReportedOnceAndDropped) {
         Table o(path);
         return o.lockRecord(2);
     });
-    EXPECT_TRUE(waitOk(other, 30, "another process locking record 2")) << "record 2 stays locked";
+    EXPECT_TRUE(childSucceeds(other, "another process locking record 2")) << "record 2 stays locked";
     EXPECT_NO_THROW(t.goTo(1));
     t.verifyIndexes();
     // Refused in unlock() itself: reported, and the lock let go all the same.
@@ -460,7 +468,7 @@ TEST_F(TableTest, AProcessDyingWhileWritingLeavesTheCommittedStateReadable) {
             _exit(1);
         }
     }
-    ASSERT_TRUE(waitOk(child));
+    ASSERT_TRUE(childSucceeds(child, "the process dying with the table open"));
     Table t(path);
     EXPECT_EQ(t.recCount(), 2000u);
     t.verifyIndexes();
@@ -485,7 +493,8 @@ TEST_F(TableTest, RecordAndFileLocksHoldBetweenProcesses) {
         t.append();
         t.unlock();
     }
-    Signal locked, release;
+    const Deadline bound;
+    Handoff locked("the child locking record 2"), release("the test letting the child go");
     const pid_t child = spawn([&]() {
         Table t(path);
         if (!t.lockRecord(2))
@@ -494,13 +503,13 @@ TEST_F(TableTest, RecordAndFileLocksHoldBetweenProcesses) {
         release.wait();
         return true;
     });
-    locked.wait();
+    locked.wait(bound.left());
     Table t(path);
     EXPECT_FALSE(t.lockRecord(2));
     EXPECT_TRUE(t.lockRecord(1));
     EXPECT_FALSE(t.lockFile());
     release.send();
-    EXPECT_TRUE(waitOk(child));
+    EXPECT_TRUE(childSucceeds(child, "the child holding record 2", bound.left()));
     EXPECT_TRUE(t.lockRecord(2));
     EXPECT_TRUE(t.lockFile());
 }
@@ -515,7 +524,8 @@ TEST_F(TableTest, AppendingWhileAnotherProcessHoldsTheFileLockAppendsNothing) {
         t.createOrder("NAME", "NAME");
         t.append();
     }
-    Signal locked, release;
+    const Deadline bound;
+    Handoff locked("the child locking the file"), release("the test letting the child go");
     const pid_t child = spawn([&]() {
         Table t(path);
         if (!t.lockFile())
@@ -524,7 +534,7 @@ TEST_F(TableTest, AppendingWhileAnotherProcessHoldsTheFileLockAppendsNothing) {
         release.wait();
         return true;
     });
-    locked.wait();
+    locked.wait(bound.left());
     {
         Table t(path);
         try {
@@ -535,7 +545,7 @@ TEST_F(TableTest, AppendingWhileAnotherProcessHoldsTheFileLockAppendsNothing) {
         }
         EXPECT_EQ(t.recCount(), 1u);
         release.send();
-        EXPECT_TRUE(waitOk(child));
+        EXPECT_TRUE(childSucceeds(child, "the child holding the file lock", bound.left()));
         t.append(); // the index was not left for rebuilding
         t.put("NAME", Value::text("NEU"));
         t.unlock();
@@ -564,8 +574,8 @@ void makeTable(const std::string& path, const std::vector<FieldDef>& fields,
 struct PauseAtRecordWrite {
     static inline std::string path;
     static inline std::uint64_t recordsFrom = 0;
-    static inline Signal* paused = nullptr;
-    static inline Signal* resume = nullptr;
+    static inline Handoff* paused = nullptr;
+    static inline Handoff* resume = nullptr;
     static void hook(const std::string& file, std::uint64_t offset, std::size_t) {
         if (file != path || offset < recordsFrom || !paused)
             return;
@@ -597,7 +607,8 @@ TEST_F(TableTest, LockingByNumberAndGoingThereStartsFromTheCommittedRecord) {
         t.unlock();
         return true;
     };
-    Signal paused, resume;
+    const Deadline bound;
+    Handoff paused("the process writing record 3 to stop in the middle"), resume("the test letting it go on");
     const pid_t a = spawn([&]() {
         Table t(path);
         t.goTop();
@@ -613,13 +624,13 @@ TEST_F(TableTest, LockingByNumberAndGoingThereStartsFromTheCommittedRecord) {
         t.unlock(); // stops in the middle, while the other process adds 1
         return addOneToRecord2(t);
     });
-    paused.wait();
-    EXPECT_TRUE(waitOk(spawn([&]() {
+    paused.wait(bound.left());
+    EXPECT_TRUE(childSucceeds(spawn([&]() {
         Table t(path);
         return addOneToRecord2(t);
-    })));
+    }), "another process adding 1 to record 2", bound.left()));
     resume.send();
-    ASSERT_TRUE(waitOk(a));
+    ASSERT_TRUE(childSucceeds(a, "the process that wrote record 3 adding 1 to record 2", bound.left()));
     Table t(path);
     t.goTo(2);
     EXPECT_EQ(t.get("NUM").asNumber(), 2);
@@ -651,7 +662,7 @@ TEST_F(TableTest, ARecordAnotherProgramChangedIsSeenAtGoToSeekAndLock) {
         ASSERT_EQ(std::fread(header, 1, 32, f), 32u);
         std::fclose(f);
     }
-    ASSERT_TRUE(waitOk(spawn([&]() {
+    ASSERT_TRUE(childSucceeds(spawn([&]() {
         Table b(path);
         b.goTo(5);
         if (!b.lockRecord())
@@ -660,7 +671,7 @@ TEST_F(TableTest, ARecordAnotherProgramChangedIsSeenAtGoToSeekAndLock) {
         b.commit();
         b.unlock();
         return true;
-    })));
+    }), "another process changing record 5"));
     {
         // The other program keeps the header as it found it (the count did not change).
         const int fd = ::open(path.c_str(), O_WRONLY);
@@ -701,7 +712,7 @@ TEST_F(TableTest, AReaderReadsTheMemoOfTheVersionItHolds) {
     Table reader(path);
     reader.goTop();
     ASSERT_EQ(reader.get("VER").asNumber(), 1);
-    ASSERT_TRUE(waitOk(spawn([&]() {
+    ASSERT_TRUE(childSucceeds(spawn([&]() {
         Table t(path);
         t.goTop();
         if (!t.lockRecord())
@@ -710,7 +721,7 @@ TEST_F(TableTest, AReaderReadsTheMemoOfTheVersionItHolds) {
         t.put("NOTE", Value::memo("version 2 " + filler)); // fits the blocks of version 1
         t.unlock();
         return true;
-    })));
+    }), "another process writing version 2"));
     EXPECT_EQ(reader.get("NOTE").asText(), "version 1 " + filler);
     reader.goTop();
     EXPECT_EQ(reader.get("VER").asNumber(), 2);
@@ -779,8 +790,9 @@ TEST_F(TableTest, LockedIncrementsLoseNothingWhicheverWayTheRecordIsLocked) {
             return true;
         }));
     }
+    const Deadline bound(xbasetest::runWaitMs()); // they run side by side: one bound for them all
     for (pid_t pid : children)
-        EXPECT_TRUE(waitOk(pid, 110, "an incrementing process"));
+        EXPECT_TRUE(childSucceeds(pid, "an incrementing process", bound.left()));
     Table t(path);
     t.setOrder(0);
     double total = 0;
@@ -880,12 +892,13 @@ TEST_F(TableTest, ReadersBesideWritersSeeWholeRecordsWithTheirOwnMemos) {
             return bad == 0;
         }));
     }
+    const Deadline bound(xbasetest::runWaitMs());
     for (pid_t pid : writers)
-        EXPECT_TRUE(waitOk(pid, 110, "a writing process"));
+        EXPECT_TRUE(childSucceeds(pid, "a writing process", bound.left()));
     std::FILE* f = std::fopen(stop.c_str(), "w");
     std::fclose(f);
     for (pid_t pid : readers)
-        EXPECT_TRUE(waitOk(pid, 30, "a reading process"));
+        EXPECT_TRUE(childSucceeds(pid, "a reading process told to stop", bound.left()));
     Table t(path);
     t.verifyIndexes();
 }
@@ -936,7 +949,7 @@ TEST_F(TableTest, AnAppendingAndAWalkingThreadDoNotDeadlock) {
             walker.join();
         return !failed;
     });
-    EXPECT_TRUE(xbasetest::waitEnded(child, 40, "the appending and the walking threads").ok());
+    EXPECT_TRUE(childSucceeds(child, "the appending and the walking threads", xbasetest::runWaitMs()));
     Table t(path);
     EXPECT_EQ(t.recCount(), static_cast<std::uint32_t>(appends));
     t.verifyIndexes();

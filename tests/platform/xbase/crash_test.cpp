@@ -23,11 +23,13 @@
 #include <set>
 
 using namespace xbase;
+using testsupport::childSucceeds;
+using testsupport::Handoff;
+using xbasetest::Deadline;
 using xbasetest::spawn;
 using xbasetest::TableTest;
 using xbasetest::KillAtWrite;
 using xbasetest::waitEnded;
-using xbasetest::waitOk;
 
 namespace {
 
@@ -65,15 +67,16 @@ std::unique_ptr<Table> openTable(const std::string& path, const std::string& dri
 }
 
 // Runs `work` in a child process, which arms KillAtWrite where it is to be
-// killed, and waits for it (naming `what` when it gives up); `work` says
-// whether it did its part. The child ends killed or having run through.
-xbasetest::Ended killedOrThrough(const std::function<bool()>& work, const std::string& what) {
+// killed, and waits for it until `bound`, the bound of all the rounds of the
+// test (naming `what` when it gives up); `work` says whether it did its
+// part. The child ends killed or having run through.
+xbasetest::Ended killedOrThrough(const std::function<bool()>& work, const std::string& what, const Deadline& bound) {
     const pid_t child = spawn([&]() {
         const bool ok = work();
         setWriteHook(nullptr);
         return ok;
     });
-    return waitEnded(child, 30, what);
+    return waitEnded(child, what, bound.left());
 }
 
 // Every record in each order exactly once (the conditional order: those
@@ -192,6 +195,7 @@ class KilledAtWrite : public TableTest, public ::testing::WithParamInterface<std
 // table open throughout and writes on.
 TEST_P(KilledAtWrite, LeavesTheCommittedStateWhileASurvivorWritesOn) {
     const auto& [driver, c] = GetParam();
+    const Deadline bound;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         xbasetest::TempDir folder;
@@ -200,7 +204,7 @@ TEST_P(KilledAtWrite, LeavesTheCommittedStateWhileASurvivorWritesOn) {
         auto survivor = openTable(path, driver);
         survivor->goTop();
         const xbasetest::Ended ended =
-            killedOrThrough([&]() { return c.write(*openTable(path, driver), n); }, "the writer");
+            killedOrThrough([&]() { return c.write(*openTable(path, driver), n); }, "the writer", bound);
         ASSERT_TRUE(ended.ok() || ended.killed());
         c.check(*survivor);
         writeOn(*survivor, n);
@@ -238,15 +242,18 @@ TEST_P(KilledWriter, AtRandomMomentsLeavesNothingHalfDone) {
         if (r != 4) // written by the survivor
             done[r] = "name" + std::to_string(r);
     long operations = 0, losses = 0;
+    const Deadline bound(xbasetest::runWaitMs());
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k));
         const unsigned seed = rng();
         int pipeFd[2];
         ASSERT_EQ(pipe(pipeFd), 0);
+        Handoff running("the writer opening the table");
         const pid_t child = spawn([&]() -> bool {
             close(pipeFd[0]);
             auto table = openTable(path, driver);
             Table& t = *table;
+            running.send();
             std::mt19937 r(seed);
             auto tell = [&](const std::string& line) {
                 return write(pipeFd[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
@@ -275,14 +282,16 @@ TEST_P(KilledWriter, AtRandomMomentsLeavesNothingHalfDone) {
             }
         });
         close(pipeFd[1]);
-        usleep(2000 + rng() % 30000);
+        const bool started = running.wait(bound.left()); // a kill before that would test nothing
+        usleep(2000 + rng() % 30000);                     // a random moment of its writes
         kill(child, SIGKILL);
-        const xbasetest::Ended ended = waitEnded(child, 30, "a writer");
+        const xbasetest::Ended ended = waitEnded(child, "a writer", bound.left());
         std::string told;
         char buffer[4096];
         for (ssize_t n; (n = read(pipeFd[0], buffer, sizeof buffer)) > 0;)
             told.append(buffer, static_cast<std::size_t>(n));
         close(pipeFd[0]);
+        ASSERT_TRUE(started);
         ASSERT_TRUE(ended.killed());
         std::istringstream lines(told);
         std::uint32_t pendingRecord = 0;
@@ -380,6 +389,7 @@ class KilledWhileAPageSplits : public TableTest, public ::testing::WithParamInte
 
 TEST_P(KilledWhileAPageSplits, LeavesATableThatOpensWithItsOrder) {
     const std::size_t kl = static_cast<std::size_t>(GetParam().keyLength);
+    const Deadline bound;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         xbasetest::TempDir folder;
@@ -403,7 +413,7 @@ TEST_P(KilledWhileAPageSplits, LeavesATableThatOpensWithItsOrder) {
                 t.unlock();
                 return true;
             },
-            "the writer");
+            "the writer", bound);
         ASSERT_TRUE(ended.ok() || ended.killed());
         try {
             std::set<std::uint32_t> records;
@@ -488,6 +498,7 @@ void expectLongOrdersWhole(Table& t) {
 // keeps the table open throughout, reads the record whole (old or new, memo
 // with it) and writes on.
 TEST_F(TableTest, KilledInALongKeyChangeAndInTheRebuildThatFollows) {
+    const Deadline bound;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("writer killed at write " + std::to_string(n));
         xbasetest::TempDir folder;
@@ -509,7 +520,7 @@ TEST_F(TableTest, KilledInALongKeyChangeAndInTheRebuildThatFollows) {
                 t.unlock();
                 return true;
             },
-            "the writer");
+            "the writer", bound);
         ASSERT_TRUE(ended.ok() || ended.killed());
         for (int m = 1; ended.killed(); ++m) {
             const xbasetest::Ended r = killedOrThrough(
@@ -520,7 +531,7 @@ TEST_F(TableTest, KilledInALongKeyChangeAndInTheRebuildThatFollows) {
                     t.goTop();
                     return true;
                 },
-                "the repairer");
+                "the repairer", bound);
             ASSERT_TRUE(r.ok() || r.killed());
             if (r.ok())
                 break;
@@ -550,6 +561,7 @@ TEST_F(TableTest, KilledInALongKeyChangeAndInTheRebuildThatFollows) {
 // the index holds no key of a record the header does not count (the next
 // append would take that number, and the order hold it twice).
 TEST_F(TableTest, KilledInAnExclusiveCommitLeavesNoKeyOfAnUncountedRecord) {
+    const Deadline bound;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         xbasetest::TempDir folder;
@@ -572,7 +584,7 @@ TEST_F(TableTest, KilledInAnExclusiveCommitLeavesNoKeyOfAnUncountedRecord) {
                 t.commit();
                 return true;
             },
-            "the writer");
+            "the writer", bound);
         ASSERT_TRUE(ended.ok() || ended.killed());
         try {
             Table t(path);
@@ -617,6 +629,7 @@ class KilledInAReorganisation
 
 TEST_P(KilledInAReorganisation, LeavesTheTableAsItWasOrAsItBecomes) {
     const auto& [driver, c] = GetParam();
+    const Deadline bound;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         xbasetest::TempDir folder;
@@ -646,7 +659,7 @@ TEST_P(KilledInAReorganisation, LeavesTheTableAsItWasOrAsItBecomes) {
                 c.run(*t);
                 return true;
             },
-            "the reorganising process");
+            "the reorganising process", bound);
         ASSERT_TRUE(ended.ok() || ended.killed());
         try {
             auto opened = openTable(path, driver);
@@ -691,7 +704,9 @@ TEST_P(ViewerBesideADeadWriter, GoesOnThroughTheOrder) {
     const bool filesWritable = GetParam();
     const std::string path = dir.file("T.DBF");
     makeLongTable(path, 30);
-    xbasetest::Signal opened, viewerReady, writerDied;
+    const Deadline bound;
+    Handoff opened("the writer opening the table"), viewerReady("the viewer standing in the order"),
+        writerDied("the test telling the viewer that the writer died");
     const pid_t writer = spawn([&]() {
         Table t(path);
         opened.send();
@@ -704,7 +719,7 @@ TEST_P(ViewerBesideADeadWriter, GoesOnThroughTheOrder) {
         t.unlock();
         return true;
     });
-    opened.wait();
+    opened.wait(bound.left());
     if (!filesWritable) {
         std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
         for (const char* name : {"T.DBF", "T.FPT", "T.CDX"})
@@ -735,10 +750,10 @@ TEST_P(ViewerBesideADeadWriter, GoesOnThroughTheOrder) {
         }
         return refusals == (filesWritable ? 0 : 1);
     });
-    ASSERT_TRUE(waitEnded(writer, 30, "the writer").killed());
+    ASSERT_TRUE(waitEnded(writer, "the writer", bound.left()).killed());
     ASSERT_EQ(xbasetest::readAll(dir.file("T.CDX")).substr(256, 4), "CVXW");
     writerDied.send();
-    EXPECT_TRUE(waitOk(viewer, 30, "the viewer walking the order"));
+    EXPECT_TRUE(childSucceeds(viewer, "the viewer walking the order", bound.left()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ViewerBesideADeadWriter, ::testing::Values(true, false),
@@ -796,7 +811,7 @@ TEST_F(TableTest, AnIndexWriteThatFailsIsReportedAndTheRecordStaysOnceInEachOrde
         }
         return reported && t.get("P_NAME").trimmed() == name && !t.isLocked(8);
     });
-    EXPECT_TRUE(waitOk(child, 30, "the writer"));
+    EXPECT_TRUE(childSucceeds(child, "the writer"));
     expectOpensWhole(path, 1);
 }
 
@@ -812,7 +827,8 @@ TEST_F(TableTest, AFailedAppendLeavesNoLockThatBlocksOtherAppends) {
         t.append();
         t.put("NAME", Value::text("one"));
     }
-    xbasetest::Signal failed, done;
+    const Deadline bound;
+    Handoff failed("the writer's failed append"), done("the test letting the writer end");
     const pid_t writer = spawn([&]() {
         Table t(path);
         signal(SIGXFSZ, SIG_IGN);
@@ -831,7 +847,7 @@ TEST_F(TableTest, AFailedAppendLeavesNoLockThatBlocksOtherAppends) {
         done.wait();
         return reported && nothingAppended;
     });
-    failed.wait();
+    failed.wait(bound.left());
     const pid_t other = spawn([&]() {
         Table t(path);
         try {
@@ -844,9 +860,10 @@ TEST_F(TableTest, AFailedAppendLeavesNoLockThatBlocksOtherAppends) {
         t.unlock();
         return t.recNo() == 2;
     });
-    EXPECT_TRUE(waitOk(other, 30, "the other process appending")) << "the failed append left its record lock";
+    EXPECT_TRUE(childSucceeds(other, "the other process appending", bound.left()))
+        << "the failed append left its record lock";
     done.send();
-    EXPECT_TRUE(waitOk(writer, 30, "the writer"));
+    EXPECT_TRUE(childSucceeds(writer, "the writer", bound.left()));
     Table t(path);
     EXPECT_EQ(t.recCount(), 2u);
     t.verifyIndexes();

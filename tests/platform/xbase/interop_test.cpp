@@ -3,14 +3,17 @@
 // Perl's XBase module (libdbd-xbase-perl). Debian's interpreters are called
 // by their full paths; the tests skip when the module is missing.
 #include "platform/xbase/table.h"
+#include "tests/platform/xbase/processes.h"
 #include "tests/platform/xbase/tempdir.h"
 #include "tests/support/waitbound.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/wait.h>
 
 using namespace xbase;
 using xbasetest::TableTest;
@@ -20,30 +23,47 @@ namespace {
 const char* const kPython = "/usr/bin/python3";
 const char* const kPerl = "/usr/bin/perl";
 
-bool hasModule(const std::string& module) {
-    const std::string cmd = std::string(kPython) + " -c 'import " + module + "' >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
+// What a program gave: its standard output and error, and how it ended
+// when it did not run through.
+struct Output {
+    std::string text;
+    bool ok = false; // exit status 0
+};
 
-// Runs a script of `interpreter` with `arg` as argument; returns its standard output.
-std::string runScript(const xbasetest::TempDir& dir, const char* interpreter, const std::string& script,
-                      const std::string& arg) {
-    const std::string file = dir.file("script");
-    std::ofstream(file) << script;
-    // bounded like every wait of the suite: a script that hangs fails its test
-    const std::string cmd = "timeout " + std::to_string(testsupport::kWaitMs / 1000) + " " + interpreter + " " + file +
-                            " " + arg + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return "popen failed";
+// Runs `command` through the shell, bounded like every wait of the suite: a
+// program still running after `ms` is ended, and the test fails naming it.
+Output run(const std::string& command, int ms = testsupport::kWaitMs) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", std::max(ms, 1) / 1000.0); // timeout 0 would wait for ever
+    Output out;
+    FILE* p = popen(("timeout " + std::string(seconds) + " " + command + " 2>&1").c_str(), "r");
+    if (!p) {
+        out.text = "popen failed";
+        return out;
+    }
     std::array<char, 4096> buf;
     while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p))
-        out.append(buf.data(), n);
+        out.text.append(buf.data(), n);
     const int status = pclose(p);
-    if (status != 0)
-        out += "\n(exit status " + std::to_string(status) + ")";
+    out.ok = status == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 124)
+        ADD_FAILURE() << "gave up waiting for " << command << " after " << ms << " ms";
+    else if (!out.ok)
+        out.text += "\n(exit status " + std::to_string(status) + ")";
     return out;
+}
+
+bool hasModule(const std::string& module) {
+    return run(std::string(kPython) + " -c 'import " + module + "'").ok;
+}
+
+// Runs a script of `interpreter` with `arg` as argument, at most `ms`;
+// returns its standard output.
+std::string runScript(const xbasetest::TempDir& dir, const char* interpreter, const std::string& script,
+                      const std::string& arg, int ms = testsupport::kWaitMs) {
+    const std::string file = dir.file("script");
+    std::ofstream(file) << script;
+    return run(std::string(interpreter) + " " + file + " " + arg, ms).text;
 }
 
 std::string runPython(const xbasetest::TempDir& dir, const std::string& script, const std::string& arg) {
@@ -159,7 +179,7 @@ while (my ($key, $recno) = $idx->fetch) { print "$recno\n"; }
 // changes, then the same orders built at once: Perl's reader walks them as
 // the engine does.
 TEST_F(TableTest, PerlXBaseReadsOrdersOfLongKeys) {
-    if (std::system((std::string(kPerl) + " -MXBase::Index -e 1 >/dev/null 2>&1").c_str()) != 0)
+    if (!run(std::string(kPerl) + " -MXBase::Index -e 1").ok)
         GTEST_SKIP() << "Perl's XBase module (libdbd-xbase-perl) is not installed";
     const std::string path = dir.file("LANG.DBF");
     Table::create(path, {{"K", 'C', 200}, {"IN", 'L', 1}});
@@ -189,6 +209,7 @@ TEST_F(TableTest, PerlXBaseReadsOrdersOfLongKeys) {
             t.put("K", Value::text(std::string(190 + rng() % 10, 'b') + "x"));
     }
     t.commit();
+    const xbasetest::Deadline bound; // Perl's reader runs four times: one bound for them all
     for (bool built : {false, true}) {
         if (built)
             t.reindex();
@@ -198,7 +219,7 @@ TEST_F(TableTest, PerlXBaseReadsOrdersOfLongKeys) {
             std::string walked;
             for (t.goTop(); !t.eof(); t.skip())
                 walked += std::to_string(t.recNo()) + "\n";
-            EXPECT_EQ(runScript(dir, kPerl, kPerlOrderScript, dir.file("LANG.CDX") + " " + order), walked)
+            EXPECT_EQ(runScript(dir, kPerl, kPerlOrderScript, dir.file("LANG.CDX") + " " + order, bound.left()), walked)
                 << order << (built ? " built" : " changed");
         }
     }

@@ -8,6 +8,7 @@
 // XBASE_STRESS_SEED=<n> repeats a run's random choices. Each test prints its
 // figures on lines starting with "[stress]".
 #include "platform/xbase/table.h"
+#include "tests/platform/xbase/processes.h"
 #include "tests/platform/xbase/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-bool longRun() {
-    const char* v = std::getenv("XBASE_STRESS_LONG");
-    return v && *v && std::strcmp(v, "0") != 0;
-}
+int sized(int moderate, int large) { return xbasetest::longRuns() ? large : moderate; }
 
-int sized(int moderate, int large) { return longRun() ? large : moderate; }
-
-// Every test ends within this time (ctest gives 120 s); children give up a
-// little earlier, so that they report what they waited for themselves.
-Clock::time_point testDeadline() { return Clock::now() + (longRun() ? std::chrono::seconds(6 * 3600) : 80s); }
+// Every wait of a test ends by this time, the bound of a test's waits
+// together (ctest gives 120 s); children give up a little earlier, so that
+// they report what they waited for themselves.
+Clock::time_point testDeadline() { return Clock::now() + std::chrono::milliseconds(xbasetest::runWaitMs()); }
 Clock::time_point childDeadline(Clock::time_point testEnd) { return testEnd - 8s; }
 
 std::uint32_t baseSeed() {
