@@ -4,6 +4,7 @@
 #include "platform/xbase/error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
@@ -25,10 +26,7 @@ constexpr int kBuildRoom = 64;
 
 
 int bitsFor(std::uint32_t v) {
-    int bits = 1;
-    while (bits < 32 && (v >> bits) != 0)
-        ++bits;
-    return bits;
+    return std::max(1, static_cast<int>(std::bit_width(v)));
 }
 
 struct LeafFormat {
@@ -131,16 +129,16 @@ bool pageFits(const CdxBag::Node& n, int kl, char trail) {
     return n.leaf() ? leafBytes(n, kl, trail) <= kLeafSpace : n.count() * (kl + 8) <= kInteriorSpace;
 }
 
-// Encodes a page into the 512 bytes at p (zeroed by the caller); false,
-// with nothing written, when its entries do not fit.
+// Encodes a page into the 512 bytes at p (zeroed by the caller); false
+// when its entries do not fit (as pageFits), and what p then holds is no page.
 bool encodePage(unsigned char* p, const CdxBag::Node& n, int kl, char trail) {
-    if (!pageFits(n, kl, trail))
-        return false;
     put16(p, n.attr);
     put16(p + 2, static_cast<std::uint32_t>(n.count()));
     put32(p + 4, n.left);
     put32(p + 8, n.right);
     if (!n.leaf()) {
+        if (n.count() * (kl + 8) > kInteriorSpace)
+            return false;
         for (int i = 0; i < n.count(); ++i)
             putInteriorEntry(p + 12 + i * (kl + 8), n.key(i, kl), kl, n.recnos[i], n.children[i]);
         return true;
@@ -149,15 +147,21 @@ bool encodePage(unsigned char* p, const CdxBag::Node& n, int kl, char trail) {
     for (std::uint32_t r : n.recnos)
         maxRec = std::max(maxRec, r);
     const LeafFormat f = leafFormat(kl, maxRec);
+    // The keys grow down from the end of the page towards the entries.
+    const int entriesEnd = 24 + n.count() * f.bytes;
+    if (entriesEnd > int(kPage))
+        return false;
     putLeafFormat(p, f);
     int keyEnd = kPage;
     for (int i = 0; i < n.count(); ++i) {
         const char* k = n.key(i, kl);
         const int t = trailCount(k, kl, trail);
         const int d = i == 0 ? 0 : dupCount(n.key(i - 1, kl), k, kl - t);
+        if (keyEnd - (kl - d - t) < entriesEnd)
+            return false;
         putLeafEntry(p, f, i, keyEnd, k, kl, d, t, n.recnos[i]);
     }
-    put16(p + 12, static_cast<std::uint32_t>(keyEnd - 24 - n.count() * f.bytes));
+    put16(p + 12, static_cast<std::uint32_t>(keyEnd - entriesEnd));
     return true;
 }
 
@@ -941,14 +945,6 @@ void CdxBag::markDirty(Node& n) {
     }
 }
 
-void CdxBag::writeNode(const Node& n, const Tree& tree) {
-    unsigned char p[kPage];
-    std::memset(p, 0, kPage);
-    if (!encodePage(p, n, tree.m_keyLength, tree.m_trail))
-        tree.overfullPage(n.offset);
-    m_file->writeAt(p, kPage, n.offset);
-}
-
 namespace {
 
 // Writes a file being built from its start to its end, through a buffer.
@@ -1094,14 +1090,29 @@ void CdxBag::writeDirtyNodes() {
             const bool aNew = a->offset >= end, bNew = b->offset >= end;
             return aNew != bNew ? aNew : a->offset < b->offset;
         });
-        for (Node* n : dirty) // every page fits before the first is written
-            if (!n->orphan && !pageFits(*n, n->owner->m_keyLength, n->owner->m_trail))
-                n->owner->overfullPage(n->offset);
-        for (Node* n : dirty) {
-            n->dirty = false;
-            if (n->orphan)
-                continue;
-            writeNode(*n, *n->owner);
+        // Every page is encoded (and so found to fit) before the first is
+        // written. The pages of an update are kept as encoded; of a larger
+        // flush (an exclusive commit of many changes), those beyond are
+        // encoded again when they are written.
+        constexpr std::size_t kKeptEncoded = 64;
+        std::vector<unsigned char> pages((std::min(dirty.size(), kKeptEncoded) + 1) * kPage);
+        unsigned char* const spare = pages.data() + (pages.size() - kPage);
+        auto encode = [&](std::size_t i) {
+            const Node& n = *dirty[i];
+            unsigned char* p = i < kKeptEncoded ? pages.data() + i * kPage : spare;
+            std::memset(p, 0, kPage);
+            if (!encodePage(p, n, n.owner->m_keyLength, n.owner->m_trail))
+                n.owner->overfullPage(n.offset);
+            return p;
+        };
+        for (std::size_t i = 0; i < dirty.size(); ++i)
+            if (!dirty[i]->orphan)
+                encode(i);
+        for (std::size_t i = 0; i < dirty.size(); ++i) {
+            Node& n = *dirty[i];
+            n.dirty = false;
+            if (!n.orphan)
+                m_file->writeAt(i < kKeptEncoded ? pages.data() + i * kPage : encode(i), kPage, n.offset);
         }
     }
     m_diskEnd = m_fileEnd;
