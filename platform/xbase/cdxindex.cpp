@@ -253,14 +253,24 @@ public:
         if (p.index >= leaf.count() || leaf.recnos[p.index] != recno ||
             std::memcmp(leaf.key(p.index, m_keyLength), key.data(), m_keyLength) != 0)
             return false;
+        if (leaf.size < 0)
+            leafSize(leaf);
+        // The entry goes with its key bytes, and the key after it is stored
+        // against the key before it instead.
+        const bool hasNext = p.index + 1 < leaf.count();
+        const int oldCost = entryCost(leaf, p.index) + (hasNext ? entryCost(leaf, p.index + 1) : 0);
         leaf.keys.erase(leaf.keys.begin() + std::ptrdiff_t(p.index) * m_keyLength,
                         leaf.keys.begin() + std::ptrdiff_t(p.index + 1) * m_keyLength);
         leaf.recnos.erase(leaf.recnos.begin() + p.index);
+        if (recno >= leaf.maxRecno)
+            leafSize(leaf); // the entries may shrink: count again
+        else
+            leaf.size += (hasNext ? entryCost(leaf, p.index) : 0) - oldCost - leafFormat(m_keyLength, leaf.maxRecno).bytes;
         m_bag.markDirty(leaf);
         ++m_bag.m_generation;
         if (leaf.count() == 0 && !path.empty())
             removeNode(p.leaf, path);
-        else if (leafSize(leaf) > kLeafSpace)
+        else if (leaf.size > kLeafSpace)
             split(p.leaf, path); // the key after the removed one no longer shares its front
         else if (leaf.count() > 0 && p.index == leaf.count())
             propagateMax(path);
