@@ -23,6 +23,8 @@ constexpr std::uint32_t kMarkOffset = 256;
 // eighth): a page filled to the brim splits at the first key added to it,
 // which in a shared table costs the writers a page or two more per update.
 constexpr int kBuildRoom = 64;
+// Entries a leaf read into memory grows by when a key is added to it.
+constexpr int kGrowBy = 8;
 
 
 int bitsFor(std::uint32_t v) {
@@ -227,6 +229,12 @@ public:
         if (leaf.size < 0)
             leafSize(leaf);
         const int oldNextCost = p.index < leaf.count() ? entryCost(leaf, p.index) : 0;
+        // Room for a few keys more, not for twice as many: a page read is
+        // kept in memory, and a leaf takes only a few keys before it is cut.
+        if (leaf.keys.capacity() < leaf.keys.size() + std::size_t(m_keyLength))
+            leaf.keys.reserve(leaf.keys.size() + std::size_t(kGrowBy * m_keyLength));
+        if (leaf.recnos.capacity() == leaf.recnos.size())
+            leaf.recnos.reserve(leaf.recnos.size() + kGrowBy);
         leaf.keys.insert(leaf.keys.begin() + std::ptrdiff_t(p.index) * m_keyLength, key.begin(), key.end());
         leaf.recnos.insert(leaf.recnos.begin() + p.index, recno);
         if (recno > leaf.maxRecno &&
