@@ -51,8 +51,20 @@ int trailCount(const char* key, int keyLength, char trail) {
     return t;
 }
 
+// How many bytes (up to limit) two keys share at their front; eight at a
+// time where the machine is little-endian (the first byte that differs is
+// then the lowest one set in the difference).
 int dupCount(const char* prev, const char* key, int limit) {
     int d = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; d + 8 <= limit; d += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, prev + d, 8);
+            std::memcpy(&b, key + d, 8);
+            if (a != b)
+                return d + std::countr_zero(a ^ b) / 8;
+        }
+    }
     while (d < limit && prev[d] == key[d])
         ++d;
     return d;
@@ -927,7 +939,8 @@ CdxBag::Node& CdxBag::node(std::uint32_t offset, const Tree& tree) {
             if (dup > 0)
                 std::memcpy(k, k - kl, dup);
             std::memcpy(k + dup, p + keyEnd, stored);
-            std::memset(k + dup + stored, tree.m_trail, trail);
+            if (trail > 0)
+                std::memset(k + dup + stored, tree.m_trail, trail);
             n->recnos[i] = rec;
         }
     } else {
