@@ -1190,7 +1190,7 @@ void CdxBag::flush() {
     put32(b + 8, m_version);
     if (m_oldMarker)
         std::memset(b + 16, 0, 12);
-    m_file->writeAt(b + 8, sizeof b - 8, 8);
+    m_file->writeHeaderBytes(b + 8, sizeof b - 8, 8);
     std::memcpy(m_header, b, sizeof m_header);
     m_oldMarker = false;
     m_updatingOnDisk = false;
