@@ -4,6 +4,7 @@
 #include "platform/xbase/error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
@@ -22,13 +23,12 @@ constexpr std::uint32_t kMarkOffset = 256;
 // eighth): a page filled to the brim splits at the first key added to it,
 // which in a shared table costs the writers a page or two more per update.
 constexpr int kBuildRoom = 64;
+// Entries a leaf read into memory grows by when a key is added to it.
+constexpr int kGrowBy = 8;
 
 
 int bitsFor(std::uint32_t v) {
-    int bits = 1;
-    while (bits < 32 && (v >> bits) != 0)
-        ++bits;
-    return bits;
+    return std::max(1, static_cast<int>(std::bit_width(v)));
 }
 
 struct LeafFormat {
@@ -51,8 +51,20 @@ int trailCount(const char* key, int keyLength, char trail) {
     return t;
 }
 
+// How many bytes (up to limit) two keys share at their front; eight at a
+// time where the machine is little-endian (the first byte that differs is
+// then the lowest one set in the difference).
 int dupCount(const char* prev, const char* key, int limit) {
     int d = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; d + 8 <= limit; d += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, prev + d, 8);
+            std::memcpy(&b, key + d, 8);
+            if (a != b)
+                return d + std::countr_zero(a ^ b) / 8;
+        }
+    }
     while (d < limit && prev[d] == key[d])
         ++d;
     return d;
@@ -131,16 +143,16 @@ bool pageFits(const CdxBag::Node& n, int kl, char trail) {
     return n.leaf() ? leafBytes(n, kl, trail) <= kLeafSpace : n.count() * (kl + 8) <= kInteriorSpace;
 }
 
-// Encodes a page into the 512 bytes at p (zeroed by the caller); false,
-// with nothing written, when its entries do not fit.
+// Encodes a page into the 512 bytes at p (zeroed by the caller); false
+// when its entries do not fit (as pageFits), and what p then holds is no page.
 bool encodePage(unsigned char* p, const CdxBag::Node& n, int kl, char trail) {
-    if (!pageFits(n, kl, trail))
-        return false;
     put16(p, n.attr);
     put16(p + 2, static_cast<std::uint32_t>(n.count()));
     put32(p + 4, n.left);
     put32(p + 8, n.right);
     if (!n.leaf()) {
+        if (n.count() * (kl + 8) > kInteriorSpace)
+            return false;
         for (int i = 0; i < n.count(); ++i)
             putInteriorEntry(p + 12 + i * (kl + 8), n.key(i, kl), kl, n.recnos[i], n.children[i]);
         return true;
@@ -149,15 +161,21 @@ bool encodePage(unsigned char* p, const CdxBag::Node& n, int kl, char trail) {
     for (std::uint32_t r : n.recnos)
         maxRec = std::max(maxRec, r);
     const LeafFormat f = leafFormat(kl, maxRec);
+    // The keys grow down from the end of the page towards the entries.
+    const int entriesEnd = 24 + n.count() * f.bytes;
+    if (entriesEnd > int(kPage))
+        return false;
     putLeafFormat(p, f);
     int keyEnd = kPage;
     for (int i = 0; i < n.count(); ++i) {
         const char* k = n.key(i, kl);
         const int t = trailCount(k, kl, trail);
         const int d = i == 0 ? 0 : dupCount(n.key(i - 1, kl), k, kl - t);
+        if (keyEnd - (kl - d - t) < entriesEnd)
+            return false;
         putLeafEntry(p, f, i, keyEnd, k, kl, d, t, n.recnos[i]);
     }
-    put16(p + 12, static_cast<std::uint32_t>(keyEnd - 24 - n.count() * f.bytes));
+    put16(p + 12, static_cast<std::uint32_t>(keyEnd - entriesEnd));
     return true;
 }
 
@@ -223,6 +241,12 @@ public:
         if (leaf.size < 0)
             leafSize(leaf);
         const int oldNextCost = p.index < leaf.count() ? entryCost(leaf, p.index) : 0;
+        // Room for a few keys more, not for twice as many: a page read is
+        // kept in memory, and a leaf takes only a few keys before it is cut.
+        if (leaf.keys.capacity() < leaf.keys.size() + std::size_t(m_keyLength))
+            leaf.keys.reserve(leaf.keys.size() + std::size_t(kGrowBy * m_keyLength));
+        if (leaf.recnos.capacity() == leaf.recnos.size())
+            leaf.recnos.reserve(leaf.recnos.size() + kGrowBy);
         leaf.keys.insert(leaf.keys.begin() + std::ptrdiff_t(p.index) * m_keyLength, key.begin(), key.end());
         leaf.recnos.insert(leaf.recnos.begin() + p.index, recno);
         if (recno > leaf.maxRecno &&
@@ -249,14 +273,24 @@ public:
         if (p.index >= leaf.count() || leaf.recnos[p.index] != recno ||
             std::memcmp(leaf.key(p.index, m_keyLength), key.data(), m_keyLength) != 0)
             return false;
+        if (leaf.size < 0)
+            leafSize(leaf);
+        // The entry goes with its key bytes, and the key after it is stored
+        // against the key before it instead.
+        const bool hasNext = p.index + 1 < leaf.count();
+        const int oldCost = entryCost(leaf, p.index) + (hasNext ? entryCost(leaf, p.index + 1) : 0);
         leaf.keys.erase(leaf.keys.begin() + std::ptrdiff_t(p.index) * m_keyLength,
                         leaf.keys.begin() + std::ptrdiff_t(p.index + 1) * m_keyLength);
         leaf.recnos.erase(leaf.recnos.begin() + p.index);
+        if (recno >= leaf.maxRecno)
+            leafSize(leaf); // the entries may shrink: count again
+        else
+            leaf.size += (hasNext ? entryCost(leaf, p.index) : 0) - oldCost - leafFormat(m_keyLength, leaf.maxRecno).bytes;
         m_bag.markDirty(leaf);
         ++m_bag.m_generation;
         if (leaf.count() == 0 && !path.empty())
             removeNode(p.leaf, path);
-        else if (leafSize(leaf) > kLeafSpace)
+        else if (leaf.size > kLeafSpace)
             split(p.leaf, path); // the key after the removed one no longer shares its front
         else if (leaf.count() > 0 && p.index == leaf.count())
             propagateMax(path);
@@ -905,7 +939,8 @@ CdxBag::Node& CdxBag::node(std::uint32_t offset, const Tree& tree) {
             if (dup > 0)
                 std::memcpy(k, k - kl, dup);
             std::memcpy(k + dup, p + keyEnd, stored);
-            std::memset(k + dup + stored, tree.m_trail, trail);
+            if (trail > 0)
+                std::memset(k + dup + stored, tree.m_trail, trail);
             n->recnos[i] = rec;
         }
     } else {
@@ -939,14 +974,6 @@ void CdxBag::markDirty(Node& n) {
         n.dirty = true;
         m_dirty.push_back(&n);
     }
-}
-
-void CdxBag::writeNode(const Node& n, const Tree& tree) {
-    unsigned char p[kPage];
-    std::memset(p, 0, kPage);
-    if (!encodePage(p, n, tree.m_keyLength, tree.m_trail))
-        tree.overfullPage(n.offset);
-    m_file->writeAt(p, kPage, n.offset);
 }
 
 namespace {
@@ -1094,14 +1121,29 @@ void CdxBag::writeDirtyNodes() {
             const bool aNew = a->offset >= end, bNew = b->offset >= end;
             return aNew != bNew ? aNew : a->offset < b->offset;
         });
-        for (Node* n : dirty) // every page fits before the first is written
-            if (!n->orphan && !pageFits(*n, n->owner->m_keyLength, n->owner->m_trail))
-                n->owner->overfullPage(n->offset);
-        for (Node* n : dirty) {
-            n->dirty = false;
-            if (n->orphan)
-                continue;
-            writeNode(*n, *n->owner);
+        // Every page is encoded (and so found to fit) before the first is
+        // written. The pages of an update are kept as encoded; of a larger
+        // flush (an exclusive commit of many changes), those beyond are
+        // encoded again when they are written.
+        constexpr std::size_t kKeptEncoded = 64;
+        std::vector<unsigned char> pages((std::min(dirty.size(), kKeptEncoded) + 1) * kPage);
+        unsigned char* const spare = pages.data() + (pages.size() - kPage);
+        auto encode = [&](std::size_t i) {
+            const Node& n = *dirty[i];
+            unsigned char* p = i < kKeptEncoded ? pages.data() + i * kPage : spare;
+            std::memset(p, 0, kPage);
+            if (!encodePage(p, n, n.owner->m_keyLength, n.owner->m_trail))
+                n.owner->overfullPage(n.offset);
+            return p;
+        };
+        for (std::size_t i = 0; i < dirty.size(); ++i)
+            if (!dirty[i]->orphan)
+                encode(i);
+        for (std::size_t i = 0; i < dirty.size(); ++i) {
+            Node& n = *dirty[i];
+            n.dirty = false;
+            if (!n.orphan)
+                m_file->writeAt(i < kKeptEncoded ? pages.data() + i * kPage : encode(i), kPage, n.offset);
         }
     }
     m_diskEnd = m_fileEnd;
@@ -1148,7 +1190,7 @@ void CdxBag::flush() {
     put32(b + 8, m_version);
     if (m_oldMarker)
         std::memset(b + 16, 0, 12);
-    m_file->writeAt(b + 8, sizeof b - 8, 8);
+    m_file->writeHeaderBytes(b + 8, sizeof b - 8, 8);
     std::memcpy(m_header, b, sizeof m_header);
     m_oldMarker = false;
     m_updatingOnDisk = false;

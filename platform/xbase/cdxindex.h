@@ -91,7 +91,6 @@ private:
     Node& node(std::uint32_t offset, const Tree& tree);
     std::uint32_t allocatePage();
     void markDirty(Node& n);
-    void writeNode(const Node& n, const Tree& tree);
     void writeDirtyNodes();
     void readTagHeader(Tree& tree, bool checkRoot);
     // Whether a file header read under the lock carries the mark of an

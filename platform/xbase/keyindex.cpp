@@ -12,7 +12,7 @@ void FileIndexBag::damaged(const std::string& what) const {
 }
 
 void FileIndexBag::readHeader(unsigned char* header) {
-    if (m_file->readSome(header, m_markOffset + 4, 0) != m_markOffset + 4)
+    if (m_file->readHeaderBytes(header, m_markOffset + 4, 0) != m_markOffset + 4)
         damaged("index file is truncated");
 }
 
@@ -23,7 +23,7 @@ bool FileIndexBag::readHeaderMarked(unsigned char* header) {
 
 void FileIndexBag::writeMark(bool updating) {
     static const char zero[4] = {};
-    m_file->writeAt(updating ? kUpdateMark : zero, 4, m_markOffset);
+    m_file->writeHeaderBytes(updating ? kUpdateMark : zero, 4, m_markOffset);
     m_updatingOnDisk = updating;
 }
 

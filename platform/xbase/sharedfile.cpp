@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <map>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace xbase {
@@ -34,6 +36,7 @@ std::string systemError(const std::string& path, const char* what) {
 
 std::atomic<WriteHook> g_writeHook{nullptr};
 std::atomic<bool> g_classicLocks{false};
+std::atomic<bool> g_mappedHeaders{true};
 
 // Counts the forks of this process's ancestry, raised in each child: a file
 // opened at another count was opened by a parent.
@@ -53,6 +56,27 @@ bool hasOfdLocks(int fd) {
     fl.l_start = static_cast<off_t>(kLockBase);
     fl.l_len = 1;
     return ::fcntl(fd, F_OFD_GETLK, &fl) == 0;
+}
+
+// Whether the header bytes of the file may be read and written through a
+// mapping of its first page: on a file system of this machine's own, whose
+// pages every process shares (a network file system's client keeps a cache
+// of its own, made fresh at locks and reads, not in a mapping).
+bool mapsHeaders(int fd) {
+    if (!g_mappedHeaders.load())
+        return false;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void callWriteHook(const std::string& path, std::uint64_t offset, std::size_t n) {
@@ -100,7 +124,7 @@ std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool creat
 
 SharedFile::SharedFile(std::string path, int fd, bool writable, std::uint64_t device, std::uint64_t inode)
     : m_path(std::move(path)), m_fd(fd), m_writable(writable), m_device(device), m_inode(inode),
-      m_ofd(hasOfdLocks(fd)), m_forks(g_forks.load()) {
+      m_ofd(hasOfdLocks(fd)), m_mapsHeaders(mapsHeaders(fd)), m_forks(g_forks.load()) {
     (void)g_forkWatched;
 }
 
@@ -255,12 +279,43 @@ const volatile unsigned char* SharedFile::headerPage() {
     if (!m_headerTried) {
         m_headerTried = true;
         if (size() >= 32) {
-            void* p = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, m_fd, 0);
+            void* p = m_writable ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0) : MAP_FAILED;
+            m_headerWritable = p != MAP_FAILED;
+            if (p == MAP_FAILED)
+                p = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, m_fd, 0);
             if (p != MAP_FAILED)
                 m_header.store(p, std::memory_order_release);
         }
     }
     return static_cast<const volatile unsigned char*>(m_header.load(std::memory_order_acquire));
+}
+
+volatile unsigned char* SharedFile::mappedHeader(std::uint64_t offset, std::size_t n) {
+    if (!m_mapsHeaders || offset + n > 4096)
+        return nullptr;
+    return const_cast<volatile unsigned char*>(headerPage());
+}
+
+std::size_t SharedFile::readHeaderBytes(void* buffer, std::size_t n, std::uint64_t offset) {
+    const volatile unsigned char* page = mappedHeader(offset, n);
+    if (!page)
+        return readSome(buffer, n, offset);
+    auto* out = static_cast<unsigned char*>(buffer);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = page[offset + i];
+    return n;
+}
+
+void SharedFile::writeHeaderBytes(const void* buffer, std::size_t n, std::uint64_t offset) {
+    volatile unsigned char* page = mappedHeader(offset, n);
+    if (!page || !m_headerWritable) {
+        writeAt(buffer, n, offset);
+        return;
+    }
+    callWriteHook(m_path, offset, n);
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    for (std::size_t i = 0; i < n; ++i)
+        page[offset + i] = in[i];
 }
 
 void SharedFile::sync() {
@@ -444,6 +499,10 @@ void setWriteHook(WriteHook hook) {
 
 void setClassicLocks(bool classic) {
     g_classicLocks.store(classic);
+}
+
+void setMappedHeaders(bool mapped) {
+    g_mappedHeaders.store(mapped);
 }
 
 } // namespace xbase

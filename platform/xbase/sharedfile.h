@@ -94,10 +94,23 @@ public:
     void lockWait(std::uint64_t offset, bool exclusive);
     void unlockWait(std::uint64_t offset);
 
-    // The first page of the file mapped shared (read-only), or nullptr when
-    // it cannot be mapped. Other processes' writes to it show at once, so a
-    // header field can be watched without a system call. Takes no lock.
+    // The first page of the file mapped shared, or nullptr when it cannot
+    // be mapped. Other processes' writes to it show at once, so a header
+    // field can be watched without a system call. Takes no lock.
     const volatile unsigned char* headerPage();
+
+    // Reads and writes of n bytes at offset within the first page (an
+    // index's header: its change counter and update mark, read and written
+    // under the index's lock). On a local file system, where every process
+    // of this machine shares one page cache, they go through the mapping
+    // of the header page, without a system call: what is stored there is
+    // seen by every process at once and stays when the process stops, as a
+    // write does. On other file systems (a network client keeps a cache of
+    // its own) they are pread and pwrite. Writes call the write hook either
+    // way. readHeaderBytes returns how many bytes it read (fewer when a
+    // file read with pread is shorter).
+    std::size_t readHeaderBytes(void* buffer, std::size_t n, std::uint64_t offset);
+    void writeHeaderBytes(const void* buffer, std::size_t n, std::uint64_t offset);
 
 private:
     SharedFile(std::string path, int fd, bool writable, std::uint64_t device, std::uint64_t inode);
@@ -115,6 +128,9 @@ private:
     };
 
     void write(const void* buffer, std::size_t n, std::uint64_t offset);
+    // The mapped header page where bytes [offset, offset + n) may be read
+    // and written through it (see readHeaderBytes), else nullptr.
+    volatile unsigned char* mappedHeader(std::uint64_t offset, std::size_t n);
     // Runs io() with [offset, offset + n) locked for it (see readWhole).
     template <typename Io>
     auto whole(std::uint64_t offset, std::size_t n, short type, Io io);
@@ -133,6 +149,7 @@ private:
     std::uint64_t m_device;
     std::uint64_t m_inode;
     bool m_ofd;                     // open-file-description locks, else classic POSIX locks
+    bool m_mapsHeaders;             // header bytes through the header page (a local file system)
     std::atomic<unsigned> m_forks;  // the process's count of forks when the file was opened here
     std::vector<Held> m_held;
     std::map<std::uint64_t, Waited> m_waited;
@@ -141,6 +158,7 @@ private:
     std::mutex m_ioMutex;     // whole reads and writes of the threads of this process
     std::atomic<void*> m_header{nullptr};
     bool m_headerTried = false;
+    bool m_headerWritable = false; // mapped for writing too
     mutable std::mutex m_mutex;
 };
 
@@ -203,5 +221,9 @@ void setWriteHook(WriteHook hook);
 // For tests only: files opened from now on take classic POSIX locks, as on
 // a system without open-file-description locks.
 void setClassicLocks(bool classic);
+
+// For tests only: files opened from now on read and write index headers
+// with pread and pwrite, as on a network file system (see readHeaderBytes).
+void setMappedHeaders(bool mapped);
 
 } // namespace xbase

@@ -56,7 +56,9 @@
 //   Only forward skips in record order are served from a block read ahead,
 //   which every other positioning and every lock drops. The header's record count is watched through a shared
 //   mapping of the header page; the engine writes no field of its own into
-//   any header. An index is re-read when its change counter moved.
+//   any header. An index is re-read when its change counter moved; on a
+//   local file system the counter and the index's update mark are read and
+//   written through a shared mapping of the index file's first page.
 //   Table objects of one process on one file share the file's descriptor
 //   and locks through a per-process registry, and refuse each other's locks
 //   as another process would.
@@ -96,9 +98,9 @@
 // changes are reused only after REINDEX / PACK, memo blocks only after PACK
 // (which compacts the memo file, as FoxPro's does) and ZAP. An NTX order is
 // held in memory and its file written whole after a change (meant for small
-// tables). The header page stays mapped while a table is open shared; a
-// program that truncated the file to nothing underneath would crash the
-// reader.
+// tables). The header page of the table file and of an index file stays
+// mapped while it is open; a program that truncated such a file to nothing
+// underneath would crash the reader.
 #include "platform/xbase/error.h"
 #include "platform/xbase/value.h"
 
