@@ -21,19 +21,6 @@ StructureUpgradeProgressFactory& progressFactory() {
   return factory;
 }
 
-class SilentProgress : public StructureUpgradeProgress {
-public:
-  void ANZAHLDATEIEN(int) override {}
-  void ANZAHLSAETZE(int) override {}
-  void show() override {}
-  void DATEI(const QString&) override {}
-  void UPDATEBARDATEI(int) override {}
-  void SATZ(const QString&) override {}
-  void UPDATEBARSATZ(int) override {}
-  void statusText(const QString&) override {}
-  void ENDDIALOG() override {}
-};
-
 QString memoExtension(const QString& driver) {
   return driver.contains(QLatin1String("NTX"), Qt::CaseInsensitive) ? QStringLiteral(".DBT") : QStringLiteral(".FPT");
 }
@@ -103,7 +90,7 @@ StructureUpgradeProgressFactory setStructureUpgradeProgressFactory(StructureUpgr
 
 std::unique_ptr<StructureUpgradeProgress> makeStructureUpgradeProgress() {
   if (progressFactory()) return progressFactory()();
-  return std::make_unique<SilentProgress>();
+  return std::make_unique<StructureUpgradeProgress>();
 }
 
 QString MyServer::workFolder() {

@@ -7,18 +7,19 @@
 #include <functional>
 #include <memory>
 
+// Every member does nothing unless overridden: the silent upgrade.
 class StructureUpgradeProgress {
 public:
   virtual ~StructureUpgradeProgress() = default;
-  virtual void ANZAHLDATEIEN(int count) = 0; // fields to add
-  virtual void ANZAHLSAETZE(int count) = 0;  // records to fill
-  virtual void show() = 0;
-  virtual void DATEI(const QString& text) = 0;
-  virtual void UPDATEBARDATEI(int position) = 0;
-  virtual void SATZ(const QString& text) = 0;
-  virtual void UPDATEBARSATZ(int position) = 0;
-  virtual void statusText(const QString& text) = 0;
-  virtual void ENDDIALOG() = 0;
+  virtual void ANZAHLDATEIEN(int /*count*/) {} // fields to add
+  virtual void ANZAHLSAETZE(int /*count*/) {}  // records to fill
+  virtual void show() {}
+  virtual void DATEI(const QString& /*text*/) {}
+  virtual void UPDATEBARDATEI(int /*position*/) {}
+  virtual void SATZ(const QString& /*text*/) {}
+  virtual void UPDATEBARSATZ(int /*position*/) {}
+  virtual void statusText(const QString& /*text*/) {}
+  virtual void ENDDIALOG() {}
 };
 
 using StructureUpgradeProgressFactory = std::function<std::unique_ptr<StructureUpgradeProgress>()>;

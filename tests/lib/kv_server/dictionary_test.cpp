@@ -231,15 +231,7 @@ TEST_F(Dictionary, ARecordAppendedElsewhereAsTheUpgradeEndsIsKept) {
   struct Signalling : StructureUpgradeProgress {
     testsupport::Handoff* handoff;
     explicit Signalling(testsupport::Handoff* h) : handoff(h) {}
-    void ANZAHLDATEIEN(int) override {}
-    void ANZAHLSAETZE(int) override {}
     void show() override { handoff->send(); } // the table is held exclusively by now
-    void DATEI(const QString&) override {}
-    void UPDATEBARDATEI(int) override {}
-    void SATZ(const QString&) override {}
-    void UPDATEBARSATZ(int) override {}
-    void statusText(const QString&) override {}
-    void ENDDIALOG() override {}
   };
   setStructureUpgradeProgressFactory([&] { return std::make_unique<Signalling>(&exclusive); });
   ui::MessageBoxRecorder boxes;
