@@ -83,9 +83,8 @@ function(civitect_chm target)
   add_custom_command(OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${ARG_SOURCE_DIR} ${stage}
-    COMMAND ${CHMCMD} ${ARG_PROJECT} > /dev/null
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CHMCMD} ${ARG_PROJECT}
     COMMAND ${CMAKE_COMMAND} -E copy ${stage}/${name} ${ARG_OUTPUT}
-    WORKING_DIRECTORY ${work}/${target}-src
     DEPENDS ${sources}
     COMMENT "Compiling ${name}")
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})

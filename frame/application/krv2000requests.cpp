@@ -14,6 +14,7 @@
 #include "frame/help/lawtext.h"
 #include "frame/shell/projectkey.h"
 #include "lib/cv_server/dbcodetables.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/automation/automation.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"

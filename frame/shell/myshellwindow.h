@@ -122,7 +122,8 @@ public:
   // menu's check with messages, and TEST, silent too.
   Q_INVOKABLE void CHKFORUPDATE(bool showMessages = false);
   Q_INVOKABLE void ONLINEUPDATE() { CHKFORUPDATE(true); }
-  Q_INVOKABLE void TEST() { CHKFORUPDATE(false); }
+  // Named so that test frameworks' TEST macro leaves it alone; found by name as TEST.
+  Q_INVOKABLE void Test() { CHKFORUPDATE(false); }
   // The Internet menu's web page and support mail, the point import, the
   // printed structure of the object tables.
   Q_INVOKABLE void GOWWW();

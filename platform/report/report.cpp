@@ -32,14 +32,14 @@ QString inFolder(const QString& folder, const QString& name) {
   return dir.filePath(name);
 }
 
-QString valueText(const xbase::Value& value, char type) {
-  switch (type) {
+QString valueText(const xbase::Value& value, const xbase::FieldDef& field) {
+  switch (field.type) {
   case 'L': return value.asLogical() ? QStringLiteral("Ja") : QStringLiteral("Nein");
   case 'D': {
     const QString t = QString::fromStdString(value.asText());
     return t.size() == 8 ? t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4) : QString();
   }
-  case 'N': return QString::number(value.asNumber(), 'f', -1);
+  case 'N': return QString::number(value.asNumber(), 'f', field.decimals);
   default: return QString::fromStdString(value.asText()).trimmed();
   }
 }
@@ -117,7 +117,7 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
     bool tableOpen = false;
     for (table.goTop(); !table.eof(); table.skip(1)) {
       if (groupField >= 0) {
-        const QString value = valueText(table.get(groupField), table.fields()[groupField].type);
+        const QString value = valueText(table.get(groupField), table.fields()[groupField]);
         if (!tableOpen || value != current) {
           if (tableOpen) html += QStringLiteral("</table>");
           html += QStringLiteral("<h4>%1 %2</h4>").arg(groupTitle.toHtmlEscaped(), value.toHtmlEscaped()) + open + head;
@@ -132,7 +132,7 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
       for (int k = 0; k < columns.size(); ++k)
         html += QStringLiteral("<td align=\"%1\">%2</td>")
                     .arg(columns[k].right ? "right" : "left")
-                    .arg(valueText(table.get(fields[k]), table.fields()[fields[k]].type).toHtmlEscaped());
+                    .arg(valueText(table.get(fields[k]), table.fields()[fields[k]]).toHtmlEscaped());
       html += QStringLiteral("</tr>");
     }
     if (tableOpen) html += QStringLiteral("</table>");

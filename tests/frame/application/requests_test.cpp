@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "frame/application/krv2000.h"
@@ -19,6 +20,7 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -34,7 +36,8 @@ protected:
     QDir().mkpath(sys);
     for (const QString& dir : {QStringLiteral(DICTIONARY_DIR), QStringLiteral(SAMPLE_DBK)}) {
       const QDir from(dir);
-      for (const QString& f : from.entryList({QStringLiteral("*.DBF"), QStringLiteral("*.CDX")}, QDir::Files))
+      for (const QString& f :
+           from.entryList({QStringLiteral("*.DBF"), QStringLiteral("*.CDX"), QStringLiteral("*.rpt")}, QDir::Files))
         QFile::copy(from.filePath(f), dbk + f);
     }
     testsupport::writeFile(dbk + QStringLiteral("Civitect.INI"), "[System]\r\nLogging=1\r\n");
@@ -244,6 +247,8 @@ TEST_F(Requests, CreateDbReplacesATableOnlyWhenNobodyHasItOpen) {
 class OpenDb : public Requests {
 protected:
   void SetUp() override {
+    // The client finds the object by its ProgID in this test's registry.
+    ASSERT_TRUE(automation::writeClassKeys({{KRV2000::kProgId + QStringLiteral("\\CLSID"), CLSID_KRV2000}}).ok);
     client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("cadside"));
     const automation::Result bound = automation::getActiveObject(KRV2000::kProgId, client);
     ASSERT_TRUE(bound.ok()) << (bound.error ? bound.error->description.toStdString() : "");
@@ -303,6 +308,7 @@ struct LogicalCase {
   QVariant value;
   bool stored;
 };
+void PrintTo(const LogicalCase& c, std::ostream* os) { *os << c.value.typeName() << " " << c.value.toString().toStdString(); }
 
 class LogicalPut : public OpenDb, public ::testing::WithParamInterface<LogicalCase> {};
 
@@ -328,6 +334,58 @@ TEST_F(OpenDb, AMissingTableIsAnErrorObject) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error->subSystem, "DBFCDX");
   EXPECT_EQ(r.error->code, dbServerByName::EG_OPEN);
+}
+
+TEST_F(Requests, StructureReportPrintsTheDictionarysFieldNames) {
+  const QString out = testsupport::makeTempDir(QStringLiteral("druck"));
+  qputenv("CIVITECT_REPORT_FOLDER", out.toUtf8());
+  MYSHELLWINDOW shell;
+  shell.PRINTCVNTSTRUCTURE();
+  qunsetenv("CIVITECT_REPORT_FOLDER");
+  const QString pdf = out + QStringLiteral("/Objektprofil.pdf");
+  ASSERT_TRUE(QFile::exists(pdf)) << "\"Objektprofil.prn\" is written as a PDF";
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  ASSERT_TRUE(testsupport::waitForEnd(text, QStringLiteral("pdftotext")));
+  // The PDF may set "fi" as one glyph.
+  const QString words = QString::fromUtf8(text.readAllStandardOutput()).replace(QChar(0xFB01), QStringLiteral("fi"));
+  for (const char* field : {"P_NAME", "VERZEICHN", "COUNTER", "SEARCHKEY", "DBF_NAME", "INDEXKEY", "WSLC_CODE", "DESCRIPT"})
+    EXPECT_TRUE(words.contains(QLatin1String(field))) << field;
+  EXPECT_TRUE(words.contains(QStringLiteral("Aufbau der Objektprofil-Datenbank"))) << words.left(400).toStdString();
+  EXPECT_TRUE(words.contains(QStringLiteral("Tabelle Nr. 1\n"))) << "numbers as the field has them";
+}
+
+TEST_F(Requests, SupportMailNamesTheLogAndTheInstalledVersion) {
+  testsupport::writeFile(sys + QStringLiteral("VERSION.DAT"), "6 150326");
+  MYSHELLWINDOW shell;
+  QStringList opened;
+  const shell::Runner previous = shell::setRunner([&](const QString& what, const QStringList& args) {
+    opened << what + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+    return true;
+  });
+  ui::MessageBoxRecorder boxes;
+  shell.MAILTOSUPPORT();
+  shell.GOWWW();
+  shell::setRunner(previous);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Support-Email");
+  EXPECT_EQ(boxes.boxes()[0].owner, &shell);
+  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("Bitte beachten Sie folgende Hinweise: \r\nMachen Sie"));
+  EXPECT_TRUE(boxes.boxes()[0].text.contains(gcComputerName + ".LOG und ")) << boxes.boxes()[0].text.toStdString();
+  EXPECT_TRUE(boxes.boxes()[0].text.endsWith("FEHLER.TXT"));
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_TRUE(opened[0].endsWith("?subject=Support-Anfrage&body=Ich habe eine Frage zu Civitect Version: 6 150326"))
+      << opened[0].toStdString();
+  EXPECT_TRUE(opened[1].contains("https://"));
+}
+
+TEST_F(Requests, PointImportCommandWithoutTheProgramWarns) {
+  MYSHELLWINDOW shell;
+  ui::MessageBoxRecorder boxes;
+  shell.PUNKTIMPORT();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Punkte importieren");
+  EXPECT_EQ(boxes.boxes()[0].text, "Ich konnte das Programm für den Punktimport nicht starten!");
 }
 
 } // namespace

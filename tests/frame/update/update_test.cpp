@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -144,15 +145,20 @@ TEST_F(Update, ATransferEndingShortOfTheListedSizeFailsAndLeavesNoFile) {
 class RemoteDate : public Update, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RemoteDate, NotSixDigitsCountsAsAMissingVersionFile) {
+  // The date looks later than the installed one and the server offers its
+  // service pack: only the date text's form keeps it from being fetched.
   serve(QByteArray(GetParam()), false);
+  testsupport::writeFile(server + QStringLiteral("/cv6/service/sp270415.exe"), pack);
   ui::MessageBoxRecorder boxes({ui::IDYES});
   CHKFORUPDATE(true);
   EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
   EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"DBK", "SYS"}));
+  EXPECT_EQ(QDir(root + "/DBK").entryList({"sp*"}, QDir::Files), QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, RemoteDate,
-                         ::testing::Values("6 ..\\..\\x", "6 1504", "6 15o426", "6 150426 7", "6", "6 991399"));
+                         ::testing::Values("6 150427/../../x", "6 150427\\..\\x", "6 1504279", "6 1504", "6 15o427",
+                                           "6", "6 991399"));
 
 TEST_F(Update, ASilentServerIsUnreachable) {
   QTcpServer silent;
