@@ -14,7 +14,7 @@ import dbus
 import dbfread
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from korvalis_client import INTERFACE, ERROR_PREFIX, create_object, expect  # noqa: E402
+from korvalis_client import INTERFACE, ERROR_PREFIX, create_object, expect, quit_server  # noqa: E402
 
 NO_ARGS = dbus.Array([], signature="v")
 
@@ -127,12 +127,7 @@ def main():
 
     expect("WindowToTop", bool(call(app, "WindowToTop", "Gibt es nicht")), False)
 
-    call(app, "QUIT")
-    deadline = time.time() + 15
-    while bus.name_has_owner(name):
-        if time.time() > deadline:
-            raise AssertionError("the server did not end after QUIT")
-        time.sleep(0.05)
+    quit_server(bus, name, app)
     print("ok")
 
 

@@ -138,6 +138,21 @@ protected:
     return r;
   }
 
+  // Runs a Python client of `program` to its end (longer than the client's
+  // own waits, which say what they waited for); it ends korvalis with QUIT.
+  void runPythonClient(const QString& script, const QString& program, int ms) {
+    QProcess python;
+    python.setProcessEnvironment(environment());
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral("/usr/bin/python3"), {script, program});
+    const auto ended = testsupport::waitForEnd(python, QStringLiteral("the Python client ") + script, ms);
+    const QString output = QString::fromUtf8(python.readAll());
+    ASSERT_TRUE(ended) << "its output so far:\n" << output.toStdString();
+    EXPECT_EQ(python.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("ok"))) << output.toStdString();
+    EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));
+  }
+
   QString m_boxLog = testsupport::homeDir() + QStringLiteral("/boxes.jsonl");
 };
 
@@ -373,17 +388,7 @@ TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTim
 TEST_F(KorvalisTest, PythonClientBindsByProgIdAndUsesTheObject) {
   const QString program = preparedProgram();
   ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
-  QProcess python;
-  python.setProcessEnvironment(environment());
-  python.setProcessChannelMode(QProcess::MergedChannels);
-  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PYTHON_CLIENT), program});
-  // longer than the client's own waits, which say what they waited for
-  const auto ended = testsupport::waitForEnd(python, QStringLiteral("the Python client"), 75000);
-  const QString output = QString::fromUtf8(python.readAll());
-  ASSERT_TRUE(ended) << "its output so far:\n" << output.toStdString();
-  EXPECT_EQ(python.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("ok"))) << output.toStdString();
-  EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));
+  runPythonClient(QStringLiteral(PYTHON_CLIENT), program, 75000);
 }
 
 // The CAD side's requests from a Python client, in a work folder whose path
@@ -395,16 +400,7 @@ TEST_F(KorvalisTest, PythonCadSidePlaysEveryRequest) {
   QFile::setPermissions(points, QFile::permissions(QStringLiteral(POINTS_PROGRAM)));
   ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
   ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, points).exitCode, 0);
-  QProcess python;
-  python.setProcessEnvironment(environment());
-  python.setProcessChannelMode(QProcess::MergedChannels);
-  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(CAD_CLIENT), program});
-  const auto ended = testsupport::waitForEnd(python, QStringLiteral("the Python CAD side"), 90000);
-  const QString output = QString::fromUtf8(python.readAll());
-  ASSERT_TRUE(ended) << "its output so far:\n" << output.toStdString();
-  EXPECT_EQ(python.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("ok"))) << output.toStdString();
-  EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));
+  runPythonClient(QStringLiteral(CAD_CLIENT), program, 90000);
   QStringList shown;
   for (const QJsonObject& box : boxes()) shown << box.value("caption").toString() + ": " + box.value("text").toString();
   EXPECT_TRUE(shown.contains(QStringLiteral("Civitect: Erste Zeile\r\nZweite Zeile"))) << shown.join(" | ").toStdString();
