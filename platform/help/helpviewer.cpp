@@ -55,7 +55,7 @@ HelpWindow::HelpWindow(std::shared_ptr<ChmFile> file, const QString& windowType)
   // Without a window type the help system shows its standard window with
   // the navigation pane.
   const bool triPane = type ? type->triPane : true;
-  setWindowTitle(type && !type->caption.isEmpty() ? type->caption : m_file->title());
+  setWindowTitle(m_file->title());
 
   m_browser = new ChmBrowser(*m_file, this);
   m_browser->setObjectName(QStringLiteral("Seite"));

@@ -1,6 +1,6 @@
 #pragma once
 // What stands in for HTML Help: a help window over a .CHM file (chmfile.h),
-// captioned with the file's title (or its window type's caption), showing
+// captioned with the file's title, showing
 // pages in a QTextBrowser. A window type with the navigation pane (tri-pane)
 // has the tabs "Inhalt" and "Index" beside the page; one without shows the
 // page alone. One window per file and window type, reused by later calls, as

@@ -53,7 +53,7 @@ TEST_F(Help, TopicsInTheFullAndTheSinglePaneWindow) {
   ASSERT_NE(v.lastWindow(), nullptr);
   EXPECT_EQ(v.lastWindow()->currentTopic(), "/a.htm") << "the default topic";
   EXPECT_TRUE(v.lastWindow()->hasNavigation());
-  EXPECT_EQ(v.lastWindow()->windowTitle(), "Testhilfe");
+  EXPECT_EQ(v.lastWindow()->windowTitle(), "Testhilfe für den Betrachter");
   EXPECT_TRUE(v.lastWindow()->browser()->toPlainText().contains("Flächen werden"));
   help::HelpWindow* full = v.lastWindow();
   if (const QString screens = qEnvironmentVariable("CIVITECT_SCREENS"); !screens.isEmpty())
@@ -65,7 +65,7 @@ TEST_F(Help, TopicsInTheFullAndTheSinglePaneWindow) {
   v.DISPLAYTOPICMESSAGE("b.htm");
   ASSERT_NE(v.lastWindow(), full);
   EXPECT_FALSE(v.lastWindow()->hasNavigation());
-  EXPECT_EQ(v.lastWindow()->windowTitle(), "Klein");
+  EXPECT_EQ(v.lastWindow()->windowTitle(), "Testhilfe für den Betrachter") << "the file's title";
 
   v.SETSHTMLPATH("unter/");
   v.DISPLAYTOPIC("a.htm");
