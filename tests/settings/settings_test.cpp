@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <functional>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
@@ -28,6 +29,7 @@
 #include "settings/wdlgextraspages.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 #include "ui_wdlgExtrasACAD_VO.h"
 #include "ui_wdlgExtrasAllgemein_VO.h"
 #include "ui_wdlgExtrasOnline_VO.h"
@@ -712,6 +714,36 @@ TEST_F(SettingsDialog, ProgramBrowserAnswersUpperCaseAndMakesTheWorkFolderCurren
   EXPECT_FALSE(after.contains("Zusatz-CADRaster"));
 }
 
+TEST_F(SettingsDialog, ReturnAndEscapeInAPageBelongToTheDialog) {
+  put("ACAD-Profil", "Plan");
+  {
+    wdlgExtras dialog(nullptr);
+    dialog.show();
+    ASSERT_TRUE(testsupport::waitForExposed(&dialog, "the settings dialog"));
+    dialog.selectTab("ACAD");
+    QLineEdit* profile = acadPage(dialog)->form()->SLEPROFIL;
+    profile->setFocus();
+    profile->setText("Neu");
+    QTest::keyClick(profile, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isEnded()) << "Escape cancels the dialog";
+    EXPECT_TRUE(acadPage(dialog)->isVisibleTo(dialog.tabControl())) << "the page itself stays";
+  }
+  EXPECT_EQ(storeAfter().value("ACAD-Profil"), text("Plan"));
+  {
+    wdlgExtras dialog(nullptr);
+    dialog.show();
+    ASSERT_TRUE(testsupport::waitForExposed(&dialog, "the settings dialog"));
+    dialog.selectTab("ACAD");
+    QLineEdit* profile = acadPage(dialog)->form()->SLEPROFIL;
+    profile->setFocus();
+    profile->setText("Neu");
+    QTest::keyClick(profile, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil("the dialog to end by its default button", [&] { return dialog.isEnded(); }));
+  }
+  EXPECT_EQ(storeAfter().value("ACAD-Profil"), text("Neu"));
+  EXPECT_EQ(storeAfter().value("Page"), text("ACAD"));
+}
+
 // ---------------------------------------------------------------------------
 // Opening through the shell's commands: by class name, modal.
 
@@ -757,6 +789,10 @@ TEST_F(SettingsDialog, EveryTextFitsItsControl) {
       if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
         EXPECT_LE(label->heightForWidth(label->width()), label->height()) << w->objectName().toStdString() << " is clipped";
       }
+    }
+    for (auto* button : dialog.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+      EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 4, button->width())
+          << button->objectName().toStdString() << " is clipped";
     }
     if (!dir.isEmpty()) dialog.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir).arg(i + 1).arg(wdlgExtras::tabNames()[i]));
   }
