@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
+#include "frame/shell/myshellwindow.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/slestandard.h"
 #include "platform/registry/registry.h"
@@ -762,6 +763,35 @@ TEST_F(SettingsDialog, ShellCommandOpensTheDialogByClassName) {
   EXPECT_EQ(ui::dispatchEvent(&shell, "wdlgExtras"), ui::DispatchResult::WindowClass);
   EXPECT_EQ(seen, QStringList{"Voreinstellungen"});
   EXPECT_EQ(storeAfter().value("MaximizeACADonStartup"), text("1"));
+}
+
+TEST_F(SettingsDialog, ShellCommandsOpenTheDialog) {
+  settings::registerSettingsDialog();
+  QObject application;
+  MYSHELLWINDOW shell(&application);
+  const QString savedWork = gcDBKPath;
+  gcDBKPath = (winpath::toWindows(work) + QLatin1Char('\\')).toUpper();
+  QStringList seen;
+  testsupport::ModalAnswerer answerer([&](QWidget* w) {
+    auto* d = qobject_cast<wdlgExtras*>(w);
+    if (!d) return false;
+    seen << QDir::current().canonicalPath();
+    EXPECT_EQ(d->parentWidget(), &shell);
+    d->findChild<QPushButton*>("PBABBRUCH")->click();
+    return true;
+  });
+  QDir::setCurrent(root);
+  shell.EXTRASVERZEICHNISSE();
+  ASSERT_EQ(seen, QStringList{QDir(work).canonicalPath()}) << "the work folder is current first";
+  shell.EXTRASVOREINSTELLUNGEN();
+  EXPECT_EQ(seen.size(), 2);
+  writeIni("[Verzeichnisse]\r\nAutoCAD=C:\\ACAD\\\r\n");
+  shell.CHKSYSTEMPATHS();
+  EXPECT_EQ(seen.size(), 2) << "an AutoCAD folder is set";
+  writeIni("[Verzeichnisse]\r\nAutoCAD=\r\n");
+  shell.CHKSYSTEMPATHS();
+  EXPECT_EQ(seen.size(), 3) << "no AutoCAD folder: the settings open";
+  gcDBKPath = savedWork;
 }
 
 // ---------------------------------------------------------------------------
