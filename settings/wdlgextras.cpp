@@ -21,7 +21,7 @@ QString& workDirectoryOverride() {
   return folder;
 }
 
-struct TabSpec {
+struct TabRow {
   const char* name;
   const char* caption;
   const char* tip;
@@ -29,8 +29,8 @@ struct TabSpec {
 };
 
 // The tabs in their order; saving walks them in the same order.
-const QList<TabSpec>& tabSpecs() {
-  static const QList<TabSpec> specs{
+const QList<TabRow>& tabRows() {
+  static const QList<TabRow> rows{
       {"SYSTEM", "Allgemein", "Allgemeine Einstellungen für den Civitect Korvalis-Manager",
        [](wdlgExtras* o) { return new wdlgExtrasAllgemein(o); }},
       {"ACAD", "AutoCAD", "Einstellungen für AutoCAD Map", [](wdlgExtras* o) { return new wdlgExtrasACAD(o); }},
@@ -41,7 +41,7 @@ const QList<TabSpec>& tabSpecs() {
       {"ONLINE", "Online", "Internetoptionen", [](wdlgExtras* o) { return new wdlgExtrasOnline(o); }},
       {"TB", "Topobase", "Einstellungen für Topobase", [](wdlgExtras* o) { return new wdlgExtrasTopobase(o); }},
   };
-  return specs;
+  return rows;
 }
 
 const QString kPage = QStringLiteral("Page");
@@ -51,7 +51,7 @@ const QString kPage = QStringLiteral("Page");
 const QStringList& wdlgExtras::tabNames() {
   static const QStringList names = [] {
     QStringList n;
-    for (const TabSpec& t : tabSpecs()) n << QString::fromLatin1(t.name);
+    for (const TabRow& t : tabRows()) n << QString::fromLatin1(t.name);
     return n;
   }();
   return names;
@@ -70,7 +70,7 @@ wdlgExtras::wdlgExtras(QWidget* owner)
   m_changed = false;
 
   // Each page loads its values as it is built (and writes its defaults).
-  for (const TabSpec& t : tabSpecs()) {
+  for (const TabRow& t : tabRows()) {
     wdlgExtrasPage* page = t.make(this);
     page->setProperty("tabName", QString::fromLatin1(t.name));
     const int index = m_ui->TABEXTRAS->addTab(page, QString::fromUtf8(t.caption));

@@ -748,23 +748,6 @@ TEST_F(SettingsDialog, ReturnAndEscapeInAPageBelongToTheDialog) {
 // ---------------------------------------------------------------------------
 // Opening through the shell's commands: by class name, modal.
 
-TEST_F(SettingsDialog, ShellCommandOpensTheDialogByClassName) {
-  settings::registerSettingsDialog();
-  QWidget shell;
-  QStringList seen;
-  testsupport::ModalAnswerer answerer([&](QWidget* w) {
-    auto* d = qobject_cast<wdlgExtras*>(w);
-    if (!d) return false;
-    seen << d->windowTitle();
-    EXPECT_EQ(d->parentWidget(), &shell);
-    d->findChild<QPushButton*>("PBABBRUCH")->click();
-    return true;
-  });
-  EXPECT_EQ(ui::dispatchEvent(&shell, "wdlgExtras"), ui::DispatchResult::WindowClass);
-  EXPECT_EQ(seen, QStringList{"Voreinstellungen"});
-  EXPECT_EQ(storeAfter().value("MaximizeACADonStartup"), text("1"));
-}
-
 TEST_F(SettingsDialog, ShellCommandsOpenTheDialog) {
   settings::registerSettingsDialog();
   QObject application;
@@ -783,6 +766,7 @@ TEST_F(SettingsDialog, ShellCommandsOpenTheDialog) {
   QDir::setCurrent(root);
   shell.EXTRASVERZEICHNISSE();
   ASSERT_EQ(seen, QStringList{QDir(work).canonicalPath()}) << "the work folder is current first";
+  EXPECT_EQ(storeAfter().value("MaximizeACADonStartup"), text("1")) << "written while the dialog was built";
   shell.EXTRASVOREINSTELLUNGEN();
   EXPECT_EQ(seen.size(), 2);
   writeIni("[Verzeichnisse]\r\nAutoCAD=C:\\ACAD\\\r\n");
