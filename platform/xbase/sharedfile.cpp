@@ -2,6 +2,7 @@
 
 #include "platform/xbase/error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -178,6 +179,8 @@ void SharedFile::adoptAfterFork() {
         throw Error(Error::Kind::Locked, msg);
     }
     ::close(fd);
+    if (m_journalOwned)
+        m_journalOwned->adoptAfterFork();
     m_held.clear();
     m_waited.clear();
     m_forks.store(g_forks.load());
@@ -270,6 +273,113 @@ void SharedFile::writeWhole(const void* buffer, std::size_t n, std::uint64_t off
         write(buffer, n, offset);
         return true;
     });
+}
+
+namespace {
+
+bool crossesPage(std::uint64_t offset, std::size_t n) {
+    return n > 0 && offset / 4096 != (offset + n - 1) / 4096;
+}
+
+} // namespace
+
+void SharedFile::attachJournal() {
+    adoptAfterFork();
+    std::lock_guard<std::mutex> io(m_ioMutex);
+    if (!m_journalTried) {
+        m_journalTried = true;
+        m_journalOwned = RecordJournal::open(m_path, m_inode, m_writable, m_mapsHeaders, m_ofd);
+        m_journal.store(m_journalOwned.get());
+    }
+    if (!m_journalOwned || !m_writable)
+        return;
+    // Records left half written by writers that died are mended at every
+    // opening of the table.
+    for (const RecordJournal::Mark& mark : m_journalOwned->deadMarks()) {
+        if (!fcntlLock(kWholeBase + mark.offset, mark.length, F_WRLCK, true))
+            continue;
+        try {
+            applyMarks(nullptr, mark.length, mark.offset, true);
+        } catch (...) {
+        }
+        fcntlLock(kWholeBase + mark.offset, mark.length, F_UNLCK, false);
+    }
+}
+
+void SharedFile::applyMarks(void* buffer, std::size_t n, std::uint64_t offset, bool mend) {
+    RecordJournal* journal = m_journal.load();
+    std::string image;
+    for (const RecordJournal::Mark& mark : journal->marksOn(offset, n)) {
+        image.resize(mark.length);
+        if (!journal->imageOf(mark, image.data()))
+            continue;
+        if (mend && m_writable && mark.offset >= offset && mark.offset + mark.length <= offset + n) {
+            write(image.data(), mark.length, mark.offset);
+            journal->clear(mark);
+        }
+        if (buffer) {
+            const std::uint64_t from = std::max(offset, mark.offset);
+            const std::uint64_t to = std::min<std::uint64_t>(offset + n, mark.offset + mark.length);
+            std::memcpy(static_cast<char*>(buffer) + (from - offset), image.data() + (from - mark.offset), to - from);
+        }
+    }
+}
+
+std::size_t SharedFile::readRecords(void* buffer, std::size_t n, std::uint64_t offset, bool wholeRead) {
+    adoptAfterFork();
+    RecordJournal* journal = m_journal.load();
+    if (!journal || !m_wholeLocks || !crossesPage(offset, n))
+        return wholeRead ? readWhole(buffer, n, offset) : readSome(buffer, n, offset);
+    if (wholeRead)
+        return whole(offset, n, F_RDLCK, [&] {
+            const std::size_t got = readSome(buffer, n, offset);
+            applyMarks(buffer, got, offset, false);
+            return got;
+        });
+    // Under a record or file lock nobody writes these records; a mark on
+    // them is a dead writer's.
+    if (journal->marksOn(offset, n).empty())
+        return readSome(buffer, n, offset);
+    return whole(offset, n, m_writable ? F_WRLCK : F_RDLCK, [&] {
+        applyMarks(nullptr, n, offset, true);
+        const std::size_t got = readSome(buffer, n, offset);
+        applyMarks(buffer, got, offset, false); // what could not be mended
+        return got;
+    });
+}
+
+void SharedFile::writeRecords(const void* buffer, std::size_t n, std::uint64_t offset, bool wholeWrite) {
+    adoptAfterFork();
+    RecordJournal* journal = m_journal.load();
+    if (!journal || !m_wholeLocks || !crossesPage(offset, n) || !m_writable) {
+        if (wholeWrite)
+            writeWhole(buffer, n, offset);
+        else
+            writeAt(buffer, n, offset);
+        return;
+    }
+    auto io = [&] {
+        // Our own mark first: from here on the records are whole whenever we stop.
+        const bool kept = journal->begin(buffer, n, offset);
+        for (const RecordJournal::Mark& dead : journal->marksOn(offset, n))
+            if (dead.offset >= offset && dead.offset + dead.length <= offset + n)
+                journal->clear(dead); // written over now
+        callWriteHook(m_path, offset, n);
+        try {
+            write(buffer, n, offset);
+        } catch (...) {
+            if (kept)
+                journal->end();
+            throw;
+        }
+        if (kept)
+            journal->end();
+        return true;
+    };
+    if (wholeWrite)
+        whole(offset, n, F_WRLCK, io);
+    else
+        io();
 }
 
 const volatile unsigned char* SharedFile::headerPage() {

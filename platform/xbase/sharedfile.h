@@ -31,6 +31,8 @@
 //   last in the order and wait for nothing but each other.
 // The internal mutex of this object guards its lists only and is never held
 // while waiting for a lock.
+#include "platform/xbase/recordjournal.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -68,6 +70,16 @@ public:
     // As readSome and writeAt, whole against each other (see above).
     std::size_t readWhole(void* buffer, std::size_t n, std::uint64_t offset);
     void writeWhole(const void* buffer, std::size_t n, std::uint64_t offset);
+    // A table's records, read and written as readWhole and writeWhole do
+    // (`whole`) or as readSome and writeAt do (under a record or file lock,
+    // or opened exclusively), and kept whole by the record journal once the
+    // table has attached it (see recordjournal.h): a record that crosses a
+    // page is written with its image marked in the journal, and one whose
+    // writer died in the middle is written again from there (by a locked
+    // read) or read from there (by a whole read, or a read-only file).
+    void attachJournal();
+    std::size_t readRecords(void* buffer, std::size_t n, std::uint64_t offset, bool whole);
+    void writeRecords(const void* buffer, std::size_t n, std::uint64_t offset, bool whole);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
     void sync();
@@ -142,6 +154,10 @@ private:
     // In a child process, on the first lock it takes: the file opened anew
     // (its own open file description), and the parent's locks forgotten.
     void adoptAfterFork();
+    // With the whole lock of [offset, offset + n) held: the images of the
+    // journal's marks on it laid over `buffer`, or (`mend`: the marks lie
+    // within it) written into the file and their marks cleared.
+    void applyMarks(void* buffer, std::size_t n, std::uint64_t offset, bool mend);
 
     std::string m_path;
     int m_fd;
@@ -159,6 +175,9 @@ private:
     std::atomic<void*> m_header{nullptr};
     bool m_headerTried = false;
     bool m_headerWritable = false; // mapped for writing too
+    std::unique_ptr<RecordJournal> m_journalOwned;
+    std::atomic<RecordJournal*> m_journal{nullptr}; // set once, when attached
+    bool m_journalTried = false;
     mutable std::mutex m_mutex;
 };
 

@@ -439,6 +439,10 @@ Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options
             }
         }
         completePack(memoPath);
+        // Records that cross a page of the file are written through the
+        // record journal (see recordjournal.h).
+        if (recordLength > 0 && !(4096 % recordLength == 0 && headerLength % recordLength == 0))
+            file->attachJournal();
         if (hasMemo) {
             if (!fileExists(memoPath))
                 throw Error::cannotOpen(Error::Kind::NotFound, memoPath, path + ": memo file " + memoPath + " is missing");
@@ -678,9 +682,8 @@ void Table::Impl::readRaw(std::uint32_t r, std::string& out, bool scan) {
             // Reading on in record order: take a block at once.
             const std::uint32_t n = std::min<std::uint32_t>(count - r + 1, std::max<std::uint32_t>(1, 65536 / recordLength));
             buffer.resize(std::size_t(n) * recordLength);
-            const std::size_t got = shared && !fileLocked
-                                        ? file->readWhole(buffer.data(), buffer.size(), recordOffset(r))
-                                        : file->readSome(buffer.data(), buffer.size(), recordOffset(r));
+            const std::size_t got =
+                file->readRecords(buffer.data(), buffer.size(), recordOffset(r), shared && !fileLocked);
             bufferFirst = r;
             bufferCount = static_cast<std::uint32_t>(got / recordLength);
             if (bufferCount > 0) {
@@ -692,8 +695,7 @@ void Table::Impl::readRaw(std::uint32_t r, std::string& out, bool scan) {
     }
     if (shared)
         invalidateBuffer();
-    const std::size_t got = shared && !mine ? file->readWhole(out.data(), recordLength, recordOffset(r))
-                                            : file->readSome(out.data(), recordLength, recordOffset(r));
+    const std::size_t got = file->readRecords(out.data(), recordLength, recordOffset(r), shared && !mine);
     if (got != recordLength)
         throw Error(Error::Kind::Damaged, path + ": record " + std::to_string(r) + " lies beyond the end of the file");
     lastRead = r;
@@ -701,7 +703,7 @@ void Table::Impl::readRaw(std::uint32_t r, std::string& out, bool scan) {
 
 void Table::Impl::readCommitted(std::uint32_t r, std::string& out) {
     out.resize(recordLength);
-    if (file->readSome(out.data(), recordLength, recordOffset(r)) != recordLength)
+    if (file->readRecords(out.data(), recordLength, recordOffset(r), false) != recordLength)
         throw Error(Error::Kind::Damaged, path + ": record " + std::to_string(r) + " lies beyond the end of the file");
 }
 
@@ -1748,11 +1750,11 @@ void Table::Impl::writeRecord() {
         writesFirst = recno;
         writesCount = 1;
     } else if (shared) {
-        file->writeWhole(record.data(), recordLength, recordOffset(recno));
+        file->writeRecords(record.data(), recordLength, recordOffset(recno), true);
         committedRecno = recno;
     } else {
         flushWrites();
-        file->writeAt(record.data(), recordLength, recordOffset(recno));
+        file->writeRecords(record.data(), recordLength, recordOffset(recno), false);
     }
     // Committed: what fails from here on is the indexes', which stay marked.
     pendingMemos.clear();
@@ -2571,6 +2573,9 @@ TableHold::TableHold(const Table& exclusive) {
 void TableHold::overwrite(const std::string& source) {
     if (!m_held)
         throw Error(Error::Kind::Locked, (m_file ? m_file->path() : std::string("table")) + ": the table is not held");
+    // Records a writer left half written are mended first, so that no mark
+    // of the journal is laid over the new bytes afterwards.
+    m_file->attachJournal();
     auto in = SharedFile::open(source);
     std::vector<char> buffer(1 << 20);
     std::uint64_t at = 0;
@@ -2594,6 +2599,7 @@ void Table::erase(const std::string& path) {
         throw Error(Error::Kind::Locked, path + ": the table is in use and cannot be erased");
     if (::unlink(path.c_str()) != 0)
         throw Error(path + ": cannot erase the table");
+    ::unlink(RecordJournal::pathFor(path).c_str());
     for (const char* ext : {"FPT", "DBT", "CDX"}) {
         const std::string sibling = siblingPath(path, ext);
         if (fileExists(sibling))

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -766,6 +767,145 @@ INSTANTIATE_TEST_SUITE_P(Files, ViewerBesideADeadWriter, ::testing::Values(true,
 // The record is written and committed, the error reported, the index left
 // marked; trying again (space freed) writes nothing twice: the next session
 // builds the index again from the records, each record once in each order.
+// A record that crosses a page of the file, its writer killed while the
+// kernel has copied the first page of it and not the second: the record is
+// found whole, as its writer meant it, by a reader that had the table open,
+// by a read-only table opened afterwards (which cannot mend it) and by a
+// writable one (which mends the file). Shared and exclusive writers, with
+// the journal mapped and read with pread.
+struct TornCase {
+    const char* name;
+    bool shared;
+    bool mapped;
+};
+
+void PrintTo(const TornCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledInTheMiddleOfARecord : public TableTest, public ::testing::WithParamInterface<TornCase> {
+protected:
+    ~KilledInTheMiddleOfARecord() override { setMappedHeaders(true); }
+
+    // Ten fields of 250 characters: record 2 lies at 2,854–5,354, across
+    // the page edge at 4,096.
+    static constexpr int kFields = 10;
+    static constexpr std::uint64_t kRecord2 = 32 + 32 * kFields + 1 + 2501;
+    static constexpr std::size_t kLength = 2501;
+
+    static std::string fieldName(int i) { return "F" + std::to_string(i); }
+    static std::string textOf(const std::string& word, int i) { return word + std::string(200, char('a' + i)); }
+    static std::string rawOf(const std::string& word) {
+        std::string raw = " ";
+        for (int i = 0; i < kFields; ++i) {
+            std::string f = textOf(word, i);
+            f.resize(250, ' ');
+            raw += f;
+        }
+        return raw;
+    }
+    static void put(Table& t, const std::string& word) {
+        for (int i = 0; i < kFields; ++i)
+            t.put(fieldName(i), Value::text(textOf(word, i)));
+    }
+    // Whether record 2 reads as one of the two images, all of its fields.
+    static std::string wordOf(Table& t) {
+        t.setOrder(0);
+        t.goTo(2);
+        std::string word;
+        for (int i = 0; i < kFields; ++i) {
+            const std::string text = t.get(fieldName(i)).trimmed();
+            const std::string w = text.substr(0, 3);
+            if (text != textOf(w, i) || (!word.empty() && w != word))
+                return "torn";
+            word = w;
+        }
+        return word;
+    }
+    static std::string onDisk(const std::string& path) {
+        std::string raw(kLength, '\0');
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const ssize_t got = ::pread(fd, raw.data(), raw.size(), kRecord2);
+        ::close(fd);
+        return got == static_cast<ssize_t>(kLength) ? raw : std::string();
+    }
+
+    static inline std::string tornPath;
+    // What the kernel leaves of a write it stops at the page edge.
+    static void tearAtPageEdge(const std::string& path, std::uint64_t offset, std::size_t length) {
+        if (path != tornPath || offset != kRecord2 || length != kLength)
+            return;
+        const std::string image = rawOf("new");
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        (void)!::pwrite(fd, image.data(), 4096 - kRecord2, static_cast<off_t>(kRecord2));
+        ::close(fd);
+        raise(SIGKILL);
+    }
+};
+
+TEST_P(KilledInTheMiddleOfARecord, LeavesItWholeForReadersAndWriters) {
+    const TornCase c = GetParam();
+    setMappedHeaders(c.mapped);
+    const std::string path = dir.file("WIDE.DBF");
+    std::vector<FieldDef> fields;
+    for (int i = 0; i < kFields; ++i)
+        fields.push_back({fieldName(i), 'C', 250});
+    Table::create(path, fields);
+    {
+        Table t(path, {false});
+        for (int r = 0; r < 3; ++r) {
+            t.append();
+            put(t, "old");
+        }
+    }
+    ASSERT_EQ(onDisk(path), rawOf("old"));
+    std::unique_ptr<Table> reader;
+    if (c.shared) {
+        reader = std::make_unique<Table>(path);
+        ASSERT_EQ(wordOf(*reader), "old");
+    }
+    tornPath = path;
+    const pid_t writer = spawn([&] {
+        Table t(path, {c.shared});
+        t.goTo(2);
+        if (!t.lockRecord())
+            return false;
+        put(t, "new");
+        setWriteHook(&tearAtPageEdge);
+        t.unlock();
+        return true;
+    });
+    const xbasetest::Ended ended = waitEnded(writer, "the writer killed in the middle of record 2");
+    ASSERT_TRUE(ended.killed()) << "the writer was not killed at its write of record 2";
+    const std::string torn = onDisk(path);
+    ASSERT_EQ(torn.substr(0, 4096 - kRecord2), rawOf("new").substr(0, 4096 - kRecord2));
+    ASSERT_EQ(torn.substr(4096 - kRecord2), rawOf("old").substr(4096 - kRecord2)) << "the write was not torn";
+
+    if (reader)
+        EXPECT_EQ(wordOf(*reader), "new") << "the reader that had the table open";
+    {
+        Table viewer(path, {true, true});
+        EXPECT_EQ(wordOf(viewer), "new") << "a read-only table opened afterwards";
+    }
+    {
+        Table t(path, {c.shared});
+        EXPECT_EQ(wordOf(t), "new") << "a writable table opened afterwards";
+    }
+    EXPECT_EQ(onDisk(path), rawOf("new")) << "the file is not mended";
+    if (reader) {
+        reader->goTo(2);
+        ASSERT_TRUE(reader->lockRecord());
+        put(*reader, "end");
+        reader->unlock();
+    }
+    Table t(path, {c.shared});
+    EXPECT_EQ(wordOf(t), c.shared ? "end" : "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, KilledInTheMiddleOfARecord,
+                         ::testing::Values(TornCase{"SharedMapped", true, true}, TornCase{"SharedRead", true, false},
+                                           TornCase{"ExclusiveMapped", false, true},
+                                           TornCase{"ExclusiveRead", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TableTest, AnIndexWriteThatFailsIsReportedAndTheRecordStaysOnceInEachOrder) {
     const std::string path = dir.file("T.DBF");
     Table::create(path, {{"P_NAME", 'C', 200}, {"NR", 'N', 8}});
