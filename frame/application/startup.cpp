@@ -35,6 +35,7 @@
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
 #include "project/window/wdtapm.h"
+#include "settings/wdlgextras.h"
 
 namespace {
 
@@ -83,8 +84,10 @@ KRV2000* KRV2000::START() {
   saveForegroundLockTimeout();
   LOADLANGUAGE();
 
-  // 5. The shell window (shown only at the end); it builds project windows.
+  // 5. The shell window (shown only at the end); it builds project windows
+  // and opens the settings dialog of the settings library by its class name.
   registerProjectWindow();
+  settings::registerSettingsDialog();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));
