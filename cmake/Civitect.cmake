@@ -70,3 +70,22 @@ function(civitect_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})
 endfunction()
+
+# civitect_chm(<target> SOURCE_DIR <dir> PROJECT <name.hhp> OUTPUT <file.chm>):
+# compiles an HTML Help project kept as HTML with chmcmd (Debian fp-utils).
+function(civitect_chm target)
+  cmake_parse_arguments(ARG "" "SOURCE_DIR;PROJECT;OUTPUT" "" ${ARGN})
+  find_program(CHMCMD chmcmd REQUIRED)
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCE_DIR}/*)
+  get_filename_component(work ${ARG_OUTPUT} DIRECTORY)
+  get_filename_component(name ${ARG_OUTPUT} NAME)
+  set(stage ${work}/${target}-src)
+  add_custom_command(OUTPUT ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ARG_SOURCE_DIR} ${stage}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CHMCMD} ${ARG_PROJECT}
+    COMMAND ${CMAKE_COMMAND} -E copy ${stage}/${name} ${ARG_OUTPUT}
+    DEPENDS ${sources}
+    COMMENT "Compiling ${name}")
+  add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+endfunction()

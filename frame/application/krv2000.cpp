@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 
+#include "lib/kv_server/myserver.h"
 #include "platform/automation/automation.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/messagebox.h"

@@ -10,7 +10,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <memory>
 #include <optional>
+
+class MyServer;
 
 namespace automation {
 class Server;
@@ -78,6 +81,33 @@ public:
   bool LFLBILOPEN() const { return m_balanceWindowOpen; }
   void setLFLBILOPEN(bool open) { m_balanceWindowOpen = open; }
 
+  // The CAD side's requests (krv2000requests.cpp). A missing text argument
+  // counts as the empty text.
+  Q_INVOKABLE void SHOWGESETZ(const QVariant& name = {});
+  Q_INVOKABLE QString GETSYSTEMINFO(const QVariant& key = {});
+  Q_INVOKABLE void SHOWMESSAGE(const QVariant& type = {}, const QVariant& text = {});
+  Q_INVOKABLE int COPY(const QVariant& text = {});
+  Q_INVOKABLE QString OPENARCINFODB();
+  Q_INVOKABLE QString CLOSEARCINFODB();
+  Q_INVOKABLE QString CODEARCINFOTOKRV(const QVariant& code = {});
+  Q_INVOKABLE QString OPENSTADTBAUDB();
+  Q_INVOKABLE QString CLOSESTADTBAUDB();
+  Q_INVOKABLE QString CODESTADTBAUTOKRV(const QVariant& code = {});
+  Q_INVOKABLE QString OPENWSLCDB();
+  Q_INVOKABLE QString CLOSEWSLCDB();
+  Q_INVOKABLE QString CODEWSLCTOKRV(const QVariant& code = {});
+  Q_INVOKABLE QString GETWSLCDESCRIPTION(const QVariant& code = {});
+  Q_INVOKABLE QString GETWSLCSPECIFY(const QVariant& code = {});
+  Q_INVOKABLE QString GETWSLCFIELD(const QVariant& field = {}, const QVariant& code = {});
+  Q_INVOKABLE int IMPORTPOINTSFROMDB();
+  Q_INVOKABLE int CREATEDB(const QVariant& fileName = {}, const QVariant& fieldSpecification = {});
+  Q_INVOKABLE QObject* OPENDB(const QVariant& fileName = {});
+  Q_INVOKABLE bool WINDOWTOTOP(const QVariant& caption = {});
+
+  // The three code tables the requests open on demand.
+  enum class CodeTable { ArcInfo, Stadtbau, WSLC };
+  bool codeTableOpen(CodeTable which) const;
+
   // The shell window, set by the start-up sequence.
   void setApplicationWindow(QWidget* window);
   // The exit status of the process: not 0 after a failed registration.
@@ -106,5 +136,12 @@ private:
   bool m_balanceWindowOpen = false;
   std::optional<quint32> m_savedForegroundLockTimeout;
   bool m_quitRequested = false;
+  std::unique_ptr<MyServer> m_codeTables[3]; // ODBARCINFO, ODBSTADTBAU, ODBWSLC
+
+  QString openCodeTable(CodeTable which);
+  QString closeCodeTable(CodeTable which);
+  // The code look-up: the record of the whole code, or nullptr.
+  MyServer* seekCode(CodeTable which, const QVariant& code);
+  QString wslcField(const QString& field, const QVariant& code);
   QStringList m_refusedReorgMasks;
 };

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "frame/shell/shellmenu.h"
+#include "platform/automation/object.h"
 #include "lib/kv_class/mydatawindow.h"
 
 class QLabel;
@@ -108,6 +109,29 @@ public:
   Q_INVOKABLE void ANWENDUNGEN_EDBS();
   Q_INVOKABLE void AUTOCADANZEIGEN();
   Q_INVOKABLE void CREATEMENUBITMAPS() {}
+  // Law texts, help, About (shellhelp.cpp).
+  Q_INVOKABLE void GESETZEBAUGB();
+  Q_INVOKABLE void GESETZEBAUNVO();
+  Q_INVOKABLE void GESETZEBNATSCHG();
+  Q_INVOKABLE void GESETZEBBODSCHG();
+  Q_INVOKABLE void GESETZEBAUGBMASSNAHMENG();
+  Q_INVOKABLE void CVNTDDEHLP();
+  Q_INVOKABLE void VEXA_INFO();
+  Q_INVOKABLE void SHOWMEMORY();
+  // The online update (shellhelp.cpp): the start-up's silent check, the
+  // menu's check with messages, and TEST, silent too.
+  Q_INVOKABLE void CHKFORUPDATE(bool showMessages = false);
+  Q_INVOKABLE void ONLINEUPDATE() { CHKFORUPDATE(true); }
+  // Named so that test frameworks' TEST macro leaves it alone; found by name as TEST.
+  Q_INVOKABLE void Test() { CHKFORUPDATE(false); }
+  // The Internet menu's web page and support mail, the point import, the
+  // printed structure of the object tables.
+  Q_INVOKABLE void GOWWW();
+  Q_INVOKABLE void MAILTOSUPPORT();
+  Q_INVOKABLE void PUNKTIMPORT();
+  Q_INVOKABLE void PRINTCVNTSTRUCTURE();
+  QString supportNotes() const;
+  static QString supportMailLink();
   // Open and recent projects (openprojects.cpp). The project window comes
   // from a factory the project window's library installs: it is built with
   // the shell, the search key, the tab and the file, and answers
@@ -198,6 +222,7 @@ private:
 
   MNUENHANCED* m_menu;
   QPointer<QWidget> m_projektLaden;
+  automation::Object m_pointImport;
   QList<QPointer<QWidget>> m_projectWindows;
   QPointer<QObject> m_ddeClient;
   QString m_aktivesProjekt;

@@ -50,21 +50,21 @@ WDTAWELCOME::WDTAWELCOME(QWidget* owner, const QString& workFolder)
 
   const QString folder = workFolder.isEmpty() ? QCoreApplication::applicationDirPath() : workFolder;
   m_ui->WSDTAWELCOMEBITMAP->hide();
-  if (play(m_ui->OCXFILM, winpath::resolveCase(folder + QStringLiteral("/korva.mpg")))) {
+  if (PLAYFILM(m_ui->OCXFILM, winpath::resolveCase(folder + QStringLiteral("/korva.mpg")))) {
     m_playing = QStringLiteral("video");
   } else {
     m_ui->OCXFILM->hide();
     auto* animation = new QWidget(this);
     animation->setObjectName(QStringLiteral("ANIMATION"));
     animation->setGeometry(m_ui->WSDTAWELCOMEBITMAP->geometry());
-    if (play(animation, winpath::resolveCase(folder + QStringLiteral("/VEXA.AVI")))) m_playing = QStringLiteral("animation");
+    if (PLAYFILM(animation, winpath::resolveCase(folder + QStringLiteral("/VEXA.AVI")))) m_playing = QStringLiteral("animation");
   }
   m_ui->FTVERSION->setText(GETVER(folder));
 }
 
 WDTAWELCOME::~WDTAWELCOME() = default;
 
-bool WDTAWELCOME::play(QWidget* area, const QString& file) {
+bool PLAYFILM(QWidget* area, const QString& file) {
   if (!QFile::exists(file)) return false;
   // The film player lives in a module of its own, with Qt Multimedia and the
   // many libraries that brings: only a work folder with a film loads it.

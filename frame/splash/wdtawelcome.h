@@ -10,6 +10,10 @@ namespace Ui {
 class WDTAWELCOME_VO;
 }
 
+// Plays the film `file` (native) without controls in `area`, as the splash
+// plays it: false when there is no film or no player.
+bool PLAYFILM(QWidget* area, const QString& file);
+
 class WDTAWELCOME : public QWidget {
   Q_OBJECT
 public:
@@ -31,8 +35,6 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  bool play(QWidget* area, const QString& file);
-
   std::unique_ptr<Ui::WDTAWELCOME_VO> m_ui;
   QString m_playing;
 };

@@ -24,7 +24,10 @@ QString dbGeneralDBServer::resolveTablePath(const QString& fileName) {
   return winpath::toNative(name);
 }
 
-void dbGeneralDBServer::fail(const QString& message) const { m_lastError = message; }
+void dbGeneralDBServer::fail(const QString& message, xbase::Error::Kind kind) const {
+  m_lastError = message;
+  m_lastErrorKind = kind;
+}
 
 dbGeneralDBServer::dbGeneralDBServer(const QString& fileName, const QVariant& shared, bool readOnly,
                                      const QString& driver, QObject* parent)
@@ -40,6 +43,9 @@ dbGeneralDBServer::dbGeneralDBServer(const QString& fileName, const QVariant& sh
   options.driver = m_driver.toStdString();
   try {
     m_table = std::make_unique<xbase::Table>(QFile::encodeName(m_fileSpec.FULLPATH).toStdString(), options);
+  } catch (const xbase::Error& e) {
+    m_table.reset();
+    fail(QString::fromStdString(e.what()), e.kind());
   } catch (const std::exception& e) {
     m_table.reset();
     fail(QString::fromStdString(e.what()));
@@ -382,7 +388,7 @@ bool dbGeneralDBServer::RLOCK() { return RLOCK(0u); }
 bool dbGeneralDBServer::RLOCK(uint recno) {
   return guarded([&] {
     if (m_table->lockRecord(recno)) return true;
-    fail(QStringLiteral("Datensatz konnte nicht gesperrt werden."));
+    fail(QStringLiteral("Datensatz konnte nicht gesperrt werden."), xbase::Error::Kind::Locked);
     return false;
   });
 }
@@ -390,7 +396,7 @@ bool dbGeneralDBServer::RLOCK(uint recno) {
 bool dbGeneralDBServer::FLOCK() {
   return guarded([&] {
     if (m_table->lockFile()) return true;
-    fail(QStringLiteral("Die Tabelle %1 konnte nicht gesperrt werden.").arg(m_fileSpec.FILENAME));
+    fail(QStringLiteral("Die Tabelle %1 konnte nicht gesperrt werden.").arg(m_fileSpec.FILENAME), xbase::Error::Kind::Locked);
     return false;
   });
 }

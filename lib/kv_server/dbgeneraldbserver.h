@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "lib/kv_class/datasource.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
 
 // Type codes of FieldSpec::USUALTYPE.
@@ -58,6 +59,9 @@ public:
 
   bool USED() const;
   QString lastError() const { return m_lastError; }
+  // What kind of fault lastError() reports: the engine's kind (a damaged
+  // file, a refused lock, a missing file …), General for the server's own.
+  xbase::Error::Kind lastErrorKind() const { return m_lastErrorKind; }
   const QString& driver() const { return m_driver; }
   bool CLOSE();
   FileSpec FILESPEC() const { return m_fileSpec; }
@@ -169,7 +173,7 @@ protected:
   int fieldIndex(int position) const; // 0-based, -1 when absent
   QVariant readField(int index) const;
   bool writeField(int index, const QVariant& value);
-  void fail(const QString& message) const;
+  void fail(const QString& message, xbase::Error::Kind kind = xbase::Error::Kind::General) const;
   // Runs an engine operation; an engine error becomes lastError() and false.
   template <class F>
   bool guarded(F&& f) const {
@@ -179,7 +183,11 @@ protected:
     }
     try {
       m_lastError.clear();
+      m_lastErrorKind = xbase::Error::Kind::General;
       return f();
+    } catch (const xbase::Error& e) {
+      fail(QString::fromStdString(e.what()), e.kind());
+      return false;
     } catch (const std::exception& e) {
       fail(QString::fromStdString(e.what()));
       return false;
@@ -196,7 +204,7 @@ protected:
       const bool held = !t.isShared() || t.isLocked() || t.isFileLocked();
       if (!held && !t.lockRecord()) {
         m_lockRefused = true;
-        fail(QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+        fail(QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"), xbase::Error::Kind::Locked);
         return false;
       }
       write(t);
@@ -214,6 +222,7 @@ protected:
   QString m_driver = QStringLiteral("DBFCDX");
   FileSpec m_fileSpec;
   mutable QString m_lastError;
+  mutable xbase::Error::Kind m_lastErrorKind = xbase::Error::Kind::General;
   bool m_turbo = false;
   bool m_lockRefused = false;
 };

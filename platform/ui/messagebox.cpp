@@ -81,6 +81,13 @@ int showQtBox(const MessageBoxRequest& r) {
                      : answers.contains(IDNO)   ? IDNO
                                                 : answers.first();
   box.setEscapeButton(standardButton(escape));
+  if (r.topMost) {
+    // In front of every other program's windows (MB_TOPMOST, MB_SETFOREGROUND).
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
+  }
   box.exec();
   const auto clicked = box.standardButton(box.clickedButton());
   for (int answer : answers)

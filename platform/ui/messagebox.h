@@ -32,6 +32,7 @@ struct MessageBoxRequest {
   BoxIcon icon = BoxIcon::None;
   BoxButtons buttons = BoxButtons::Ok;
   int defaultButton = 0; // an answer code; 0: the first button
+  bool topMost = false;  // in front of other programs' windows, and brought to the foreground
 };
 
 // The environment variable that, set to 1, makes a box without a responder

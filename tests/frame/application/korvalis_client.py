@@ -102,6 +102,16 @@ def expect_error(what, kind, call):
     raise AssertionError(what + ": no error")
 
 
+def quit_server(bus, name, app):
+    """Ends the server with QUIT and waits until it has left the bus."""
+    app.Invoke("QUIT", dbus.Array([], signature="v"))
+    deadline = time.time() + 15
+    while bus.name_has_owner(name):
+        if time.time() > deadline:
+            raise AssertionError("the server did not end after QUIT")
+        time.sleep(0.05)
+
+
 def main():
     program = sys.argv[1]
     home = os.environ["CIVITECT_HOME"]
@@ -143,12 +153,7 @@ def main():
     expect_error("argument to QUIT", "BadArgumentCount",
                  lambda: app.Invoke("QUIT", dbus.Array([1], signature="v")))
 
-    app.Invoke("QUIT", dbus.Array([], signature="v"))
-    deadline = time.time() + 15
-    while bus.name_has_owner(name):
-        if time.time() > deadline:
-            raise AssertionError("the server did not end after QUIT")
-        time.sleep(0.05)
+    quit_server(bus, name, app)
     print("ok")
 
 

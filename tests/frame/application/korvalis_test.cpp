@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -100,11 +101,14 @@ protected:
   // A work folder in which korvalis can run its whole start-up: a copy of
   // the program, the dictionary, an INI with a short AutoCAD time-out, and the
   // stand-in AutoCAD registered in this test's registry. Returns the program.
-  QString preparedProgram() {
-    const QString root = testsupport::makeTempDir(QStringLiteral("Civitect"));
+  QString preparedProgram(const QString& below = QString()) {
+    const QString root = testsupport::makeTempDir(QStringLiteral("Civitect")) + below;
     const QString dbk = root + QStringLiteral("/DBK");
     for (const char* sub : {"DBK", "SYS"}) QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
     const QString program = dbk + QStringLiteral("/korvalis");
+    const QDir samples(QStringLiteral(SAMPLE_DBK));
+    for (const QString& f : samples.entryList({QStringLiteral("*.DBF"), QStringLiteral("*.rpt")}, QDir::Files))
+      QFile::copy(samples.filePath(f), dbk + QLatin1Char('/') + f);
     EXPECT_TRUE(QFile::copy(kProgram, program));
     QFile::setPermissions(program, QFile::permissions(kProgram));
     const QDir dictionary(QStringLiteral(DICTIONARY_DIR));
@@ -132,6 +136,21 @@ protected:
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.boxes = boxes();
     return r;
+  }
+
+  // Runs a Python client of `program` to its end (longer than the client's
+  // own waits, which say what they waited for); it ends korvalis with QUIT.
+  void runPythonClient(const QString& script, const QString& program, int ms) {
+    QProcess python;
+    python.setProcessEnvironment(environment());
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral("/usr/bin/python3"), {script, program});
+    const auto ended = testsupport::waitForEnd(python, QStringLiteral("the Python client ") + script, ms);
+    const QString output = QString::fromUtf8(python.readAll());
+    ASSERT_TRUE(ended) << "its output so far:\n" << output.toStdString();
+    EXPECT_EQ(python.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("ok"))) << output.toStdString();
+    EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));
   }
 
   QString m_boxLog = testsupport::homeDir() + QStringLiteral("/boxes.jsonl");
@@ -369,17 +388,24 @@ TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTim
 TEST_F(KorvalisTest, PythonClientBindsByProgIdAndUsesTheObject) {
   const QString program = preparedProgram();
   ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
-  QProcess python;
-  python.setProcessEnvironment(environment());
-  python.setProcessChannelMode(QProcess::MergedChannels);
-  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PYTHON_CLIENT), program});
-  // longer than the client's own waits, which say what they waited for
-  const auto ended = testsupport::waitForEnd(python, QStringLiteral("the Python client"), 75000);
-  const QString output = QString::fromUtf8(python.readAll());
-  ASSERT_TRUE(ended) << "its output so far:\n" << output.toStdString();
-  EXPECT_EQ(python.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("ok"))) << output.toStdString();
-  EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));
+  runPythonClient(QStringLiteral(PYTHON_CLIENT), program, 75000);
+}
+
+// The CAD side's requests from a Python client, in a work folder whose path
+// holds "DBK" twice.
+TEST_F(KorvalisTest, PythonCadSidePlaysEveryRequest) {
+  const QString program = preparedProgram(QStringLiteral("/DBK_ALT"));
+  const QString points = QFileInfo(program).absolutePath() + QStringLiteral("/IMPPOINT");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(POINTS_PROGRAM), points));
+  QFile::setPermissions(points, QFile::permissions(QStringLiteral(POINTS_PROGRAM)));
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, points).exitCode, 0);
+  runPythonClient(QStringLiteral(CAD_CLIENT), program, 90000);
+  QStringList shown;
+  for (const QJsonObject& box : boxes()) shown << box.value("caption").toString() + ": " + box.value("text").toString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Civitect: Erste Zeile\r\nZweite Zeile"))) << shown.join(" | ").toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Programmfehler: Messagebox vom Typ HINWEIS nicht verfügbar!")))
+      << shown.join(" | ").toStdString();
 }
 
 // ---------------------------------------------------------------- the object itself

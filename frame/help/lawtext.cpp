@@ -1,0 +1,52 @@
+#include "frame/help/lawtext.h"
+
+#include <QFile>
+
+#include "frame/globals/globals.h"
+#include "platform/help/helpviewer.h"
+#include "platform/shell/shell.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+
+namespace {
+
+// A bare file name: nothing that leads out of the folder it is looked up in.
+bool isBareName(const QString& name) {
+  return !name.isEmpty() && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) &&
+         !name.contains(QLatin1Char(':')) && name != QLatin1String(".") && !name.contains(QLatin1String(".."));
+}
+
+bool existsIn(const QString& folder, const QString& name) {
+  return QFile::exists(winpath::toNative(folder + name));
+}
+
+} // namespace
+
+bool OPENLAWTEXT(const QString& nameIn) {
+  const QString sys = gcSYSPath;
+  QString name = nameIn;
+  while (name.endsWith(QLatin1Char(' '))) name.chop(1);
+  if (!isBareName(name)) {
+    LOGGING(QStringLiteral("Gesetzestext nicht geöffnet, kein einfacher Dateiname: ") + nameIn);
+    return false;
+  }
+  if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.')) {
+    if (existsIn(sys, name + QStringLiteral(".CHM")))
+      name += QStringLiteral(".CHM");
+    else if (existsIn(sys, name + QStringLiteral(".HLP")))
+      name += QStringLiteral(".HLP");
+  }
+  const QString path = winpath::toNative(sys + name);
+  if (name.toUpper().endsWith(QLatin1String(".CHM"))) {
+    if (!QFile::exists(path)) return false;
+    return help::openFile(path, nullptr);
+  }
+  return shell::openPath(path);
+}
+
+int STARTWINHELP(const QString& folder, const QString& helpName) {
+  ui::infoBox(nullptr, QStringLiteral("WinHelp"),
+              QStringLiteral("WinHelp-Dateien lassen sich auf diesem System nicht anzeigen:\r\n") + folder + helpName +
+                  QStringLiteral(".HLP"));
+  return 0;
+}

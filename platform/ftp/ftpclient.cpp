@@ -1,0 +1,164 @@
+#include "platform/ftp/ftpclient.h"
+
+#include <QIODevice>
+#include <QUrl>
+#include <curl/curl.h>
+
+namespace ftp {
+
+namespace {
+
+struct GlobalInit {
+  GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+struct Sink {
+  QIODevice* device = nullptr;
+  QByteArray* buffer = nullptr;
+  qint64 limit = -1;
+  qint64 total = 0;
+  const std::function<void(qint64)>* received = nullptr;
+};
+
+size_t collect(char* data, size_t size, size_t count, void* context) {
+  auto* sink = static_cast<Sink*>(context);
+  qint64 bytes = qint64(size * count);
+  if (sink->limit >= 0) bytes = std::min(bytes, sink->limit - sink->total);
+  if (sink->buffer) sink->buffer->append(data, bytes);
+  if (sink->device && sink->device->write(data, bytes) != bytes) return 0;
+  sink->total += bytes;
+  if (sink->received && *sink->received) (*sink->received)(sink->total);
+  return size * count;
+}
+
+} // namespace
+
+Client::Client(const QString& agent) : m_agent(agent) { static GlobalInit init; }
+
+Client::~Client() { close(); }
+
+void Client::setProxy(const QString& proxy) {
+  QString p = proxy.trimmed();
+  if (p.startsWith(QLatin1String("ftp="), Qt::CaseInsensitive)) p = p.mid(4);
+  m_proxy = p;
+}
+
+QString Client::url(const QString& name) const {
+  QString path = m_folder;
+  if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+  path += name;
+  while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+  return QStringLiteral("ftp://") + m_host + QLatin1Char('/') +
+         QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}
+
+void* Client::prepare(const QString& address) {
+  CURL* curl = curl_easy_init();
+  if (!curl) return nullptr;
+  curl_easy_setopt(curl, CURLOPT_URL, address.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_USERNAME, m_user.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, m_agent.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_timeout));
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_timeout));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_timeout));
+  curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
+  if (!m_proxy.isEmpty()) curl_easy_setopt(curl, CURLOPT_PROXY, m_proxy.toUtf8().constData());
+  return curl;
+}
+
+bool Client::perform(void* handle, const QString& what) {
+  CURL* curl = static_cast<CURL*>(handle);
+  char detail[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  const CURLcode code = curl_easy_perform(curl);
+  m_error = int(code);
+  m_errorText = code == CURLE_OK ? QString()
+                                 : what + QStringLiteral(": ") +
+                                       (detail[0] ? QString::fromLocal8Bit(detail)
+                                                  : QString::fromLatin1(curl_easy_strerror(code)));
+  return code == CURLE_OK;
+}
+
+bool Client::connect(const QString& server, const QString& user, const QString& password) {
+  m_host = server.trimmed();
+  m_user = user;
+  m_password = password;
+  m_folder.clear();
+  CURL* curl = static_cast<CURL*>(prepare(QStringLiteral("ftp://") + m_host + QLatin1Char('/')));
+  if (!curl) return m_connected = false;
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  m_connected = perform(curl, m_host);
+  curl_easy_cleanup(curl);
+  return m_connected;
+}
+
+bool Client::setCurrentDirectory(const QString& folder) {
+  m_folder = folder;
+  if (!m_connected) return false;
+  CURL* curl = static_cast<CURL*>(prepare(url(QString()) + (url(QString()).endsWith(QLatin1Char('/')) ? "" : "/")));
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  const bool ok = perform(curl, folder);
+  curl_easy_cleanup(curl);
+  return ok;
+}
+
+QList<Entry> Client::list(const QString& name) {
+  if (!m_connected) return {};
+  CURL* curl = static_cast<CURL*>(prepare(url(name)));
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+  QList<Entry> out;
+  if (perform(curl, name)) {
+    curl_off_t size = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (size >= 0) out.append({name, qint64(size)});
+  }
+  curl_easy_cleanup(curl);
+  return out;
+}
+
+std::optional<QByteArray> Client::read(const QString& name, qint64 maxBytes) {
+  if (!m_connected) return std::nullopt;
+  CURL* curl = static_cast<CURL*>(prepare(url(name)));
+  QByteArray bytes;
+  Sink sink;
+  sink.buffer = &bytes;
+  sink.limit = maxBytes;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_RANGE, QByteArray("0-" + QByteArray::number(maxBytes - 1)).constData());
+  const bool ok = perform(curl, name);
+  curl_easy_cleanup(curl);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+bool Client::download(const QString& name, QIODevice& out, const std::function<void(qint64)>& received) {
+  if (!m_connected) return false;
+  CURL* curl = static_cast<CURL*>(prepare(url(name)));
+  Sink sink;
+  sink.device = &out;
+  sink.received = &received;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  const bool ok = perform(curl, name);
+  curl_easy_cleanup(curl);
+  return ok;
+}
+
+void Client::close() { m_connected = false; }
+
+QString errorText(int code) {
+  if (code == 0) return {};
+  if (code > 0 && code < CURL_LAST) return QString::fromLatin1(curl_easy_strerror(CURLcode(code)));
+  return QStringLiteral("Internet Error ") + QString::number(code);
+}
+
+} // namespace ftp

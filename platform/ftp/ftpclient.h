@@ -1,0 +1,73 @@
+#pragma once
+// An FTP client over libcurl, standing where the Internet classes' FTP class
+// (over WinInet) stood: a proxy, a connection with user and password, a
+// current folder, listings with sizes, and binary reads of remote files.
+// Every transfer is binary. A server that stays silent for `timeout`
+// seconds (5 by default) counts as unreachable: the operation fails.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+namespace ftp {
+
+struct Entry {
+  QString name;
+  qint64 size = -1;
+};
+
+class Client {
+public:
+  explicit Client(const QString& agent = QStringLiteral("Civitect"));
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // "ftp=ftp://host:port", "ftp://host:port" or "host:port"; empty: none.
+  void setProxy(const QString& proxy);
+  void setTimeout(int seconds) { m_timeout = seconds; }
+  // `server`: a host name or address, optionally with ":port" (21 without).
+  bool connect(const QString& server, const QString& user, const QString& password);
+  bool isConnected() const { return m_connected; }
+  // The folder the following names are relative to ("cv6/service").
+  bool setCurrentDirectory(const QString& folder);
+  QString currentDirectory() const { return m_folder; }
+  // The file `name` of the current folder with its size: one entry, or none
+  // when there is no such file.
+  QList<Entry> list(const QString& name);
+  // Up to `maxBytes` bytes from the start of the remote file.
+  std::optional<QByteArray> read(const QString& name, qint64 maxBytes);
+  // Copies the remote file into `out`, calling `received` with the running
+  // total after every piece (it may let the user interface run). False when
+  // the transfer fails or breaks off.
+  bool download(const QString& name, QIODevice& out, const std::function<void(qint64)>& received);
+  void close();
+
+  // The last failure: libcurl's code (0: none) and its text.
+  int errorCode() const { return m_error; }
+  QString errorString() const { return m_errorText; }
+
+protected:
+  // Records a failure the caller found itself (a short transfer).
+  void setFailure(const QString& text) { m_errorText = text; }
+
+private:
+  QString url(const QString& name) const;
+  bool perform(void* curl, const QString& what);
+  void* prepare(const QString& url);
+
+  QString m_agent, m_proxy, m_host, m_user, m_password, m_folder;
+  int m_timeout = 5;
+  bool m_connected = false;
+  int m_error = 0;
+  QString m_errorText;
+};
+
+// The text of an error code: "" for 0, the library's text for a code it
+// knows, else "Internet Error " and the code.
+QString errorText(int code);
+
+} // namespace ftp

@@ -1,0 +1,200 @@
+#include "platform/report/report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "platform/codepage/cp1252.h"
+#include "platform/xbase/table.h"
+
+namespace report {
+
+namespace {
+
+struct Column {
+  QString field, heading;
+  int width = 10;
+  bool right = false;
+};
+
+// The file `name` in `folder`, found without regard to case.
+QString inFolder(const QString& folder, const QString& name) {
+  const QDir dir(folder);
+  for (const QString& entry : dir.entryList(QDir::Files))
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+  return dir.filePath(name);
+}
+
+QString valueText(const xbase::Value& value, const xbase::FieldDef& field) {
+  switch (field.type) {
+  case 'L': return value.asLogical() ? QStringLiteral("Ja") : QStringLiteral("Nein");
+  case 'D': {
+    const QString t = QString::fromStdString(value.asText());
+    return t.size() == 8 ? t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4) : QString();
+  }
+  case 'N': return QString::number(value.asNumber(), 'f', field.decimals);
+  default: return QString::fromStdString(value.asText()).trimmed();
+  }
+}
+
+} // namespace
+
+Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFolder, const QList<TableEntry>& tables)
+    : m_owner(owner) {
+  QFile file(reportFile);
+  if (!file.open(QIODevice::ReadOnly)) {
+    m_error = QStringLiteral("Die Berichtsdatei %1 fehlt.").arg(reportFile);
+    return;
+  }
+  QString section, tableAlias, order, group, groupTitle;
+  QList<Column> columns;
+  for (const QString& raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    if (line.startsWith(QLatin1Char('['))) {
+      section = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).toLower();
+      continue;
+    }
+    const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+    const QString value = line.section(QLatin1Char('='), 1).trimmed();
+    if (section == QLatin1String("report")) {
+      if (key.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0) m_title = value;
+      if (key.compare(QLatin1String("Table"), Qt::CaseInsensitive) == 0) tableAlias = value;
+      if (key.compare(QLatin1String("Order"), Qt::CaseInsensitive) == 0) order = value;
+      if (key.compare(QLatin1String("Group"), Qt::CaseInsensitive) == 0) group = value;
+      if (key.compare(QLatin1String("GroupTitle"), Qt::CaseInsensitive) == 0) groupTitle = value;
+    } else if (section == QLatin1String("columns")) {
+      const QStringList parts = value.split(QLatin1Char(';'));
+      columns.append({key, parts.value(0), std::max(1, parts.value(1).toInt()),
+                      parts.value(2).trimmed().compare(QLatin1String("right"), Qt::CaseInsensitive) == 0});
+    }
+  }
+  if (columns.isEmpty()) {
+    m_error = QStringLiteral("Die Berichtsdatei %1 nennt keine Spalten.").arg(reportFile);
+    return;
+  }
+  const auto entry = std::find_if(tables.begin(), tables.end(), [&](const TableEntry& t) {
+    return t.alias.compare(tableAlias, Qt::CaseInsensitive) == 0;
+  });
+  if (entry == tables.end()) {
+    m_error = QStringLiteral("Der Bericht braucht die Tabelle %1.").arg(tableAlias);
+    return;
+  }
+  try {
+    xbase::OpenOptions options;
+    options.readOnly = true;
+    xbase::Table table(QFile::encodeName(inFolder(dataFolder, entry->table)).toStdString(), options);
+    if (!order.isEmpty()) table.setOrder(order.toStdString());
+    QList<int> fields;
+    for (const Column& c : columns) {
+      const int i = table.fieldIndex(c.field.toStdString());
+      if (i < 0) {
+        m_error = QStringLiteral("Die Tabelle %1 hat kein Feld %2.").arg(entry->table, c.field);
+        return;
+      }
+      fields.append(i);
+    }
+    const int groupField = group.isEmpty() ? -1 : table.fieldIndex(group.toStdString());
+    QString html = QStringLiteral("<h2>%1</h2>").arg(m_title.toHtmlEscaped());
+    const QString head = [&] {
+      QString h = QStringLiteral("<tr>");
+      for (const Column& c : columns)
+        h += QStringLiteral("<th align=\"%1\" width=\"%2%\">%3</th>")
+                 .arg(c.right ? "right" : "left")
+                 .arg(c.width)
+                 .arg(c.heading.toHtmlEscaped());
+      return h + QStringLiteral("</tr>");
+    }();
+    const QString open = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" border=\"0\">");
+    QString current;
+    bool tableOpen = false;
+    for (table.goTop(); !table.eof(); table.skip(1)) {
+      if (groupField >= 0) {
+        const QString value = valueText(table.get(groupField), table.fields()[groupField]);
+        if (!tableOpen || value != current) {
+          if (tableOpen) html += QStringLiteral("</table>");
+          html += QStringLiteral("<h4>%1 %2</h4>").arg(groupTitle.toHtmlEscaped(), value.toHtmlEscaped()) + open + head;
+          current = value;
+          tableOpen = true;
+        }
+      } else if (!tableOpen) {
+        html += open + head;
+        tableOpen = true;
+      }
+      html += QStringLiteral("<tr>");
+      for (int k = 0; k < columns.size(); ++k)
+        html += QStringLiteral("<td align=\"%1\">%2</td>")
+                    .arg(columns[k].right ? "right" : "left")
+                    .arg(valueText(table.get(fields[k]), table.fields()[fields[k]]).toHtmlEscaped());
+      html += QStringLiteral("</tr>");
+    }
+    if (tableOpen) html += QStringLiteral("</table>");
+    m_html = html;
+  } catch (const std::exception& e) {
+    m_error = QString::fromStdString(e.what());
+  }
+}
+
+Report::~Report() = default;
+
+void Report::close() { m_html.clear(); }
+
+QString Report::pdfName(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (info.suffix().compare(QLatin1String("prn"), Qt::CaseInsensitive) == 0 || info.suffix().isEmpty())
+    return info.completeBaseName() + QStringLiteral(".pdf");
+  return fileName;
+}
+
+void Report::render(QTextDocument& document, const QString& title) const {
+  document.setMetaInformation(QTextDocument::DocumentTitle, title);
+  document.setHtml(m_html);
+}
+
+bool Report::writePdf(const QString& path, const QString& title) const {
+  if (!isValid()) return false;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
+  printer.setDocName(title);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setCreator(QStringLiteral("Civitect"));
+  QTextDocument document;
+  render(document, title);
+  document.print(&printer);
+  return QFileInfo(path).size() > 0;
+}
+
+bool Report::print(const QString& title, const QString& fileName, const QString& previewCaption,
+                   const QString& statusText) {
+  if (!isValid()) return false;
+  const QString folder = qEnvironmentVariable("CIVITECT_REPORT_FOLDER");
+  if (!folder.isEmpty()) return writePdf(QDir(folder).filePath(pdfName(fileName)), title);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(title);
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir::home().filePath(pdfName(fileName)));
+  }
+  QPrintPreviewDialog preview(&printer, m_owner);
+  preview.setWindowTitle(previewCaption);
+  if (auto* layout = qobject_cast<QVBoxLayout*>(preview.layout())) {
+    auto* status = new QLabel(statusText, &preview);
+    status->setObjectName(QStringLiteral("status"));
+    layout->addWidget(status);
+  }
+  QTextDocument document;
+  render(document, title);
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) { document.print(target); });
+  preview.exec();
+  return true;
+}
+
+} // namespace report

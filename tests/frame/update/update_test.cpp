@@ -1,0 +1,202 @@
+// The update check against an FTP server on 127.0.0.1 (python3-pyftpdlib,
+// ftpserver.py): the server folder, the version comparison, the question,
+// the download into the service pack's folder, and what a failed or refused
+// download leaves behind.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include "frame/globals/globals.h"
+#include "frame/update/onlineupdate.h"
+#include "lib/kv_class/registryaccess.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "tests/support/testhome.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+struct FolderCase {
+  const char* configured;
+  const char* line;
+  const char* folder;
+};
+
+class FolderRule : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderRule, CompletesTheServerFolderByTheVersionLine) {
+  const FolderCase c = GetParam();
+  EXPECT_EQ(updateFolder(QString::fromLatin1(c.configured), QString::fromLatin1(c.line)), QString::fromLatin1(c.folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FolderRule,
+                         ::testing::Values(FolderCase{"", "6", "cv6/service"}, FolderCase{"eigen/", "6", "eigen/"},
+                                           FolderCase{"", "5", "korva5/"}, FolderCase{"pub/", "5", "pub/korva5/"},
+                                           FolderCase{"pub/", "2000i", "pub/korva2000i/"}, FolderCase{"pub/", "7", "pub/"}));
+
+// A work folder with VERSION.DAT "6 150326" and an FTP server whose
+// cv6/service folder holds version.dat and, when given, a service pack.
+class Update : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root = testsupport::makeTempDir(QStringLiteral("Civitect"));
+    for (const char* sub : {"DBK", "SYS"}) QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    testsupport::writeFile(root + QStringLiteral("/SYS/VERSION.DAT"), "6 150326");
+    INITGLOBALS(winpath::toWindows(root + QStringLiteral("/DBK")));
+    server = testsupport::makeTempDir(QStringLiteral("ftp"));
+    QDir().mkpath(server + QStringLiteral("/cv6/service"));
+    pack = QByteArray();
+    for (int i = 0; i < 7777; ++i) pack.append(char(i * 31 % 251));
+  }
+  void TearDown() override {
+    if (ftpd.state() != QProcess::NotRunning) {
+      ftpd.kill();
+      testsupport::waitForEnd(ftpd, QStringLiteral("the FTP server"));
+    }
+  }
+
+  void serve(const QByteArray& remoteVersion, bool withPack = true, const QStringList& options = {}) {
+    testsupport::writeFile(server + QStringLiteral("/cv6/service/version.dat"), remoteVersion);
+    if (withPack) testsupport::writeFile(server + QStringLiteral("/cv6/service/sp260415.exe"), pack);
+    ftpd.start(QStringLiteral("/usr/bin/python3"),
+               QStringList{QStringLiteral(FTP_SERVER), server, kUpdateUser, kUpdatePassword} + options);
+    ASSERT_TRUE(testsupport::waitUntil("the FTP server's port", [&] {
+      return ftpd.canReadLine() || ftpd.state() == QProcess::NotRunning;
+    }));
+    const int port = ftpd.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0) << ftpd.readAllStandardError().toStdString();
+    RegistryWrite(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("FTPIP"), QStringLiteral("127.0.0.1:%1").arg(port));
+  }
+
+  QString spFolder() const { return root + QStringLiteral("/SP150426/"); }
+  QString workFile() const { return root + QStringLiteral("/DBK/sp260415.exe"); }
+
+  QString root, server;
+  QByteArray pack;
+  QProcess ftpd;
+};
+
+TEST_F(Update, EqualVersionsAreReportedOnlyWhenMessagesAreAskedFor) {
+  serve("6 150326");
+  ui::MessageBoxRecorder boxes;
+  CHKFORUPDATE(false);
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << "the start-up's check is silent";
+  CHKFORUPDATE(true);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Servicepack-Download");
+  EXPECT_EQ(boxes.boxes()[0].text, "Ich habe keine neue Version gefunden!\r\nAuf dem PC installierte Version: 6 150326\r\n"
+                                   "Im Internet verfügbare Version:  6 150326");
+  EXPECT_EQ(boxes.boxes()[0].icon, ui::BoxIcon::Warning);
+}
+
+TEST_F(Update, NewerServicePackDownloadsByteIdenticalIntoItsFolder) {
+  serve("6 150426   ");
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  CHKFORUPDATE(false);
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Civitect Servicepack");
+  EXPECT_EQ(boxes.boxes()[0].text, "Ich habe das Servicepack 150426\r\nzum Download gefunden!\r\n"
+                                   "Soll ich das Servicepack (7777 Bytes) jetzt herunterladen?");
+  EXPECT_EQ(boxes.boxes()[0].buttons, ui::BoxButtons::YesNo);
+  EXPECT_EQ(testsupport::readFile(spFolder() + QStringLiteral("sp260415.exe")), pack);
+  EXPECT_TRUE(boxes.boxes()[1].text.startsWith("Nach Beenden von Civitect\r\nkönnen Sie das Servicepack 150426 durch Start der Datei \r\n\r\n"))
+      << boxes.boxes()[1].text.toStdString();
+  EXPECT_TRUE(boxes.boxes()[1].text.contains(QStringLiteral("SP150426\\sp260415.exe")));
+}
+
+TEST_F(Update, NoDownloadsNothingAndCreatesNoFolder) {
+  serve("6 150426");
+  ui::MessageBoxRecorder boxes({ui::IDNO});
+  CHKFORUPDATE(true);
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(spFolder()));
+  EXPECT_FALSE(QFileInfo::exists(workFile()));
+}
+
+TEST_F(Update, ASecondDownloadGoesIntoTheWorkFolderAndAThirdCheckIsSilent) {
+  serve("6 150426");
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK, ui::IDYES, ui::IDOK});
+    CHKFORUPDATE(false);
+    CHKFORUPDATE(false);
+    EXPECT_EQ(boxes.boxes().size(), 4);
+  }
+  EXPECT_EQ(testsupport::readFile(workFile()), pack) << "the folder existed: the work folder takes it";
+  ui::MessageBoxRecorder boxes;
+  CHKFORUPDATE(true);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(Update, ATransferEndingShortOfTheListedSizeFailsAndLeavesNoFile) {
+  serve("6 150426", true, {QStringLiteral("--short-size")});
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  CHKFORUPDATE(false);
+  ASSERT_FALSE(boxes.boxes().isEmpty());
+  const QString last = boxes.boxes().last().text;
+  EXPECT_TRUE(last.startsWith("Ich konnte das Servicepack 150426\r\nnicht speichern!\r\n(Fehler: ")) << last.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(spFolder() + QStringLiteral("sp260415.exe")));
+  EXPECT_FALSE(QFileInfo::exists(workFile()));
+}
+
+class RemoteDate : public Update, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RemoteDate, NotSixDigitsCountsAsAMissingVersionFile) {
+  // The date looks later than the installed one and the server offers its
+  // service pack: only the date text's form keeps it from being fetched.
+  serve(QByteArray(GetParam()), false);
+  testsupport::writeFile(server + QStringLiteral("/cv6/service/sp270415.exe"), pack);
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  CHKFORUPDATE(true);
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"DBK", "SYS"}));
+  EXPECT_EQ(QDir(root + "/DBK").entryList({"sp*"}, QDir::Files), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RemoteDate,
+                         ::testing::Values("6 150427/../../x", "6 150427\\..\\x", "6 1504279", "6 1504", "6 15o427",
+                                           "6", "6 991399"));
+
+TEST_F(Update, ASilentServerIsUnreachable) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  RegistryWrite(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("FTPIP"),
+                QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+  ui::MessageBoxRecorder boxes;
+  QElapsedTimer timer;
+  timer.start();
+  CHKFORUPDATE(true);
+  EXPECT_LT(timer.elapsed(), 30000);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("Ich konnte keine Verbindung zum Server aufbauen!"));
+}
+
+TEST_F(Update, ALaterLocalVersionIsSilent) {
+  serve("6 150226");
+  ui::MessageBoxRecorder boxes;
+  CHKFORUPDATE(true);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST(DownloadDialog, CaptionBarAndStatusLine) {
+  WDLGMYFTP dialog;
+  EXPECT_EQ(dialog.windowTitle(), "Datei--Download...");
+  EXPECT_EQ(dialog.FTPSTATUS(), "...");
+  dialog.FTPBAR()->setRange(1, 7777 / 2500 + 2);
+  dialog.FTPBAR()->setValue(3);
+  dialog.setFTPSTATUS("Download von Datei sp260415.exe (5000 von 7777 Bytes)");
+  dialog.show();
+  if (const QString screens = qEnvironmentVariable("CIVITECT_SCREENS"); !screens.isEmpty())
+    dialog.grab().save(screens + QStringLiteral("/download.png"));
+}
+
+TEST(InternetError, TextOfACode) {
+  EXPECT_EQ(InternetErrorText(0), "");
+  EXPECT_FALSE(InternetErrorText(7).isEmpty());
+  EXPECT_EQ(InternetErrorText(12345), "Internet Error 12345");
+}
+
+} // namespace
