@@ -66,7 +66,10 @@ void TreeDragDrop::TREEVIEWDRAGBEGIN(QTreeWidgetItem* item, const QPoint& global
   m_image = new QLabel(window);
   m_image->setObjectName(QStringLiteral("DRAGIMAGE"));
   m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
-  m_image->setPixmap(t->viewport()->grab(t->visualItemRect(item)));
+  QRect rect = t->visualItemRect(item);
+  const int used = t->fontMetrics().horizontalAdvance(item->text(0)) + t->iconSize().width() + 12;
+  rect.setWidth(qMin(rect.width(), used));
+  m_image->setPixmap(t->viewport()->grab(rect));
   m_image->adjustSize();
   m_image->move(window->mapFromGlobal(globalPos) + kImageOffset);
   m_image->show();

@@ -18,6 +18,8 @@ QString createObjectTable(const QString& folder, const QList<Row>& rows, const Q
                         {"OBJBEF", 'C', 1, 0},
                         {"BEFEHL", 'C', 30, 0},
                         {"BESCHR", 'M', 10, 0},
+                        {"SYMB", 'C', 40, 0},
+                        {"MITSYMB", 'C', 1, 0},
                         {"USERMOD", 'L', 1, 0}});
   MyServer table(path, false);
   table.CREATEORDER(QStringLiteral("CODE_NR"), QString(), QStringLiteral("UPPER(CODE_NR)"));

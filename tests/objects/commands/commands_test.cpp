@@ -10,6 +10,8 @@
 #include "frame/globals/globals.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "objects/commands/drawcommand.h"
+#include "objects/commands/hiddencommands.h"
+#include "platform/registry/registry.h"
 #include "objects/commands/keynumber.h"
 #include "objects/commands/linetypes.h"
 #include "objects/commands/topobasemodel.h"
@@ -171,6 +173,39 @@ TEST_F(ObjectCommands, NewKeyNumberStopsWhenTheSaveQuestionIsCancelled) {
   changeKeyNumber(*host); // no dialog: the answerer would fail it
   EXPECT_EQ(host->saveQuestions, 1);
   EXPECT_EQ(host->stores, 0);
+}
+
+TEST_F(ObjectCommands, ThePointTableHoldsPointsAndAreasWithSymbols) {
+  {
+    MyServer edit(path, true);
+    edit.SETORDER("CODE_NR");
+    const QList<QStringList> rows = {{"0101000001", "1", "wa_symbol"}, {"0101000002", "1", ""}};
+    for (const QStringList& r : rows) {
+      ASSERT_TRUE(edit.SEEKEXACT(r[0]));
+      edit.FIELDPUT("MITSYMB", r[1]);
+      edit.FIELDPUT("SYMB", r[2]);
+      ASSERT_TRUE(edit.SAVERECORD());
+    }
+    edit.APPEND();
+    edit.FIELDPUT("CODE_NR", "4001000001");
+    edit.FIELDPUT("TYPUS", "Baum");
+    edit.FIELDPUT("FLAECHE", 3);
+    edit.FIELDPUT("SYMB", "baum");
+    ASSERT_TRUE(edit.SAVERECORD());
+  }
+  QTemporaryDir drive;
+  ASSERT_TRUE(registry::writeString(registry::Root::LocalMachine, QString::fromLatin1(winpath::kDriveTableKey), "C:",
+                                    drive.path()));
+  host->selectTreeItem("0101000002");
+  EXPECT_EQ(createPointTable(*host), 2);
+  EXPECT_EQ(host->currentCode(), "0101000002");
+  MyServer points(drive.filePath("cvnt_pt.dbf"), true, true, "DBFNTX");
+  ASSERT_TRUE(points.USED());
+  QStringList rows;
+  for (points.GOTOP(); !points.Eof(); points.SKIP())
+    rows << points.FieldGetTrim("SCHLUESSEL") + "|" + points.FieldGetTrim("BLOCKNAME") + "|" +
+                points.FieldGetTrim("TYPUS") + "|" + points.FieldGetTrim("SYMB");
+  EXPECT_EQ(rows, QStringList({"0101000001||Allgemeines Wohngebiet|wa_symbol", "4001000001||Baum|baum"}));
 }
 
 class TopobaseModel : public AcadFixture {
