@@ -203,6 +203,14 @@ TEST_F(ObjectArchive, AFullFileSystemOffersAnotherChoice) {
   EXPECT_FALSE(QFileInfo::exists("/proc/y.FED"));
 }
 
+TEST_F(ObjectArchive, TheRootHasNoObjectToExport) {
+  host->selectTreeItem("CVNTROOT");
+  EXPECT_TRUE(exportObject(*host).isEmpty()); // no file dialog
+  QString error;
+  EXPECT_FALSE(writeObjectArchive(*host, out.filePath("x.FED"), &error));
+  EXPECT_TRUE(entriesOf(out.path()).isEmpty());
+}
+
 TEST_F(ObjectArchive, ImportHandsEveryRecordToNewWithTheValuesByFieldName) {
   const QString archive = out.filePath("0101000001.FED");
   QString error;

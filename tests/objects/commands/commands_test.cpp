@@ -175,6 +175,16 @@ TEST_F(ObjectCommands, NewKeyNumberStopsWhenTheSaveQuestionIsCancelled) {
   EXPECT_EQ(host->stores, 0);
 }
 
+TEST_F(ObjectCommands, TheRootHasNothingToDrawOrRenumber) {
+  host->selectTreeItem("CVNTROOT");
+  ASSERT_TRUE(host->objectTable()->Eof());
+  ui::MessageBoxRecorder boxes;
+  EXPECT_TRUE(drawObject(host.get(), *host->objectTable()).isEmpty());
+  changeKeyNumber(*host); // no input dialog: the answerer would be missing
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(host->saveQuestions, 0);
+}
+
 TEST_F(ObjectCommands, ThePointTableHoldsPointsAndAreasWithSymbols) {
   {
     MyServer edit(path, true);
