@@ -223,6 +223,18 @@ protected:
   void SetUp() override { makeWorkFolder(iniWithTimeout(2)); }
 };
 
+// A work folder without AutoCAD, as for the Topobase button.
+class LineTypesWithoutAutoCad : public TopobaseModel {};
+
+TEST_F(LineTypesWithoutAutoCad, TheDrawingCountsAsMetric) {
+  // No AutoCAD: MEASUREMENT gives up after the time-out.
+  QTemporaryDir dir;
+  fillSupportFolder(dir.path());
+  const QStringList types = READLINETYPES(QStringList{winpath::toWindows(dir.path())});
+  EXPECT_TRUE(types.contains("ISODASH"));
+  EXPECT_FALSE(types.contains("INCHDASH"));
+}
+
 TEST_F(TopobaseModel, AnEmptyPasswordOpensNothing) {
   ui::MessageBoxRecorder boxes;
   testsupport::ModalAnswerer answerer(typeInto("   "));
