@@ -16,6 +16,7 @@
 #include "acad/acadstart.h"
 #include "balance/flbilindex.h"
 #include "objects/tree/startupchecks.h"
+#include "objects/tree/wdtaobjverw.h"
 #include "frame/about/getversion.h"
 #include "frame/application/errorhandler.h"
 #include "frame/application/krv2000.h"
@@ -87,6 +88,7 @@ KRV2000* KRV2000::START() {
   // 5. The shell window (shown only at the end); it builds project windows
   // and opens the settings dialog of the settings library by its class name.
   registerProjectWindow();
+  registerObjectManagement();
   settings::registerSettingsDialog();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);
