@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
+#include <QSet>
 #include <QtEndian>
 
 namespace cadwidgets {
@@ -133,9 +134,17 @@ QImage readDwgPreview(const QString& nativePath, QString* error) {
 }
 
 QByteArray bitmapEntry(const QImage& image) {
-  QImage source = image.convertToFormat(QImage::Format_RGB32);
-  QImage indexed = source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-  const QImage& out = indexed.colorCount() <= 256 && !indexed.isNull() ? indexed : source;
+  const QImage source = image.convertToFormat(QImage::Format_RGB32);
+  // A palette only when it holds every colour: previews are line drawings
+  // of few colours, and a palette must not change them.
+  QSet<QRgb> colours;
+  for (int y = 0; y < source.height() && colours.size() <= 256; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    for (int x = 0; x < source.width() && colours.size() <= 256; ++x) colours.insert(line[x]);
+  }
+  const QImage out = colours.size() <= 256
+                         ? source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
+                         : source.convertToFormat(QImage::Format_RGB888);
   QByteArray file;
   QBuffer buffer(&file);
   buffer.open(QIODevice::WriteOnly);

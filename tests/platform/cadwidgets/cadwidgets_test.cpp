@@ -29,6 +29,36 @@ QImage samplePicture(int w = 60, int h = 40) {
   return image;
 }
 
+// An 8-bit bitmap entry as AutoCAD writes it: 256 palette entries, the
+// colour count left 0, rows bottom-up padded to four bytes.
+QByteArray fullPaletteEntry(const QImage& picture) {
+  QList<QRgb> palette;
+  QByteArray pixels;
+  for (int y = picture.height() - 1; y >= 0; --y) {
+    QByteArray row;
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb c = picture.pixel(x, y) | 0xFF000000u;
+      if (!palette.contains(c)) palette << c;
+      row.append(char(palette.indexOf(c)));
+    }
+    while (row.size() % 4) row.append('\0');
+    pixels += row;
+  }
+  QByteArray entry(40, '\0');
+  const auto put32 = [&entry](int at, quint32 v) { qToLittleEndian(v, entry.data() + at); };
+  put32(0, 40);
+  put32(4, quint32(picture.width()));
+  put32(8, quint32(picture.height()));
+  qToLittleEndian(quint16(1), entry.data() + 12);
+  qToLittleEndian(quint16(8), entry.data() + 14);
+  put32(20, quint32(pixels.size()));
+  for (int i = 0; i < 256; ++i) {
+    const QRgb c = palette.value(i, qRgb(0, 0, 0));
+    entry.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+  }
+  return entry + pixels;
+}
+
 // A drawing file: signature, header to 0x20, some content, the section.
 QByteArray drawingWith(const QByteArray& signature, const std::function<QByteArray(quint32 at)>& section) {
   QByteArray bytes = signature;
@@ -79,10 +109,9 @@ TEST(DwgPreview, ReadsBackBitmapsAndPngsOfEveryPreviewRelease) {
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
   }
-  // AutoCAD leaves biClrUsed 0 for a full palette: the pixels then start
-  // behind the 2^bits palette entries all the same.
-  QByteArray bmpWithoutColourCount = bitmapEntry(picture);
-  qToLittleEndian(quint32(0), bmpWithoutColourCount.data() + 32);
+  // AutoCAD writes 8-bit previews with a full palette and biClrUsed 0:
+  // the pixels start behind 256 palette entries.
+  const QByteArray bmpWithoutColourCount = fullPaletteEntry(picture);
   ASSERT_LE(qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(bitmapEntry(picture).constData() + 14)), 8)
       << "a picture of few colours is written with a palette";
 
