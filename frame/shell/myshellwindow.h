@@ -158,6 +158,8 @@ public:
   Q_INVOKABLE void CLOSEPROJEKT();
   Q_INVOKABLE void DATEIPROJEKTOEFFNEN();
   Q_INVOKABLE void DATEIPROJEKTEXPLORER();
+  // The new-project wizard (its library registers the window class).
+  Q_INVOKABLE void DATEIPROJEKTNEU();
   QStringList openProjectNames() const;
   // Data reorganisation (menu "&Datenreorganisation"): deletes the index
   // files it can, leaves REORG.TXT for the next start and ends the program.
