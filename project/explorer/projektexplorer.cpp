@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QHeaderView>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopedValueRollback>
 #include <QTimerEvent>
 #include <QTreeView>
 #include <QTreeWidgetItemIterator>
@@ -71,6 +73,8 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget* owner)
   setWindowTitle(QStringLiteral("Projekt-Explorer"));
   resize(780, 460);
   m_tree->setHeaderHidden(true);
+  m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_tree->header()->setStretchLastSection(false);
   m_tree->setDragDropMode(QAbstractItemView::NoDragDrop);
   m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tree->setIconSize({32, 32});
@@ -105,6 +109,8 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget* owner)
   AUTOSIZE();
 }
 
+MNUPROJEKTEXPLORER* PROJEKTEXPLORER::contextMenu() const { return m_menu; }
+
 PROJEKTEXPLORER::~PROJEKTEXPLORER() {
   if (m_timer) killTimer(m_timer);
   if (MYSHELLWINDOW* s = shell(); s && (s->NPROJEKTLADEN() == this || s->NPROJEKTLADEN() == parentWidget()))
@@ -138,6 +144,8 @@ QTreeWidgetItem* PROJEKTEXPLORER::itemBySymbol(const QString& symbol) const {
 }
 
 void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
+  if (m_building) return;
+  const QScopedValueRollback building(m_building, true);
   m_tree->setUpdatesEnabled(false);
   {
     const QSignalBlocker quiet(m_tree);
@@ -404,10 +412,12 @@ void PROJEKTEXPLORER::runMenuEvent(const QString& event) {
 
 void PROJEKTEXPLORER::timerEvent(QTimerEvent* event) {
   if (event->timerId() == m_timer) {
-    if (MYSHELLWINDOW* s = shell(); s && s->PROJEKTCHANGED()) {
+    // The flag goes first: a question of the rebuild runs its own event
+    // loop, where this timer fires again.
+    if (MYSHELLWINDOW* s = shell(); s && s->PROJEKTCHANGED() && !m_building) {
+      s->setPROJEKTCHANGED(false);
       OPENSERVER();
       BUILDTREEVIEWITEMS();
-      s->setPROJEKTCHANGED(false);
       m_tree->setCurrentItem(m_root);
     }
     return;
@@ -429,6 +439,9 @@ void registerProjectExplorer() {
       QMdiSubWindow* sub = frame->addChildWindow(explorer);
       sub->setAttribute(Qt::WA_DeleteOnClose);
       sub->setWindowIcon(explorer->windowIcon());
+      // as large as the frame allows, up to the explorer's own size
+      const QSize room = frame->mdiArea()->viewport()->size();
+      sub->resize(qMin(room.width(), 860), qMin(room.height(), 540));
       sub->show();
     } else {
       explorer->setAttribute(Qt::WA_DeleteOnClose);

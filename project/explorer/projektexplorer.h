@@ -61,7 +61,7 @@ public:
 
   PROJTREEVIEW* tree() const { return m_tree; }
   PROJLISTVIEW* list() const { return m_list; }
-  MNUPROJEKTEXPLORER* contextMenu() const { return m_menu; }
+  MNUPROJEKTEXPLORER* contextMenu() const;
   MyServer* table() const { return m_table; }
   QString currentProject() const { return m_current; }
   // The tree item with that name symbol (without case), null when none.
@@ -102,6 +102,7 @@ private:
   QList<QIcon> m_treeImages;
   int m_timer = 0;
   bool m_sized = false;
+  bool m_building = false;
 };
 
 // Registers the explorer as the window class "PROJEKTEXPLORER": the shell's

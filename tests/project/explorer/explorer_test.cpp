@@ -300,6 +300,10 @@ TEST_F(Explorer, RebuildsWithinASecondAfterTheTableChanged) {
   if (const QString screens = qEnvironmentVariable("CIVITECT_SCREENS"); !screens.isEmpty()) {
     shell->show();
     testsupport::waitForExposed(shell, "the shell window");
+    testsupport::writeFile(folder("Neu", "CAD") + "/Bestandsplan.dwg", QByteArray(48213, 'x'));
+    testsupport::writeFile(folder("Neu", "CAD") + "/Entwurf B-Plan 12.dwg", QByteArray(1302, 'x'));
+    click(e, e->rootItem());
+    shell->grab().save(screens + "/explorer-projects.png");
     click(e, category(e, "Neu", "Zeichnungen"));
     shell->grab().save(screens + "/explorer.png");
   }

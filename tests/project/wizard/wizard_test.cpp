@@ -16,6 +16,7 @@
 #include "project/window/wdtapm.h"
 #include "project/wizard/choosefolder.h"
 #include "project/wizard/wdtaprojektneu.h"
+#include "project/wizard/wsdta_neuesprojektbild.h"
 #include "tests/project/projectworkfolder.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
@@ -120,6 +121,8 @@ TEST_F(Wizard, PagesKeepWhatWasStoredAndEditsProposeFromThem) {
   w.PB_WEITER();
   EXPECT_EQ(w.form()->MLE_INFO->toPlainText(), "Beschreibung");
   if (const QString screens = qEnvironmentVariable("CIVITECT_SCREENS"); !screens.isEmpty()) {
+    QFile::copy(testsupport::sourceDir() + "/../samples/workdir/DBK/ProjNeu.BMP", dbk + "/ProjNeu.BMP");
+    w.form()->PICTURE->reload();
     w.show();
     testsupport::waitForExposed(&w, "the wizard");
     w.grab().save(screens + "/wizard-page8.png");
