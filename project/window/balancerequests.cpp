@@ -11,6 +11,7 @@
 #include "balance/flserver.h"
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbfestsetz.h"
+#include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
@@ -35,7 +36,7 @@ void WDTAPM::closeBalanceTable() {
 
 void WDTAPM::openProfileObjects() {
   if (m_objects) return;
-  m_objects = new dbFestsetz();
+  m_objects = new dbFestsetz(GetCurrentProfile());
   m_objects->setParent(this);
 }
 

@@ -7,6 +7,7 @@
 // dialog and CreateTBDWT come from the exchange library, loaded by name.
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include "acad/acadglobals.h"
 #include "acad/acadsendcommand.h"
@@ -49,10 +50,10 @@ bool WDTAPM::anyBalanceTable(const QString& name) const {
 
 void WDTAPM::endObjectList() {
   if (!m_objectList) return;
-  QWidget* window = m_objectList;
+  QPointer<QWidget> window = m_objectList;
   m_objectList = nullptr;
   if (!ui::invokeMethod(window, QStringLiteral("ENDWINDOW"))) window->close();
-  if (window) window->deleteLater();
+  delete window.data();
 }
 
 void WDTAPM::SHOWOBJLIST(const QVariant& name) {

@@ -8,6 +8,7 @@
 #include "balance/flserver.h"
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
+#include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_server/myserver.h"
 #include "platform/automation/dispatcher.h"
 #include "platform/ui/messagebox.h"
@@ -32,16 +33,18 @@ protected:
       table.FIELDPUT(QStringLiteral("S_PFAD"), winpath::toWindows(sachdaten) + QLatin1Char('\\'));
       ASSERT_TRUE(table.COMMIT());
     }
-    // the current profile's objects: K1 with its values, K2 without
-    const std::string profile = QFile::encodeName(dbk + QStringLiteral("/CVNT.DBF")).toStdString();
-    xbase::Table::create(profile, {{"CODE_NR", 'C', 20, 0}, {"WERT1", 'N', 3, 0}, {"WERT2", 'N', 3, 0},
-                                   {"WERT3", 'N', 3, 0}});
-    xbase::Table objects(profile);
-    for (const auto& [code, values] : {std::pair{"K1", std::array{11, 12, 13}}, std::pair{"K3", std::array{31, 32, 33}}}) {
-      objects.append();
-      objects.put("CODE_NR", xbase::Value::text(code));
-      for (int i = 0; i < 3; ++i) objects.put(i + 1, xbase::Value::number(values[i]));
-      objects.commit();
+    // the current profile's objects: K1 and K3 with their values
+    const QString profile = GetCurrentProfile(true);
+    ASSERT_FALSE(profile.isEmpty());
+    {
+      MyServer objects(profile);
+      ASSERT_TRUE(objects.USED()) << objects.lastError().toStdString();
+      for (const auto& [code, values] : {std::pair{"K1", std::array{11, 12, 13}}, std::pair{"K3", std::array{31, 32, 33}}}) {
+        ASSERT_TRUE(objects.APPEND());
+        objects.FIELDPUT(QStringLiteral("CODE_NR"), QString::fromLatin1(code));
+        for (int i = 0; i < 3; ++i) objects.FIELDPUT(QStringLiteral("WERT%1").arg(i + 1), values[i]);
+        ASSERT_TRUE(objects.COMMIT());
+      }
     }
     registerProjectWindow();
     ui::MessageBoxRecorder quiet;
