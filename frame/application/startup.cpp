@@ -16,6 +16,7 @@
 #include "acad/acadstart.h"
 #include "balance/flbilindex.h"
 #include "objects/tree/startupchecks.h"
+#include "objects/tree/wdtaobjverw.h"
 #include "frame/about/getversion.h"
 #include "frame/application/errorhandler.h"
 #include "frame/application/krv2000.h"
@@ -34,6 +35,9 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
+#include "project/dialogs/wdlgprojektladen.h"
+#include "project/explorer/projektexplorer.h"
+#include "project/wizard/wdtaprojektneu.h"
 #include "project/window/wdtapm.h"
 #include "settings/wdlgextras.h"
 
@@ -87,6 +91,10 @@ KRV2000* KRV2000::START() {
   // 5. The shell window (shown only at the end); it builds project windows
   // and opens the settings dialog of the settings library by its class name.
   registerProjectWindow();
+  registerProjectExplorer();
+  registerProjectDialogs();
+  registerProjectWizard();
+  registerObjectManagement();
   settings::registerSettingsDialog();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);
