@@ -33,7 +33,9 @@ def expect_error(what, kind, function):
 
 
 def point_imports():
-    """The running point-import stand-ins (their program is IMPPOINT)."""
+    """The running point-import stand-ins (their program is IMPPOINT) of this
+    test's home: other test runs on the machine have their own."""
+    home = ("CIVITECT_HOME=" + os.environ.get("CIVITECT_HOME", "")).encode()
     found = 0
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
@@ -41,9 +43,11 @@ def point_imports():
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 argv0 = f.read().split(b"\0")[0]
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environment = f.read().split(b"\0")
         except OSError:
             continue
-        if argv0.endswith(b"/IMPPOINT"):
+        if argv0.endswith(b"/IMPPOINT") and home in environment:
             found += 1
     return found
 
