@@ -350,16 +350,6 @@ def raster_image():
     return cells + '<rect x="4" y="5" width="24" height="24" fill="none" stroke="#37474f" stroke-width="1.5"/>'
 
 
-def project_open():
-    return (folder(fill="#f2c14e", tab="#d99a1e", y=6) +
-            '<path d="M3 26l5-11h22l-5 11z" fill="#fbd77b" stroke="#8a6410" stroke-width="1"/>'
-            '<path d="M11 18h10" stroke="#1f4e79" stroke-width="2"/>')
-
-
-def project_load():
-    return (folder() + '<path d="M16 11v10M11 17l5 5 5-5" fill="none" stroke="#1565c0" stroke-width="2.4"/>')
-
-
 ICONS = {
     # icons
     "AICOCIVITECT": (32, civitect_logo), "AAAAAAPICO": (32, civitect_logo), "ICON": (32, civitect_logo),
@@ -372,7 +362,6 @@ ICONS = {
     "icoSB_User": (16, user),
     "ICOACADMAP": (16, drawing_map), "ICOPM_TEXTE": (16, text_sheet), "ICOPM_TABELLEN": (16, table_sheet),
     "ICOPM_SACHDATEN": (16, database_drum), "ICOPM_MULTIMEDIA": (16, film_strip), "ICOPM_RASTER": (16, raster_image),
-    "ICOPROJEKTOPEN": (32, project_open), "ICOPROJEKTLADEN_VO": (32, project_load),
     # bitmaps
     "ICODRAG": (32, drag), "BMPARROWDOWN": (16, arrow_down),
     "BMPOBJVERWFLAECHE": (64, area), "BMPOBJVERWPUNKT": (64, point), "BMPOBJVERWLINIE": (64, line),
@@ -420,6 +409,9 @@ def emblem(kind, x=17, y=15, s=1.0):
         "media": '<rect x="0" y="0" width="12" height="10" fill="#37474f" stroke="#263238"/>'
                  '<path d="M4 2.5v5l4.5-2.5z" fill="#ffffff"/>'
                  '<path d="M1 1h1M1 9h1M10 1h1M10 9h1" stroke="#ffffff" stroke-width="1"/>',
+        "map": '<path d="M0 2l4-2 4 2 4-2v10l-4 2-4-2-4 2z" fill="#c8e6c9" stroke="#2e7d32"/>'
+               '<path d="M4 0v10M8 2v10" stroke="#2e7d32" stroke-width=".8"/>'
+               '<path d="M1 7l3-2 3 2 4-3" fill="none" stroke="#c62828" stroke-width="1"/>',
     }[kind]
     return f'<g transform="translate({x} {y}) scale({s})">{g}</g>'
 
@@ -432,18 +424,23 @@ def category_file(kind):
     return sheet() + emblem(kind, 10, 13, 1.1)
 
 
-def project_closed():
-    # the closed form of the project window's ICOPROJEKTOPEN
-    return folder(fill="#f2c14e", tab="#d99a1e", y=6) + '<path d="M11 18h10" stroke="#1f4e79" stroke-width="2"/>'
+def project_folder(opened):
+    return category_folder("plan", opened)
+
+
+def project_load():
+    return (folder() + emblem("plan") +
+            '<path d="M4 4h7V1l5 5-5 5V8H4z" fill="#43a047" stroke="#1b5e20" stroke-width=".8"/>')
 
 
 def project_explorer():
     return tree_of_boxes() + emblem("plan", 2, 20, 0.8)
 
 
-# ICOPROJEKTOPEN, ICOPROJEKTLADEN_VO, ICOACADMAP and the tab icons ICOPM_*
-# are the project window's (above).
-PROJECT_ICONS = {"ICOPROJEKTCLOSED": (32, project_closed), "ICOPM_EXPLORER": (32, project_explorer)}
+PROJECT_ICONS = {
+    "ICOPROJEKTOPEN": (32, lambda: project_folder(True)), "ICOPROJEKTCLOSED": (32, lambda: project_folder(False)),
+    "ICOPROJEKTLADEN_VO": (32, project_load), "ICOPM_EXPLORER": (32, project_explorer),
+}
 for _kind, _name, _file in (("drawing", "ZEICHNUNGEN", "ZEICHNUNG"), ("raster", "RASTER", "RASTER"),
                             ("text", "TEXTE", "TEXTE"), ("table", "TABELLEN", "TABELLEN"),
                             ("data", "SACHDAT", "SACHDAT"), ("media", "MM", "MM")):
