@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
-#include "frame/globals/optionallibrary.h" // kTopobaseLibrary: one name program-wide
+#include "frame/globals/optionallibrary.h" // kTopobaseLibrary
 
 class QWidget;
 
