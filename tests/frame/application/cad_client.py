@@ -33,8 +33,9 @@ def expect_error(what, kind, function):
 
 
 def point_imports():
-    """The running point-import stand-ins (their program is IMPPOINT) of this
-    test's home: other test runs on the machine have their own."""
+    """The point-import stand-ins (their program is IMPPOINT) running for this
+    test: those with its CIVITECT_HOME. Other tests and other checkouts may run
+    their own at the same time."""
     home = ("CIVITECT_HOME=" + os.environ.get("CIVITECT_HOME", "")).encode()
     found = 0
     for pid in os.listdir("/proc"):
@@ -43,11 +44,13 @@ def point_imports():
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 argv0 = f.read().split(b"\0")[0]
+            if not argv0.endswith(b"/IMPPOINT"):
+                continue
             with open("/proc/%s/environ" % pid, "rb") as f:
                 environment = f.read().split(b"\0")
         except OSError:
             continue
-        if argv0.endswith(b"/IMPPOINT") and home in environment:
+        if home in environment:
             found += 1
     return found
 
