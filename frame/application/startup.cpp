@@ -16,6 +16,7 @@
 #include "acad/acadstart.h"
 #include "balance/flbilindex.h"
 #include "objects/tree/startupchecks.h"
+#include "objects/tree/wdtaobjverw.h"
 #include "frame/about/getversion.h"
 #include "frame/application/errorhandler.h"
 #include "frame/application/krv2000.h"
@@ -93,6 +94,7 @@ KRV2000* KRV2000::START() {
   registerProjectExplorer();
   registerProjectDialogs();
   registerProjectWizard();
+  registerObjectManagement();
   settings::registerSettingsDialog();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);
