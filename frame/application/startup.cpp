@@ -17,6 +17,7 @@
 #include "balance/flbilindex.h"
 #include "objects/tree/startupchecks.h"
 #include "objects/tree/wdtaobjverw.h"
+#include "objects/windowcommands/objverwcommands.h"
 #include "frame/about/getversion.h"
 #include "frame/application/errorhandler.h"
 #include "frame/application/krv2000.h"
@@ -95,6 +96,7 @@ KRV2000* KRV2000::START() {
   registerProjectDialogs();
   registerProjectWizard();
   registerObjectManagement();
+  registerObjectCommands();
   settings::registerSettingsDialog();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);

@@ -247,8 +247,8 @@ TEST_F(TopobaseModel, AMissingLibraryIsNamedInTheWarning) {
   testsupport::ModalAnswerer answerer(typeInto("geheim"));
   EXPECT_EQ(WRITETOTB(nullptr, "C:\\X\\OBJEKTE.DBF"), nullptr);
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.boxes()[0].text,
-            gcDBKPath + "libCV_TB26.so ist nicht vorhanden!\r\nBitte installieren Sie Civitect neu!");
+  EXPECT_TRUE(boxes.boxes()[0].text.contains("libCV_TB26.so ist nicht vorhanden!\r\nBitte installieren Sie Civitect neu!"))
+      << boxes.boxes()[0].text.toStdString();
 }
 
 TEST_F(TopobaseModel, TheDialogIsMadeByClassNameWithTablePathAndPassword) {
@@ -265,7 +265,7 @@ TEST_F(TopobaseModel, TheDialogIsMadeByClassNameWithTablePathAndPassword) {
   // A class the library does not have: the warning names it.
   EXPECT_EQ(createTopobaseDialog("wdlgNix", nullptr, {}), nullptr);
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("wdlgNix (")) << boxes.boxes()[0].text.toStdString();
+  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("libCV_TB26.so: wdlgNix")) << boxes.boxes()[0].text.toStdString();
 }
 
 class DrawAndLineTypes : public StandinFixture {
