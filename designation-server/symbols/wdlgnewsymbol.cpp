@@ -51,8 +51,12 @@ WDLGNEWSYMBOL::WDLGNEWSYMBOL(SymbolDialogOwner* server, MyServer* table, const Q
 
 WDLGNEWSYMBOL::~WDLGNEWSYMBOL() { delete m_ui; }
 
-void WDLGNEWSYMBOL::showEvent(QShowEvent* event) {
-  MyDialogWindow::showEvent(event);
+void WDLGNEWSYMBOL::setVisible(bool visible) {
+  MyDialogWindow::setVisible(visible);
+  if (!visible) return;
+  // The dialog's focus-in selects the whole edit, as a tab into it would.
+  m_ui->SLECODE->deselect();
+  m_ui->SLECODE->setCursorPosition(3);
   symbols::bringToForeground(this);
 }
 

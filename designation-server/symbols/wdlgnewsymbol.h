@@ -36,8 +36,8 @@ public:
   static QString keyExistsHint();
   static QString blockNameHint();
 
-protected:
-  void showEvent(QShowEvent* event) override;
+  // Shown: in front, the key edit focused with nothing selected.
+  void setVisible(bool visible) override;
 
 private:
   // A user edit of `control`: the key check (key edit) and the OK rule.

@@ -1,0 +1,285 @@
+// The symbol library on a layer of point objects, with the stand-in AutoCAD.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest/QTest>
+
+#include "designation-server/symbols/wdlgdwgchoice.h"
+#include "designation-server/symbols/wdlgnewsymbol.h"
+#include "lib/kv_class/mylistview.h"
+#include "lib/kv_class/registryaccess.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "tests/designation-server/symbols/symbolfixture.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+#include "ui_WDLGDWGCHOICE_VO.h"
+#include "ui_WDLGNEWSYMBOL_VO.h"
+
+namespace {
+
+class SymbolLibrary : public SymbolFixture {
+protected:
+  std::unique_ptr<WDLGDWGCHOICE> open(const QVariant& layer = QStringLiteral("15"), const QVariant& size = QVariant(),
+                                      const QVariant& divisor = QVariant(), const QVariant& group = QVariant(),
+                                      const QVariant& suffix = QVariant()) {
+    return std::make_unique<WDLGDWGCHOICE>(&owner, layer, size, divisor, group, suffix);
+  }
+  QStringList rows(WDLGDWGCHOICE& d) const {
+    QStringList out;
+    MyListView* list = d.form()->LVDWG;
+    for (int row = 0; row < list->ItemCount(); ++row)
+      out << list->value(row, "Objekt").toString().simplified() + " | " + list->value(row, "NAME").toString() + " | " +
+                 list->value(row, "Pfad").toString().mid(winpath::toWindows(root).size() + 1) + " | " + list->value(row, "Nummer").toString();
+    return out;
+  }
+  QString folder(const char* sub) const { return winpath::toWindows(root + "/" + sub); }
+  int rowOf(WDLGDWGCHOICE& d, const QString& objekt) const {
+    for (int row = 0; row < d.form()->LVDWG->ItemCount(); ++row)
+      if (d.form()->LVDWG->value(row, "Objekt").toString().simplified() == objekt) return row;
+    return -1;
+  }
+  void clickRow(WDLGDWGCHOICE& d, int row) {
+    QTreeView* view = d.form()->LVDWG->reportView();
+    const QRect cell = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  int selectedRow(WDLGDWGCHOICE& d) const {
+    const QModelIndexList selected = d.form()->LVDWG->reportView()->selectionModel()->selectedRows();
+    return selected.size() == 1 ? selected.first().row() : -1;
+  }
+  int shownFrame(WDLGDWGCHOICE& d) const {
+    int shown = 0;
+    const QGroupBox* frames[] = {d.form()->GRB1, d.form()->GRB2, d.form()->GRB3, d.form()->GRB4, d.form()->GRB5,
+                                 d.form()->GRB6, d.form()->GRB7, d.form()->GRB8, d.form()->GRB9};
+    for (int k = 0; k < 9; ++k)
+      if (!frames[k]->isHidden()) shown = shown ? -1 : k + 1;
+    return shown;
+  }
+};
+
+} // namespace
+
+TEST_F(SymbolLibrary, ListsThePointObjectsOfTheLayerWhoseDrawingIsOnTheSupportPath) {
+  auto d = open(QStringLiteral("15"), QVariant(), QVariant(), QVariant(), QStringLiteral("Punkte"));
+  EXPECT_EQ(d->windowTitle(), "Symbolbibliothek Ebene 15 Punkte [Ausstattung]");
+  // Sorted by key; the lamp from both folders; two keys on one drawing; no
+  // line object, no object without a drawing, nothing of the next layer.
+  EXPECT_EQ(rows(*d), QStringList({"15010 Laubbaum | BAUM.dwg | SYS\\SUPPORT | 1",
+                                   "15011 Nadelbaum | NADELBAUM.dwg | SYS\\SUPPORT | 2",
+                                   "15020 Straßenleuchte | LEUCHTE.dwg | SYS\\SUPPORT | 3",
+                                   "15020 Straßenleuchte | leuchte.dwg | USR | 4",
+                                   "15030 Sitzbank | Bank.dwg | SYS\\SUPPORT | 5",
+                                   "15031 Parkbank | Bank.dwg | SYS\\SUPPORT | 6",
+                                   "15040 Spielplatz | SPIELPLATZ.dwg | SYS\\SUPPORT | 7",
+                                   "15050 Papierkorb | PAPIERKORB.dwg | SYS\\SUPPORT | 8",
+                                   "15060 Brunnen | BRUNNEN.dwg | SYS\\SUPPORT | 9",
+                                   "15070 Fahrradständer | FAHRRAD.dwg | SYS\\SUPPORT | 10"}));
+  MyListView* list = d->form()->LVDWG;
+  EXPECT_EQ(list->columnSymbols(), QStringList({"Objekt", "NAME", "Pfad", "Nummer", "Dummy"}));
+  EXPECT_TRUE(list->isColumnHidden("Nummer"));
+  EXPECT_EQ(d->symbolList().size(), 10); // every point object of the layer, in key order
+  EXPECT_EQ(d->symbolList()[4].key, "15031     ");
+  EXPECT_EQ(d->symbolList()[4].drawing, "BANK.DWG");
+  // The key stands as stored, padded to the field's width.
+  EXPECT_EQ(list->value(0, "Objekt").toString(), "15010      Laubbaum");
+  // The first page, frame 1, nothing to insert or delete yet.
+  EXPECT_EQ(d->thumbnailFile(1), folder("SYS/SUPPORT") + "\\BAUM.dwg");
+  EXPECT_EQ(d->thumbnailFile(9), folder("SYS/SUPPORT") + "\\BRUNNEN.dwg");
+  EXPECT_EQ(shownFrame(*d), 1);
+  EXPECT_EQ(selectedRow(*d), 0);
+  EXPECT_FALSE(d->form()->PBOK->isEnabled());
+  EXPECT_FALSE(d->form()->PBDELETE->isEnabled());
+  EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(d->form()->VSCDWG->minimum(), 1);
+  EXPECT_EQ(d->form()->VSCDWG->maximum(), 10);
+  EXPECT_EQ(d->form()->VSCDWG->pageStep(), 9);
+}
+
+TEST_F(SymbolLibrary, PagingToTheEndShowsTheLastSymbolAlone) {
+  auto d = open();
+  d->show();
+  d->form()->VSCDWG->setValue(d->form()->VSCDWG->maximum());
+  EXPECT_EQ(d->thumbnailFile(1), folder("SYS/SUPPORT") + "\\FAHRRAD.dwg");
+  for (int k = 2; k <= 9; ++k) EXPECT_TRUE(d->thumbnailFile(k).isEmpty()) << k;
+  EXPECT_EQ(d->form()->FTDWG1->text(), d->thumbnailFile(1));
+  EXPECT_EQ(d->form()->FTVAL->text(), "10");
+  EXPECT_EQ(d->form()->FTMAX->text(), "10");
+  EXPECT_TRUE(d->form()->FTVAL->isHidden());
+}
+
+TEST_F(SymbolLibrary, ThumbnailAndRowSelectEachOther) {
+  auto d = open();
+  d->show();
+  ASSERT_TRUE(testsupport::waitForExposed(d.get(), "the symbol library"));
+  // Thumbnail 4 (the lamp of the user folder) selects its row.
+  QTest::mouseClick(d->thumbnail(4), Qt::LeftButton);
+  EXPECT_EQ(shownFrame(*d), 4);
+  EXPECT_EQ(d->selectedDrawing(), folder("USR") + "\\leuchte.dwg");
+  EXPECT_EQ(selectedRow(*d), 2); // the first row of its object
+  EXPECT_TRUE(d->form()->PBOK->isEnabled());
+  EXPECT_TRUE(d->form()->PBDELETE->isEnabled());
+  // A row scrolls its drawing into thumbnail 1 and marks it.
+  clickRow(*d, 6);
+  EXPECT_EQ(d->form()->VSCDWG->value(), 7);
+  EXPECT_EQ(d->thumbnailFile(1), folder("SYS/SUPPORT") + "\\SPIELPLATZ.dwg");
+  EXPECT_EQ(shownFrame(*d), 1);
+  EXPECT_EQ(d->selectedDrawing(), "SPIELPLATZ.dwg");
+  EXPECT_EQ(d->DWG(), "SPIELPLATZ");
+  // A click below the rows chooses nothing.
+  QTreeView* view = d->form()->LVDWG->reportView();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->viewport()->height() - 2));
+  EXPECT_FALSE(d->form()->PBOK->isEnabled());
+  EXPECT_FALSE(d->form()->PBDELETE->isEnabled());
+}
+
+TEST_F(SymbolLibrary, InsertSendsTheSymbolAtTheChosenSize) {
+  struct Case {
+    QVariant size, divisor;
+    bool repeatedly;
+    const char* objekt;
+    const char* line;
+  };
+  const Case cases[] = {
+      {25, 10, true, "15030 Sitzbank", "(c:6_cv-punkt2 \"15030\" 2.50 1) "},
+      {7, 1, false, "15010 Laubbaum", "(c:6_cv-punkt2 \"15010\" 7.00 0) "},
+      {25, 0, false, "15010 Laubbaum", "(c:6_cv-punkt2 \"15010\" 25.00 0) "},
+      {0.5, QVariant(), false, "15010 Laubbaum", "(c:6_cv-punkt2 \"15010\" 1.00 0) "},
+      {QVariant(), QVariant(), true, "15031 Parkbank", "(c:6_cv-punkt2 \"15030\" 1.0 1) "},
+      {QVariant(), 10, false, "15070 Fahrradständer", "(c:6_cv-punkt2 \"15070\" 1.0 0) "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    clearJournal();
+    auto d = open(QStringLiteral("15"), c.size, c.divisor);
+    d->show();
+    EXPECT_EQ(d->form()->GBVORGABE->isHidden(), !c.size.isValid());
+    EXPECT_EQ(d->form()->HSLVORGABE->isHidden(), !c.size.isValid());
+    d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, QString::fromUtf8(c.objekt)));
+    d->form()->CHKMULTI->setChecked(c.repeatedly);
+    QTest::mouseClick(d->form()->PBOK, Qt::LeftButton);
+    EXPECT_TRUE(d->isEnded());
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(journal(), QStringList({QString::fromUtf8(c.line)}));
+  }
+}
+
+TEST_F(SymbolLibrary, SizeEditAndSliderKeepInStep) {
+  auto d = open(QStringLiteral("15"), 25, 10, QStringLiteral("Kronendurchmesser"));
+  EXPECT_EQ(d->form()->GBVORGABE->title(), "Kronendurchmesser");
+  EXPECT_EQ(d->form()->SLEVORGABE->text(), "25");
+  EXPECT_EQ(d->form()->HSLVORGABE->value(), 25);
+  EXPECT_EQ(d->form()->HSLVORGABE->maximum(), 30);
+  d->form()->SLEVORGABE->clear();
+  QTest::keyClicks(d->form()->SLEVORGABE, "12,5");
+  EXPECT_EQ(d->form()->HSLVORGABE->value(), 12);
+  EXPECT_EQ(d->form()->SLEVORGABE->text(), "12,5"); // the slider does not overwrite what is typed
+  d->form()->HSLVORGABE->setValue(20);
+  EXPECT_EQ(d->form()->SLEVORGABE->text(), "20");
+}
+
+TEST_F(SymbolLibrary, ObjectsWithTheirOwnFunctionAreDrawnByIt) {
+  ASSERT_TRUE(owner.table->SEEKEXACT("15040"));
+  owner.table->FIELDPUT("OBJBEF", "1");
+  owner.table->FIELDPUT("BEFEHL", " c:spielplatz ");
+  ASSERT_TRUE(owner.table->COMMIT());
+  auto d = open(QStringLiteral("15"), 25, 10);
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "15040 Spielplatz"));
+  d->PBOK();
+  EXPECT_EQ(journal(), QStringList({"(c:spielplatz \"15040\") "}));
+}
+
+TEST_F(SymbolLibrary, CancelSendsNothing) {
+  auto d = open(QStringLiteral("15"), 25, 10);
+  d->show();
+  d->LISTVIEWMOUSEBUTTONDOWN(2);
+  QTest::mouseClick(d->form()->PBABBRUCH, Qt::LeftButton);
+  EXPECT_TRUE(d->isEnded());
+  EXPECT_TRUE(d->selectedDrawing().isEmpty());
+  EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(SymbolLibrary, AMissingOrEmptyLayerIsReportedAndListsNothing) {
+  RegistryWrite(HKEY_CURRENT_USER, "SOFTWARE\\Terravid\\Civitect\\Korvalis6", "CurrentProfile", "Standard");
+  const struct {
+    const char* layer;
+    const char* text;
+  } cases[] = {{"17", "Ich habe im aktuellen Objektprofil (Standard) die Ebene >17< nicht gefunden!"},
+               {"", "Ich habe im aktuellen Objektprofil (Standard) die Ebene >< nicht gefunden!"}};
+  for (const auto& c : cases) {
+    ui::MessageBoxRecorder boxes;
+    auto d = open(QString::fromLatin1(c.layer));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Symbolbibliothek");
+    EXPECT_EQ(boxes.boxes()[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(boxes.boxes()[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(d->form()->LVDWG->ItemCount(), 0);
+    EXPECT_TRUE(d->thumbnailFile(1).isEmpty());
+    EXPECT_FALSE(d->form()->PBOK->isEnabled());
+  }
+}
+
+TEST_F(SymbolLibrary, DeleteUnderAnotherUsersLockKeepsTheRecord) {
+  MyServer other(owner.path);
+  ASSERT_TRUE(other.SETORDER("CODE_NR"));
+  ASSERT_TRUE(other.SEEKEXACT("15030"));
+  ASSERT_TRUE(other.RLOCK());
+  auto d = open();
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "15030 Sitzbank"));
+  ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK, ui::IDNO});
+  d->PBDELETE();
+  // Both objects of the drawing are offered; the locked one stays.
+  ASSERT_EQ(boxes.texts(), QStringList({"Soll ich das Symbol mit der Schlüsselnummer 15030\r\n für Sitzbank wirklich löschen?",
+                                        "Ich konnte das Symbol nicht löschen!\r\nDer Datensatz ist von einem anderen Benutzer gesperrt!",
+                                        "Soll ich das Symbol mit der Schlüsselnummer 15031\r\n für Parkbank wirklich löschen?"}));
+  EXPECT_EQ(boxes.captions(), QStringList({"Symbol löschen", "Symbol löschen", "Symbol löschen"}));
+  EXPECT_EQ(d->form()->LVDWG->ItemCount(), 10);
+  other.UNLOCK();
+  const QStringList records = dbfreadRecords();
+  EXPECT_TRUE(records.contains("15030|Sitzbank|3|BANK|0000000000|")) << records.join("\n").toStdString();
+  EXPECT_FALSE(records.filter("deleted").size());
+}
+
+TEST_F(SymbolLibrary, DeletedObjectLeavesBothListsSoALaterInsertSendsTheOther) {
+  auto d = open();
+  d->show();
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "15030 Sitzbank"));
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  d->PBDELETE();
+  ASSERT_EQ(boxes.boxes().size(), 1); // the selection moved to thumbnail 1: 15031 is not asked
+  EXPECT_EQ(rowOf(*d, "15030 Sitzbank"), -1);
+  EXPECT_EQ(d->form()->LVDWG->ItemCount(), 9);
+  EXPECT_EQ(d->form()->VSCDWG->maximum(), 9);
+  EXPECT_EQ(d->selectedDrawing(), folder("SYS/SUPPORT") + "\\BAUM.dwg");
+  EXPECT_FALSE(d->form()->PBOK->isEnabled());
+  EXPECT_TRUE(dbfreadRecords().contains("15030|Sitzbank|3|BANK|0000000000||deleted"));
+  // The same drawing now inserts the other object that uses it.
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "15031 Parkbank"));
+  d->PBOK();
+  EXPECT_EQ(journal(), QStringList({"(c:6_cv-punkt2 \"15031\" 1.0 0) "}));
+}
+
+TEST_F(SymbolLibrary, TheLibraryComesBackHoweverTheNewSymbolDialogEnds) {
+  auto d = open();
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGNEWSYMBOL>([&](WDLGNEWSYMBOL* n) {
+      EXPECT_FALSE(d->isVisible()); // hidden while the new-symbol dialog is open
+      EXPECT_EQ(n->form()->SLECODE->text(), "15");
+      n->close(); // the close box
+    }));
+    QTest::mouseClick(d->form()->PBNEU, Qt::LeftButton);
+    answered = answerer.answered().size() == 1;
+    EXPECT_TRUE(d->isVisible());
+    d->PBABBRUCH();
+  });
+  EXPECT_EQ(d->run(), 2);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(journal().isEmpty());
+}
