@@ -117,6 +117,11 @@ WDLGDWGCHOICE::WDLGDWGCHOICE(SymbolDialogOwner* owner, const QVariant& layerKey,
   }
   SHOWPREVIEW();
 
+  // The frame that marks the chosen thumbnail stands out as a selection does.
+  for (QGroupBox* frame : {m_ui->GRB1, m_ui->GRB2, m_ui->GRB3, m_ui->GRB4, m_ui->GRB5, m_ui->GRB6, m_ui->GRB7,
+                           m_ui->GRB8, m_ui->GRB9})
+    frame->setStyleSheet(QStringLiteral("QGroupBox { border: 2px solid palette(highlight); margin: 0px; }"));
+
   // 16: frame 1 and the first drawing chosen, but nothing to insert yet.
   HIDEGROUPBOX();
   OCXDWGCLICK(1);
