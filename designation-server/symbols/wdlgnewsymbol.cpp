@@ -22,6 +22,9 @@ QString WDLGNEWSYMBOL::enterKeyHint() { return QStringLiteral("Bitte geben Sie e
 QString WDLGNEWSYMBOL::keyExistsHint() {
   return QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen anderen Wert ein!");
 }
+QString WDLGNEWSYMBOL::keyTooLongHint(int width) {
+  return QStringLiteral("Die Schlüsselnummer darf höchstens %1 Zeichen haben!").arg(width);
+}
 QString WDLGNEWSYMBOL::blockNameHint() {
   return QStringLiteral("Der Blockname ist ein Dateiname ohne Verzeichnis: Zeichen wie / \\ : * ? \" < > | ; , = ` "
                         "sind darin nicht erlaubt!");
@@ -32,15 +35,17 @@ WDLGNEWSYMBOL::WDLGNEWSYMBOL(SymbolDialogOwner* server, MyServer* table, const Q
       m_keyHint(enterKeyHint()), m_table(table), m_server(server) {
   m_ui->setupUi(this);
   prepareForm();
-  // The edits hold no more than their fields: a longer key would be cut on
-  // the way into the table and could meet another object's key there.
+  // The description and the block name hold no more than their fields (a
+  // cut block name would name another file); the key is checked instead,
+  // since blanks around it do not count.
   const std::pair<QLineEdit*, const char*> edits[] = {
-      {m_ui->SLECODE, "CODE_NR"}, {m_ui->SLETYPUS, "TYPUS"}, {m_ui->SLEBLOCKNAME, "SYMB"}};
+      {m_ui->SLECODE, nullptr}, {m_ui->SLETYPUS, "TYPUS"}, {m_ui->SLEBLOCKNAME, "SYMB"}};
   for (const auto& [edit, field] : edits) {
-    const int length = m_table ? m_table->FIELDSPEC(QString::fromLatin1(field)).length : 0;
+    const int length = m_table && field ? m_table->FIELDSPEC(QString::fromLatin1(field)).length : 0;
     if (length > 0) edit->setMaxLength(length);
     connect(edit, &QLineEdit::textEdited, this, [this, edit = edit] { EDITCHANGE(edit); });
   }
+  m_keyWidth = m_table ? m_table->FIELDSPEC(QStringLiteral("CODE_NR")).length : 0;
   m_ui->SLECODE->setText(startKey);
   m_ui->SLECODE->setFocus();
   m_ui->SLECODE->setSelection(3, 0);
@@ -72,8 +77,11 @@ bool WDLGNEWSYMBOL::keyExists() const {
 
 void WDLGNEWSYMBOL::EDITCHANGE(QObject* control) {
   if (control == m_ui->SLECODE) {
-    m_keyAccepted = !(keyExists() || keyNumber().size() <= 4);
-    m_keyHint = m_keyAccepted ? QString() : keyExistsHint();
+    // A key longer than the field would be cut on the way into the table and
+    // could meet another object's key there.
+    const bool tooLong = m_keyWidth > 0 && keyNumber().size() > m_keyWidth;
+    m_keyAccepted = !(keyExists() || keyNumber().size() <= 4 || tooLong);
+    m_keyHint = m_keyAccepted ? QString() : tooLong ? keyTooLongHint(m_keyWidth) : keyExistsHint();
   }
   updateHintAndOk();
 }

@@ -34,6 +34,7 @@ public:
   // The hint lines.
   static QString enterKeyHint();
   static QString keyExistsHint();
+  static QString keyTooLongHint(int width);
   static QString blockNameHint();
 
   // Shown: in front, the key edit focused with nothing selected.
@@ -51,6 +52,7 @@ private:
   Ui::WDLGNEWSYMBOL_VO* m_ui;
   bool m_keyAccepted = false;
   QString m_keyHint;
+  int m_keyWidth = 0; // of CODE_NR
   MyServer* m_table;
   SymbolDialogOwner* m_server;
 };

@@ -1,36 +1,12 @@
 #include "tests/designation-server/symbols/symbolfixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include "platform/winpath/winpath.h"
-#include "platform/xbase/table.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
-
-namespace {
-
-struct Row {
-  const char* key;
-  const char* name;
-  int kind;
-  const char* symbol;
-};
-
-// Layer 15 and a neighbour. Two keys share BANK; LEUCHTE lies in two
-// folders; FINDLING has no drawing; the hedge is a line.
-const Row kRows[] = {
-    {"14000", "Verkehrsflächen", 1, ""},   {"14010", "Poller", 3, "POLLER"},
-    {"15000", "Ausstattung", 1, ""},       {"15010", "Laubbaum", 3, "BAUM"},
-    {"15011", "Nadelbaum", 3, "NADELBAUM"}, {"15020", "Straßenleuchte", 3, "LEUCHTE"},
-    {"15030", "Sitzbank", 3, "BANK"},      {"15031", "Parkbank", 3, "bank"},
-    {"15040", "Spielplatz", 3, "SPIELPLATZ"}, {"15050", "Papierkorb", 3, "PAPIERKORB"},
-    {"15060", "Brunnen", 3, "BRUNNEN"},    {"15070", "Fahrradständer", 3, "FAHRRAD"},
-    {"15080", "Hecke", 2, "HECKE"},        {"15090", "Findling", 3, "FINDLING"},
-    {"X15AB", "Sonderobjekt", 3, "SONDER"}, {"16000", "Gewässer", 1, ""},
-};
-
-} // namespace
 
 void TestOwner::openProfileTable() {
   ++opens;
@@ -41,35 +17,23 @@ void TestOwner::openProfileTable() {
 void SymbolFixture::SetUp() {
   makeWorkFolder(iniWithTimeout(5));
   ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/SYS/SUPPORT")));
-  owner.path = root + QStringLiteral("/DBK/OBJPROF1.DBF");
-  owner.folder = dbk.toUpper();
-  using xbase::FieldDef;
-  xbase::Table::create(owner.path.toStdString(),
-                       {{"CODE_NR", 'C', 10}, {"TYPUS", 'C', 60}, {"FLAECHE", 'N', 1}, {"SYMB", 'C', 20},
-                        {"OBJBEF", 'C', 1}, {"BEFEHL", 'C', 30}, {"L_N_NAM", 'C', 30}, {"L_N_FAR", 'C', 3},
-                        {"L_N_LTP", 'C', 30}, {"L_N_LSTARK", 'N', 4}, {"L_N_PLOT", 'N', 1}, {"S_WIN", 'C', 10},
-                        {"S_X_FACT", 'C', 10}, {"S_Y_FACT", 'C', 10}, {"M_SCAL", 'C', 1}, {"LTSCALE_N", 'C', 10},
-                        {"PARENT_ID", 'C', 10}});
-  {
-    xbase::Table t(owner.path.toStdString(), {false, false, "DBFCDX"});
-    t.createOrder("CODE_NR", "upper(code_nr)");
-    for (const Row& row : kRows) {
-      t.append();
-      t.put("CODE_NR", xbase::Value::text(row.key));
-      t.put("TYPUS", xbase::Value::text(row.name));
-      t.put("FLAECHE", xbase::Value::number(row.kind));
-      t.put("SYMB", xbase::Value::text(row.symbol));
-      t.put("PARENT_ID", xbase::Value::text("0000000000"));
-    }
+  // The demo's master table is the profile: its layer "16" holds the points.
+  for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
+    const QString to = root + QStringLiteral("/DBK/CIVITECT") + QLatin1String(ext);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CIVITECT_MASTER_DIR "/CIVITECT") + QLatin1String(ext), to)) << ext;
+    QFile(to).setPermissions(QFile(to).permissions() | QFileDevice::WriteOwner);
   }
+  owner.path = root + QStringLiteral("/DBK/CIVITECT.DBF");
+  owner.folder = dbk.toUpper();
   owner.openProfileTable();
   owner.opens = 0;
   ASSERT_TRUE(owner.table->USED()) << owner.table->lastError().toStdString();
 
-  for (const char* name : {"BAUM", "NADELBAUM", "LEUCHTE", "Bank", "SPIELPLATZ", "PAPIERKORB", "BRUNNEN", "FAHRRAD",
-                           "POLLER", "HECKE"})
+  // The demo's symbol drawings; the lamp also in the user folder, in capitals.
+  for (const char* name : {"sy-laubbaum", "sy-nadelbaum", "sy-obstbaum", "sy-leuchte", "sy-mastleuchte", "sy-bank",
+                           "sy-spielplatz", "sy-papierkorb", "sy-brunnen", "sy-fahrrad"})
     writeDrawing(QStringLiteral("SYS/SUPPORT"), QString::fromLatin1(name));
-  writeDrawing(QStringLiteral("USR"), QStringLiteral("leuchte"));
+  writeDrawing(QStringLiteral("USR"), QStringLiteral("SY-LEUCHTE"));
   testsupport::writeFile(root + QStringLiteral("/SYS/SUPPORT/LIESMICH.TXT"), "kein Symbol");
 
   registerStandin(16);

@@ -1,9 +1,9 @@
 #pragma once
-// The symbol dialogs' fixture: a work folder with an object profile of one
-// layer of point objects ("15": trees, lamps, benches, play areas), their
-// drawings in SYS\SUPPORT (the lamp also in USR), the stand-in AutoCAD with
-// an open drawing and those two folders as its support path, and an owner
-// that plays the server object.
+// The symbol dialogs' fixture: a work folder whose object profile is the
+// demo's master table (its layer "16" of point objects: trees, lamps,
+// benches, a play area ...), the layer's drawings in SYS\SUPPORT (the lamp
+// also in USR), the stand-in AutoCAD with an open drawing and those two
+// folders as its support path, and an owner that plays the server object.
 #include <memory>
 
 #include "designation-server/symbols/symboldialogowner.h"

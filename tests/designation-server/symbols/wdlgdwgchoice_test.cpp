@@ -26,7 +26,7 @@ namespace {
 
 class SymbolLibrary : public SymbolFixture {
 protected:
-  std::unique_ptr<WDLGDWGCHOICE> open(const QVariant& layer = QStringLiteral("15"), const QVariant& size = QVariant(),
+  std::unique_ptr<WDLGDWGCHOICE> open(const QVariant& layer = QStringLiteral("16"), const QVariant& size = QVariant(),
                                       const QVariant& divisor = QVariant(), const QVariant& group = QVariant(),
                                       const QVariant& suffix = QVariant()) {
     return std::make_unique<WDLGDWGCHOICE>(&owner, layer, size, divisor, group, suffix);
@@ -67,38 +67,39 @@ protected:
 } // namespace
 
 TEST_F(SymbolLibrary, ListsThePointObjectsOfTheLayerWhoseDrawingIsOnTheSupportPath) {
-  auto d = open(QStringLiteral("15"), QVariant(), QVariant(), QVariant(), QStringLiteral("Punkte"));
-  EXPECT_EQ(d->windowTitle(), "Symbolbibliothek Ebene 15 Punkte [Ausstattung]");
+  auto d = open(QStringLiteral("16"), QVariant(), QVariant(), QVariant(), QStringLiteral("Punkte"));
+  EXPECT_EQ(d->windowTitle(), "Symbolbibliothek Ebene 16 Punkte [Ausstattung von Grün- und Verkehrsflächen]");
   // Sorted by key; the lamp from both folders; two keys on one drawing; no
   // line object, no object without a drawing, nothing of the next layer.
-  EXPECT_EQ(rows(*d), QStringList({"15010 Laubbaum | BAUM.dwg | SYS\\SUPPORT | 1",
-                                   "15011 Nadelbaum | NADELBAUM.dwg | SYS\\SUPPORT | 2",
-                                   "15020 Straßenleuchte | LEUCHTE.dwg | SYS\\SUPPORT | 3",
-                                   "15020 Straßenleuchte | leuchte.dwg | USR | 4",
-                                   "15030 Sitzbank | Bank.dwg | SYS\\SUPPORT | 5",
-                                   "15031 Parkbank | Bank.dwg | SYS\\SUPPORT | 6",
-                                   "15040 Spielplatz | SPIELPLATZ.dwg | SYS\\SUPPORT | 7",
-                                   "15050 Papierkorb | PAPIERKORB.dwg | SYS\\SUPPORT | 8",
-                                   "15060 Brunnen | BRUNNEN.dwg | SYS\\SUPPORT | 9",
-                                   "15070 Fahrradständer | FAHRRAD.dwg | SYS\\SUPPORT | 10"}));
+  EXPECT_EQ(rows(*d), QStringList({"1601000000 Laubbaum | sy-laubbaum.dwg | SYS\\SUPPORT | 1",
+                                   "1602000000 Nadelbaum | sy-nadelbaum.dwg | SYS\\SUPPORT | 2",
+                                   "1603000000 Obstbaum | sy-obstbaum.dwg | SYS\\SUPPORT | 3",
+                                   "1604000000 Straßenleuchte | sy-leuchte.dwg | SYS\\SUPPORT | 4",
+                                   "1604000000 Straßenleuchte | SY-LEUCHTE.dwg | USR | 5",
+                                   "1605000000 Mastleuchte | sy-mastleuchte.dwg | SYS\\SUPPORT | 6",
+                                   "1606000000 Sitzbank | sy-bank.dwg | SYS\\SUPPORT | 7",
+                                   "1607000000 Parkbank mit Lehne | sy-bank.dwg | SYS\\SUPPORT | 8",
+                                   "1608000000 Spielplatz | sy-spielplatz.dwg | SYS\\SUPPORT | 9",
+                                   "1609000000 Papierkorb | sy-papierkorb.dwg | SYS\\SUPPORT | 10",
+                                   "1610000000 Brunnen | sy-brunnen.dwg | SYS\\SUPPORT | 11",
+                                   "1611000000 Fahrradständer | sy-fahrrad.dwg | SYS\\SUPPORT | 12"}));
   MyListView* list = d->form()->LVDWG;
   EXPECT_EQ(list->columnSymbols(), QStringList({"Objekt", "NAME", "Pfad", "Nummer", "Dummy"}));
   EXPECT_TRUE(list->isColumnHidden("Nummer"));
-  EXPECT_EQ(d->symbolList().size(), 10); // every point object of the layer, in key order
-  EXPECT_EQ(d->symbolList()[4].key, "15031     ");
-  EXPECT_EQ(d->symbolList()[4].drawing, "BANK.DWG");
-  // The key stands as stored, padded to the field's width.
-  EXPECT_EQ(list->value(0, "Objekt").toString(), "15010      Laubbaum");
+  EXPECT_EQ(d->symbolList().size(), 12); // every point object of the layer, in key order
+  EXPECT_EQ(d->symbolList()[6].key, "1607000000");
+  EXPECT_EQ(d->symbolList()[6].drawing, "SY-BANK.DWG");
+  EXPECT_EQ(d->symbolList()[11].drawing, "SY-FINDLING.DWG");
   // The first page, frame 1, nothing to insert or delete yet.
-  EXPECT_EQ(d->thumbnailFile(1), folder("SYS/SUPPORT") + "\\BAUM.dwg");
-  EXPECT_EQ(d->thumbnailFile(9), folder("SYS/SUPPORT") + "\\BRUNNEN.dwg");
+  EXPECT_EQ(d->thumbnailFile(1), folder("SYS/SUPPORT") + "\\sy-laubbaum.dwg");
+  EXPECT_EQ(d->thumbnailFile(9), folder("SYS/SUPPORT") + "\\sy-spielplatz.dwg");
   EXPECT_EQ(shownFrame(*d), 1);
   EXPECT_EQ(selectedRow(*d), 0);
   EXPECT_FALSE(d->form()->PBOK->isEnabled());
   EXPECT_FALSE(d->form()->PBDELETE->isEnabled());
   EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(d->form()->VSCDWG->minimum(), 1);
-  EXPECT_EQ(d->form()->VSCDWG->maximum(), 10);
+  EXPECT_EQ(d->form()->VSCDWG->maximum(), 12);
   EXPECT_EQ(d->form()->VSCDWG->pageStep(), 9);
 }
 
@@ -106,11 +107,11 @@ TEST_F(SymbolLibrary, PagingToTheEndShowsTheLastSymbolAlone) {
   auto d = open();
   d->show();
   d->form()->VSCDWG->setValue(d->form()->VSCDWG->maximum());
-  EXPECT_EQ(d->thumbnailFile(1), folder("SYS/SUPPORT") + "\\FAHRRAD.dwg");
+  EXPECT_EQ(d->thumbnailFile(1), folder("SYS/SUPPORT") + "\\sy-fahrrad.dwg");
   for (int k = 2; k <= 9; ++k) EXPECT_TRUE(d->thumbnailFile(k).isEmpty()) << k;
   EXPECT_EQ(d->form()->FTDWG1->text(), d->thumbnailFile(1));
-  EXPECT_EQ(d->form()->FTVAL->text(), "10");
-  EXPECT_EQ(d->form()->FTMAX->text(), "10");
+  EXPECT_EQ(d->form()->FTVAL->text(), "12");
+  EXPECT_EQ(d->form()->FTMAX->text(), "12");
   EXPECT_TRUE(d->form()->FTVAL->isHidden());
 }
 
@@ -118,20 +119,23 @@ TEST_F(SymbolLibrary, ThumbnailAndRowSelectEachOther) {
   auto d = open();
   d->show();
   ASSERT_TRUE(testsupport::waitForExposed(d.get(), "the symbol library"));
-  // Thumbnail 4 (the lamp of the user folder) selects its row.
-  QTest::mouseClick(d->thumbnail(4), Qt::LeftButton);
-  EXPECT_EQ(shownFrame(*d), 4);
-  EXPECT_EQ(d->selectedDrawing(), folder("USR") + "\\leuchte.dwg");
-  EXPECT_EQ(selectedRow(*d), 2); // the first row of its object
+  // Thumbnail 5 (the lamp of the user folder) selects its row.
+  QTest::mouseClick(d->thumbnail(5), Qt::LeftButton);
+  EXPECT_EQ(shownFrame(*d), 5);
+  EXPECT_EQ(d->selectedDrawing(), folder("USR") + "\\SY-LEUCHTE.dwg");
+  EXPECT_EQ(selectedRow(*d), 3); // the first row of its object
+  // Thumbnail 8 selects the row of its object (its drawing serves two).
+  QTest::mouseClick(d->thumbnail(8), Qt::LeftButton);
+  EXPECT_EQ(selectedRow(*d), 6);
   EXPECT_TRUE(d->form()->PBOK->isEnabled());
   EXPECT_TRUE(d->form()->PBDELETE->isEnabled());
   // A row scrolls its drawing into thumbnail 1 and marks it.
-  clickRow(*d, 6);
-  EXPECT_EQ(d->form()->VSCDWG->value(), 7);
-  EXPECT_EQ(d->thumbnailFile(1), folder("SYS/SUPPORT") + "\\SPIELPLATZ.dwg");
+  clickRow(*d, 8);
+  EXPECT_EQ(d->form()->VSCDWG->value(), 9);
+  EXPECT_EQ(d->thumbnailFile(1), folder("SYS/SUPPORT") + "\\sy-spielplatz.dwg");
   EXPECT_EQ(shownFrame(*d), 1);
-  EXPECT_EQ(d->selectedDrawing(), "SPIELPLATZ.dwg");
-  EXPECT_EQ(d->DWG(), "SPIELPLATZ");
+  EXPECT_EQ(d->selectedDrawing(), "sy-spielplatz.dwg");
+  EXPECT_EQ(d->DWG(), "SY-SPIELPLATZ");
   // A click below the rows chooses nothing.
   QTreeView* view = d->form()->LVDWG->reportView();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->viewport()->height() - 2));
@@ -147,17 +151,17 @@ TEST_F(SymbolLibrary, InsertSendsTheSymbolAtTheChosenSize) {
     const char* line;
   };
   const Case cases[] = {
-      {25, 10, true, "15030 Sitzbank", "(c:6_cv-punkt2 \"15030\" 2.50 1) "},
-      {7, 1, false, "15010 Laubbaum", "(c:6_cv-punkt2 \"15010\" 7.00 0) "},
-      {25, 0, false, "15010 Laubbaum", "(c:6_cv-punkt2 \"15010\" 25.00 0) "},
-      {0.5, QVariant(), false, "15010 Laubbaum", "(c:6_cv-punkt2 \"15010\" 1.00 0) "},
-      {QVariant(), QVariant(), true, "15031 Parkbank", "(c:6_cv-punkt2 \"15030\" 1.0 1) "},
-      {QVariant(), 10, false, "15070 Fahrradständer", "(c:6_cv-punkt2 \"15070\" 1.0 0) "},
+      {25, 10, true, "1606000000 Sitzbank", "(c:6_cv-punkt2 \"1606000000\" 2.50 1) "},
+      {7, 1, false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 7.00 0) "},
+      {25, 0, false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 25.00 0) "},
+      {0.5, QVariant(), false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 1.00 0) "},
+      {QVariant(), QVariant(), true, "1607000000 Parkbank mit Lehne", "(c:6_cv-punkt2 \"1606000000\" 1.0 1) "},
+      {QVariant(), 10, false, "1611000000 Fahrradständer", "(c:6_cv-punkt2 \"1611000000\" 1.0 0) "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     clearJournal();
-    auto d = open(QStringLiteral("15"), c.size, c.divisor);
+    auto d = open(QStringLiteral("16"), c.size, c.divisor);
     d->show();
     EXPECT_EQ(d->form()->GBVORGABE->isHidden(), !c.size.isValid());
     EXPECT_EQ(d->form()->HSLVORGABE->isHidden(), !c.size.isValid());
@@ -171,7 +175,7 @@ TEST_F(SymbolLibrary, InsertSendsTheSymbolAtTheChosenSize) {
 }
 
 TEST_F(SymbolLibrary, SizeEditAndSliderKeepInStep) {
-  auto d = open(QStringLiteral("15"), 25, 10, QStringLiteral("Kronendurchmesser"));
+  auto d = open(QStringLiteral("16"), 25, 10, QStringLiteral("Kronendurchmesser"));
   EXPECT_EQ(d->form()->GBVORGABE->title(), "Kronendurchmesser");
   EXPECT_EQ(d->form()->SLEVORGABE->text(), "25");
   EXPECT_EQ(d->form()->HSLVORGABE->value(), 25);
@@ -185,18 +189,18 @@ TEST_F(SymbolLibrary, SizeEditAndSliderKeepInStep) {
 }
 
 TEST_F(SymbolLibrary, ObjectsWithTheirOwnFunctionAreDrawnByIt) {
-  ASSERT_TRUE(owner.table->SEEKEXACT("15040"));
+  ASSERT_TRUE(owner.table->SEEKEXACT("1608000000"));
   owner.table->FIELDPUT("OBJBEF", "1");
   owner.table->FIELDPUT("BEFEHL", " c:spielplatz ");
   ASSERT_TRUE(owner.table->COMMIT());
-  auto d = open(QStringLiteral("15"), 25, 10);
-  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "15040 Spielplatz"));
+  auto d = open(QStringLiteral("16"), 25, 10);
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "1608000000 Spielplatz"));
   d->PBOK();
-  EXPECT_EQ(journal(), QStringList({"(c:spielplatz \"15040\") "}));
+  EXPECT_EQ(journal(), QStringList({"(c:spielplatz \"1608000000\") "}));
 }
 
 TEST_F(SymbolLibrary, CancelSendsNothing) {
-  auto d = open(QStringLiteral("15"), 25, 10);
+  auto d = open(QStringLiteral("16"), 25, 10);
   d->show();
   d->LISTVIEWMOUSEBUTTONDOWN(2);
   QTest::mouseClick(d->form()->PBABBRUCH, Qt::LeftButton);
@@ -228,41 +232,41 @@ TEST_F(SymbolLibrary, AMissingOrEmptyLayerIsReportedAndListsNothing) {
 TEST_F(SymbolLibrary, DeleteUnderAnotherUsersLockKeepsTheRecord) {
   MyServer other(owner.path);
   ASSERT_TRUE(other.SETORDER("CODE_NR"));
-  ASSERT_TRUE(other.SEEKEXACT("15030"));
+  ASSERT_TRUE(other.SEEKEXACT("1606000000"));
   ASSERT_TRUE(other.RLOCK());
   auto d = open();
-  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "15030 Sitzbank"));
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "1606000000 Sitzbank"));
   ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK, ui::IDNO});
   d->PBDELETE();
   // Both objects of the drawing are offered; the locked one stays.
-  ASSERT_EQ(boxes.texts(), QStringList({"Soll ich das Symbol mit der Schlüsselnummer 15030\r\n für Sitzbank wirklich löschen?",
+  ASSERT_EQ(boxes.texts(), QStringList({"Soll ich das Symbol mit der Schlüsselnummer 1606000000\r\n für Sitzbank wirklich löschen?",
                                         "Ich konnte das Symbol nicht löschen!\r\nDer Datensatz ist von einem anderen Benutzer gesperrt!",
-                                        "Soll ich das Symbol mit der Schlüsselnummer 15031\r\n für Parkbank wirklich löschen?"}));
+                                        "Soll ich das Symbol mit der Schlüsselnummer 1607000000\r\n für Parkbank mit Lehne wirklich löschen?"}));
   EXPECT_EQ(boxes.captions(), QStringList({"Symbol löschen", "Symbol löschen", "Symbol löschen"}));
-  EXPECT_EQ(d->form()->LVDWG->ItemCount(), 10);
+  EXPECT_EQ(d->form()->LVDWG->ItemCount(), 12);
   other.UNLOCK();
   const QStringList records = dbfreadRecords();
-  EXPECT_TRUE(records.contains("15030|Sitzbank|3|BANK|0000000000|")) << records.join("\n").toStdString();
+  EXPECT_TRUE(records.contains("1606000000|Sitzbank|3|sy-bank|1600000000|bn-moebel")) << records.join("\n").toStdString();
   EXPECT_FALSE(records.filter("deleted").size());
 }
 
 TEST_F(SymbolLibrary, DeletedObjectLeavesBothListsSoALaterInsertSendsTheOther) {
   auto d = open();
   d->show();
-  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "15030 Sitzbank"));
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "1606000000 Sitzbank"));
   ui::MessageBoxRecorder boxes({ui::IDYES});
   d->PBDELETE();
-  ASSERT_EQ(boxes.boxes().size(), 1); // the selection moved to thumbnail 1: 15031 is not asked
-  EXPECT_EQ(rowOf(*d, "15030 Sitzbank"), -1);
-  EXPECT_EQ(d->form()->LVDWG->ItemCount(), 9);
-  EXPECT_EQ(d->form()->VSCDWG->maximum(), 9);
-  EXPECT_EQ(d->selectedDrawing(), folder("SYS/SUPPORT") + "\\BAUM.dwg");
+  ASSERT_EQ(boxes.boxes().size(), 1); // the selection moved to thumbnail 1: 1607000000 is not asked
+  EXPECT_EQ(rowOf(*d, "1606000000 Sitzbank"), -1);
+  EXPECT_EQ(d->form()->LVDWG->ItemCount(), 11);
+  EXPECT_EQ(d->form()->VSCDWG->maximum(), 11);
+  EXPECT_EQ(d->selectedDrawing(), folder("SYS/SUPPORT") + "\\sy-laubbaum.dwg");
   EXPECT_FALSE(d->form()->PBOK->isEnabled());
-  EXPECT_TRUE(dbfreadRecords().contains("15030|Sitzbank|3|BANK|0000000000||deleted"));
+  EXPECT_TRUE(dbfreadRecords().contains("1606000000|Sitzbank|3|sy-bank|1600000000|bn-moebel|deleted"));
   // The same drawing now inserts the other object that uses it.
-  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "15031 Parkbank"));
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "1607000000 Parkbank mit Lehne"));
   d->PBOK();
-  EXPECT_EQ(journal(), QStringList({"(c:6_cv-punkt2 \"15031\" 1.0 0) "}));
+  EXPECT_EQ(journal(), QStringList({"(c:6_cv-punkt2 \"1607000000\" 1.0 0) "}));
 }
 
 TEST_F(SymbolLibrary, TheLibraryComesBackHoweverTheNewSymbolDialogEnds) {
@@ -271,7 +275,7 @@ TEST_F(SymbolLibrary, TheLibraryComesBackHoweverTheNewSymbolDialogEnds) {
   QTimer::singleShot(0, [&] {
     testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGNEWSYMBOL>([&](WDLGNEWSYMBOL* n) {
       EXPECT_FALSE(d->isVisible()); // hidden while the new-symbol dialog is open
-      EXPECT_EQ(n->form()->SLECODE->text(), "15");
+      EXPECT_EQ(n->form()->SLECODE->text(), "16");
       n->close(); // the close box
     }));
     QTest::mouseClick(d->form()->PBNEU, Qt::LeftButton);

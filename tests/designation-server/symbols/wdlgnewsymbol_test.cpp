@@ -41,11 +41,17 @@ TEST_F(NewSymbol, StartsOnTheGivenKeyAskingForFiveDigits) {
   EXPECT_FALSE(d->form()->SLECODE->hasSelectedText());
   EXPECT_FALSE(d->form()->PBOK->isEnabled());
   EXPECT_EQ(d->form()->FTCODEEXISTS->text(), "Bitte geben Sie eine fünfstellige Schlüsselnummer ein!");
-  EXPECT_EQ(d->form()->SLECODE->maxLength(), 10); // the width of CODE_NR
+  EXPECT_EQ(d->form()->SLEBLOCKNAME->maxLength(), 40); // the width of SYMB
 }
 
 TEST_F(NewSymbol, KeyCheckAndOkRule) {
   const QString exists = WDLGNEWSYMBOL::keyExistsHint();
+  {
+    // A key with letters, stored in capitals.
+    ASSERT_TRUE(owner.table->APPEND());
+    owner.table->FIELDPUT("CODE_NR", "16AB000000");
+    ASSERT_TRUE(owner.table->COMMIT());
+  }
   const struct {
     const char* key;
     const char* name;
@@ -53,17 +59,18 @@ TEST_F(NewSymbol, KeyCheckAndOkRule) {
     QString hint;
     bool ok;
   } cases[] = {
-      {"0141", "Baum", "BAUM2", exists, false},            // four characters
-      {"15099", "", "", QString(), false},                 // a new key, nothing else yet
-      {"15099", "Eiche", "", QString(), false},
-      {"15099", "Eiche", "EICHE", QString(), true},
-      {"15099000", "Eiche", "EICHE", QString(), true},     // longer keys are accepted
-      {"15010", "Eiche", "EICHE", exists, false},          // an existing key
-      {" 15010 ", "Eiche", "EICHE", exists, false},        // with blanks
-      {"x15ab", "Eiche", "EICHE", exists, false},          // in small letters
-      {"15099", "Eiche", "..\\DBK\\OBJPROF1", WDLGNEWSYMBOL::blockNameHint(), false}, // a path
-      {"15099", "Eiche", "USR/EICHE", WDLGNEWSYMBOL::blockNameHint(), false},
-      {"15099", "Eiche", "EI*CHE", WDLGNEWSYMBOL::blockNameHint(), false},
+      {"0141", "Baum", "BAUM2", exists, false},              // four characters
+      {"16990", "", "", QString(), false},                   // a new five-digit key, nothing else yet
+      {"16990", "Eiche", "", QString(), false},
+      {"16990", "Eiche", "sy-eiche", QString(), true},
+      {"1699000000", "Eiche", "sy-eiche", QString(), true},  // longer keys are accepted
+      {"16990000001", "Eiche", "sy-eiche", WDLGNEWSYMBOL::keyTooLongHint(10), false}, // up to the field's width
+      {"1601000000", "Eiche", "sy-eiche", exists, false},    // an existing key
+      {" 1601000000 ", "Eiche", "sy-eiche", exists, false},  // with blanks
+      {"16ab000000", "Eiche", "sy-eiche", exists, false},    // in small letters
+      {"16990", "Eiche", "..\\DBK\\CIVITECT", WDLGNEWSYMBOL::blockNameHint(), false}, // a path
+      {"16990", "Eiche", "USR/EICHE", WDLGNEWSYMBOL::blockNameHint(), false},
+      {"16990", "Eiche", "EI*CHE", WDLGNEWSYMBOL::blockNameHint(), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " / " + c.name + " / " + c.block);
@@ -76,16 +83,16 @@ TEST_F(NewSymbol, KeyCheckAndOkRule) {
 
 TEST_F(NewSymbol, OkAppendsThePointObjectAndAsksTheCadSideForItsBlock) {
   auto d = open();
-  type(*d, " 15099 ", "Eiche ", "EICHE");
+  type(*d, " 16990 ", "Eiche ", "EICHE");
   ASSERT_TRUE(d->form()->PBOK->isEnabled());
   QTest::mouseClick(d->form()->PBOK, Qt::LeftButton);
   EXPECT_TRUE(d->isEnded());
   EXPECT_EQ(d->RESULT(), 1);
-  EXPECT_EQ(journal(), QStringList({"(F:CV_UserSymbol \"15099\" \"EICHE\") "}));
+  EXPECT_EQ(journal(), QStringList({"(F:CV_UserSymbol \"16990\" \"EICHE\") "}));
   EXPECT_EQ(owner.refreshes, 1);
   const QStringList records = dbfreadRecords();
-  EXPECT_TRUE(records.contains("15099|Eiche|3|EICHE|CVNTROOT|bn-symbol")) << records.join("\n").toStdString();
-  ASSERT_TRUE(owner.table->SEEKEXACT("15099"));
+  EXPECT_TRUE(records.contains("16990|Eiche|3|EICHE|CVNTROOT|bn-symbol")) << records.join("\n").toStdString();
+  ASSERT_TRUE(owner.table->SEEKEXACT("16990"));
   const struct {
     const char* field;
     const char* value;
@@ -99,7 +106,7 @@ TEST_F(NewSymbol, AnExistingBlockFileIsAskedAboutFirst) {
   testsupport::writeFile(userBlock("EICHE"), "AC1015");
   {
     auto d = open();
-    type(*d, "15099", "Eiche", "EICHE");
+    type(*d, "16990", "Eiche", "EICHE");
     ui::MessageBoxRecorder boxes({ui::IDNO});
     d->PBOK();
     ASSERT_EQ(boxes.boxes().size(), 1);
@@ -109,46 +116,46 @@ TEST_F(NewSymbol, AnExistingBlockFileIsAskedAboutFirst) {
     EXPECT_EQ(boxes.boxes()[0].buttons, ui::BoxButtons::YesNo);
     EXPECT_FALSE(d->isEnded()); // No keeps the dialog and its input
     EXPECT_TRUE(QFile::exists(userBlock("EICHE")));
-    EXPECT_FALSE(owner.table->SEEKEXACT("15099"));
+    EXPECT_FALSE(owner.table->SEEKEXACT("16990"));
     EXPECT_TRUE(journal().isEmpty());
   }
   auto d = open();
-  type(*d, "15099", "Eiche", "EICHE");
+  type(*d, "16990", "Eiche", "EICHE");
   ui::MessageBoxRecorder boxes({ui::IDYES});
   d->PBOK();
   EXPECT_EQ(d->RESULT(), 1);
   EXPECT_FALSE(QFile::exists(userBlock("EICHE")));
-  EXPECT_TRUE(owner.table->SEEKEXACT("15099"));
-  EXPECT_EQ(journal(), QStringList({"(F:CV_UserSymbol \"15099\" \"EICHE\") "}));
+  EXPECT_TRUE(owner.table->SEEKEXACT("16990"));
+  EXPECT_EQ(journal(), QStringList({"(F:CV_UserSymbol \"16990\" \"EICHE\") "}));
 }
 
 TEST_F(NewSymbol, AKeyTakenMeanwhileIsNotAddedTwice) {
   auto d = open();
-  type(*d, "15099", "Eiche", "EICHE");
+  type(*d, "16990", "Eiche", "EICHE");
   ASSERT_TRUE(d->form()->PBOK->isEnabled());
   {
     // Another workstation adds the key after the check.
     MyServer other(owner.path);
     ASSERT_TRUE(other.APPEND());
-    other.FIELDPUT("CODE_NR", "15099");
+    other.FIELDPUT("CODE_NR", "16990");
     ASSERT_TRUE(other.COMMIT());
   }
   d->PBOK();
   EXPECT_FALSE(d->isEnded());
   EXPECT_EQ(d->form()->FTCODEEXISTS->text(), WDLGNEWSYMBOL::keyExistsHint());
   EXPECT_FALSE(d->form()->PBOK->isEnabled());
-  EXPECT_EQ(dbfreadRecords().filter(QRegularExpression("^15099\\|")).size(), 1);
+  EXPECT_EQ(dbfreadRecords().filter(QRegularExpression("^16990\\|")).size(), 1);
   EXPECT_TRUE(journal().isEmpty());
 }
 
 TEST_F(NewSymbol, CancelAndTheCloseBoxEndWithTwo) {
   auto d = open();
-  type(*d, "15099", "Eiche", "EICHE");
+  type(*d, "16990", "Eiche", "EICHE");
   QTest::mouseClick(d->form()->PBCANCEL, Qt::LeftButton);
   EXPECT_EQ(d->RESULT(), 2);
   auto e = open();
   e->close();
   EXPECT_EQ(e->RESULT(), 2);
-  EXPECT_FALSE(owner.table->SEEKEXACT("15099"));
+  EXPECT_FALSE(owner.table->SEEKEXACT("16990"));
   EXPECT_TRUE(journal().isEmpty());
 }
