@@ -2,7 +2,7 @@
 
 #include "platform/ui/messagebox.h"
 
-void SymbolDialogOwner::reportThumbnailError(QWidget* dialog, const QString&) {
+void SymbolDialogOwner::reportThumbnailError(QWidget* dialog, const QString&, const QString&) {
   ui::warningBox(dialog, QStringLiteral("Systemmeldung"),
                  QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"));
 }

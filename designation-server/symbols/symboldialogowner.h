@@ -21,7 +21,8 @@ public:
   virtual QString tableFolder() const = 0;
   // Lets the designation explorer rebuild its tree (REFRESHOBJLIST).
   virtual void refreshObjectList() = 0;
-  // A drawing the thumbnail could not show: the server's handler for the
-  // thumbnail's errors reports it ("Systemmeldung").
-  virtual void reportThumbnailError(QWidget* dialog, const QString& description);
+  // A drawing the thumbnail could not show (an error of `subSystem`, the
+  // thumbnail's "DWGTHUMBNAIL"): the server's handler for the dialogs'
+  // preview work reports it ("Systemmeldung").
+  virtual void reportThumbnailError(QWidget* dialog, const QString& subSystem, const QString& description);
 };

@@ -12,13 +12,14 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTreeView>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "designation-server/symbols/foreground.h"
 #include "designation-server/symbols/symbolcommands.h"
 #include "designation-server/symbols/symboldialogowner.h"
 #include "designation-server/symbols/wdlgnewsymbol.h"
+#include "platform/cadwidgets/controlfactory.h"
+#include "platform/cadwidgets/dwgthumbnail.h"
 #include "lib/cv_acad/acadwindow.h"
 #include "lib/cv_acad/cv_acad.h"
 #include "lib/kv_class/mylistview.h"
@@ -101,21 +102,23 @@ WDLGDWGCHOICE::WDLGDWGCHOICE(SymbolDialogOwner* owner, const QVariant& layerKey,
   // 13: the scroll bar pages by nine.
   resetScrollBar();
 
-  // 14-15: the thumbnails (built in: there is no control to register).
+  // 14-15: the thumbnails. The control is built in, so there is nothing to
+  // register and no warning to give; a container left without one (a
+  // control made unavailable) stays empty.
   for (QWidget* container : {m_ui->OCXDWG1, m_ui->OCXDWG2, m_ui->OCXDWG3, m_ui->OCXDWG4, m_ui->OCXDWG5, m_ui->OCXDWG6,
                              m_ui->OCXDWG7, m_ui->OCXDWG8, m_ui->OCXDWG9}) {
-    auto* layout = new QVBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* control = new QLabel(container);
-    control->setFrameShape(QFrame::StyledPanel);
-    control->setAlignment(Qt::AlignCenter);
-    control->setWordWrap(true);
-    layout->addWidget(control);
-    control->installEventFilter(this);
-    container->installEventFilter(this);
+    auto* control = qobject_cast<cadwidgets::DwgThumbnail*>(
+        cadwidgets::createControl(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), container));
+    const int n = int(m_thumbnails.size()) + 1;
+    if (control) {
+      connect(control, &cadwidgets::DwgThumbnail::Click, this, [this, n] { OCXDWGCLICK(n); });
+      connect(control, &cadwidgets::DwgThumbnail::DblClick, this, [this, n] { OCXDWGDBLCLICK(n); });
+    }
     m_thumbnails << control;
   }
   SHOWPREVIEW();
+  for (int n = 1; n <= 3; ++n)
+    if (auto* control = qobject_cast<cadwidgets::DwgThumbnail*>(thumbnail(n))) control->setNoMagnify(false);
 
   // The frame that marks the chosen thumbnail stands out as a selection does.
   for (QGroupBox* frame : {m_ui->GRB1, m_ui->GRB2, m_ui->GRB3, m_ui->GRB4, m_ui->GRB5, m_ui->GRB6, m_ui->GRB7,
@@ -219,9 +222,15 @@ QWidget* WDLGDWGCHOICE::thumbnail(int n) const { return n >= 1 && n <= m_thumbna
 QString WDLGDWGCHOICE::thumbnailFile(int n) const { return n >= 1 && n <= m_pageFiles.size() ? m_pageFiles[n - 1] : QString(); }
 
 void WDLGDWGCHOICE::setThumbnailFile(int n, const QString& path) {
-  auto* control = static_cast<QLabel*>(thumbnail(n));
-  control->setText(path.isEmpty() ? QString() : afterLastBackslash(path));
-  control->setToolTip(path);
+  auto* control = qobject_cast<cadwidgets::DwgThumbnail*>(thumbnail(n));
+  if (!control) return;
+  try {
+    control->setDwgFileName(path);
+  } catch (const cadwidgets::ControlError& e) {
+    // The server's handler reports the drawing; the thumbnail is emptied.
+    m_owner->reportThumbnailError(this, e.subSystem(), e.description());
+    control->setDwgFileName(QString());
+  }
 }
 
 void WDLGDWGCHOICE::SHOWPREVIEW() {
@@ -440,14 +449,6 @@ bool WDLGDWGCHOICE::eventFilter(QObject* watched, QEvent* event) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (press && !m_ui->LVDWG->reportView()->indexAt(mouse->position().toPoint()).isValid()) LISTVIEWMOUSEBUTTONDOWN(-1);
     return false;
-  }
-  for (int n = 1; n <= int(m_thumbnails.size()); ++n) {
-    if (watched != m_thumbnails[n - 1] && watched != m_thumbnails[n - 1]->parentWidget()) continue;
-    if (doubleClick)
-      OCXDWGDBLCLICK(n);
-    else
-      OCXDWGCLICK(n);
-    return true;
   }
   return MyDialogWindow::eventFilter(watched, event);
 }

@@ -53,7 +53,8 @@ void SymbolFixture::TearDown() {
 }
 
 void SymbolFixture::writeDrawing(const QString& folder, const QString& name) {
-  testsupport::writeFile(root + QLatin1Char('/') + folder + QLatin1Char('/') + name + QStringLiteral(".dwg"), "AC1015");
+  const QString to = root + QLatin1Char('/') + folder + QLatin1Char('/') + name + QStringLiteral(".dwg");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(CIVITECT_DEMO_SYMBOLS_DIR "/") + name.toLower() + QStringLiteral(".dwg"), to)) << to.toStdString();
 }
 
 QStringList SymbolFixture::dbfreadRecords() const {

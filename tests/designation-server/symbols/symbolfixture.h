@@ -29,7 +29,8 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Writes a drawing file (a preview of its own) into `folder` below root.
+  // Copies the demo's drawing `name` (its preview included) into `folder`
+  // below root, under that name.
   void writeDrawing(const QString& folder, const QString& name);
   // The records of the profile table as python3-dbfread reads them: one
   // "CODE_NR|TYPUS|FLAECHE|SYMB|PARENT_ID|L_N_NAM|deleted" line per record.

@@ -13,11 +13,13 @@
 #include "designation-server/symbols/wdlgdwgchoice.h"
 #include "designation-server/symbols/wdlgnewsymbol.h"
 #include "lib/kv_class/mylistview.h"
+#include "platform/cadwidgets/dwgthumbnail.h"
 #include "lib/kv_class/registryaccess.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "tests/designation-server/symbols/symbolfixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 #include "ui_WDLGDWGCHOICE_VO.h"
 #include "ui_WDLGNEWSYMBOL_VO.h"
@@ -286,4 +288,22 @@ TEST_F(SymbolLibrary, TheLibraryComesBackHoweverTheNewSymbolDialogEnds) {
   EXPECT_EQ(d->run(), 2);
   EXPECT_TRUE(answered);
   EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(SymbolLibrary, ADrawingWithoutPreviewIsReportedAndLeftEmpty) {
+  testsupport::writeFile(root + "/SYS/SUPPORT/sy-obstbaum.dwg", "AC1015 ohne Voransicht");
+  ui::MessageBoxRecorder boxes;
+  auto d = open();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Systemmeldung");
+  EXPECT_EQ(boxes.boxes()[0].text, "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!");
+  auto* empty = qobject_cast<cadwidgets::DwgThumbnail*>(d->thumbnail(3));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->DwgFileName().isEmpty());
+  EXPECT_TRUE(empty->preview().isNull());
+  auto* shown = qobject_cast<cadwidgets::DwgThumbnail*>(d->thumbnail(2));
+  EXPECT_EQ(shown->DwgFileName(), folder("SYS/SUPPORT") + "\\sy-nadelbaum.dwg");
+  EXPECT_FALSE(shown->preview().isNull());
+  // The row stays: the drawing is there, only its preview is not.
+  EXPECT_EQ(rowOf(*d, "1603000000 Obstbaum"), 2);
 }
