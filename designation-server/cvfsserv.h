@@ -147,6 +147,15 @@ public:
   Q_INVOKABLE QObject* REFRESHOBJLIST();
   WEXPLFSTOP* popup() const { return m_popup.data(); }
 
+  // The symbol library and the new-symbol dialog (symbolrequests.cpp): the
+  // library on the CAD side's five values, answering the server object once
+  // it has closed; NEWCODE 0 without an open profile table, else the
+  // new-symbol dialog's result (1 OK, 2 Cancel or its close box).
+  Q_INVOKABLE QObject* CV_USERLIB(const QVariant& layerKey = {}, const QVariant& size = {},
+                                  const QVariant& divisor = {}, const QVariant& groupCaption = {},
+                                  const QVariant& captionSuffix = {});
+  Q_INVOKABLE int NEWCODE(const QVariant& startKey = {});
+
   // Message and file requests (messagerequests.cpp).
   Q_INVOKABLE void SHOWMESSAGE(const QVariant& type = {}, const QVariant& text = {});
   Q_INVOKABLE QString CV_FILEREAD(const QVariant& fileName = {});
