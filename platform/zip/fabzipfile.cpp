@@ -1,0 +1,199 @@
+#include "platform/zip/fabzipfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <memory>
+#include <zip.h>
+
+namespace {
+
+QString libzipError(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  const QString text = QString::fromUtf8(zip_error_strerror(&error));
+  zip_error_fini(&error);
+  return text;
+}
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+} // namespace
+
+FabZipFile::FabZipFile(const QString& archiveName) : m_archive(archiveName) {}
+
+bool FabZipFile::fail(const QString& text) {
+  m_error = text;
+  return false;
+}
+
+QString FabZipFile::bareName(const QString& entryName) {
+  QString name = entryName;
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool FabZipFile::isSafeEntryName(const QString& entryName) {
+  if (entryName.isEmpty()) return false;
+  QString name = entryName;
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (name.startsWith(QLatin1Char('/'))) return false;
+  if (name.size() >= 2 && name[1] == QLatin1Char(':')) return false;
+  for (const QString& part : name.split(QLatin1Char('/')))
+    if (part == QLatin1String("..")) return false;
+  return true;
+}
+
+bool FabZipFile::ADD() {
+  m_error.clear();
+  if (m_files.size() == 0) return fail(QStringLiteral("Keine Dateien zum Packen angegeben."));
+  QSet<QString> names;
+  for (const QString& file : m_files.items()) {
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable())
+      return fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(file));
+    if (names.contains(info.fileName().toUpper()))
+      return fail(QStringLiteral("Die Datei %1 ist doppelt angegeben.").arg(info.fileName()));
+    names.insert(info.fileName().toUpper());
+  }
+  // libzip writes into a temporary file beside the archive and renames it
+  // over the archive only when everything was written (zip_close).
+  int code = 0;
+  Archive archive(zip_open(QFile::encodeName(m_archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+  if (!archive)
+    return fail(QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2").arg(m_archive, libzipError(code)));
+  for (const QString& file : m_files.items()) {
+    zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, 0);
+    if (!source)
+      return fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
+                      .arg(file, QString::fromUtf8(zip_strerror(archive.get()))));
+    const QByteArray entry = QFileInfo(file).fileName().toUtf8();
+    if (zip_file_add(archive.get(), entry.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+      zip_source_free(source);
+      return fail(QStringLiteral("Die Datei %1 kann nicht ins Archiv aufgenommen werden: %2")
+                      .arg(file, QString::fromUtf8(zip_strerror(archive.get()))));
+    }
+  }
+  if (zip_close(archive.get()) != 0)
+    return fail(QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")
+                    .arg(m_archive, QString::fromUtf8(zip_strerror(archive.get()))));
+  archive.release(); // closed and freed by zip_close
+  return true;
+}
+
+QList<FABZIPDIRENTRY> FabZipFile::CONTENTS() {
+  m_error.clear();
+  QList<FABZIPDIRENTRY> entries;
+  int code = 0;
+  Archive archive(zip_open(QFile::encodeName(m_archive).constData(), ZIP_RDONLY, &code));
+  if (!archive) {
+    fail(QStringLiteral("Das Archiv %1 kann nicht gelesen werden: %2").arg(m_archive, libzipError(code)));
+    return entries;
+  }
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS, &stat) != 0) continue;
+    FABZIPDIRENTRY entry;
+    entry.FILENAME = QString::fromUtf8(stat.name);
+    entry.size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
+    if (stat.valid & ZIP_STAT_MTIME) entry.modified = QDateTime::fromSecsSinceEpoch(stat.mtime);
+    entry.isFolder = entry.FILENAME.endsWith(QLatin1Char('/')) || entry.FILENAME.endsWith(QLatin1Char('\\'));
+    entries.append(entry);
+  }
+  return entries;
+}
+
+int FabZipFile::FILESCOUNT() { return int(CONTENTS().size()); }
+
+bool FabZipFile::EXTRACT() {
+  m_error.clear();
+  if (m_extractDir.isEmpty()) return fail(QStringLiteral("Kein Zielordner zum Entpacken angegeben."));
+  int code = 0;
+  Archive archive(zip_open(QFile::encodeName(m_archive).constData(), ZIP_RDONLY, &code));
+  if (!archive)
+    return fail(QStringLiteral("Das Archiv %1 kann nicht gelesen werden: %2").arg(m_archive, libzipError(code)));
+
+  // Every entry is checked before anything is written.
+  struct Job {
+    zip_uint64_t index;
+    QString entry, target;
+  };
+  QList<Job> jobs;
+  QSet<QString> bare;
+  const QDir folder(m_extractDir);
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  if (count <= 0) return fail(QStringLiteral("Das Archiv %1 enthält keine Dateien.").arg(m_archive));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+    if (!raw) return fail(QStringLiteral("Das Archiv %1 ist beschädigt.").arg(m_archive));
+    const QString entry = QString::fromUtf8(raw);
+    if (!isSafeEntryName(entry))
+      return fail(QStringLiteral("Das Archiv %1 enthält den unzulässigen Eintrag \"%2\"; nichts wurde entpackt.")
+                      .arg(m_archive, entry));
+    const QString name = bareName(entry);
+    if (name.isEmpty() || name == QLatin1String(".")) continue; // a folder entry
+    if (bare.contains(name.toUpper()))
+      return fail(QStringLiteral("Das Archiv %1 enthält die Datei %2 mehrfach; nichts wurde entpackt.")
+                      .arg(m_archive, name));
+    bare.insert(name.toUpper());
+    const QString target = folder.filePath(name);
+    if (!m_options.OVERWRITE && QFileInfo::exists(target))
+      return fail(QStringLiteral("Die Datei %1 ist bereits vorhanden; nichts wurde entpackt.").arg(target));
+    jobs.append({zip_uint64_t(i), entry, target});
+  }
+  if (!QDir().mkpath(m_extractDir))
+    return fail(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(m_extractDir));
+
+  // Each entry goes into a temporary file beside its target; only when all
+  // were read whole are they renamed into place.
+  std::vector<std::unique_ptr<QTemporaryFile>> written;
+  for (const Job& job : jobs) {
+    auto out = std::make_unique<QTemporaryFile>(folder.filePath(QStringLiteral(".unzip-XXXXXX")));
+    if (!out->open())
+      return fail(QStringLiteral("In den Ordner %1 kann nicht geschrieben werden: %2")
+                      .arg(m_extractDir, out->errorString()));
+    Entry in(zip_fopen_index(archive.get(), job.index, 0));
+    if (!in)
+      return fail(QStringLiteral("Der Eintrag %1 kann nicht gelesen werden: %2")
+                      .arg(job.entry, QString::fromUtf8(zip_strerror(archive.get()))));
+    char buffer[64 * 1024];
+    for (;;) {
+      const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
+      if (n < 0)
+        return fail(QStringLiteral("Der Eintrag %1 ist beschädigt: %2")
+                        .arg(job.entry, QString::fromUtf8(zip_file_strerror(in.get()))));
+      if (n == 0) break;
+      if (out->write(buffer, n) != n)
+        return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(job.target, out->errorString()));
+    }
+    if (!out->flush())
+      return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(job.target, out->errorString()));
+    written.push_back(std::move(out));
+  }
+  for (size_t i = 0; i < written.size(); ++i) {
+    QTemporaryFile& file = *written[i];
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    file.close();
+    // rename() replaces an existing target in one step (a link there is
+    // replaced, never followed).
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(jobs[qsizetype(i)].target).constData()) != 0)
+      return fail(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(jobs[qsizetype(i)].target));
+    file.setAutoRemove(false);
+  }
+  return true;
+}

@@ -1,0 +1,249 @@
+// The archive class: packing under bare names, replacing an archive only
+// when the new one is whole, unpacking atomically, and refusing entries that
+// would leave the extraction folder. Hostile archives are made with Python's
+// zipfile, as another program would make them.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "platform/zip/fabzipfile.h"
+#include "tests/support/forked.h"
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  f.write(bytes);
+}
+
+// Every name in `dir`, hidden ones too, sorted.
+QStringList listing(const QString& dir) {
+  QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  return names;
+}
+
+// Writes an archive with Python's zipfile: `entries` are (name, content).
+void pythonZip(const QString& archive, const QList<std::pair<QString, QByteArray>>& entries) {
+  QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n");
+  for (const auto& [name, content] : entries)
+    script += QStringLiteral("z.writestr(%1, bytes.fromhex('%2'))\n")
+                  .arg(QStringLiteral("'") + QString(name).replace(QLatin1String("\\"), QLatin1String("\\\\")) +
+                           QStringLiteral("'"),
+                       QString::fromLatin1(content.toHex()));
+  script += QStringLiteral("z.close()\n");
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, archive});
+  ASSERT_TRUE(p.waitForFinished(30000)) << "python3 writing " << archive.toStdString();
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+class Zip : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("work"));
+    QDir(dir.path()).mkpath(QStringLiteral("out/inner"));
+    work = dir.filePath(QStringLiteral("work"));
+    out = dir.filePath(QStringLiteral("out/inner"));
+    writeFile(work + QStringLiteral("/PROJEKTE.DBF"), QByteArray(5000, 'd') + "end of table");
+    writeFile(work + QStringLiteral("/PROJEKTE.FPT"), QByteArray("memo\0\1\2", 7));
+  }
+  QTemporaryDir dir;
+  QString work, out;
+};
+
+TEST_F(Zip, PacksUnderBareNamesAndUnpacksTheSameBytes) {
+  const QString archive = dir.filePath(QStringLiteral("Export.PED"));
+  FabZipFile zip(archive);
+  zip.FILESARG().ADD(work + QStringLiteral("/PROJEKTE.DBF"));
+  zip.FILESARG().ADD(work + QStringLiteral("/PROJEKTE.FPT"));
+  ASSERT_TRUE(zip.ADD()) << zip.errorString().toStdString();
+
+  FabZipFile read(archive);
+  EXPECT_EQ(read.FILESCOUNT(), 2);
+  const QList<FABZIPDIRENTRY> entries = read.CONTENTS();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[0].FILENAME, "PROJEKTE.DBF");
+  EXPECT_EQ(entries[0].size, 5012);
+  EXPECT_EQ(entries[1].FILENAME, "PROJEKTE.FPT");
+
+  // unzip, written by others, sees the same two entries
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
+  ASSERT_TRUE(unzip.waitForFinished(30000)) << "unzip -Z1";
+  EXPECT_EQ(unzip.readAllStandardOutput(), "PROJEKTE.DBF\nPROJEKTE.FPT\n");
+
+  read.setEXTRACTDIR(out);
+  ASSERT_TRUE(read.EXTRACT()) << read.errorString().toStdString();
+  EXPECT_EQ(listing(out), (QStringList{"PROJEKTE.DBF", "PROJEKTE.FPT"})) << "no temporary file is left";
+  EXPECT_EQ(readFile(out + QStringLiteral("/PROJEKTE.DBF")), readFile(work + QStringLiteral("/PROJEKTE.DBF")));
+  EXPECT_EQ(readFile(out + QStringLiteral("/PROJEKTE.FPT")), readFile(work + QStringLiteral("/PROJEKTE.FPT")));
+}
+
+TEST_F(Zip, AReplacedArchiveIsWrittenAnew) {
+  const QString archive = dir.filePath(QStringLiteral("Export.PED"));
+  pythonZip(archive, {{QStringLiteral("OLD.TXT"), "old"}, {QStringLiteral("PROJEKTE.DBF"), "stale"}});
+  FabZipFile zip(archive);
+  zip.FILESARG().ADD(work + QStringLiteral("/PROJEKTE.DBF"));
+  ASSERT_TRUE(zip.ADD()) << zip.errorString().toStdString();
+  const QList<FABZIPDIRENTRY> entries = FabZipFile(archive).CONTENTS();
+  ASSERT_EQ(entries.size(), 1);
+  EXPECT_EQ(entries[0].FILENAME, "PROJEKTE.DBF");
+
+  // a plain table under the archive's name (the other export form) is replaced too
+  writeFile(archive, "a plain table, no archive");
+  ASSERT_TRUE(zip.ADD()) << zip.errorString().toStdString();
+  EXPECT_EQ(FabZipFile(archive).FILESCOUNT(), 1);
+}
+
+TEST_F(Zip, RefusedListsWriteNothing) {
+  const QString archive = dir.filePath(QStringLiteral("Export.PED"));
+  writeFile(archive, "previous");
+  struct Case {
+    const char* what;
+    QStringList files;
+  };
+  const QList<Case> cases = {
+      {"an empty list", {}},
+      {"a missing file", {work + QStringLiteral("/PROJEKTE.DBF"), work + QStringLiteral("/FEHLT.FPT")}},
+      {"a folder", {work}},
+      {"one bare name twice", {work + QStringLiteral("/PROJEKTE.DBF"), dir.filePath(QStringLiteral("work/../work/PROJEKTE.DBF"))}},
+  };
+  for (const Case& c : cases) {
+    FabZipFile zip(archive);
+    for (const QString& f : c.files) zip.FILESARG().ADD(f);
+    EXPECT_FALSE(zip.ADD()) << c.what;
+    EXPECT_FALSE(zip.errorString().isEmpty()) << c.what;
+    EXPECT_EQ(readFile(archive), "previous") << c.what;
+  }
+  EXPECT_EQ(listing(dir.path()), (QStringList{"Export.PED", "out", "work"}));
+}
+
+TEST_F(Zip, AFailedWriteKeepsTheOldArchiveAndLeavesNoHalfFile) {
+  const QString archive = dir.filePath(QStringLiteral("Export.PED"));
+  writeFile(archive, "previous");
+  // a table far larger than the file size this process may write
+  QByteArray big(4 << 20, 0);
+  for (int i = 0; i < big.size(); ++i) big[i] = char((i * 7919) ^ (i >> 9));
+  writeFile(work + QStringLiteral("/PROJEKTE.DBF"), big);
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{256 * 1024, 256 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    FabZipFile zip(archive);
+    zip.FILESARG().ADD(work + QStringLiteral("/PROJEKTE.DBF"));
+    const bool added = zip.ADD();
+    _exit(!added && !zip.errorString().isEmpty() ? 0 : 1);
+  }
+  ASSERT_TRUE(testsupport::childSucceeds(child, "the write beyond the file-size limit"))
+      << "ADD must fail and say why";
+  EXPECT_EQ(readFile(archive), "previous");
+  EXPECT_EQ(listing(dir.path()), (QStringList{"Export.PED", "out", "work"}));
+}
+
+TEST_F(Zip, EntriesInFoldersAreUnpackedUnderTheirBareNames) {
+  const QString archive = dir.filePath(QStringLiteral("alt.PED"));
+  pythonZip(archive, {{QStringLiteral("CIVITECT/DBK/"), ""},
+                      {QStringLiteral("CIVITECT/DBK/PROJEKTE.DBF"), "table"},
+                      {QStringLiteral("CIVITECT\\DBK\\PROJEKTE.FPT"), "memo"}});
+  FabZipFile zip(archive);
+  EXPECT_EQ(zip.FILESCOUNT(), 3);
+  zip.setEXTRACTDIR(out);
+  ASSERT_TRUE(zip.EXTRACT()) << zip.errorString().toStdString();
+  EXPECT_EQ(listing(out), (QStringList{"PROJEKTE.DBF", "PROJEKTE.FPT"}));
+  EXPECT_EQ(readFile(out + QStringLiteral("/PROJEKTE.FPT")), "memo");
+}
+
+TEST_F(Zip, EntriesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten) {
+  const QStringList hostile = {QStringLiteral("../evil.txt"), QStringLiteral("a/../../evil.txt"),
+                               QStringLiteral("..\\evil.txt"), QStringLiteral("/tmp/evil.txt"),
+                               QStringLiteral("C:\\evil.txt"), QStringLiteral("C:evil.txt")};
+  for (const QString& name : hostile) {
+    SCOPED_TRACE(name.toStdString());
+    const QString archive = dir.filePath(QStringLiteral("hostile.zip"));
+    QFile::remove(archive);
+    // the good entry comes first: it must not be written either
+    pythonZip(archive, {{QStringLiteral("PROJEKTE.DBF"), "table"}, {name, "evil"}});
+    FabZipFile zip(archive);
+    zip.setEXTRACTDIR(out);
+    zip.EXTRACTOPTIONS().OVERWRITE = true;
+    EXPECT_FALSE(zip.EXTRACT());
+    EXPECT_TRUE(zip.errorString().contains(name)) << zip.errorString().toStdString();
+    EXPECT_TRUE(listing(out).isEmpty()) << listing(out).join(' ').toStdString();
+    EXPECT_EQ(listing(dir.filePath(QStringLiteral("out"))), QStringList{"inner"});
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/evil.txt")));
+  }
+}
+
+TEST_F(Zip, ExistingFilesAreReplacedOnlyWithOverwrite) {
+  const QString archive = dir.filePath(QStringLiteral("a.zip"));
+  pythonZip(archive, {{QStringLiteral("PROJEKTE.DBF"), "new table"}, {QStringLiteral("PROJEKTE.FPT"), "new memo"}});
+  writeFile(out + QStringLiteral("/PROJEKTE.FPT"), "old memo");
+  FabZipFile zip(archive);
+  zip.setEXTRACTDIR(out);
+  EXPECT_FALSE(zip.EXTRACT());
+  EXPECT_EQ(listing(out), QStringList{"PROJEKTE.FPT"}) << "nothing written, not even the first entry";
+  EXPECT_EQ(readFile(out + QStringLiteral("/PROJEKTE.FPT")), "old memo");
+  zip.EXTRACTOPTIONS().OVERWRITE = true;
+  ASSERT_TRUE(zip.EXTRACT()) << zip.errorString().toStdString();
+  EXPECT_EQ(readFile(out + QStringLiteral("/PROJEKTE.FPT")), "new memo");
+  EXPECT_EQ(readFile(out + QStringLiteral("/PROJEKTE.DBF")), "new table");
+}
+
+TEST_F(Zip, DamagedAndForeignFilesAreReportedAndWriteNothing) {
+  // no archive at all: a plain table, and a missing file
+  const QString plain = dir.filePath(QStringLiteral("plain.PED"));
+  writeFile(plain, QByteArray(600, '\x03'));
+  for (const QString& file : {plain, dir.filePath(QStringLiteral("missing.PED"))}) {
+    FabZipFile zip(file);
+    EXPECT_EQ(zip.FILESCOUNT(), 0);
+    EXPECT_FALSE(zip.errorString().isEmpty());
+    zip.setEXTRACTDIR(out);
+    EXPECT_FALSE(zip.EXTRACT());
+  }
+  // a stored entry whose bytes were changed after writing: the CRC fails
+  const QString archive = dir.filePath(QStringLiteral("crc.zip"));
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"),
+          {QStringLiteral("-c"),
+           QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_STORED)\n"
+                          "z.writestr('A.TXT', b'first')\nz.writestr('B.TXT', b'0123456789'*10)\nz.close()\n"),
+           archive});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  QByteArray bytes = readFile(archive);
+  const qsizetype at = bytes.indexOf("0123456789");
+  ASSERT_GT(at, 0);
+  bytes[at + 5] = 'X';
+  writeFile(archive, bytes);
+  FabZipFile zip(archive);
+  EXPECT_EQ(zip.FILESCOUNT(), 2);
+  zip.setEXTRACTDIR(out);
+  EXPECT_FALSE(zip.EXTRACT());
+  EXPECT_TRUE(zip.errorString().contains("B.TXT")) << zip.errorString().toStdString();
+  EXPECT_TRUE(listing(out).isEmpty()) << listing(out).join(' ').toStdString();
+}
+
+TEST(ZipNames, BareNamesAndSafety) {
+  EXPECT_EQ(FabZipFile::bareName("a/b\\C.DBF"), "C.DBF");
+  EXPECT_EQ(FabZipFile::bareName("C.DBF"), "C.DBF");
+  EXPECT_EQ(FabZipFile::bareName("dir/"), "");
+  EXPECT_TRUE(FabZipFile::isSafeEntryName("a/b/C.DBF"));
+  EXPECT_TRUE(FabZipFile::isSafeEntryName("..name"));
+  EXPECT_FALSE(FabZipFile::isSafeEntryName("a/../../b"));
+  EXPECT_FALSE(FabZipFile::isSafeEntryName("\\\\server\\share\\b"));
+}
+
+} // namespace
