@@ -8,7 +8,8 @@
 class QWidget;
 
 // A file mask ("*.dwg") for every file extension registered under
-// HKLM\Software\Classes, in the order listed.
+// HKLM\Software\Classes, in the order listed, then one for each further
+// extension of the desktop's MIME database ("*.ODT"), in name order.
 QStringList GETFILETYPES();
 
 // Our controls are built in, so nothing needs registering: true when the
