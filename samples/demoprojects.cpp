@@ -3,8 +3,9 @@
 // <work folder>/../PROJEKTE/<name>/ (Zeichnungen, Raster, Sachdaten, Texte,
 // Tabellen, Multimedia) and files in them: drawings with previews, a DXF, a
 // balance table beside one drawing, notes on the drawings, and documents,
-// tables, pictures and raster files. scripts/run calls it once, when it lays
-// the demo out.
+// tables, pictures and raster files; and makes that projects folder the base
+// folder of new projects (PROJEKT_PFAD) unless the user has one. scripts/run
+// calls it once, when it lays the demo out.
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,14 @@
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
 #include "lib/cv_server/dbzeichn.h"
-#include "lib/kv_server/dbgeneraldbserver.h"
-#include "platform/cadwidgets/dwgpreview.h"
-#include "platform/xbase/table.h"
+#include "lib/kv_class/registryaccess.h"
 #include "lib/kv_net/kv_net.h"
 #include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/dbgeneraldbserver.h"
 #include "lib/kv_server/valueconvert.h"
+#include "platform/cadwidgets/dwgpreview.h"
 #include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
 
 namespace {
@@ -173,6 +175,12 @@ int main(int argc, char** argv) {
     writeDemoFiles(QVariant(number).toDouble(), made);
   }
   table.CLOSE();
+  if (RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD")).isEmpty()) {
+    const QString projects = QDir(work).absoluteFilePath(QStringLiteral("../PROJEKTE"));
+    QDir().mkpath(projects);
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
+                  MAKEABSOLUTEPATH(winpath::toWindows(QDir::cleanPath(projects))));
+  }
   DESTROYGLOBALS();
   return 0;
 }

@@ -77,10 +77,14 @@ void TAB_ZEICHN::PBFLAECHE() {
   QString name = dbUpper(m_selectedName);
   if (name.endsWith(QLatin1String(".DWG"))) name.replace(name.size() - 4, 4, QStringLiteral(".DBF"));
   const QString table = m_sPfad + QStringLiteral("FL_") + name;
+  // The balance window, by class name with the shell window as owner; the
+  // page keeps no reference to it.
   QWidget* project = OWNER();
   QWidget* shell = project ? project->window() : window();
-  QWidget* balance = ui::openWindowClass(QStringLiteral("WDTAFLBIL"), shell);
-  if (!balance) return;
-  ui::invokeMethod(balance, QStringLiteral("OPENBALANCE"), {table, false});
-  ui::invokeMethod(balance, QStringLiteral("SHOW"));
+  QWidget* balance = ui::createWindowClass(QStringLiteral("WDTAFLBIL"), shell, {table});
+  if (!balance) {
+    ui::dispatchEvent(shell, QStringLiteral("WDTAFLBIL")); // says that the command is not there
+    return;
+  }
+  if (!ui::invokeMethod(balance, QStringLiteral("SHOW"))) balance->show();
 }

@@ -21,6 +21,7 @@
 #include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgpreview.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
+#include "platform/ui/dispatch.h"
 #include "platform/ui/radiogroup.h"
 #include "project/window/pm_menu.h"
 #include "project/window/projectfilelist.h"
@@ -167,6 +168,14 @@ TEST_F(DrawingsPage, PreviewAndButtonsFollowTheSelectionAndTheMask) {
   EXPECT_EQ(page->preview()->preview().pixel(20, 15), QColor(Qt::red).rgb());
   page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "B.DWG"));
   EXPECT_TRUE(ui->PBFLAECHE->isEnabled());
+  // The balance window by class name, on the table the button test found.
+  static QStringList balances;
+  ui::registerWindowClassWithArgs(QStringLiteral("WDTAFLBIL"), [](QWidget* owner, const QVariantList& args) {
+    balances << args.value(0).toString();
+    return new QWidget(owner);
+  });
+  page->PBFLAECHE();
+  EXPECT_EQ(balances, QStringList{winpath::toWindows(dir("SACHDAT")) + QStringLiteral("\\FL_B.DBF")});
 
   // A click on empty space: open and assign go off, the preview stays.
   page->LISTVIEWMOUSEBUTTONDOWN(-1);
