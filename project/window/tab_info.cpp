@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +17,7 @@
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "project/wizard/choosefolder.h"
 #include "ui_TAB_INFO.h"
 
 namespace {
@@ -32,18 +32,8 @@ const QList<QPair<QString, QString>> kDirectories = {
 const QString kCaption = QStringLiteral("Projektänderungen");
 const QString kFolderTitle = QStringLiteral("Bitte Verzeichnis wählen");
 
-QString nativeChooser(const QString& title) {
-  const QString chosen = QFileDialog::getExistingDirectory(nullptr, title);
-  if (chosen.isEmpty()) return {};
-  // The Windows form, as the rest of the program stores paths; a drive's
-  // root keeps its backslash, other folders come without one.
-  QString windows = winpath::toWindows(chosen);
-  if (windows.size() > 3 && windows.endsWith(QLatin1Char('\\'))) windows.chop(1);
-  return windows;
-}
-
 TAB_INFO::FolderChooser& folderChooser() {
-  static TAB_INFO::FolderChooser chooser = nativeChooser;
+  static TAB_INFO::FolderChooser chooser = CHOOSEFOLDER;
   return chooser;
 }
 
@@ -53,7 +43,7 @@ QString chooseFolder(const QString& title) { return folderChooser() ? folderChoo
 
 TAB_INFO::FolderChooser TAB_INFO::setFolderChooser(FolderChooser chooser) {
   FolderChooser previous = folderChooser();
-  folderChooser() = chooser ? std::move(chooser) : FolderChooser(nativeChooser);
+  folderChooser() = chooser ? std::move(chooser) : FolderChooser(CHOOSEFOLDER);
   return previous;
 }
 

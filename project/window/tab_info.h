@@ -53,8 +53,9 @@ public:
 
   Ui::TAB_INFO* formUi() const { return m_ui; }
 
-  // The folder dialog the directory buttons use (for tests: a stand-in
-  // that answers a folder, or "" for a cancel). Returns the previous one.
+  // The folder dialog the directory buttons use, CHOOSEFOLDER (for tests: a
+  // stand-in that answers a folder, or "" for a cancel; null puts
+  // CHOOSEFOLDER back). Returns the previous one.
   using FolderChooser = std::function<QString(const QString& title)>;
   static FolderChooser setFolderChooser(FolderChooser chooser);
 
