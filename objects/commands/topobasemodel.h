@@ -11,7 +11,7 @@
 
 class QWidget;
 
-inline constexpr char kTopobaseLibrary[] = "libCV_TB26.so";
+constexpr char kTopobaseLibrary[] = "libCV_TB26.so"; // internal: frame/globals has a QString of that name
 inline constexpr char kTopobaseCreateSymbol[] = "CV_TB26_CreateDialog";
 
 // Makes a dialog of the Topobase exchange library by class name, with

@@ -38,6 +38,9 @@ TAB_PROJEKTE_DATEIEN::TAB_PROJEKTE_DATEIEN(QWidget* owner, DataSource* server)
   m_ui->RB_DETAIL->setText(GetResString(m_ui->RB_DETAIL->text(), 61016));
   m_ui->RB_LISTE->setText(GetResString(m_ui->RB_LISTE->text(), 61017));
   ui::applyDialogUnits(form());
+  // A drop-down list's dialog height counts its open list; closed it is as
+  // high as one line.
+  m_ui->CB_TYP->resize(m_ui->CB_TYP->width(), m_ui->CB_TYP->sizeHint().height());
   form()->setMinimumSize(form()->size());
   setDesignSize(form()->size());
   setWindowTitle(QStringLiteral("DataWindow Caption"));

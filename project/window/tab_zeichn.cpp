@@ -53,6 +53,9 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, DataSource* server)
   }
   m_ui->setupUi(form());
   ui::applyDialogUnits(form());
+  // A drop-down list's dialog height counts its open list; closed it is as
+  // high as one line.
+  m_ui->CB_TYP->resize(m_ui->CB_TYP->width(), m_ui->CB_TYP->sizeHint().height());
   form()->setMinimumSize(form()->size());
   setDesignSize(form()->size());
   setWindowTitle(QStringLiteral("DataWindow Caption"));
