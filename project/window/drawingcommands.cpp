@@ -92,7 +92,12 @@ void TAB_ZEICHN::PB_BEARBEITEN() {
     path = currentFolder() + QLatin1Char('\\') + m_selectedName;
     path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
   }
-  if (!CHKOLEOPEN()) ACADSTART();
+  // Without AutoCAD every further call would wait for it in vain: the
+  // start has said why it failed, and the command ends.
+  if (!CHKOLEOPEN() && !ACADSTART()) {
+    RESTOREWORKPATH();
+    return;
+  }
   if (path.isEmpty()) {
     ui::warningBox(this, kCaption, QStringLiteral("Bitte wählen Sie erste eine Zeichnung aus."));
   } else {
@@ -142,8 +147,7 @@ void TAB_ZEICHN::PB_NEU() {
     QString name = dialog.ZEICHNUNGSNAME().trimmed();
     if (!name.right(4).toUpper().endsWith(QLatin1String(".DWG"))) name += QStringLiteral(".DWG");
     const QString path = m_zPfad + name;
-    if (dialog.RESULT() == 1) {
-      if (!CHKOLEOPEN()) ACADSTART();
+    if (dialog.RESULT() == 1 && (CHKOLEOPEN() || ACADSTART())) {
       CHANGEWORKPATH(m_zPfad);
       bool prototype = false;
       if (project) prototype = automation::getProperty(project, QStringLiteral("LPROTOTYP")).value.toBool();
