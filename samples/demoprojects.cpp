@@ -1,26 +1,137 @@
 // demoprojects <work folder>: gives a freshly laid-out demo work folder its
 // project table with three sample projects, each with its folders below
 // <work folder>/../PROJEKTE/<name>/ (Zeichnungen, Raster, Sachdaten, Texte,
-// Tabellen, Multimedia), and makes that projects folder the base folder of
-// new projects (PROJEKT_PFAD) unless the user has one. scripts/run calls it
-// once, when it lays the demo out.
-#include <QCoreApplication>
+// Tabellen, Multimedia) and files in them: drawings with previews, a DXF, a
+// balance table beside one drawing, notes on the drawings, and documents,
+// tables, pictures and raster files; and makes that projects folder the base
+// folder of new projects (PROJEKT_PFAD) unless the user has one. scripts/run
+// calls it once, when it lays the demo out.
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QTime>
+#include <QtEndian>
 #include <cstdio>
 
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
+#include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_net/kv_net.h"
 #include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/dbgeneraldbserver.h"
 #include "lib/kv_server/valueconvert.h"
+#include "platform/cadwidgets/dwgpreview.h"
 #include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
 
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+// A plan in the manner of AutoCAD's previews: parcels, a road and a
+// building line on black.
+QImage planPicture(int variant) {
+  QImage image(180, 120, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  p.setPen(QPen(Qt::white, 1));
+  p.drawRect(6, 6, 167, 107);
+  p.setPen(QPen(QColor(255, 255, 0), 2));
+  p.drawLine(6, 60 + variant * 8, 173, 40 + variant * 12);
+  p.setPen(QPen(Qt::red, 1));
+  for (int i = 0; i < 5; ++i) p.drawRect(14 + i * 30, 14 + (i % 2) * 8, 24, 20 + variant * 4);
+  p.setPen(QPen(Qt::cyan, 1, Qt::DashLine));
+  p.drawRect(12 + variant * 6, 78, 150 - variant * 12, 28);
+  p.setPen(QPen(Qt::green, 1));
+  for (int x = 20; x < 160; x += 12) p.drawLine(x, 104, x + 8, 82);
+  return image;
+}
+
+// A drawing file with AutoCAD's header fields and a bitmap preview.
+QByteArray drawingFile(int variant) {
+  QByteArray bytes("AC1018");
+  bytes.append(QByteArray(0x20 - bytes.size(), '\0'));
+  bytes.append(" Civitect AutoCAD stand-in drawing\r\n{\"blocks\":[],\"modelSpace\":[],\"variables\":{}}\n");
+  const quint32 at = quint32(bytes.size());
+  qToLittleEndian(at, bytes.data() + cadwidgets::kPreviewAddressOffset);
+  bytes.append(cadwidgets::previewSection(cadwidgets::bitmapEntry(planPicture(variant)), at));
+  return bytes;
+}
+
+// The area balance table of a drawing, with a few areas.
+void writeBalance(const QString& folder, const QString& drawing) {
+  const QString path = folder + QStringLiteral("/FL_") + drawing + QStringLiteral(".DBF");
+  xbase::Table::create(path.toStdString(), {{"CODE_NR", 'C', 20}, {"BEZEICHN", 'C', 220}, {"FLAECHE", 'N', 12, 2},
+                                            {"WERT1", 'N', 3}, {"WERT2", 'N', 3}, {"WERT3", 'N', 3},
+                                            {"OBJ_ID", 'C', 10}, {"LFD_NUM", 'N', 4}, {"LFD_NUM2", 'N', 4},
+                                            {"TYPUS", 'C', 30}, {"ANZAHL", 'N', 10, 2}});
+  dbGeneralDBServer table(path);
+  const struct {
+    const char* code;
+    const char* name;
+    double area;
+  } rows[] = {{"1.1.3", "Allgemeines Wohngebiet", 12450.5}, {"6.1", "Straßenverkehrsfläche", 2310.25},
+              {"9.1", "Öffentliche Grünfläche", 4120.0}};
+  int n = 0;
+  for (const auto& row : rows) {
+    table.APPEND();
+    table.FIELDPUT(QStringLiteral("CODE_NR"), QString::fromUtf8(row.code));
+    table.FIELDPUT(QStringLiteral("BEZEICHN"), QString::fromUtf8(row.name));
+    table.FIELDPUT(QStringLiteral("FLAECHE"), row.area);
+    table.FIELDPUT(QStringLiteral("OBJ_ID"), QStringLiteral("2A%1").arg(++n));
+    table.FIELDPUT(QStringLiteral("LFD_NUM"), n);
+    table.COMMIT();
+  }
+}
+
+// Drawings, a DXF, a balance table, notes and the other folders' files of a
+// demo project.
+void writeDemoFiles(double number, const QMap<QString, QString>& folders) {
+  const QString cad = folders.value(QStringLiteral("Z_PFAD"));
+  const QStringList drawings = {QStringLiteral("Bestand.dwg"), QStringLiteral("Entwurf.dwg")};
+  for (int i = 0; i < drawings.size(); ++i) writeFile(cad + QLatin1Char('/') + drawings[i], drawingFile(i));
+  writeFile(cad + QStringLiteral("/Vermessung.dxf"), "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n");
+  writeBalance(folders.value(QStringLiteral("S_PFAD")), QStringLiteral("ENTWURF"));
+  // Notes: a dated entry per drawing and a general note.
+  dbZeichn notes;
+  for (int i = 0; i < drawings.size(); ++i) {
+    const QFileInfo info(cad + QLatin1Char('/') + drawings[i]);
+    for (const QDate& date : {info.lastModified().date(), QDate()}) {
+      notes.APPEND();
+      notes.FIELDPUT(QStringLiteral("P_NR"), number);
+      notes.FIELDPUT(QStringLiteral("Z_NAME"), drawings[i]);
+      notes.FIELDPUT(QStringLiteral("D_BEARB"), date);
+      notes.FIELDPUT(QStringLiteral("T_BEARB"), info.lastModified().time().toString(QStringLiteral("HH:mm:ss")));
+      notes.FIELDPUT(QStringLiteral("ZINFO"), date.isValid() ? QStringLiteral("Planzeichen ergänzt, Baugrenzen abgestimmt.")
+                                                              : QStringLiteral("Zeichnung des ") + (i == 0 ? QStringLiteral("Bestands.") : QStringLiteral("Entwurfs.")));
+      notes.SAVERECORD();
+    }
+  }
+  planPicture(2).save(folders.value(QStringLiteral("R_PFAD")) + QStringLiteral("/Luftbild.png"));
+  writeFile(folders.value(QStringLiteral("S_PFAD")) + QStringLiteral("/Eigentuemer.csv"),
+            "Flurstueck;Eigentuemer\n112/4;Gemeinde\n113;privat\n");
+  writeFile(folders.value(QStringLiteral("T_PFAD")) + QStringLiteral("/Begruendung.txt"),
+            QStringLiteral("Begründung zum Plan\n\nZiel der Planung ist ...\n").toUtf8());
+  writeFile(folders.value(QStringLiteral("T_PFAD")) + QStringLiteral("/Textliche Festsetzungen.html"),
+            QStringLiteral("<html><body><h1>Textliche Festsetzungen</h1><p>1. Art der baulichen Nutzung</p></body></html>").toUtf8());
+  writeFile(folders.value(QStringLiteral("K_PFAD")) + QStringLiteral("/Flaechenbilanz.csv"),
+            "Nutzung;Flaeche\nWohngebiet;12450,50\nVerkehr;2310,25\nGruen;4120,00\n");
+  planPicture(3).save(folders.value(QStringLiteral("M_PFAD")) + QStringLiteral("/Ortsbegehung.png"));
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // Pictures are drawn without a screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: demoprojects <work folder>\n");
     return 2;
@@ -45,19 +156,23 @@ int main(int argc, char** argv) {
   for (const Demo& demo : demos) {
     if (table.SEEKEXACT(dbUpper(QString::fromUtf8(demo.name)))) continue;
     table.APPEND();
-    table.P_NR(goZaehler->NEWID(QStringLiteral("P_NR")));
+    const auto number = goZaehler->NEWID(QStringLiteral("P_NR"));
+    table.P_NR(number);
     table.P_NAME(QString::fromUtf8(demo.name));
     table.INFO(QString::fromUtf8(demo.info));
+    QMap<QString, QString> made;
     for (const auto& [field, sub] : folders) {
       const QString folder = QDir(work).absoluteFilePath(QStringLiteral("../PROJEKTE/%1/%2").arg(QString::fromUtf8(demo.name), QLatin1String(sub)));
       QDir().mkpath(folder);
       table.FIELDPUT(QLatin1String(field), MAKEABSOLUTEPATH(winpath::toWindows(folder)));
+      made.insert(QLatin1String(field), folder);
     }
     table.FIELDPUT(QStringLiteral("FIRSTWRITE"), QDate::currentDate());
     table.FIELDPUT(QStringLiteral("FIRSTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     table.FIELDPUT(QStringLiteral("ERZEUGER"), ComputerName());
     table.FIELDPUT(QStringLiteral("ERZ_NAME"), GetWinUser());
     if (!table.COMMIT()) return 1;
+    writeDemoFiles(QVariant(number).toDouble(), made);
   }
   table.CLOSE();
   if (RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD")).isEmpty()) {

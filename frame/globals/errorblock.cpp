@@ -2,6 +2,7 @@
 
 #include "frame/globals/globals.h"
 #include "lib/kv_std/stdfunctions.h"
+#include "platform/cadwidgets/dwgthumbnail.h"
 #include "platform/automation/value.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/error.h"
@@ -49,6 +50,8 @@ ApplicationError errorObjectOfException(std::exception_ptr exception) {
     std::rethrow_exception(exception);
   } catch (const automation::Error& e) {
     return {e.subSystem, int(e.code), e.description, {}};
+  } catch (const cadwidgets::ControlError& e) {
+    return {e.subSystem(), e.code(), e.description(), {}};
   } catch (const xbase::Error& e) {
     if (!e.file().empty()) return {QStringLiteral("BASE"), 21, QString::fromStdString(e.what()), QString::fromStdString(e.file())};
     return {QStringLiteral("BASE"), 0, QString::fromStdString(e.what()), {}};

@@ -11,7 +11,7 @@
 #include <QString>
 
 // The Topobase exchange library's file name.
-inline const QString kTopobaseLibrary = QStringLiteral("libCV_TB26.so");
+const QString kTopobaseLibrary = QStringLiteral("libCV_TB26.so"); // one per file: no symbol shared between libraries
 
 // Loads `fileName` from the work folder (once); null when it is missing or
 // does not load, after a warning box with `caption` and text 60801 ("… ist

@@ -11,12 +11,28 @@
 #include "platform/winpath/winpath.h"
 
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSet>
 
 QStringList GETFILETYPES() {
   QStringList masks;
+  QSet<QString> seen;
   for (const QString& name : Class_HKLM().GET_SUBKEY_VALUENAMES(QStringLiteral("\\Software\\Classes")))
-    if (name.startsWith(QLatin1Char('.'))) masks << QLatin1Char('*') + name;
-  return masks;
+    if (name.startsWith(QLatin1Char('.')) && !seen.contains(name.toUpper())) {
+      masks << QLatin1Char('*') + name;
+      seen.insert(name.toUpper());
+    }
+  // Then the kinds of file the desktop's MIME database knows, in upper
+  // case as Windows spells its extensions.
+  QStringList known;
+  for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+    for (const QString& suffix : type.suffixes())
+      if (!suffix.isEmpty() && !suffix.contains(QLatin1Char('*')) && !seen.contains(QLatin1Char('.') + suffix.toUpper())) {
+        seen.insert(QLatin1Char('.') + suffix.toUpper());
+        known << QStringLiteral("*.") + suffix.toUpper();
+      }
+  known.sort();
+  return masks + known;
 }
 
 void MISSINGFILEWARNING(const QString& caption, const QString& fileName) {

@@ -8,7 +8,8 @@
 class QWidget;
 
 // A file mask ("*.dwg") for every file extension registered under
-// HKLM\Software\Classes, in the order listed.
+// HKLM\Software\Classes, in the order listed, then one for each further
+// extension of the desktop's MIME database ("*.ODT"), in name order.
 QStringList GETFILETYPES();
 
 // The warning that a file of the installation is missing (text 60801,

@@ -143,6 +143,11 @@ QVariant MyListView::value(int row, const QString& symbol) const {
 void MyListView::DeleteAll() { m_model->removeRows(0, m_model->rowCount()); }
 int MyListView::ItemCount() const { return m_model->rowCount(); }
 
+int MyListView::imageOf(int row) const {
+  const QStandardItem* item = m_model->item(row, 0);
+  return item ? item->data(ValueRole + 1).toInt() : 0;
+}
+
 int MyListView::currentRow() const {
   const QModelIndex i = m_report->selectionModel()->currentIndex();
   return i.isValid() ? i.row() : -1;

@@ -43,6 +43,8 @@ public:
   int AddItem(const QVariantMap& values, int image = 0);
   void DeleteAll();
   int ItemCount() const;
+  // The image number an item was added with (0 for none).
+  int imageOf(int row) const;
   QVariant value(int row, const QString& symbol) const;
   void setValue(int row, const QString& symbol, const QVariant& value);
   int currentRow() const;

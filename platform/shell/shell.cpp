@@ -1,7 +1,12 @@
 #include "platform/shell/shell.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
+#include <QFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "platform/winpath/winpath.h"
@@ -45,6 +50,64 @@ bool startProgram(const QString& program, const QStringList& args, const QString
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   return process.startDetached();
+}
+
+QString mimeTypeOfExtension(const QString& extension) {
+  QString ext = extension.trimmed();
+  while (ext.startsWith(QLatin1Char('*')) || ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  if (ext.isEmpty() || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?'))) return {};
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + ext.toLower(), QMimeDatabase::MatchExtension);
+  return type.isDefault() ? QString() : type.name();
+}
+
+QString defaultApplication(const QString& mimeType) {
+  if (mimeType.isEmpty()) return {};
+  QProcess query;
+  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+  if (!query.waitForFinished(10000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
+  return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().section(QLatin1Char(';'), 0, 0);
+}
+
+bool startApplication(const QString& desktopEntry, const QString& folder) {
+  if (desktopEntry.isEmpty()) return false;
+  // Where desktop entries live: the user's data folder first, then the system's.
+  QStringList dirs{QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)};
+  const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+  dirs += dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  QString file;
+  for (const QString& dir : dirs) {
+    // "kde-org.kde.app.desktop" may lie in applications/kde/org.kde.app.desktop.
+    const QString plain = dir + QStringLiteral("/applications/") + desktopEntry;
+    const QString nested = dir + QStringLiteral("/applications/") + QString(desktopEntry).replace(QLatin1Char('-'), QLatin1Char('/'));
+    if (QFileInfo(plain).isFile()) file = plain;
+    else if (QFileInfo(nested).isFile()) file = nested;
+    if (!file.isEmpty()) break;
+  }
+  if (file.isEmpty()) return false;
+  // The Exec line of the group [Desktop Entry].
+  QString exec;
+  QFile raw(file);
+  if (raw.open(QIODevice::ReadOnly)) {
+    bool inEntry = false;
+    for (const QByteArray& bytes : raw.readAll().split('\n')) {
+      const QString line = QString::fromUtf8(bytes).trimmed();
+      if (line.startsWith(QLatin1Char('['))) inEntry = line == QLatin1String("[Desktop Entry]");
+      else if (inEntry && line.startsWith(QLatin1String("Exec="))) {
+        exec = line.mid(5).trimmed();
+        break;
+      }
+    }
+  }
+  QStringList parts;
+  for (const QString& part : QProcess::splitCommand(exec)) {
+    // Field codes stand for files and URLs; the program starts without one.
+    if (part.size() == 2 && part[0] == QLatin1Char('%')) continue;
+    parts << QString(part).replace(QStringLiteral("%%"), QStringLiteral("%"));
+  }
+  if (parts.isEmpty()) return false;
+  const QString program = parts.takeFirst();
+  if (runner()) return runner()(program, parts);
+  return startProgram(program, parts, folder.isEmpty() ? QString() : winpath::toNative(folder));
 }
 
 Runner setRunner(Runner r) { return std::exchange(runner(), std::move(r)); }

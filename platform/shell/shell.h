@@ -21,6 +21,16 @@ bool startCommand(const QString& commandLine, const QString& folder = {});
 // otherwise wait for it too). Returns whether it started.
 bool startProgram(const QString& program, const QStringList& args, const QString& folder = {});
 
+// The desktop's program for a kind of file, as its MIME database says
+// (xdg-mime): the MIME type of the file extension `extension` ("doc"), the
+// desktop entry the desktop names for it ("writer.desktop"; empty when it
+// names none), and the start of that program in `folder` without a file,
+// by the entry's Exec line with its field codes left out. False when the
+// entry is not found or names no program.
+QString mimeTypeOfExtension(const QString& extension);
+QString defaultApplication(const QString& mimeType);
+bool startApplication(const QString& desktopEntry, const QString& folder = {});
+
 // Replaces what the functions above do (for tests): the hook receives
 // "open" with the path or address, or the program with its arguments.
 using Runner = std::function<bool(const QString& what, const QStringList& args)>;

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QDir>
+#include <QSet>
 #include <QFont>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -170,10 +171,17 @@ TEST(Paths, DirExistsAndRestoreWorkPath) {
   DESTROYGLOBALS();
 }
 
-TEST(Services, FileTypesAreTheRegisteredExtensions) {
+TEST(Services, FileTypesAreTheRegisteredExtensionsThenTheMimeDatabases) {
   Class_HKCR classes;
   for (const char* key : {".dwg", "AutoCAD.Drawing", ".PDF", "CLSID", ".txt"}) classes.WRITESTRING(key, "", "x");
-  EXPECT_EQ(GETFILETYPES(), (QStringList{"*.dwg", "*.PDF", "*.txt"}));
+  const QStringList types = GETFILETYPES();
+  ASSERT_GE(types.size(), 3);
+  EXPECT_EQ(types.mid(0, 3), (QStringList{"*.dwg", "*.PDF", "*.txt"}));
+  // The desktop's kinds follow, each once, none that the registry named.
+  EXPECT_TRUE(types.contains("*.ODT")) << "the MIME database knows OpenDocument texts";
+  EXPECT_EQ(types.count("*.PDF") + types.count("*.pdf"), 1);
+  EXPECT_FALSE(types.contains("*.TXT"));
+  EXPECT_EQ(QSet<QString>(types.begin(), types.end()).size(), types.size());
 }
 
 TEST(Services, RegisterOcxWarnsAboutMissingFiles) {

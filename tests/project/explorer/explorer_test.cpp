@@ -249,7 +249,9 @@ TEST_F(Explorer, DoubleClicksOpenTheProjectOnTheCategorysTab) {
   EXPECT_EQ(projectWindow()->windowTitle(), "Beta");
   EXPECT_EQ(projectWindow()->tab(), "ZEICHNUNGEN");
   EXPECT_EQ(projectWindow()->startFile(), "plan.dwg");
-  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+  // The drawings page opens the start file in AutoCAD, which this test has
+  // none of: only the AutoCAD start speaks.
+  for (const QString& caption : boxes.captions()) EXPECT_TRUE(caption.contains("AutoCAD")) << caption.toStdString();
 }
 
 TEST_F(Explorer, AProjectChosenInTheListOfProjectsOpensOnItsInformationTab) {

@@ -1,0 +1,100 @@
+#include "project/window/projectfilecopy.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "lib/kv_std/resstrings.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+
+QString describeFileForOverwrite(const QString& nativePath, bool fullPath) {
+  const QFileInfo info(nativePath);
+  const QDateTime modified = info.lastModified();
+  const QString name = fullPath ? winpath::toWindows(info.absoluteFilePath()) : info.fileName();
+  const QString head = fullPath ? QStringLiteral("\r\n") : QStringLiteral("\r\n\r\n");
+  return head + name + QStringLiteral(", ") + QString::number(info.size()) + QStringLiteral(" Bytes\r\n") +
+         modified.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(", ") +
+         modified.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("\r\n\r\n");
+}
+
+bool askOverwrite(QWidget* owner, const QString& existingNative, const QString& otherNative) {
+  QString text = GetResString(QStringLiteral("Datei %text1% mit Datei %text2% überschreiben?"), 61003);
+  text.replace(QStringLiteral("%text1%"), describeFileForOverwrite(existingNative, false));
+  text.replace(QStringLiteral("%text2%"), describeFileForOverwrite(otherNative, true));
+  const int answer = ui::messageBox({owner, GetResString(QStringLiteral("Datei überschreiben?"), 61004), text,
+                                     ui::BoxIcon::Warning, ui::BoxButtons::YesNo, ui::IDYES});
+  return answer == ui::IDYES;
+}
+
+namespace {
+
+// Copies `source` to `target` through a temporary file beside the target,
+// so that a failed copy leaves an existing target as it was.
+bool copyWhole(const QString& source, const QString& target, QString* error) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) {
+    *error = in.errorString();
+    return false;
+  }
+  QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.civitect-copy-XXXXXX"));
+  if (!out.open()) {
+    *error = out.errorString();
+    return false;
+  }
+  while (!in.atEnd()) {
+    const QByteArray chunk = in.read(1 << 20);
+    if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+      *error = in.errorString();
+      return false;
+    }
+    if (out.write(chunk) != chunk.size()) {
+      *error = out.errorString();
+      return false;
+    }
+  }
+  if (!out.flush()) {
+    *error = out.errorString();
+    return false;
+  }
+  out.setPermissions(in.permissions());
+  QFile::remove(target);
+  if (!out.rename(target)) {
+    *error = out.errorString();
+    return false;
+  }
+  out.setAutoRemove(false);
+  return true;
+}
+
+} // namespace
+
+int copyIntoProjectDirectory(QWidget* owner, const QStringList& sources, const QString& directory) {
+  int copied = 0;
+  for (const QString& entry : sources) {
+    const QString source = winpath::toNative(entry.trimmed());
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+      ui::warningBox(owner, QStringLiteral("Datei kopieren"),
+                     QStringLiteral("Die Datei ") + entry + QStringLiteral(" ist nicht vorhanden!"));
+      continue;
+    }
+    const QString name = QFileInfo(source).fileName();
+    const QString target = winpath::toNative(directory + name);
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists()) {
+      // The file itself, dropped or imported onto its own place.
+      if (targetInfo.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) continue;
+      if (!askOverwrite(owner, target, source)) continue;
+    }
+    QString error;
+    if (!copyWhole(source, target, &error)) {
+      ui::warningBox(owner, QStringLiteral("Datei kopieren"),
+                     QStringLiteral("Ich konnte die Datei ") + winpath::toWindows(source) + QStringLiteral(" nicht nach ") +
+                         directory + QStringLiteral(" kopieren!\r\n(") + error + QStringLiteral(")"));
+      continue;
+    }
+    ++copied;
+  }
+  return copied;
+}

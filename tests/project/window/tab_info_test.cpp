@@ -1,0 +1,241 @@
+// The project information page on the record of the open project: the
+// directory buttons, the drive and base-directory commands, both saves with
+// their questions and the stamp, the refusals (a name that opening could not
+// tell apart, a refused lock), and a rename followed by closing the project.
+#include <QCoreApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_class/wdlgauswahl.h"
+#include "lib/kv_net/kv_net.h"
+#include "project/window/tab_info.h"
+#include "tests/project/window/pagesfixture.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+#include "ui_TAB_INFO.h"
+#include "ui_WDLGAUSWAHL_VO.h"
+
+namespace {
+
+class InfoPage : public ProjectPagesFixture {
+protected:
+  void SetUp() override {
+    ProjectPagesFixture::SetUp();
+    page = window->findChild<TAB_INFO*>();
+    if (!page) page = new TAB_INFO(window);
+    ui = page->formUi();
+    previousChooser = TAB_INFO::setFolderChooser([this](const QString& title) {
+      titles << title;
+      return chosenFolder;
+    });
+  }
+  void TearDown() override {
+    TAB_INFO::setFolderChooser(previousChooser);
+    ProjectPagesFixture::TearDown();
+  }
+  // Types into the name field as the user does.
+  void typeName(const QString& name) {
+    ui->P_NAME->setFocus();
+    ui->P_NAME->selectAll();
+    ui->P_NAME->insert(name);
+  }
+
+  TAB_INFO* page = nullptr;
+  Ui::TAB_INFO* ui = nullptr;
+  QString chosenFolder;
+  QStringList titles;
+  TAB_INFO::FolderChooser previousChooser;
+};
+
+} // namespace
+
+TEST_F(InfoPage, ShowsTheRecordWithBothSaveButtonsDisabled) {
+  EXPECT_EQ(ui->P_NAME->text(), QStringLiteral("Nord"));
+  EXPECT_EQ(ui->Z_PFAD->text(), winpath::toWindows(dir("CAD")) + QLatin1Char('\\'));
+  EXPECT_TRUE(ui->Z_PFAD->isReadOnly());
+  EXPECT_FALSE(ui->PB_CHANGE->isEnabled());
+  EXPECT_FALSE(ui->PB_CHANGEINFO->isEnabled());
+  EXPECT_EQ(page->property("Z_PFAD").toString().trimmed(), ui->Z_PFAD->text());
+  EXPECT_EQ(ui->PBSUCHEZ_PFAD->text(), QStringLiteral("...")) << "no DIRSEL.BMP in the work folder";
+  // Typing in the description enables its own button only.
+  ui->INFO->setFocus();
+  ui->INFO->insertPlainText(QStringLiteral("Bebauungsplan"));
+  EXPECT_TRUE(ui->PB_CHANGEINFO->isEnabled());
+  EXPECT_FALSE(ui->PB_CHANGE->isEnabled());
+}
+
+TEST_F(InfoPage, ADirectoryButtonStoresTheFolderWithABackslashOnlyInTheBuffer) {
+  for (const QString& folder : {QStringLiteral("D:\\NEU"), QStringLiteral("D:\\")}) {
+    chosenFolder = folder;
+    page->PBSUCHES_PFAD();
+    EXPECT_EQ(ui->S_PFAD->text(), folder);
+    EXPECT_EQ(page->property("S_PFAD").toString().trimmed(), folder.endsWith('\\') ? folder : folder + QLatin1Char('\\'));
+    EXPECT_TRUE(ui->PB_CHANGE->isEnabled());
+  }
+  EXPECT_EQ(titles.first(), QStringLiteral("Bitte Verzeichnis wählen"));
+  EXPECT_EQ(stored(QStringLiteral("Nord"), "S_PFAD"), winpath::toWindows(dir("SACHDAT")) + QLatin1Char('\\')) << "not saved yet";
+  // A cancelled dialog changes nothing.
+  chosenFolder.clear();
+  page->PBSUCHEZ_PFAD();
+  EXPECT_EQ(ui->Z_PFAD->text(), winpath::toWindows(dir("CAD")) + QLatin1Char('\\'));
+}
+
+TEST_F(InfoPage, DriveAndBaseDirectoryCommandsSaveWithoutStampAndSayWhatTheyLeft) {
+  // A drive mapped to an existing folder is offered besides C:, one whose
+  // folder is missing is not.
+  const QString eDrive = testsupport::makeTempDir(QStringLiteral("E"));
+  RegistryWrite(HKEY_CURRENT_USER, QString::fromLatin1(winpath::kDriveTableKey), QStringLiteral("E:"), eDrive);
+  RegistryWrite(HKEY_CURRENT_USER, QString::fromLatin1(winpath::kDriveTableKey), QStringLiteral("F:"), eDrive + QStringLiteral("/fehlt"));
+  EXPECT_EQ(ALLDRIVES(), (QStringList{"C:", "E:"}));
+
+  window->SERVER()->FIELDPUT(QStringLiteral("M_PFAD"), QStringLiteral("\\\\server\\share\\MM\\"));
+  window->SERVER()->FIELDPUT(QStringLiteral("K_PFAD"), QString());
+  ASSERT_TRUE(window->SERVER()->SAVERECORD());
+  const QString stampBefore = stored(QStringLiteral("Nord"), "LASTTIME");
+
+  ui::MessageBoxRecorder boxes;
+  {
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<wdlgAuswahl>([](wdlgAuswahl* d) {
+      QListWidget* list = d->findChild<QListWidget*>();
+      ASSERT_NE(list, nullptr);
+      list->setCurrentRow(1);
+      d->PB_OK();
+    }));
+    page->PBCHANGEDRIVE();
+  }
+  const QString cad = winpath::toWindows(dir("CAD")) + QLatin1Char('\\');
+  EXPECT_EQ(stored(QStringLiteral("Nord"), "Z_PFAD"), QStringLiteral("E:") + cad.mid(2));
+  EXPECT_EQ(stored(QStringLiteral("Nord"), "R_PFAD"), QStringLiteral("E:") + cad.mid(2));
+  EXPECT_EQ(stored(QStringLiteral("Nord"), "M_PFAD"), QStringLiteral("\\\\server\\share\\MM\\"));
+  EXPECT_EQ(stored(QStringLiteral("Nord"), "K_PFAD"), QString());
+  EXPECT_EQ(stored(QStringLiteral("Nord"), "LASTTIME"), stampBefore);
+  EXPECT_EQ(ui->Z_PFAD->text(), QStringLiteral("E:") + cad.mid(2));
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("Multimedia: \\\\server\\share\\MM\\")));
+  EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("Tabellen: (leer)")));
+
+  // The base directory replaces the top folder below the drive.
+  struct Case {
+    QString stored, chosen, expected;
+  };
+  const QList<Case> cases = {{"C:\\PROJ\\CAD\\", "F:\\X", "F:\\X\\CAD\\"},
+                             {"C:\\P\\Q\\R\\", "F:\\X", "F:\\X\\Q\\R\\"},
+                             {"C:\\PROJ", "F:\\X", "C:\\PROJ"},
+                             {"C:\\P\\Q\\", "F:\\", "F:\\Q\\"}};
+  for (const Case& c : cases) {
+    window->SERVER()->FIELDPUT(QStringLiteral("T_PFAD"), c.stored);
+    chosenFolder = c.chosen;
+    page->PBCHANGEDIR();
+    EXPECT_EQ(stored(QStringLiteral("Nord"), "T_PFAD"), c.expected) << c.stored.toStdString();
+  }
+}
+
+TEST_F(InfoPage, SavingNameAndDirectoriesAsksStampsAndMayCloseTheProject) {
+  // No at the first question drops every change, the description's too.
+  typeName(QStringLiteral("Nord-Ost"));
+  ui->INFO->setFocus();
+  ui->INFO->insertPlainText(QStringLiteral("verworfen"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDNO});
+    page->PB_CHANGE();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("Projektänderungen"));
+  }
+  EXPECT_EQ(ui->P_NAME->text(), QStringLiteral("Nord"));
+  EXPECT_EQ(ui->INFO->toPlainText(), QString());
+  EXPECT_FALSE(ui->PB_CHANGE->isEnabled());
+  EXPECT_TRUE(ui->PB_CHANGEINFO->isEnabled()) << "the description's button stays as it was";
+
+  // Yes, then No: stamped and saved, the window stays open.
+  typeName(QStringLiteral("Nord-Ost"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDNO});
+    page->PB_CHANGE();
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(boxes.boxes()[1].text.contains(QStringLiteral("Soll ich das Projekt jetzt schliessen?")));
+  }
+  EXPECT_EQ(stored(QStringLiteral("Nord-Ost"), "P_NAME"), QStringLiteral("Nord-Ost"));
+  EXPECT_EQ(stored(QStringLiteral("Nord-Ost"), "BEARBEITER"), ComputerName().left(20));
+  EXPECT_EQ(stored(QStringLiteral("Nord-Ost"), "BEARB_NAME"), GetWinUser().left(20));
+  EXPECT_EQ(stored(QStringLiteral("Nord-Ost"), "LASTTIME").size(), 8);
+  EXPECT_FALSE(ui->PB_CHANGE->isEnabled());
+  // Still the CAD side's active document, under the name it was opened by.
+  EXPECT_EQ(shell->ACTIVEDOCUMENT(), window);
+
+  // Saved again with Yes, Yes: the shell closes the project window, which
+  // leaves the list of open projects.
+  typeName(QStringLiteral("Nord-West"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDYES});
+    page->PB_CHANGE();
+  }
+  EXPECT_TRUE(testsupport::waitUntil("the project window to close", [this] {
+    return shell->mdiArea()->subWindowList().isEmpty();
+  }));
+  EXPECT_EQ(stored(QStringLiteral("Nord-West"), "P_NAME"), QStringLiteral("Nord-West"));
+  EXPECT_EQ(shell->REMOVEPROJEKT(QStringLiteral("Nord")), 0);
+}
+
+TEST_F(InfoPage, ANameOpeningCouldNotTellApartIsRefusedAndKept) {
+  for (const QString& name : {QStringLiteral("  süd "), QStringLiteral("SÜD"), QStringLiteral("   ")}) {
+    typeName(name);
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    page->PB_CHANGE();
+    ASSERT_EQ(boxes.boxes().size(), 2) << name.toStdString();
+    if (name.trimmed().isEmpty()) {
+      EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
+    } else {
+      EXPECT_EQ(boxes.boxes()[1].caption, QStringLiteral("Neues Projekt"));
+      EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Das Projekt >")));
+      EXPECT_TRUE(boxes.boxes()[1].text.contains(QStringLiteral("< existiert bereits!")));
+    }
+    EXPECT_TRUE(ui->PB_CHANGE->isEnabled());
+    EXPECT_EQ(ui->P_NAME->text(), name) << "the edit stays in the buffer";
+    EXPECT_EQ(stored(QStringLiteral("Nord"), "P_NAME"), QStringLiteral("Nord"));
+  }
+  // The description's save refuses it just as well.
+  ui::MessageBoxRecorder boxes;
+  page->PB_CHANGEINFO();
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(stored(QStringLiteral("Nord"), "P_NAME"), QStringLiteral("Nord"));
+}
+
+TEST_F(InfoPage, ARefusedLockKeepsTheEditsTheButtonAndAsksNoMore) {
+  PM_DB other;
+  other.SETORDER(1);
+  ASSERT_TRUE(other.SEEKEXACT(QStringLiteral("NORD")));
+  ASSERT_TRUE(other.RLOCK());
+  typeName(QStringLiteral("Nord 2"));
+  ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDYES});
+  page->PB_CHANGE();
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+  EXPECT_TRUE(ui->PB_CHANGE->isEnabled());
+  EXPECT_EQ(ui->P_NAME->text(), QStringLiteral("Nord 2"));
+  other.UNLOCK();
+  EXPECT_EQ(stored(QStringLiteral("Nord"), "P_NAME"), QStringLiteral("Nord"));
+  // Once the lock is gone the same edit saves.
+  ui::MessageBoxRecorder again({ui::IDYES, ui::IDNO});
+  page->PB_CHANGE();
+  EXPECT_EQ(stored(QStringLiteral("Nord 2"), "P_NAME"), QStringLiteral("Nord 2"));
+}
+
+TEST_F(InfoPage, TheDescriptionSavesWithThePendingNameAndTheStamp) {
+  typeName(QStringLiteral("Nordhafen"));
+  ui->INFO->setFocus();
+  ui->INFO->insertPlainText(QStringLiteral("Hafenerweiterung"));
+  ui::MessageBoxRecorder boxes;
+  page->PB_CHANGEINFO();
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(stored(QStringLiteral("Nordhafen"), "INFO"), QStringLiteral("Hafenerweiterung"));
+  PM_DB table;
+  table.SETORDER(1);
+  ASSERT_TRUE(table.SEEKEXACT(QStringLiteral("NORDHAFEN")));
+  EXPECT_EQ(table.FIELDGET(QStringLiteral("LASTWRITE")).toDate(), QDate::currentDate());
+  EXPECT_FALSE(ui->PB_CHANGEINFO->isEnabled());
+}

@@ -1,0 +1,372 @@
+// The drawings page on a project's drawings directory: the drawing table
+// kept in step with the files (one entry per file date, one general note),
+// notes, the preview and the buttons by file type, and the drawing
+// commands against the stand-in AutoCAD (the lines its journal records).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include "acad/wdlgacadstart.h"
+#include "lib/cv_server/dbzeichn.h"
+#include "lib/kv_class/mylistview.h"
+#include "lib/kv_class/registryaccess.h"
+#include "platform/cadwidgets/controlfactory.h"
+#include "platform/cadwidgets/dwgpreview.h"
+#include "platform/cadwidgets/dwgthumbnail.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/radiogroup.h"
+#include "project/window/pm_menu.h"
+#include "project/window/projectfilelist.h"
+#include "project/window/tab_zeichn.h"
+#include "tests/project/window/pagesfixture.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+#include "ui_TAB_ZEICHNUNGEN.h"
+#include "ui_WDLGACADSTART_VO.h"
+
+namespace {
+
+const QString kTabZeichnung = projectfiles::kTabZeichnungKey;
+
+// A drawing file as AutoCAD writes one: the header, then a preview section.
+QByteArray drawingBytes(QColor colour) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  image.setPixel(20, 15, colour.rgb());
+  QByteArray bytes("AC1018");
+  bytes.append(QByteArray(0x20 - 6, '\0'));
+  const quint32 at = quint32(bytes.size());
+  qToLittleEndian(at, bytes.data() + cadwidgets::kPreviewAddressOffset);
+  bytes.append(cadwidgets::previewSection(cadwidgets::bitmapEntry(image), at));
+  return bytes;
+}
+
+void setFileDate(const QString& path, const QDate& date) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime(date, QTime(10, 30)), QFileDevice::FileModificationTime));
+}
+
+class DrawingsPage : public ProjectPagesFixture {
+protected:
+  void SetUp() override {
+    ProjectPagesFixture::SetUp();
+    testsupport::writeFile(dir("CAD") + "/A.DWG", drawingBytes(Qt::red));
+    testsupport::writeFile(dir("CAD") + "/B.DWG", drawingBytes(Qt::green));
+    testsupport::writeFile(dir("CAD") + "/plan.dxf", "0\nSECTION\n");
+    setFileDate(dir("CAD") + "/A.DWG", QDate(2024, 3, 1));
+  }
+  // The page as the project window builds it, shown as its tab is.
+  TAB_ZEICHN* makePage() {
+    auto* page = new TAB_ZEICHN(window);
+    page->setPFAD(winpath::toWindows(dir("CAD")) + QLatin1Char('\\'));
+    page->setTYP(QStringLiteral("*.DWG"));
+    page->setICONINDEX(1);
+    page->CREATELISTVIEWCOLUMNS();
+    page->CREATELISTVIEWITEMS();
+    page->resize(900, 450);
+    page->SHOW();
+    return page;
+  }
+  int rowOf(TAB_ZEICHN* page, const QString& name) { return page->fileList()->rowOf(name); }
+  // The drawing table's records of a drawing of "Nord": dated ones and general ones.
+  QPair<int, int> records(const QString& name) {
+    dbZeichn table;
+    int dated = 0, general = 0;
+    for (int recno : table.recordNumbers()) {
+      if (table.valueAt(recno, table.FIELDPOS("P_NR")).toInt() != 1001) continue;
+      if (table.valueAt(recno, table.FIELDPOS("Z_NAME")).toString().trimmed() != name) continue;
+      (table.valueAt(recno, table.FIELDPOS("D_BEARB")).toDate().isValid() ? dated : general)++;
+    }
+    return {dated, general};
+  }
+  QString lastLines(int n) { return journal().mid(journal().size() - n).join(QLatin1Char('|')); }
+};
+
+} // namespace
+
+TEST_F(DrawingsPage, KeepsOneHistoryEntryPerFileDateAndOneGeneralNote) {
+  TAB_ZEICHN* page = makePage();
+  auto* ui = page->formUi();
+  EXPECT_EQ(ui->LV_DATEIEN->ItemCount(), 2) << "only the drawings of the mask";
+  EXPECT_EQ(records("A.DWG"), qMakePair(1, 1));
+  EXPECT_EQ(records("B.DWG"), qMakePair(1, 1));
+  EXPECT_EQ(records("plan.dxf"), qMakePair(0, 0));
+  // The drawing changes on two more days; the page catches up on each.
+  for (const QDate& day : {QDate(2024, 3, 5), QDate(2024, 4, 2), QDate(2024, 4, 2)}) {
+    setFileDate(dir("CAD") + "/A.DWG", day);
+    page->REFRESHDWGINFO();
+  }
+  EXPECT_EQ(records("A.DWG"), qMakePair(3, 1));
+
+  EXPECT_EQ(ui->FTNAME->text(), QStringLiteral("<Zeichnung wählen>"));
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  EXPECT_EQ(ui->FTNAME->text(), QStringLiteral("A.DWG"));
+  ASSERT_EQ(ui->LVDATUM->ItemCount(), 3);
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(ui->LVDATUM->imageOf(r), 2) << "no note yet: the question mark";
+
+  // A note on one date (detail mode), written when the note field loses the focus.
+  ui->RDBDETAIL->click();
+  EXPECT_EQ(RegistryReadInt(HKEY_CURRENT_USER, kTabZeichnung, QStringLiteral("Detailinfo")), 1);
+  page->LVDATUMMOUSEBUTTONDOWN(1);
+  ui->ZINFO->setFocus();
+  ui->ZINFO->setPlainText(QStringLiteral("Baugrenze verschoben"));
+  ui->LV_DATEIEN->setFocus();
+  QCoreApplication::processEvents();
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  int noted = 0;
+  for (int r = 0; r < 3; ++r) noted += ui->LVDATUM->imageOf(r) == 1;
+  EXPECT_EQ(noted, 1) << "the entry with a note shows the information icon";
+
+  // The general note follows the drawing in overview mode.
+  ui->RDBGESAMT->click();
+  ui->ZINFO->setFocus();
+  ui->ZINFO->setPlainText(QStringLiteral("Übersichtsplan"));
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "B.DWG"));
+  EXPECT_EQ(ui->ZINFO->toPlainText(), QString());
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  EXPECT_EQ(ui->ZINFO->toPlainText(), QStringLiteral("Übersichtsplan"));
+
+  // A deleted drawing keeps its records; a new file of that name shows them again.
+  QFile::remove(dir("CAD") + "/A.DWG");
+  page->REFRESHDWGINFO();
+  EXPECT_EQ(records("A.DWG"), qMakePair(3, 1));
+}
+
+TEST_F(DrawingsPage, APageWithoutDrawingsLeavesTheTableAlone) {
+  QFile::remove(dir("CAD") + "/A.DWG");
+  QFile::remove(dir("CAD") + "/B.DWG");
+  TAB_ZEICHN* page = makePage();
+  dbZeichn table;
+  EXPECT_EQ(table.RECCOUNT(), 0);
+  EXPECT_EQ(page->formUi()->LV_DATEIEN->ItemCount(), 0);
+}
+
+TEST_F(DrawingsPage, PreviewAndButtonsFollowTheSelectionAndTheMask) {
+  RegistryWrite(HKEY_CURRENT_USER, kTabZeichnung, QStringLiteral("Voransicht"), 1);
+  testsupport::writeFile(dir("SACHDAT") + "/FL_B.DBF", "x");
+  TAB_ZEICHN* page = makePage();
+  auto* ui = page->formUi();
+  ASSERT_TRUE(page->previewAvailable());
+  EXPECT_TRUE(ui->CHKVORANSICHT->isChecked());
+  EXPECT_FALSE(ui->PB_BEARBEITEN->isEnabled());
+  EXPECT_FALSE(ui->PBFLAECHE->isEnabled());
+
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  EXPECT_TRUE(ui->PB_BEARBEITEN->isEnabled());
+  EXPECT_TRUE(ui->PBZUORDNEN->isEnabled());
+  EXPECT_FALSE(ui->PBFLAECHE->isEnabled()) << "no balance table beside A";
+  ASSERT_FALSE(page->preview()->preview().isNull());
+  EXPECT_EQ(page->preview()->preview().pixel(20, 15), QColor(Qt::red).rgb());
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "B.DWG"));
+  EXPECT_TRUE(ui->PBFLAECHE->isEnabled());
+  // The balance window by class name, on the table the button test found.
+  static QStringList balances;
+  ui::registerWindowClassWithArgs(QStringLiteral("WDTAFLBIL"), [](QWidget* owner, const QVariantList& args) {
+    balances << args.value(0).toString();
+    return new QWidget(owner);
+  });
+  page->PBFLAECHE();
+  EXPECT_EQ(balances, QStringList{winpath::toWindows(dir("SACHDAT")) + QStringLiteral("\\FL_B.DBF")});
+
+  // A click on empty space: open and assign go off, the preview stays.
+  page->LISTVIEWMOUSEBUTTONDOWN(-1);
+  EXPECT_FALSE(ui->PB_BEARBEITEN->isEnabled());
+  EXPECT_FALSE(ui->PBZUORDNEN->isEnabled());
+  EXPECT_FALSE(page->preview()->preview().isNull());
+  EXPECT_EQ(page->drawingTable()->RECNO(), page->drawingTable()->RECCOUNT() + 1) << "the table shows no record";
+
+  // The preview switch is kept.
+  ui->CHKVORANSICHT->click();
+  EXPECT_EQ(RegistryReadInt(HKEY_CURRENT_USER, kTabZeichnung, QStringLiteral("Voransicht")), 0);
+  EXPECT_TRUE(page->preview()->preview().isNull());
+
+  // DXF: no new drawing, no assignment, no preview.
+  ui->CB_TYP->setCurrentText(QStringLiteral("*.DXF"));
+  page->LISTBOXSELECT();
+  EXPECT_FALSE(ui->PB_NEU->isEnabled());
+  EXPECT_FALSE(ui->PBZUORDNEN->isEnabled());
+  EXPECT_FALSE(ui->CHKVORANSICHT->isEnabled());
+  EXPECT_EQ(ui->LV_DATEIEN->ItemCount(), 1);
+  EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, projectfiles::kDateitypKey, QStringLiteral("Zeichnungen")), "*.DXF");
+  // "*.*" chosen: no assignment; restored from the registry it leaves assignment on.
+  ui->CB_TYP->setCurrentText(QStringLiteral("*.*"));
+  page->LISTBOXSELECT();
+  EXPECT_FALSE(ui->PBZUORDNEN->isEnabled());
+  EXPECT_TRUE(ui->PB_NEU->isEnabled());
+  page->hide();
+  page->show();
+  EXPECT_TRUE(ui->PBZUORDNEN->isEnabled());
+  EXPECT_EQ(ui->LV_DATEIEN->ItemCount(), 3);
+
+  // The view is kept; an unknown stored view shows details.
+  page->VIEWLIST();
+  EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, projectfiles::kAnsichtKey, QStringLiteral("Zeichnungen")), "RB_LISTE");
+  EXPECT_EQ(page->formUi()->PB_NEU->parentWidget(), page->formUi()->LV_DATEIEN->parentWidget());
+  auto* menu = page->fileList()->menu();
+  ASSERT_NE(menu->item(1443), nullptr);
+  EXPECT_TRUE(menu->item(1443)->isEnabled());
+}
+
+TEST_F(DrawingsPage, AMissingThumbnailControlIsReportedOnceAndThePageGoesOn) {
+  cadwidgets::setControlMissing(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), true);
+  ui::MessageBoxRecorder boxes;
+  TAB_ZEICHN* page = makePage();
+  cadwidgets::setControlMissing(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), false);
+  EXPECT_FALSE(page->previewAvailable());
+  ASSERT_EQ(boxes.captions(), (QStringList{"ActiveX-Control", "DWG-Voransicht - Systemfehler"}));
+  EXPECT_TRUE(boxes.texts()[1].contains(QStringLiteral("'regsvr32 dwgthumbnail.ocx'")));
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  EXPECT_TRUE(page->formUi()->PB_BEARBEITEN->isEnabled());
+}
+
+TEST_F(DrawingsPage, OpenNewDxfTcdAndAssignSendTheirLines) {
+  registerStandin(16);
+  bindStandin();
+  TAB_ZEICHN* page = makePage();
+  const QString cad = winpath::toWindows(dir("CAD"));
+  const auto lisp = [](QString path) { return path.replace(QStringLiteral("\\"), QStringLiteral("\\\\")); };
+
+  // Open a DWG.
+  clearJournal();
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  page->PB_BEARBEITEN();
+  EXPECT_EQ(journal().last(), QStringLiteral("cv "));
+  EXPECT_EQ(standinGet({"ACTIVEDOCUMENT", "FULLNAME"}).toString(), cad + QStringLiteral("\\A.DWG"));
+
+  // Assign it to the map.
+  clearJournal();
+  page->PBZUORDNEN();
+  EXPECT_EQ(journal(), (QStringList{QStringLiteral("(CV_MapAttach \"") + lisp(cad) + QStringLiteral("\\\\A.DWG\") "),
+                                    QStringLiteral("(command \"_mapwspace\" \"_on\") ")}));
+
+  // A TCD start file goes to the add-on's open command, quote-free.
+  testsupport::writeFile(dir("CAD") + "/A.TCD", "tcd");
+  clearJournal();
+  page->setSTARTDATEI(QStringLiteral("A.TCD"));
+  page->PB_BEARBEITEN();
+  EXPECT_EQ(journal(), (QStringList{QStringLiteral("(command \"ropenex&") + lisp(cad) + QStringLiteral("\\\\A.TCD\") "),
+                                    QStringLiteral("cv ")}));
+  EXPECT_TRUE(page->STARTDATEI().isEmpty());
+
+  // A DXF in lower case is read into a new drawing saved as PLAN.DWG.
+  page->formUi()->CB_TYP->setCurrentText(QStringLiteral("*.DXF"));
+  page->LISTBOXSELECT();
+  clearJournal();
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "plan.dxf"));
+  page->PB_BEARBEITEN();
+  QStringList lines = journal();
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_TRUE(lines.contains(QStringLiteral("(command \"_dxfin\" \"") + lisp(cad) + QStringLiteral("\\\\plan.dxf\") ")));
+  EXPECT_EQ(lines.mid(lines.size() - 3),
+            (QStringList{QStringLiteral("(command \"_zoom\" \"_e\") "), QStringLiteral("global "), QStringLiteral("cv ")}));
+  EXPECT_TRUE(QFileInfo(dir("CAD") + "/PLAN.DWG").isFile());
+  QString error;
+  EXPECT_FALSE(cadwidgets::readDwgPreview(dir("CAD") + "/PLAN.DWG", &error).isNull()) << error.toStdString();
+
+  // Again: the existing drawing is not overwritten without a Yes.
+  const QByteArray before = testsupport::readFile(dir("CAD") + "/PLAN.DWG");
+  clearJournal();
+  {
+    ui::MessageBoxRecorder boxes({ui::IDNO});
+    page->PB_BEARBEITEN();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("Datei überschreiben?"));
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("PLAN.DWG, ")));
+  }
+  EXPECT_FALSE(journal().contains(QStringLiteral("global ")));
+  EXPECT_EQ(testsupport::readFile(dir("CAD") + "/PLAN.DWG"), before);
+
+  // A new drawing from the start-drawing dialog: created, so "global " follows "cv ".
+  page->formUi()->CB_TYP->setCurrentText(QStringLiteral("*.DWG"));
+  page->LISTBOXSELECT();
+  clearJournal();
+  {
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGACADSTART>([](WDLGACADSTART* d) {
+      d->form()->CHKB_PROTOTYP->setChecked(true);
+      d->setZEICHNUNGSNAME(QStringLiteral("Plan1"));
+      d->PB_OK();
+    }));
+    page->PB_NEU();
+  }
+  lines = journal();
+  EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{QStringLiteral("cv "), QStringLiteral("global ")}));
+  EXPECT_TRUE(QFileInfo(dir("CAD") + "/Plan1.DWG").isFile());
+  EXPECT_EQ(standinGet({"WINDOWSTATE"}).toInt(), 3) << "maximised through AutoCAD's object";
+  EXPECT_EQ(page->formUi()->LV_DATEIEN->ItemCount(), 4) << "the list shows the new drawing beside PLAN.DWG";
+
+  // Nothing selected and no start file: a warning, nothing opened.
+  auto* fresh = makePage();
+  ui::MessageBoxRecorder boxes;
+  fresh->PB_BEARBEITEN();
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Bitte wählen Sie erste eine Zeichnung aus.")});
+}
+
+TEST_F(DrawingsPage, PathsWithQuotesAreEscapedAsLispStrings) {
+  registerStandin(16);
+  bindStandin();
+  testsupport::writeFile(dir("CAD") + "/Pl\"an.DWG", drawingBytes(Qt::blue));
+  TAB_ZEICHN* page = makePage();
+  clearJournal();
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "Pl\"an.DWG"));
+  page->PBZUORDNEN();
+  ASSERT_FALSE(journal().isEmpty());
+  EXPECT_TRUE(journal().first().endsWith(QStringLiteral("\\\\Pl\\\"an.DWG\") "))) << journal().first().toStdString();
+}
+
+TEST_F(DrawingsPage, ImportAsksOncePerExistingFileAndSkipsAFileOntoItself) {
+  const QString source = testsupport::makeTempDir(QStringLiteral("quelle"));
+  testsupport::writeFile(source + "/A.DWG", "neu");
+  testsupport::writeFile(source + "/C.DWG", "c");
+  TAB_ZEICHN* page = makePage();
+  const QByteArray old = testsupport::readFile(dir("CAD") + "/A.DWG");
+  {
+    ui::MessageBoxRecorder boxes({ui::IDNO});
+    page->IMPORTDWG({source + "/A.DWG", source + "/C.DWG", dir("CAD") + "/B.DWG"});
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("Datei überschreiben?"));
+    // The file in the directory by name, the other by its full path.
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Datei \r\n\r\nA.DWG, ")));
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(winpath::toWindows(source + "/A.DWG") + QStringLiteral(", 3 Bytes")));
+  }
+  EXPECT_EQ(testsupport::readFile(dir("CAD") + "/A.DWG"), old);
+  EXPECT_EQ(testsupport::readFile(dir("CAD") + "/C.DWG"), "c");
+  EXPECT_FALSE(testsupport::readFile(dir("CAD") + "/B.DWG").isEmpty()) << "never emptied by a copy onto itself";
+  EXPECT_EQ(page->formUi()->LV_DATEIEN->ItemCount(), 3);
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    page->DROP({source + "/A.DWG"});
+  }
+  EXPECT_EQ(testsupport::readFile(dir("CAD") + "/A.DWG"), "neu");
+
+  // Deleting: nothing selected does nothing; No keeps the file.
+  {
+    ui::MessageBoxRecorder boxes;
+    page->PB_LOESCHEN();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+  }
+  page->LISTVIEWMOUSEBUTTONDOWN(page->fileList()->rowOf("C.DWG"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDNO});
+    page->PB_LOESCHEN();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Wollen Sie die Zeichnung\r\n") + winpath::toWindows(dir("CAD")) +
+                                          QStringLiteral("\\C.DWG\r\nwirklich löschen?"));
+  }
+  EXPECT_TRUE(QFileInfo(dir("CAD") + "/C.DWG").isFile());
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    page->PB_LOESCHEN();
+  }
+  EXPECT_FALSE(QFileInfo(dir("CAD") + "/C.DWG").exists());
+  EXPECT_EQ(page->formUi()->LV_DATEIEN->ItemCount(), 2);
+  EXPECT_EQ(records("C.DWG"), qMakePair(1, 1)) << "the records stay";
+}
