@@ -1,0 +1,109 @@
+#include "lib/cv_server/dbobjprof.h"
+
+#include <QFile>
+
+#include "lib/cv_server/dictionarytable.h"
+#include "lib/kv_class/globalstore.h"
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/dbstructure.h"
+#include "platform/winpath/winpath.h"
+
+namespace {
+
+const QString kProductKey = QStringLiteral("SOFTWARE\\Terravid\\Civitect\\Korvalis6");
+
+// The next profile number: from the program's counter object when it has
+// one, else from the counter table of the work folder.
+qlonglong newProfileNumber() {
+  if (const auto counter = GetGlobalObject<DBAUTOINC>(QStringLiteral("DBZAEHLER")); counter && counter->USED())
+    return counter->NEWID(QStringLiteral("OBJPROF"));
+  DBAUTOINC counter(MyServer::workFolder() + QStringLiteral("AUTOINC.DBF"));
+  return counter.USED() ? counter.NEWID(QStringLiteral("OBJPROF")) : 0;
+}
+
+QString tableFile(const QString& baseName) {
+  return winpath::resolveCase(MyServer::workFolder() + baseName + QStringLiteral(".DBF"));
+}
+
+// The standard profile's object table: the master table's objects, or an
+// empty table when there is no master.
+void provideStandardTable(const QString& baseName) {
+  const QString target = tableFile(baseName);
+  if (QFile::exists(target)) return;
+  const QString master = tableFile(QStringLiteral("CIVITECT"));
+  if (QFile::exists(master)) {
+    MyServer source(master, QVariant(true), true);
+    if (source.USED() && source.COPYDB(target)) return;
+  }
+  CREATEOBJECTTABLE(target);
+}
+
+// Adds the standard profile to the list when it lacks it.
+void provideStandardProfile(dbObjProf& list) {
+  if (!list.USED()) return;
+  if (!list.LOCATEPROFILE(dbObjProf::standardName())) {
+    // under the file lock, so that two workstations do not both add it
+    if (!list.FLOCK()) return;
+    if (!list.LOCATEPROFILE(dbObjProf::standardName())) {
+      const qlonglong number = newProfileNumber();
+      if (number > 0 && list.APPEND()) {
+        list.FIELDPUT(QStringLiteral("NR"), number);
+        list.FIELDPUT(QStringLiteral("PNAME"), dbObjProf::standardName());
+        list.FIELDPUT(QStringLiteral("INFO"), QStringLiteral("Standardprofil mit den Planzeichen der Planzeichenverordnung"));
+        list.FIELDPUT(QStringLiteral("DATEI"), dbObjProf::baseNameFor(number));
+        list.COMMIT();
+      }
+    }
+    list.UNLOCK();
+    list.LOCATEPROFILE(dbObjProf::standardName());
+  }
+  if (!list.Eof()) provideStandardTable(list.FieldGetTrim(QStringLiteral("DATEI")));
+  list.GOTOP();
+}
+
+} // namespace
+
+QString dbObjProf::tablePath() { return tableFile(QStringLiteral("OBJPROF")); }
+
+QString dbObjProf::baseNameFor(qlonglong number) {
+  return QStringLiteral("CVNT") + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+dbObjProf::dbObjProf(const QVariant& shared, bool readOnly)
+    : MyServer(prepareDictionaryTable(QStringLiteral("OBJPROF")), shared, readOnly) {
+  if (!USED()) return;
+  SETORDER(0);
+  if (!readOnly) provideStandardProfile(*this);
+}
+
+bool dbObjProf::LOCATEPROFILE(const QString& name) {
+  auto trimEnd = [](QString s) {
+    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+    return s;
+  };
+  const QString key = trimEnd(name);
+  for (GOTOP(); !Eof(); SKIP(1))
+    if (trimEnd(FIELDGET(QStringLiteral("PNAME")).toString()) == key) return true;
+  return false;
+}
+
+QString GetCurrentProfile(bool fullPath) {
+  const QString stored = RegistryReadString(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile")).trimmed();
+  dbObjProf list;
+  if (!list.USED()) return {};
+  QString base;
+  if (!stored.isEmpty() && list.LOCATEPROFILE(stored)) base = list.FieldGetTrim(QStringLiteral("DATEI"));
+  if (base.isEmpty() && list.LOCATEPROFILE(dbObjProf::standardName()))
+    base = list.FieldGetTrim(QStringLiteral("DATEI"));
+  list.CLOSE();
+  if (base.isEmpty() || !fullPath) return base;
+  return tableFile(base);
+}
+
+bool CREATEOBJECTTABLE(const QString& path) {
+  QString file = dbGeneralDBServer::resolveTablePath(path);
+  if (QFile::exists(file)) return false;
+  MyServer creator;
+  return creator.CREATEFROMDIC(file, QStringLiteral("DBFCDX"), QStringLiteral("CVNT"));
+}

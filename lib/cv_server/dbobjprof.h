@@ -1,0 +1,42 @@
+#pragma once
+// The list of object profiles OBJPROF.DBF in the work folder: one record per
+// profile with NR (drawn from the counter "OBJPROF"), PNAME, INFO (memo) and
+// DATEI, the base name of the profile's object table ("CVNT" and NR in four
+// digits, CVNT0007 for profile 7).
+//
+// Opening makes sure the list exists and holds the profile "Standard" with
+// an object table: a missing list is created from the dictionary, a missing
+// "Standard" record is added, and a missing table of "Standard" is copied
+// from the master table CIVITECT (empty from the dictionary when there is no
+// master). The record order is the order in which profiles were added.
+#include "lib/kv_server/myserver.h"
+
+class dbObjProf : public MyServer {
+  Q_OBJECT
+public:
+  explicit dbObjProf(const QVariant& shared = QVariant(), bool readOnly = false);
+
+  // Moves to the first record, from the top, whose PNAME equals `name`
+  // (trailing blanks ignored, case kept); at the end of the table when none
+  // does. True when found.
+  bool LOCATEPROFILE(const QString& name);
+
+  // The table's path in the work folder.
+  static QString tablePath();
+  // The name of the standard profile.
+  static QString standardName() { return QStringLiteral("Standard"); }
+  // "CVNT" and the profile number in four digits.
+  static QString baseNameFor(qlonglong number);
+};
+
+// The base name (DATEI, trimmed) of the current profile's object table: the
+// profile the HKCU value "CurrentProfile" names, or "Standard" when the value
+// is empty or names no profile. With `fullPath` the native path of the table
+// file in the work folder (".DBF" added). Empty when not even "Standard" can
+// be had (the work folder cannot be written).
+QString GetCurrentProfile(bool fullPath = false);
+
+// Creates the empty object table `path` (native or Windows path, ".DBF"
+// added when missing) with the dictionary's structure of object tables and
+// its memo file. False when it exists already or cannot be written.
+bool CREATEOBJECTTABLE(const QString& path);
