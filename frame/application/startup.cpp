@@ -15,6 +15,9 @@
 #include "acad/acadglobals.h"
 #include "acad/acadstart.h"
 #include "balance/flbilindex.h"
+#include "objects/designations/wdtafestsetz.h"
+#include "objects/profiles/profileupgrade.h"
+#include "objects/profiles/wdtaobjektprofil.h"
 #include "objects/tree/startupchecks.h"
 #include "frame/about/getversion.h"
 #include "frame/application/errorhandler.h"
@@ -88,6 +91,8 @@ KRV2000* KRV2000::START() {
   // and opens the settings dialog of the settings library by its class name.
   registerProjectWindow();
   settings::registerSettingsDialog();
+  registerProfileWindows();
+  registerDesignationsWindow();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));

@@ -24,9 +24,11 @@
 #include <optional>
 
 #include "lib/cv_server/dbcodeupdate.h"
+#include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_std/inifilespec.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/upgradeprogress.h"
+#include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
@@ -370,4 +372,39 @@ ProfileUpgradeOutcome upgradeProfileTables(dbGeneralDBServer& profiles, const QS
   codes.CLOSE();
   QFile::remove(file(folder, QStringLiteral("TMP.NTX")));
   return outcome;
+}
+
+bool UPDATEOBJEKTDBS() {
+  const QString folder = MyServer::workFolder();
+  ProfileUpgradeOutcome outcome;
+  {
+    dbObjProf profiles;
+    auto progress = makeStructureUpgradeProgress();
+    if (profiles.USED()) {
+      outcome = upgradeProfileTables(profiles, folder, *progress, file(folder, QStringLiteral("UPDATE.INI")));
+    } else {
+      outcome.masterFound = true;
+      outcome.failures << QStringLiteral("Die Liste der Objektprofile lässt sich nicht öffnen: ") + profiles.lastError();
+    }
+    profiles.CLOSE();
+  }
+  if (!outcome.complete())
+    ui::warningBox(nullptr, QStringLiteral("Objektprofile aktualisieren"),
+                   QStringLiteral("Ich konnte nicht alle Objektprofile aktualisieren:\r\n\r\n") +
+                       outcome.failures.join(QStringLiteral("\r\n")) +
+                       QStringLiteral("\r\n\r\nDie Tabellen dieser Profile sind unverändert. Die Aktualisierung wird "
+                                      "beim nächsten Programmstart fortgesetzt."));
+  return outcome.complete();
+}
+
+bool CHKUPDATEOBJEKTDBS() {
+  const QString folder = MyServer::workFolder();
+  const QString trigger = file(folder, QStringLiteral("UPDATE.INI"));
+  if (!QFile::exists(trigger)) return true;
+  if (!UPDATEOBJEKTDBS()) return true;
+  QFile::remove(trigger);
+  QFile reorg(file(folder, QStringLiteral("REORG.TXT")));
+  if (!reorg.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
+  reorg.write("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+  return reorg.flush();
 }
