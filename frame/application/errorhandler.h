@@ -4,10 +4,9 @@
 // AutoCAD runs), and the barrier around the event delivery that hands such
 // an error to the handler in force (frame/globals/errorblock.h), ends the
 // operation that raised it and goes on with the event loop.
-#include <QApplication>
 #include <exception>
 
-#include "frame/globals/errorblock.h"
+#include "frame/globals/errorbarrier.h"
 
 // The error object of an exception: an AutoCAD call's error keeps its
 // sub-system, code and description; a table file that cannot be opened is
@@ -27,9 +26,7 @@ ApplicationError handleError(std::exception_ptr exception);
 
 // korvalis's application: an exception that leaves an event handler or a
 // call of an automation client goes to the handler in force.
-class KorvalisApplication : public QApplication {
+class KorvalisApplication : public ErrorBarrierApplication {
 public:
-  KorvalisApplication(int& argc, char** argv);
-  ~KorvalisApplication() override;
-  bool notify(QObject* receiver, QEvent* event) override;
+  KorvalisApplication(int& argc, char** argv) : ErrorBarrierApplication(argc, argv, &errorObjectOf) {}
 };

@@ -129,40 +129,12 @@ void KRV2000::QUIT() {
 }
 
 void KRV2000::PROCESSCOMMANDLINE() {
-  // Switches count in any case anywhere among the arguments; the program's
-  // own path is left out, so that a folder such as "/opt/x-register/" is
-  // never taken for one.
-  const QString line = m_commandLine.mid(1).join(QLatin1Char(' ')).toUpper();
-  const auto has = [&](const char* name) {
-    return line.contains(QLatin1Char('/') + QLatin1String(name)) || line.contains(QLatin1Char('-') + QLatin1String(name));
-  };
-  enum class Note { None, Registered, Unregistered, Silent };
-  Note note = Note::None;
-  if (has("REGISTER")) {
-    REGISTERCOMPONENT();
-    note = Note::Registered;
-  }
-  if (has("UNREGISTER")) {
-    UNREGISTERCOMPONENT();
-    note = Note::Unregistered;
-  }
-  if (has("REGSERVER")) {
-    REGISTERCOMPONENT();
-    note = Note::Silent;
-  }
-  if (has("UNREGSERVER")) {
-    UNREGISTERCOMPONENT();
-    note = Note::Silent;
-  }
-  if (note == Note::None) return;
+  const automation::RegistrationSwitches switches = automation::processRegistrationSwitches(
+      m_commandLine, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); });
+  if (!switches.present) return;
   // After a failed registration only its error box is shown.
-  if ((note == Note::Registered || note == Note::Unregistered) && !m_registrationFailed) {
-    ui::MessageBoxRequest box;
-    box.caption = QStringLiteral("Command Line Switch Processing");
-    box.text = QStringLiteral("Server successfully ") +
-               (note == Note::Registered ? QStringLiteral("registered!") : QStringLiteral("unregistered!"));
-    ui::messageBox(box);
-  }
+  if (!switches.note.isEmpty() && !m_registrationFailed)
+    ui::messageBox({nullptr, QStringLiteral("Command Line Switch Processing"), switches.note});
   m_registrationExit = true;
   QCoreApplication::quit();
 }

@@ -1,7 +1,10 @@
 #include "frame/globals/errorblock.h"
 
 #include "frame/globals/globals.h"
+#include "lib/kv_std/stdfunctions.h"
+#include "platform/automation/value.h"
 #include "platform/ui/messagebox.h"
+#include "platform/xbase/error.h"
 
 namespace {
 
@@ -17,6 +20,43 @@ bool STANDARDERRORHANDLER(const ApplicationError& error) {
   LOGGING(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
   ui::messageBox({nullptr, QStringLiteral("Fehler"), text, ui::BoxIcon::Error, ui::BoxButtons::Ok, ui::IDOK});
   return false;
+}
+
+bool handleBySubSystem(const ApplicationError& error, ErrorHandler standard) {
+  if (error.subSystem == QLatin1String("OLE Automation Client")) return true;
+  if (error.subSystem == QLatin1String("AutoCAD")) {
+    ui::warningBox(nullptr, QStringLiteral("Systemmeldung"), error.description);
+    return true;
+  }
+  const QString upper = error.subSystem.toUpper();
+  if (upper == QLatin1String("DWGTHU~") || upper == QLatin1String("DWGTHUMBNAIL")) {
+    ui::warningBox(nullptr, QStringLiteral("Systemmeldung"),
+                   QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"));
+    return true;
+  }
+  if (error.subSystem == QLatin1String("BASE") && error.genCode == 21) {
+    ui::messageBox({nullptr, QStringLiteral("Fehler"),
+                    QStringLiteral("Ich konnte die Datei ") + error.fileName + QStringLiteral(" nicht öffnen!"),
+                    ui::BoxIcon::Error, ui::BoxButtons::Ok, ui::IDOK});
+    return true;
+  }
+  MessageBeep(0x10);
+  return (standard ? standard : &STANDARDERRORHANDLER)(error);
+}
+
+ApplicationError errorObjectOfException(std::exception_ptr exception) {
+  try {
+    std::rethrow_exception(exception);
+  } catch (const automation::Error& e) {
+    return {e.subSystem, int(e.code), e.description, {}};
+  } catch (const xbase::Error& e) {
+    if (!e.file().empty()) return {QStringLiteral("BASE"), 21, QString::fromStdString(e.what()), QString::fromStdString(e.file())};
+    return {QStringLiteral("BASE"), 0, QString::fromStdString(e.what()), {}};
+  } catch (const std::exception& e) {
+    return {QStringLiteral("Civitect"), 0, QString::fromLocal8Bit(e.what()), {}};
+  } catch (...) {
+    return {QStringLiteral("Civitect"), 0, QStringLiteral("Unbekannter Fehler"), {}};
+  }
 }
 
 void ERRORBLOCK(ErrorHandler handler) { g_handler = handler ? handler : &STANDARDERRORHANDLER; }

@@ -101,4 +101,32 @@ void removeClassKeys(const QStringList& keys) {
   for (const QString& key : keys) registry::deleteKey(Root::ClassesRoot, key);
 }
 
+RegistrationSwitches processRegistrationSwitches(const QStringList& commandLine,
+                                                 const std::function<void()>& registerServer,
+                                                 const std::function<void()>& unregisterServer) {
+  const QString line = commandLine.mid(1).join(QLatin1Char(' ')).toUpper();
+  const auto has = [&](const char* name) {
+    return line.contains(QLatin1Char('/') + QLatin1String(name)) || line.contains(QLatin1Char('-') + QLatin1String(name));
+  };
+  const QString success = QStringLiteral("Server successfully ");
+  RegistrationSwitches result;
+  if (has("REGISTER")) {
+    registerServer();
+    result = {true, success + QStringLiteral("registered!")};
+  }
+  if (has("UNREGISTER")) {
+    unregisterServer();
+    result = {true, success + QStringLiteral("unregistered!")};
+  }
+  if (has("REGSERVER")) {
+    registerServer();
+    result = {true, QString()};
+  }
+  if (has("UNREGSERVER")) {
+    unregisterServer();
+    result = {true, QString()};
+  }
+  return result;
+}
+
 } // namespace automation

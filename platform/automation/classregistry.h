@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "platform/automation/value.h"
@@ -52,5 +53,21 @@ RegistrationOutcome writeClassKeys(const QList<ClassKey>& keys);
 // Removes the keys (with their sub-keys) in the order given, ignoring every
 // result.
 void removeClassKeys(const QStringList& keys);
+
+// The registration switches of a server's command line (program path first):
+// "/REGISTER", "/UNREGISTER", "/REGSERVER", "/UNREGSERVER", or the same with
+// "-", in any case, anywhere among the arguments (the program's own path is
+// left out, so that a folder such as "/opt/x-register/" is never taken for
+// one). Every switch present is carried out, in that order, with
+// `registerServer` and `unregisterServer`.
+struct RegistrationSwitches {
+  bool present = false; // a switch was given: the program ends without serving
+  // The text of the box the last switch asks for: "Server successfully
+  // registered!" or "... unregistered!"; empty after a REGSERVER form.
+  QString note;
+};
+RegistrationSwitches processRegistrationSwitches(const QStringList& commandLine,
+                                                 const std::function<void()>& registerServer,
+                                                 const std::function<void()>& unregisterServer);
 
 } // namespace automation

@@ -1,6 +1,9 @@
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -151,6 +154,31 @@ QStringList MessageBoxRecorder::captions() const {
   QStringList out;
   for (const auto& b : m_boxes) out << b.caption;
   return out;
+}
+
+void logMessageBoxesFromEnvironment() {
+  const QString path = qEnvironmentVariable(kBoxLogVariable);
+  if (path.isEmpty()) return;
+  setMessageBoxResponder([path](const MessageBoxRequest& r) {
+    QFile log(path);
+    if (log.open(QIODevice::Append)) {
+      const QJsonObject box{{QStringLiteral("caption"), r.caption},
+                            {QStringLiteral("text"), r.text},
+                            {QStringLiteral("icon"), int(r.icon)},
+                            {QStringLiteral("buttons"), int(r.buttons)},
+                            {QStringLiteral("owner"), r.owner != nullptr},
+                            {QStringLiteral("topMost"), r.topMost}};
+      log.write(QJsonDocument(box).toJson(QJsonDocument::Compact) + '\n');
+    }
+    if (r.defaultButton != 0) return r.defaultButton;
+    switch (r.buttons) {
+    case BoxButtons::YesNo:
+    case BoxButtons::YesNoCancel: return int(IDYES);
+    case BoxButtons::RetryCancel: return int(IDRETRY);
+    case BoxButtons::AbortRetryIgnore: return int(IDABORT);
+    default: return int(IDOK);
+    }
+  });
 }
 
 } // namespace ui

@@ -53,6 +53,13 @@ using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
 // Installs `responder` for every following box; returns the previous one.
 MessageBoxResponder setMessageBoxResponder(MessageBoxResponder responder);
 
+// The environment variable with which tests that start a program of the suite
+// collect its boxes: each is appended to that file as one JSON line (caption,
+// text, icon, buttons, owner, topMost) and answered with its default button.
+inline constexpr char kBoxLogVariable[] = "CIVITECT_MESSAGEBOX_LOG";
+// Installs that responder when the variable is set (a program's main calls it).
+void logMessageBoxesFromEnvironment();
+
 // For tests: answers boxes from a queue (then with the default button) and
 // records every box; restores the previous responder when destroyed.
 class MessageBoxRecorder {

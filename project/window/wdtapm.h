@@ -1,53 +1,94 @@
 #pragma once
 // The window of one open project: a data window over its own project table
-// server (PM_DB) standing on the project's record. It registers with the
-// shell window as an open project, makes itself the active project when it
-// is activated, and leaves the shell's lists when it closes.
+// server (PM_DB) standing on the project's record, with a tab control of
+// seven pages (information, drawings and the five file pages). It registers
+// with the shell window as an open project, makes itself the active project
+// when it is built and whenever it is activated, and leaves the shell's
+// lists when it closes. Closing the last project hides AutoCAD.
 //
-// The rest of the project window (its tabs, drawing commands and the CAD
-// side's requests) comes with its own work; CZEICHNUNG and LPROTOTYP are the
-// two properties the start-drawing dialog writes.
-#include "lib/kv_class/mydatawindow.h"
+// The CAD side reaches the active project window through the application
+// object's APPLICATIONWINDOW and its ACTIVEDOCUMENT and sends it the
+// requests below by name: the balance tables (balancerequests.cpp) and the
+// balance window, object list and Topobase (balancewindowrequests.cpp).
+#include <QIcon>
+#include <QList>
+
+#include "project/window/wdtapm_vo.h"
 
 class MYSHELLWINDOW;
 class PM_DB;
 
-class WDTAPM : public MyDataWindow {
+class WDTAPM : public WDTAPM_VO {
   Q_OBJECT
   Q_PROPERTY(QString CZEICHNUNG READ CZEICHNUNG WRITE setCZEICHNUNG)
   Q_PROPERTY(bool LPROTOTYP READ LPROTOTYP WRITE setLPROTOTYP)
+  Q_PROPERTY(bool LDWGSTART READ LDWGSTART WRITE setLDWGSTART)
+  Q_PROPERTY(QString Z_PFAD READ Z_PFAD)
+  Q_PROPERTY(QString R_PFAD READ R_PFAD)
+  Q_PROPERTY(QString S_PFAD READ S_PFAD)
+  Q_PROPERTY(QString T_PFAD READ T_PFAD)
+  Q_PROPERTY(QString K_PFAD READ K_PFAD)
+  Q_PROPERTY(QString M_PFAD READ M_PFAD)
+  Q_PROPERTY(QString TESTSTRING READ TESTSTRING)
 public:
+  // Opens the project `name` (sought upper-cased, as a whole, in the
+  // project table), builds the pages, selects the page of the tab symbol
+  // `tab` (TAB_INFO, ZEICHNUNGEN, RASTER, SACHDATEN, TEXTE, TABELLEN,
+  // MULTIMEDIA; without case) and hands it `file` to open at once. A name
+  // that is no project leaves the window without a record, unregistered.
   WDTAPM(MYSHELLWINDOW* shell, const QString& name, const QString& tab = QString(), const QString& file = QString());
   ~WDTAPM() override;
 
-  // Seeks the project by its whole upper-cased name; on success takes its
-  // caption, becomes the active project and registers with the shell.
-  // Returns the project's name without trailing blanks, empty when not found.
-  // A window that has found its project stays on it: asked again, it does
-  // nothing and answers empty.
+  // The shell's check after building the window: the project's name
+  // without trailing blanks when the window found `key` (answered once),
+  // empty otherwise. A window that has found its project stays on it:
+  // asked again, or for another project, it answers empty.
   Q_INVOKABLE QString FINDPROJECT(const QString& key);
 
   QString CZEICHNUNG() const { return m_zeichnung; }
   void setCZEICHNUNG(const QString& name) { m_zeichnung = name; }
   bool LPROTOTYP() const { return m_prototyp; }
   void setLPROTOTYP(bool use) { m_prototyp = use; }
+  bool LDWGSTART() const { return m_dwgStart; }
+  void setLDWGSTART(bool running) { m_dwgStart = running; }
+  // The project's folders as the record holds them, without trailing blanks.
+  QString Z_PFAD() const { return field(QStringLiteral("Z_PFAD")); }
+  QString R_PFAD() const { return field(QStringLiteral("R_PFAD")); }
+  QString S_PFAD() const { return field(QStringLiteral("S_PFAD")); }
+  QString T_PFAD() const { return field(QStringLiteral("T_PFAD")); }
+  QString K_PFAD() const { return field(QStringLiteral("K_PFAD")); }
+  QString M_PFAD() const { return field(QStringLiteral("M_PFAD")); }
+  // "Ich bin das Projekt " and the window's caption.
+  QString TESTSTRING() const { return QStringLiteral("Ich bin das Projekt ") + windowTitle(); }
+
   QString tab() const { return m_tab; }
   QString startFile() const { return m_file; }
+  // The name the project was opened under (empty when it was not found).
+  QString projectName() const { return m_name; }
+  // The shared image list of the tabs and the file lists.
+  const QList<QIcon>& imageList() const { return m_images; }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
 
 private:
-  QString projectName() const;
-  // Makes this window's project the shell's active project.
+  QString field(const QString& name) const;
+  void buildPages();
+  // Makes this window's project the shell's active project and points
+  // AutoCAD's plot styles at its drawings folder when the user wants that.
   void activated();
+  void showStatus(const QString& text) const;
 
   MYSHELLWINDOW* m_shell;
-  PM_DB* m_table;
+  QString m_key;  // the upper-cased name the window was built for
   QString m_name; // the project's name, as found
   QString m_tab, m_file, m_zeichnung;
+  QList<QIcon> m_images;
   bool m_prototyp = true;
+  bool m_dwgStart = false;
+  bool m_found = false;
+  bool m_answered = false;
   bool m_registered = false;
 };
 

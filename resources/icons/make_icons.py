@@ -308,6 +308,58 @@ def rec_form():
     return '<rect x="3" y="4" width="26" height="25" rx="1.5" fill="#eceff1" stroke="#44546a" stroke-width="1.5"/>' + rows
 
 
+# The project window: drawings, texts, tables, attribute data, multimedia,
+# raster, and the open and load symbols of a project.
+def drawing_map():
+    return ('<rect x="3" y="5" width="26" height="22" rx="1.5" fill="#e8f5e9" stroke="#2e5d34" stroke-width="1.5"/>'
+            '<path d="M3 18l8-6 6 5 5-4 7 5" fill="none" stroke="#1565c0" stroke-width="1.8"/>'
+            '<path d="M9 27l4-12 6 12" fill="#c8e6c9" stroke="#2e7d32" stroke-width="1.2"/>'
+            '<rect x="20" y="8" width="6" height="5" fill="#e53935" stroke="#7f0000"/>')
+
+
+def text_sheet():
+    return sheet() + ''.join(f'<path d="M10 {y}h12" stroke="#1565c0" stroke-width="1.5"/>' for y in (14, 18, 22, 26))
+
+
+def table_sheet():
+    grid = ''.join(f'<path d="M4 {y}h24" stroke="#2e7d32" stroke-width="1"/>' for y in (12, 18, 24))
+    return ('<rect x="4" y="5" width="24" height="24" fill="#ffffff" stroke="#2e7d32" stroke-width="1.5"/>'
+            '<rect x="4" y="5" width="24" height="6" fill="#a5d6a7"/>' + grid +
+            '<path d="M12 5v24M20 5v24" stroke="#2e7d32" stroke-width="1"/>')
+
+
+def database_drum():
+    return ('<path d="M6 8v16c0 3 4.5 5 10 5s10-2 10-5v-16" fill="#90caf9" stroke="#1f4e79" stroke-width="1.5"/>'
+            '<ellipse cx="16" cy="8" rx="10" ry="4.5" fill="#bbdefb" stroke="#1f4e79" stroke-width="1.5"/>'
+            '<path d="M6 14c0 3 4.5 5 10 5s10-2 10-5M6 20c0 3 4.5 5 10 5s10-2 10-5" fill="none" stroke="#1f4e79" stroke-width="1.2"/>')
+
+
+def film_strip():
+    holes = ''.join(f'<rect x="{x}" y="7" width="2.5" height="2.5" fill="#fff"/>'
+                    f'<rect x="{x}" y="22.5" width="2.5" height="2.5" fill="#fff"/>' for x in (5, 10, 15, 20, 25))
+    return ('<rect x="3" y="5" width="26" height="22" rx="1.5" fill="#37474f" stroke="#263238" stroke-width="1.2"/>'
+            + holes + '<rect x="6" y="11" width="9" height="10" fill="#4fc3f7"/><rect x="17" y="11" width="9" height="10" fill="#ffb74d"/>')
+
+
+def raster_image():
+    cells = ''.join(f'<rect x="{4 + 6 * (i % 4)}" y="{5 + 6 * (i // 4)}" width="6" height="6" fill="{c}"/>'
+                    for i, c in enumerate(["#8d6e63", "#a1887f", "#66bb6a", "#43a047",
+                                           "#a1887f", "#66bb6a", "#43a047", "#2e7d32",
+                                           "#66bb6a", "#64b5f6", "#42a5f5", "#43a047",
+                                           "#64b5f6", "#42a5f5", "#1e88e5", "#66bb6a"]))
+    return cells + '<rect x="4" y="5" width="24" height="24" fill="none" stroke="#37474f" stroke-width="1.5"/>'
+
+
+def project_open():
+    return (folder(fill="#f2c14e", tab="#d99a1e", y=6) +
+            '<path d="M3 26l5-11h22l-5 11z" fill="#fbd77b" stroke="#8a6410" stroke-width="1"/>'
+            '<path d="M11 18h10" stroke="#1f4e79" stroke-width="2"/>')
+
+
+def project_load():
+    return (folder() + '<path d="M16 11v10M11 17l5 5 5-5" fill="none" stroke="#1565c0" stroke-width="2.4"/>')
+
+
 ICONS = {
     # icons
     "AICOCIVITECT": (32, civitect_logo), "AAAAAAPICO": (32, civitect_logo), "ICON": (32, civitect_logo),
@@ -318,6 +370,9 @@ ICONS = {
     "ICOOBJVERWFLAECHE": (32, area), "ICOOBJVERWLINIE": (32, line), "ICOOBJVERWPUNKT": (32, point),
     "ICOOVRED": (8, lambda: dot("#e53935", "#7f0000")), "ICOOVGREEN": (8, lambda: dot("#43a047", "#1b5e20")),
     "icoSB_User": (16, user),
+    "ICOACADMAP": (16, drawing_map), "ICOPM_TEXTE": (16, text_sheet), "ICOPM_TABELLEN": (16, table_sheet),
+    "ICOPM_SACHDATEN": (16, database_drum), "ICOPM_MULTIMEDIA": (16, film_strip), "ICOPM_RASTER": (16, raster_image),
+    "ICOPROJEKTOPEN": (32, project_open), "ICOPROJEKTLADEN_VO": (32, project_load),
     # bitmaps
     "ICODRAG": (32, drag), "BMPARROWDOWN": (16, arrow_down),
     "BMPOBJVERWFLAECHE": (64, area), "BMPOBJVERWPUNKT": (64, point), "BMPOBJVERWLINIE": (64, line),

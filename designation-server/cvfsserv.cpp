@@ -1,0 +1,133 @@
+#include "designation-server/cvfsserv.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDebug>
+
+#include "designation-server/servererrorhandler.h"
+#include "frame/globals/errorblock.h"
+#include "lib/kv_net/kv_net.h"
+#include "lib/kv_std/inifilespec.h"
+#include "lib/kv_std/kv_logfile.h"
+#include "platform/automation/classregistry.h"
+#include "platform/automation/server.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+
+namespace {
+
+CVFSSERV* g_appObject = nullptr; // __SETAPPOBJECT / GETAPPOBJECT
+
+// The program file as the process reports it, in its Windows form.
+QString programPath() { return winpath::toWindows(QCoreApplication::applicationFilePath()); }
+
+} // namespace
+
+CVFSSERV::CVFSSERV(const QStringList& commandLine, QObject* parent) : QObject(parent), m_commandLine(commandLine) {
+  g_appObject = this;
+  PROCESSCOMMANDLINE();
+  if (m_registrationExit) return;
+  m_component = new automation::Server(this, CLSID_CVFSSERV, m_commandLine, QDBusConnection::sessionBus(), this);
+  if (m_component->isInteractive()) m_component->lock();
+  POSTINIT();
+  // Only now do clients reach the server: the profile table is open.
+  if (!m_component->startUp())
+    qWarning().noquote() << "CVFSServ.Application ist über den D-Bus nicht erreichbar:" << m_component->errorString();
+}
+
+CVFSSERV::~CVFSSERV() {
+  if (g_appObject == this) g_appObject = nullptr;
+}
+
+CVFSSERV* CVFSSERV::GETAPPOBJECT() { return g_appObject; }
+
+void CVFSSERV::POSTINIT() {
+  const QString upper = FULLNAME().toUpper();
+  const QString programFolder = upper.left(upper.lastIndexOf(QLatin1Char('\\')) + 1);
+  m_stationName = ComputerName();
+  m_workDir = programFolder;
+  m_ownerCopyright = QStringLiteral("Copyright © Terravid 1999-%1").arg(QDate::currentDate().year());
+  const IniFileSpec ini(programFolder + QStringLiteral("civitect.ini"));
+  m_logEnabled = ini.GETINT(QStringLiteral("System"), QStringLiteral("DBLogging")) == 1;
+  if (m_logEnabled)
+    m_requestLog = std::make_unique<KV_LogFile>(programFolder + m_stationName + QStringLiteral("-DB.LOG"), true);
+  LOGGING(QStringLiteral("Starte Protokoll..."));
+  xbase::Table::setDefaultShowDeleted(false);
+  LOGGING(QStringLiteral(" initialisiert!"));
+  LOGGING(QString::fromLatin1(metaObject()->className()).toUpper() + QStringLiteral(" initialisiert!"));
+  saveStandardErrorHandler(errorBlock());
+}
+
+QObject* CVFSSERV::COMCOMPONENT() const { return m_component; }
+
+QVariant CVFSSERV::INTERACTIVE() const { return m_component->isInteractive(); }
+
+void CVFSSERV::setINTERACTIVE(const QVariant& interactive) {
+  if (interactive.typeId() == QMetaType::Bool) m_component->setInteractive(interactive.toBool());
+}
+
+QString CVFSSERV::FULLNAME() const {
+  static const QString name = programPath();
+  return name;
+}
+
+QString CVFSSERV::FULLNAMEDIRECTORY() const {
+  static const QString directory = [] {
+    const QString name = programPath();
+    return name.left(name.lastIndexOf(QLatin1Char('\\')) + 1);
+  }();
+  return directory;
+}
+
+// The run time's work directory is the program's folder.
+QString CVFSSERV::WORKINGDIRECTORY() const { return FULLNAMEDIRECTORY(); }
+
+// The server has no application window to show: whatever is written, it
+// stays invisible.
+void CVFSSERV::setVISIBLE(const QVariant&) { m_visible = false; }
+
+QVariant CVFSSERV::DEFAULTFILEPATH() const {
+  return m_defaultFilePath.isEmpty() ? FULLNAMEDIRECTORY() : m_defaultFilePath;
+}
+
+void CVFSSERV::setDEFAULTFILEPATH(const QVariant& path) {
+  if (path.typeId() != QMetaType::QString) return;
+  QString p = path.toString().trimmed();
+  if (!p.endsWith(QLatin1Char('\\'))) p += QLatin1Char('\\');
+  m_defaultFilePath = p;
+}
+
+QString CVFSSERV::CAPTION() {
+  if (m_caption.isEmpty()) m_caption = QStringLiteral("Civitect");
+  return m_caption;
+}
+
+QObject* CVFSSERV::LOGGING(const QVariant& text) {
+  if (m_requestLog) m_requestLog->WRITEDATETIME(m_stationName + QLatin1Char('\t') + text.toString());
+  return this;
+}
+
+QObject* CVFSSERV::CLOSELOG() {
+  if (m_requestLog) m_requestLog->CLOSE();
+  m_requestLog.reset();
+  return this;
+}
+
+QObject* CVFSSERV::QUIT() {
+  // The bus name goes once this call is answered; the loop then returns.
+  m_component->shutDown();
+  m_quitRequested = true;
+  QCoreApplication::quit();
+  return this;
+}
+
+void CVFSSERV::PROCESSCOMMANDLINE() {
+  const automation::RegistrationSwitches switches = automation::processRegistrationSwitches(
+      m_commandLine, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); });
+  if (!switches.present) return;
+  // After a failed registration only its error box is shown.
+  if (!switches.note.isEmpty() && !m_registrationFailed)
+    ui::messageBox({nullptr, QStringLiteral("Command Line Switch Processing"), switches.note});
+  m_registrationExit = true;
+}

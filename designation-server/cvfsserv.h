@@ -1,0 +1,133 @@
+#pragma once
+// The server object of the planning-designation server CVFSServ: the one
+// automation object "CVFSServ.Application" of the process. Every client (the
+// CAD side, korvalis, the Topobase export) reaches this one object, so they
+// share its open profile table with its one record pointer, its popup and
+// its request log. Its properties and Q_INVOKABLE methods are the members the
+// clients call by name (platform/automation); requests are served one after
+// another on the user-interface thread.
+//
+// The program itself (switches, registration, start-up, request log, general
+// properties, end) is in cvfsserv.cpp and registration.cpp.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class KV_LogFile;
+
+namespace automation {
+class Server;
+}
+
+// The class id of the server object.
+inline const QString CLSID_CVFSSERV = QStringLiteral("{4764FE89-13CA-45AE-9BB8-BB85FD32965D}");
+
+class CVFSSERV : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* APPLICATION READ APPLICATION)
+  Q_PROPERTY(QObject* PARENT READ PARENT)
+  Q_PROPERTY(QObject* APPLICATIONWINDOW READ APPLICATIONWINDOW)
+  Q_PROPERTY(QObject* COMCOMPONENT READ COMCOMPONENT)
+  Q_PROPERTY(bool REGISTRATIONEXIT READ REGISTRATIONEXIT)
+  Q_PROPERTY(QVariant INTERACTIVE READ INTERACTIVE WRITE setINTERACTIVE)
+  Q_PROPERTY(QString FULLNAME READ FULLNAME)
+  Q_PROPERTY(QString FULLNAMEDIRECTORY READ FULLNAMEDIRECTORY)
+  Q_PROPERTY(QString NAME READ NAME)
+  Q_PROPERTY(QString DEFAULTVALUEDEFINITION READ DEFAULTVALUEDEFINITION)
+  Q_PROPERTY(QVariant VISIBLE READ VISIBLE WRITE setVISIBLE)
+  Q_PROPERTY(QString WORKINGDIRECTORY READ WORKINGDIRECTORY)
+  Q_PROPERTY(QVariant DEFAULTFILEPATH READ DEFAULTFILEPATH WRITE setDEFAULTFILEPATH)
+  Q_PROPERTY(QString CAPTION READ CAPTION WRITE setCAPTION)
+  Q_PROPERTY(QString COWNERCOPYRIGHT READ COWNERCOPYRIGHT WRITE setCOWNERCOPYRIGHT)
+  Q_PROPERTY(QString COWNERVERSION READ COWNERVERSION WRITE setCOWNERVERSION)
+  Q_PROPERTY(QString ERRORMESSAGE READ ERRORMESSAGE)
+  Q_PROPERTY(QString WORKDIR READ WORKDIR)
+
+public:
+  static inline const QString kProgId = QStringLiteral("CVFSServ.Application");
+  static inline const QString kVersionedProgId = QStringLiteral("CVFSServ.Application.6");
+  static inline const QString kServerName = QStringLiteral("Civitect_ActiveXServer");
+  // The category "Automation objects" of the registration.
+  static inline const QString kAutomationCategory = QStringLiteral("{40FC6ED5-2438-11CF-A3DB-080036F12502}");
+
+  // The constructor: handles the registration switches of `commandLine`
+  // (program path first) and, unless one was given, creates the component,
+  // locks it when a user started the program, runs POSTINIT and only then
+  // offers the object on the bus, so that no request is served before the
+  // profile table was opened.
+  explicit CVFSSERV(const QStringList& commandLine, QObject* parent = nullptr);
+  ~CVFSSERV() override;
+
+  // The application object of the process (set by the constructor).
+  static CVFSSERV* GETAPPOBJECT();
+
+  QObject* APPLICATION() { return this; }
+  QObject* PARENT() { return this; }
+  QObject* APPLICATIONWINDOW() const { return nullptr; }
+  QObject* COMCOMPONENT() const;
+  automation::Server* component() const { return m_component; }
+  bool REGISTRATIONEXIT() const { return m_registrationExit; }
+  QVariant INTERACTIVE() const;
+  void setINTERACTIVE(const QVariant& interactive);
+  QString FULLNAME() const;
+  QString FULLNAMEDIRECTORY() const;
+  QString NAME() const { return kServerName; }
+  QString DEFAULTVALUEDEFINITION() const { return QStringLiteral("NAME"); }
+  QVariant VISIBLE() const { return m_visible; }
+  void setVISIBLE(const QVariant& visible);
+  QString WORKINGDIRECTORY() const;
+  QVariant DEFAULTFILEPATH() const;
+  void setDEFAULTFILEPATH(const QVariant& path);
+  QString CAPTION();
+  void setCAPTION(const QString& caption) { m_caption = caption; }
+  QString COWNERCOPYRIGHT() const { return m_ownerCopyright; }
+  void setCOWNERCOPYRIGHT(const QString& text) { m_ownerCopyright = text; }
+  QString COWNERVERSION() const { return m_ownerVersion; }
+  void setCOWNERVERSION(const QString& text) { m_ownerVersion = text; }
+  QString ERRORMESSAGE() const { return m_errorMessage; }
+  QString WORKDIR() const { return m_workDir; }
+
+  // The request log: one line "<station>\t<text>" behind the date and time,
+  // while the log is open. Both answer the server object.
+  Q_INVOKABLE QObject* LOGGING(const QVariant& text = {});
+  Q_INVOKABLE QObject* CLOSELOG();
+  // Ends the server: the message loop returns once this call is answered.
+  Q_INVOKABLE QObject* QUIT();
+
+  // The exit status of the process: not 0 after a failed registration.
+  int exitCode() const { return m_registrationFailed ? 1 : 0; }
+  bool logEnabled() const { return m_logEnabled; }
+  QString stationName() const { return m_stationName; }
+  // Whether QUIT was called (before the message loop ran too).
+  bool quitRequested() const { return m_quitRequested; }
+
+  // The keys of the registration, in the order they are written, and the
+  // keys the unregistration removes, in that order (registration.cpp).
+  static QList<std::pair<QString, std::optional<QString>>> registrationKeys(const QString& modulePath);
+  static QStringList unregistrationKeys(const QString& modulePath);
+
+private:
+  void PROCESSCOMMANDLINE();
+  bool REGISTERCOMPONENT();
+  void UNREGISTERCOMPONENT();
+  void POSTINIT();
+
+  QStringList m_commandLine;
+  automation::Server* m_component = nullptr;
+  bool m_visible = false;
+  QString m_defaultFilePath;
+  bool m_registrationExit = false;
+  bool m_registrationFailed = false;
+  bool m_quitRequested = false;
+  QString m_errorMessage;
+  std::unique_ptr<KV_LogFile> m_requestLog;
+  bool m_logEnabled = false;
+  QString m_stationName;
+  QString m_workDir;
+  QString m_caption;
+  QString m_ownerVersion;
+  QString m_ownerCopyright;
+};

@@ -1,0 +1,32 @@
+// The planning-designation server CVFSServ: the server object and its
+// message loop.
+#include <memory>
+
+#include "designation-server/cvfsserv.h"
+#include "designation-server/debugwindow.h"
+#include "designation-server/serverapplication.h"
+#include "platform/automation/server.h"
+#include "platform/ui/messagebox.h"
+
+// The program's start function: the server object, then, unless a
+// registration switch ended the program, the debug window of a start by hand
+// and the message loop until QUIT (or until the debug window is closed).
+int START() {
+  CVFSSERV server(QCoreApplication::arguments());
+  CVFSSERV* app = CVFSSERV::GETAPPOBJECT();
+  if (app->REGISTRATIONEXIT()) return app->exitCode();
+  if (app->component()->isInteractive()) {
+    auto* debugWindow = new DebugWindow;
+    debugWindow->showMinimized();
+  }
+  if (!app->quitRequested()) QCoreApplication::exec();
+  app->component()->shutDown();
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  ServerApplication application(argc, argv);
+  // Tests that start the program collect its boxes (CIVITECT_MESSAGEBOX_LOG).
+  ui::logMessageBoxesFromEnvironment();
+  return START();
+}

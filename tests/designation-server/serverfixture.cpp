@@ -1,0 +1,91 @@
+#include "tests/designation-server/serverfixture.h"
+
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <signal.h>
+
+#include "lib/kv_net/kv_net.h"
+#include "tests/support/testhome.h"
+#include "tests/support/wait.h"
+
+namespace cvfstest {
+
+QString busName() { return automation::busNameForClassId(kClsid); }
+
+bool serverRunning() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(busName()).value(); }
+
+void ServerTest::SetUp() {
+  m_boxLog = testsupport::homeDir() + QStringLiteral("/boxes.jsonl");
+  // A server the automation layer starts inherits this process's environment.
+  qputenv("CIVITECT_MESSAGEBOX_LOG", m_boxLog.toUtf8());
+}
+
+void ServerTest::TearDown() {
+  qunsetenv("CIVITECT_MESSAGEBOX_LOG");
+  // A server a test left behind must not outlive it.
+  const auto pid = QDBusConnection::sessionBus().interface()->servicePid(busName());
+  if (pid.isValid() && pid.value() > 0) ::kill(pid_t(pid.value()), SIGKILL);
+}
+
+QProcessEnvironment ServerTest::environment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("CIVITECT_HOME"), testsupport::homeDir());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("CIVITECT_MESSAGEBOX_LOG"), m_boxLog);
+  return env;
+}
+
+QList<QJsonObject> ServerTest::boxes() {
+  QList<QJsonObject> list;
+  for (const QByteArray& line : testsupport::readFile(m_boxLog).split('\n'))
+    if (!line.trimmed().isEmpty()) list.append(QJsonDocument::fromJson(line).object());
+  QFile::remove(m_boxLog);
+  return list;
+}
+
+QString ServerTest::preparedProgram(const QByteArray& ini, const QString& name) {
+  const QString dbk = testsupport::makeTempDir(QStringLiteral("Civitect")) + QStringLiteral("/DBK");
+  QDir().mkpath(dbk);
+  const QString program = dbk + QLatin1Char('/') + name;
+  EXPECT_TRUE(QFile::copy(QStringLiteral(CVFSSERV_PROGRAM), program));
+  QFile::setPermissions(program, QFile::permissions(QStringLiteral(CVFSSERV_PROGRAM)));
+  if (!ini.isEmpty()) testsupport::writeFile(dbk + QStringLiteral("/civitect.ini"), ini);
+  return program;
+}
+
+ProgramRun ServerTest::run(const QStringList& args, const QString& program) {
+  QProcess p;
+  p.setProcessEnvironment(environment());
+  p.start(program, args);
+  ProgramRun r;
+  if (const auto ended = testsupport::waitForEnd(p, QStringLiteral("CVFSServ ") + args.join(' ')); !ended) {
+    p.kill();
+    ADD_FAILURE() << ended.message();
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.boxes = boxes();
+  return r;
+}
+
+automation::Object ServerTest::startThroughRegistration(const QString& program) {
+  EXPECT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
+  const automation::Result bound = automation::createObject(QStringLiteral("CVFSServ.Application"), 20000);
+  EXPECT_TRUE(bound.ok()) << (bound.error ? bound.error->description.toStdString() : "");
+  return bound.ok() ? automation::Object::from(bound.value) : automation::Object();
+}
+
+void ServerTest::quit(const automation::Object& server) {
+  const automation::Result r = server.invoke(QStringLiteral("QUIT"));
+  EXPECT_TRUE(r.ok()) << (r.error ? r.error->description.toStdString() : "");
+  EXPECT_TRUE(testsupport::waitUntil("CVFSServ to leave the bus after QUIT", [] { return !serverRunning(); }));
+}
+
+QString ServerTest::logFile(const QString& dbkFolder) const {
+  return dbkFolder + QLatin1Char('/') + ComputerName() + QStringLiteral("-DB.LOG");
+}
+
+} // namespace cvfstest
