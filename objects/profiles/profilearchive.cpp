@@ -71,6 +71,39 @@ bool writeEmptyMemo(const QString& path) {
   return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(header) == header.size() && file.flush();
 }
 
+// A copy of the plain table at `path` in `folder` whose memo references
+// are all blank, beside an empty memo file: the memos of a table whose memo
+// file is missing read as empty, and nothing reads another file's blocks.
+// Empty when the file is no table.
+QString withEmptyMemos(const QString& path, const QString& folder) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = in.readAll();
+  if (bytes.size() < 33) return {};
+  const auto u16 = [&](int at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+  const quint32 count = quint32(quint8(bytes[4])) | quint32(quint8(bytes[5])) << 8 | quint32(quint8(bytes[6])) << 16 |
+                        quint32(quint8(bytes[7])) << 24;
+  const int headerLength = u16(8), recordLength = u16(10);
+  if (headerLength < 33 || recordLength < 1 || headerLength > bytes.size()) return {};
+  QList<std::pair<int, int>> memos; // offset in the record, length
+  for (int at = 32, offset = 1; at + 32 <= headerLength && bytes[at] != '\r'; at += 32) {
+    const int length = quint8(bytes[at + 16]);
+    if (bytes[at + 11] == 'M') memos.append({offset, length});
+    offset += length;
+  }
+  for (quint32 r = 0; r < count; ++r) {
+    const qint64 record = headerLength + qint64(r) * recordLength;
+    if (record + recordLength > bytes.size()) break;
+    for (const auto& [offset, length] : std::as_const(memos))
+      for (int i = 0; i < length; ++i) bytes[record + offset + i] = length == 4 ? '\0' : ' ';
+  }
+  const QString copy = folder + QStringLiteral("/IMPORT.DBF");
+  QFile out(copy);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) return {};
+  out.close();
+  return writeEmptyMemo(folder + QStringLiteral("/IMPORT.FPT")) ? copy : QString();
+}
+
 bool isZipFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
@@ -99,6 +132,7 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
                             QStringLiteral("Objektprofil-Export-Datei (Format 2000i) (*.OED *.oed)")};
   StandardFileDialog dialog(this, QStringLiteral("Objekprofil exportieren"), filters, QFileDialog::AcceptSave);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite); // asked below, in the program's words
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("OED"));
   dialog.selectNameFilter(filters.first());
@@ -205,7 +239,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     const QString target = winpath::resolveCase(kept.folder() + base + QStringLiteral(".DBF"));
     bool made = false;
     if (!base.isEmpty() && !QFile::exists(target)) {
-      for (int attempt = 0; attempt < 2 && !made; ++attempt) {
+      for (;;) { // one pass: each way out ends it with break
         if (QFile::exists(memoBeside(chosen))) {
           made = copyTable(chosen, target);
           break;
@@ -214,8 +248,12 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
           FabZipFile archive(chosen);
           const int count = archive.FILESCOUNT();
           if (count == 0 && archive.errorString().isEmpty()) {
+            // no entries: taken for a plain table without its memo file
             if (!writeEmptyMemo(memoBeside(chosen))) break;
-            continue; // read again, as a plain table
+            QTemporaryDir cleared;
+            const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
+            made = !copy.isEmpty() && copyTable(copy, target);
+            break;
           }
           if (count != 2) break;
           const QList<FABZIPDIRENTRY> entries = archive.CONTENTS();
@@ -236,8 +274,12 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
             made = copyTable(winpath::resolveCase(unpacked.path() + QLatin1Char('/') + tableEntry), target);
           break;
         }
-        // a plain table whose memo file is missing
+        // a plain table whose memo file is missing: an empty one beside it
         if (!writeEmptyMemo(memoBeside(chosen))) break;
+        QTemporaryDir cleared;
+        const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
+        made = !copy.isEmpty() && copyTable(copy, target);
+        break;
       }
     }
     if (made && storePending()) {

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <gtest/gtest.h>
@@ -16,7 +18,10 @@
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/slestandard.h"
+#include "objects/profiles/profilejoin.h"
+#include "objects/profiles/wdlgupdateobjektdbs.h"
 #include "objects/profiles/wdtaobjektprofil.h"
+#include "tests/support/wait.h"
 #include "platform/automation/automation.h"
 #include "platform/ui/messagebox.h"
 #include "tests/lib/cv_server/demomaster.h"
@@ -264,6 +269,53 @@ TEST_F(ProfileManager, MakingCurrentReopensTheProfileInTheRunningDesignationServ
   EXPECT_TRUE(root.opened[0].endsWith("CVNT0002.DBF")) << root.opened[0].toStdString();
   EXPECT_TRUE(w.controls()->PBOK->isEnabled());
   EXPECT_FALSE(w.controls()->PBLOESCHEN->isEnabled());
+}
+
+TEST_F(ProfileManager, PicturesOfTheManagerAndItsDialogs) {
+  // Writes the pictures only when asked to (CIVITECT_SCREENSHOT_DIR).
+  const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "CIVITECT_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  WDTAOBJEKTPROFIL w(nullptr);
+  copy(w, "Bebauungsplan Nord", "Planzeichen des Bebauungsplans Nord\nmit eigenen Signaturen");
+  select(w, "Standard");
+  copy(w, "Flächennutzungsplan", "FNP 2030");
+  select(w, "Bebauungsplan Nord");
+  w.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&w, "the manager"));
+  EXPECT_TRUE(w.grab().save(dir + "/objektprofile.png"));
+  w.resize(w.width() + 200, w.height() + 120);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.grab().save(dir + "/objektprofile-gross.png"));
+  {
+    WDLGOBJPROFJOIN join(&w, w.profiles());
+    join.LSTQUELLPROFIL()->setCurrentRow(0);
+    join.LSTZIELPROFIL()->setCurrentRow(2);
+    join.PROGBJOIN()->setValue(40);
+    join.show();
+    ASSERT_TRUE(testsupport::waitForExposed(&join, "the join dialog"));
+    EXPECT_TRUE(join.grab().save(dir + "/profilabgleich.png"));
+  }
+  {
+    WDLGNEUESPROFIL name(&w, 2);
+    name.setPROFILNAME("Standard");
+    name.setPROFILINFO("Vorgabeprofil");
+    name.show();
+    ASSERT_TRUE(testsupport::waitForExposed(&name, "the name dialog"));
+    EXPECT_TRUE(name.grab().save(dir + "/profil-aendern.png"));
+  }
+  {
+    WDLGUPDATEOBJEKTDBS progress;
+    progress.setANZAHLDATEIEN(3);
+    progress.setANZAHLSAETZE(200);
+    progress.setDATEI("Bebauungsplan Nord");
+    progress.setSATZ("Allgemeines Wohngebiet (WA)");
+    progress.UPDATEBARDATEI(2);
+    progress.UPDATEBARSATZ(120);
+    progress.show();
+    ASSERT_TRUE(testsupport::waitForExposed(&progress, "the upgrade's progress dialog"));
+    EXPECT_TRUE(progress.grab().save(dir + "/profile-aktualisieren.png"));
+  }
 }
 
 } // namespace
