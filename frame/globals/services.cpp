@@ -19,12 +19,16 @@ QStringList GETFILETYPES() {
   return masks;
 }
 
+void MISSINGFILEWARNING(const QString& caption, const QString& fileName) {
+  QString text = GetResString(QStringLiteral("%text1% ist nicht vorhanden!\r\nBitte installieren Sie Civitect neu!"), 60801);
+  text.replace(QStringLiteral("%text1%"), fileName);
+  ui::warningBox(nullptr, caption, text);
+}
+
 bool REGISTEROCX(const QString& fileName) {
   const QString native = winpath::toNative(fileName);
   if (!native.isEmpty() && QFileInfo(native).isFile()) return true;
-  QString text = GetResString(QStringLiteral("%text1% ist nicht vorhanden!\r\nBitte installieren Sie Civitect neu!"), 60801);
-  text.replace(QStringLiteral("%text1%"), fileName);
-  ui::warningBox(nullptr, QStringLiteral("ActiveX-Control"), text);
+  MISSINGFILEWARNING(QStringLiteral("ActiveX-Control"), fileName);
   return false;
 }
 

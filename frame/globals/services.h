@@ -11,6 +11,10 @@ class QWidget;
 // HKLM\Software\Classes, in the order listed.
 QStringList GETFILETYPES();
 
+// The warning that a file of the installation is missing (text 60801,
+// "… ist nicht vorhanden! Bitte installieren Sie Civitect neu!"), naming it.
+void MISSINGFILEWARNING(const QString& caption, const QString& fileName);
+
 // Our controls are built in, so nothing needs registering: true when the
 // control's file exists; otherwise the "not present" warning and false.
 bool REGISTEROCX(const QString& fileName);

@@ -1,35 +1,47 @@
 #include "lib/cv_server/dbcodeupdate.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include "lib/kv_server/tableorders.h"
+#include "lib/kv_server/valueconvert.h"
+#include "platform/winpath/winpath.h"
 
 namespace {
 
-QString prepare(const QString& folder) {
-  QString base = folder.isEmpty() ? MyServer::workFolder() : folder;
-  if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\'))) base += QLatin1Char('/');
-  const QString path = dbGeneralDBServer::resolveTablePath(base + QStringLiteral("CV_CODE.DBF"));
-  if (QFile::exists(path))
-    ensureOrders(path, QStringLiteral("DBFCDX"),
-                 {{QStringLiteral("CODE_KRV"), QStringLiteral("UPPER(CODE_KRV)"), {}, {}},
-                  {QStringLiteral("CODE_14"), QStringLiteral("UPPER(CODE_14)"), {}, {}}});
-  return path;
-}
+bool exists(const QString& path) { return QFileInfo::exists(winpath::toNative(path)); }
 
 } // namespace
 
-// A missing table leaves the server unused, as a table that cannot be opened does.
-DBCODEUPDATE::DBCODEUPDATE(const QString& folder) : MyServer(prepare(folder), true, false, QStringLiteral("DBFCDX")) {
-  if (USED()) SETORDER(QStringLiteral("CODE_14"));
+QString DBCODEUPDATE::prepare(const QString& folder, const Log& log) {
+  const auto say = [&](const QString& line) {
+    if (log) log(line);
+  };
+  const QString table = folder + QStringLiteral("CV_CODE");
+  if (!exists(table + QStringLiteral(".DBF"))) return table;
+  if (exists(table + QStringLiteral(".CDX"))) {
+    say(folder + QStringLiteral("CV_CODE.CDX vorhanden!"));
+    return table;
+  }
+  say(QStringLiteral("Erstelle ") + folder + QStringLiteral("CV_CODE.CDX"));
+  for (const char* order : {"CODE_KRV", "CODE_14"}) {
+    const QString name = QString::fromLatin1(order);
+    const bool made = ensureOrders(dbGeneralDBServer::resolveTablePath(table), QStringLiteral("DBFCDX"),
+                                   {{name, QStringLiteral("UPPER(") + name + QLatin1Char(')'), {}, {}}});
+    say(QStringLiteral("CV_CODE.CDX - ") + name + (made ? QStringLiteral(" ok") : QStringLiteral(" fehlgeschlagen")));
+  }
+  return table;
 }
 
-QString DBCODEUPDATE::oldCodeOf(const QString& code) {
-  if (!USED()) return {};
-  const QVariant previous = INDEXORD();
-  SETORDER(QStringLiteral("CODE_KRV"));
-  const bool found = SEEKEXACT(code.trimmed().toUpper());
-  const QString old = found ? FieldGetTrim(QStringLiteral("CODE_14")) : QString();
-  SETORDER(previous);
-  return old;
+DBCODEUPDATE::DBCODEUPDATE(const QString& folder, const Log& log)
+    : MyServer(prepare(folder, log), true, false, QStringLiteral("DBFCDX")) {
+  if (!USED()) return;
+  if (log) log(folder + QStringLiteral("CV_CODE geöffnet, aktiver Index: ") + ORDERKEY());
+  SETORDER(QStringLiteral("CODE_14"));
+}
+
+bool DBCODEUPDATE::SEEKCODE(const QString& order, const QString& code) {
+  SETORDER(order);
+  const QString key = dbUpper(code.trimmed());
+  if (key.isEmpty() || !SEEK(key, false)) return false;
+  return dbUpper(FieldGetTrim(ORDERNAME()).trimmed()) == key;
 }

@@ -1,19 +1,29 @@
 #pragma once
-// The code translation table CV_CODE of the work folder: the key number of
-// the current numbering (CODE_KRV) beside the key number it had before the
-// key-number change (CODE_14). Opening builds a missing index with the
-// orders CODE_KRV (UPPER(CODE_KRV)) and CODE_14 (UPPER(CODE_14)); the
-// table is then open shared on the order CODE_14. Without CV_CODE.DBF the
-// server stays unused.
+// The code translation table "CV_CODE.DBF" in the program folder: each key
+// number of the current numbering (CODE_KRV) beside one of a second
+// numbering (CODE_14), with the orders CODE_KRV and CODE_14 (both upper
+// case). Opening creates the index file when it is missing, telling `log`
+// what it did (the designation server's request log; nobody else listens);
+// the table is never created: without "CV_CODE.DBF" the object stays unused
+// (USED() false). After opening, "CODE_14" is the controlling order.
+#include <functional>
+
 #include "lib/kv_server/myserver.h"
 
 class DBCODEUPDATE : public MyServer {
   Q_OBJECT
 public:
-  // `folder`: where CV_CODE.DBF lies; empty for the work folder.
-  explicit DBCODEUPDATE(const QString& folder = QString());
+  using Log = std::function<void(const QString&)>;
 
-  // The CODE_14 of the entry whose CODE_KRV is `code` (whole key, without
-  // regard to case or trailing blanks), trimmed; empty when there is none.
-  QString oldCodeOf(const QString& code);
+  // `programFolder`: a Windows-style or native folder with a closing
+  // separator.
+  explicit DBCODEUPDATE(const QString& programFolder, const Log& log = {});
+
+  // Seeks the whole `code` (trimmed, upper-cased) in `order`, which stays
+  // selected; true when a record's code is `code` itself, not only begins
+  // with it.
+  bool SEEKCODE(const QString& order, const QString& code);
+
+private:
+  static QString prepare(const QString& programFolder, const Log& log);
 };

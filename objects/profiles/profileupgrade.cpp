@@ -273,7 +273,7 @@ private:
       const QString key = trimRight(m.FIELDGET(masterCode).toString()).toUpper();
       bool found = false;
       if (translate) {
-        const QString old = codes.oldCodeOf(key);
+        const QString old = codes.SEEKCODE(QStringLiteral("CODE_KRV"), key) ? codes.FieldGetTrim(QStringLiteral("CODE_14")).trimmed() : QString();
         if (!old.isEmpty()) {
           t.SETORDER(QStringLiteral("alt_code"));
           found = t.SEEKEXACT(old.toUpper());

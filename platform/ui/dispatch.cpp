@@ -10,8 +10,8 @@
 namespace ui {
 namespace {
 
-QHash<QString, WindowFactory>& windowClasses() {
-  static QHash<QString, WindowFactory> classes;
+QHash<QString, WindowFactoryWithArgs>& windowClasses() {
+  static QHash<QString, WindowFactoryWithArgs> classes;
   return classes;
 }
 
@@ -29,7 +29,17 @@ bool invokeMethod(QObject* target, const QString& name, const QVariantList& args
 }
 
 void registerWindowClass(const QString& name, WindowFactory factory) {
+  windowClasses().insert(name.trimmed().toUpper(),
+                         [factory = std::move(factory)](QWidget* owner, const QVariantList&) { return factory(owner); });
+}
+
+void registerWindowClassWithArgs(const QString& name, WindowFactoryWithArgs factory) {
   windowClasses().insert(name.trimmed().toUpper(), std::move(factory));
+}
+
+QWidget* createWindowClass(const QString& name, QWidget* owner, const QVariantList& args) {
+  const auto it = windowClasses().constFind(name.trimmed().toUpper());
+  return it == windowClasses().constEnd() ? nullptr : (*it)(owner, args);
 }
 
 bool hasWindowClass(const QString& name) {
@@ -39,7 +49,7 @@ bool hasWindowClass(const QString& name) {
 QWidget* openWindowClass(const QString& name, QWidget* owner) {
   const auto it = windowClasses().constFind(name.trimmed().toUpper());
   if (it == windowClasses().constEnd()) return nullptr;
-  QWidget* window = (*it)(owner);
+  QWidget* window = (*it)(owner, {});
   if (window && !window->isVisible()) window->show();
   return window;
 }

@@ -36,6 +36,15 @@ void registerWindowClass(const QString& name, WindowFactory factory);
 bool hasWindowClass(const QString& name);
 // The new window, shown; null when no class of that name is registered.
 QWidget* openWindowClass(const QString& name, QWidget* owner);
+// Window classes built with arguments besides the owner (a window on a
+// given table, say). A class registered either way can be built either
+// way: a factory without arguments ignores them, one with arguments gets
+// none from openWindowClass.
+using WindowFactoryWithArgs = std::function<QWidget*(QWidget* owner, const QVariantList& args)>;
+void registerWindowClassWithArgs(const QString& name, WindowFactoryWithArgs factory);
+// The new window, not shown yet; null when no class of that name is
+// registered.
+QWidget* createWindowClass(const QString& name, QWidget* owner, const QVariantList& args = {});
 
 enum class DispatchResult { Method, WindowClass, NotFound };
 

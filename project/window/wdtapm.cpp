@@ -121,6 +121,8 @@ void WDTAPM::buildPages() {
 }
 
 WDTAPM::~WDTAPM() {
+  closeBalanceTable();
+  endObjectList();
   if (m_shell && m_registered) {
     m_shell->removeProjectWindow(this); // ended without closing
     const bool wasActive = m_shell->ACTIVEDOCUMENT() == this;

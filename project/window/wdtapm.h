@@ -12,11 +12,14 @@
 // balance window, object list and Topobase (balancewindowrequests.cpp).
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 
 #include "project/window/wdtapm_vo.h"
 
+class FLSERVER;
 class MYSHELLWINDOW;
 class PM_DB;
+class dbFestsetz;
 
 class WDTAPM : public WDTAPM_VO {
   Q_OBJECT
@@ -61,6 +64,51 @@ public:
   // "Ich bin das Projekt " and the window's caption.
   QString TESTSTRING() const { return QStringLiteral("Ich bin das Projekt ") + windowTitle(); }
 
+  // The balance tables (balancerequests.cpp). Flags answer "1" or "0".
+  // CREATEDB: creates the table S_PFAD + kind + "_" + name (decimals of
+  // FLAECHE as text) and opens it; "0" when it could not be created (no
+  // table is open then).
+  Q_INVOKABLE QString CREATEDB(const QVariant& name = {}, const QVariant& decimals = {}, const QVariant& kind = {});
+  // OPENDB: opens an existing table and goes to its first record.
+  Q_INVOKABLE QString OPENDB(const QVariant& name = {}, const QVariant& kind = {});
+  // CLOSEDB: closes the table ("1" when one was open) and the profile's
+  // object table.
+  Q_INVOKABLE QString CLOSEDB();
+  // WRITEDB: writes the record of the drawing object `handle` (one per
+  // handle); values 1 to 3 left out come from the profile. Always "1".
+  Q_INVOKABLE QString WRITEDB(const QVariant& code = {}, const QVariant& description = {}, const QVariant& value = {},
+                              const QVariant& handle = {}, const QVariant& type = {}, const QVariant& count = {},
+                              const QVariant& value1 = {}, const QVariant& value2 = {}, const QVariant& value3 = {});
+  Q_INVOKABLE QString GOTOPDB();
+  Q_INVOKABLE void SKIPDB();
+  // The first key number after the current one's group; "" at the end.
+  Q_INVOKABLE QString NEXTCODEDB();
+  // A field of the current record (texts trimmed); NIL for a field the
+  // table lacks.
+  Q_INVOKABLE QVariant FIELDGETDB(const QVariant& fieldName = {});
+  // Numbers the records 1, 2 … in key-number order; the last number (1 for
+  // an empty table, 0 without a table).
+  Q_INVOKABLE int NUMDB();
+  Q_INVOKABLE QString GETHANDLE();
+  Q_INVOKABLE int GETLFDNUM();
+
+  // The balance window, the object list and Topobase
+  // (balancewindowrequests.cpp).
+  Q_INVOKABLE void SHOWOBJLIST(const QVariant& name = {});
+  Q_INVOKABLE int SHOWFLBIL(const QVariant& name = {});
+  Q_INVOKABLE void HIDEFLBIL();
+  Q_INVOKABLE void REFRESHFLBIL();
+  Q_INVOKABLE void WRITE2TB();
+  Q_INVOKABLE void TBDWT();
+  // Inserts every drawing of the GFK folder into AutoCAD's active drawing
+  // and saves it, after the user's OK; always false.
+  Q_INVOKABLE bool CREATETBPROTOTYP();
+
+  FLSERVER* balanceTable() const { return m_balance; }
+  dbFestsetz* profileObjects() const { return m_objects; }
+  QWidget* balanceWindow() const { return m_balanceWindow; }
+  QWidget* objectList() const { return m_objectList; }
+
   QString tab() const { return m_tab; }
   QString startFile() const { return m_file; }
   // The name the project was opened under (empty when it was not found).
@@ -79,6 +127,11 @@ private:
   // AutoCAD's plot styles at its drawings folder when the user wants that.
   void activated();
   void showStatus(const QString& text) const;
+  void closeBalanceTable();
+  void openProfileObjects();
+  // Whether the area, length or quantity table of that balance is there.
+  bool anyBalanceTable(const QString& name) const;
+  void endObjectList();
 
   MYSHELLWINDOW* m_shell;
   QString m_key;  // the upper-cased name the window was built for
@@ -90,6 +143,9 @@ private:
   bool m_found = false;
   bool m_answered = false;
   bool m_registered = false;
+  FLSERVER* m_balance = nullptr;
+  dbFestsetz* m_objects = nullptr;
+  QPointer<QWidget> m_balanceWindow, m_objectList;
 };
 
 // Lets the shell window build project windows.

@@ -1,0 +1,187 @@
+// The CAD side's requests on the balance tables of the active project.
+//
+// The window holds at most one open balance table (FLSERVER) and, from the
+// first CREATEDB until CLOSEDB, the current profile's object table, which
+// gives WRITEDB the values 1 to 3 the CAD side leaves out. Every request
+// but FIELDGETDB writes its log line first. Flags answer as the texts "1"
+// and "0"; an argument the client leaves out (NIL) stays apart from "" and 0.
+#include <QFile>
+
+#include "balance/createobjektdb.h"
+#include "balance/flserver.h"
+#include "frame/globals/globals.h"
+#include "lib/cv_server/dbfestsetz.h"
+#include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_server/valueconvert.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "project/window/wdtapm.h"
+
+namespace {
+
+// An argument as the log and the file names join it: NIL as "".
+QString text(const QVariant& value) { return value.isValid() ? value.toString() : QString(); }
+
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+
+} // namespace
+
+void WDTAPM::closeBalanceTable() {
+  if (!m_balance) return;
+  m_balance->CLOSE();
+  delete m_balance;
+  m_balance = nullptr;
+}
+
+void WDTAPM::openProfileObjects() {
+  if (m_objects) return;
+  m_objects = new dbFestsetz(GetCurrentProfile());
+  m_objects->setParent(this);
+}
+
+QString WDTAPM::CREATEDB(const QVariant& name, const QVariant& decimals, const QVariant& kind) {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: CreateDB ") + text(name) + QLatin1Char(' ') + text(kind));
+  const QString k = text(kind);
+  // The balance window holds the table open: it goes first (only for the
+  // kinds written exactly so).
+  if ((k == QLatin1String("FL") || k == QLatin1String("LI") || k == QLatin1String("ME")) && m_balanceWindow)
+    delete m_balanceWindow.data();
+  closeBalanceTable();
+  const bool created = CREATEOBJEKTDB(text(name), text(decimals), k, S_PFAD());
+  // Only the table just created is opened, under the name it was created
+  // by: after a failure none is, so that nothing is written into an old one.
+  if (created) {
+    m_balance = new FLSERVER(balanceTablePath(text(name), k, S_PFAD()), this);
+    if (!m_balance->USED()) closeBalanceTable();
+  }
+  openProfileObjects();
+  return created ? kOne : kZero;
+}
+
+QString WDTAPM::OPENDB(const QVariant& name, const QVariant& kind) {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: OpenDB ") + text(name) + QLatin1Char(' ') + text(kind));
+  const QString path = S_PFAD() + text(kind) + QLatin1Char('_') + text(name);
+  if (!QFile::exists(winpath::toNative(path + QStringLiteral(".DBF")))) {
+    ui::warningBox(nullptr, QStringLiteral("Achtung"),
+                   QStringLiteral("Datei ") + text(kind) + QLatin1Char('_') + text(name) + QStringLiteral(" nicht gefunden!"));
+    return kZero;
+  }
+  // A file that is there but does not open (damaged, held exclusively)
+  // leaves the table that was open.
+  auto* table = new FLSERVER(path, this);
+  if (!table->USED()) {
+    delete table;
+    ui::warningBox(nullptr, QStringLiteral("Achtung"),
+                   QStringLiteral("Datei ") + text(kind) + QLatin1Char('_') + text(name) +
+                       QStringLiteral(" kann nicht geöffnet werden!"));
+    return kZero;
+  }
+  closeBalanceTable();
+  m_balance = table;
+  m_balance->GOTOP();
+  return kOne;
+}
+
+QString WDTAPM::CLOSEDB() {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: CloseDB "));
+  const bool wasOpen = m_balance;
+  closeBalanceTable();
+  if (m_objects) {
+    m_objects->CLOSE();
+    delete m_objects;
+    m_objects = nullptr;
+  }
+  return wasOpen ? kOne : kZero;
+}
+
+QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const QVariant& value,
+                        const QVariant& handle, const QVariant& type, const QVariant& count, const QVariant& value1,
+                        const QVariant& value2, const QVariant& value3) {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: WriteDB ") + text(code) + QLatin1Char(' ') + text(description) +
+          QLatin1Char(' ') + text(handle));
+  if (!m_balance) {
+    ui::warningBox(nullptr, QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
+    return kOne;
+  }
+  // One record per drawing object: a handle written before is overwritten.
+  // A record that cannot be appended is not written over another one.
+  if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) return kOne;
+  m_balance->FIELDPUT(QStringLiteral("CODE_NR"), text(code));
+  m_balance->FIELDPUT(QStringLiteral("BEZEICHN"), text(description));
+  m_balance->FIELDPUT(QStringLiteral("FLAECHE"), value.isValid() ? value : QVariant(0));
+  m_balance->FIELDPUT(QStringLiteral("OBJ_ID"), text(handle));
+  // Values 1 to 3 the CAD side leaves out come from the object of that key
+  // number in the profile (-1 when it has none), 0 without the profile.
+  const bool objectFound = m_objects && m_objects->USED() && m_objects->SEEKEXACT(dbUpper(text(code)));
+  const QVariant given[] = {value1, value2, value3};
+  for (int i = 0; i < 3; ++i) {
+    const QString field = QStringLiteral("WERT") + QString::number(i + 1);
+    QVariant v = given[i];
+    if (!v.isValid()) {
+      if (!m_objects || !m_objects->USED()) v = 0;
+      else if (!objectFound) v = -1;
+      else v = m_objects->FIELDPOS(field) > 0 ? m_objects->FIELDGET(field) : QVariant(0);
+    }
+    m_balance->FIELDPUT(field, v);
+  }
+  m_balance->FIELDPUT(QStringLiteral("TYPUS"), text(type));
+  m_balance->FIELDPUT(QStringLiteral("ANZAHL"), count.isValid() ? count : QVariant(0));
+  m_balance->SAVERECORD();
+  return kOne;
+}
+
+QString WDTAPM::GOTOPDB() {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: GoTopDB"));
+  if (!m_balance) return kZero;
+  m_balance->GOTOP();
+  return kOne;
+}
+
+void WDTAPM::SKIPDB() {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: SkipDB "));
+  if (m_balance) m_balance->SKIP();
+}
+
+QString WDTAPM::NEXTCODEDB() {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: NextCodeDB"));
+  if (!m_balance || m_balance->Eof()) return {};
+  // The rest of this key number's group, compared as stored.
+  const QVariant code = m_balance->FIELDGET(QStringLiteral("CODE_NR"));
+  do m_balance->SKIP();
+  while (!m_balance->Eof() && m_balance->FIELDGET(QStringLiteral("CODE_NR")) == code);
+  return m_balance->Eof() ? QString() : m_balance->FieldGetTrim(QStringLiteral("CODE_NR"));
+}
+
+QVariant WDTAPM::FIELDGETDB(const QVariant& fieldName) {
+  if (!m_balance || m_balance->FIELDPOS(text(fieldName)) <= 0) return {};
+  const QVariant v = m_balance->FIELDGET(text(fieldName));
+  return v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v;
+}
+
+int WDTAPM::NUMDB() {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: NumDB()"));
+  if (!m_balance) return 0;
+  // Counts from 1, and tests for the end after the write: an empty table
+  // answers 1, as the CAD side has always been told.
+  int number = 1;
+  m_balance->GOTOP();
+  while (!m_balance->Eof()) {
+    m_balance->FIELDPUT(QStringLiteral("LFD_NUM"), number);
+    m_balance->SAVERECORD();
+    m_balance->SKIP();
+    if (m_balance->Eof()) break;
+    ++number;
+  }
+  return number;
+}
+
+QString WDTAPM::GETHANDLE() {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: GetHandle()"));
+  return m_balance ? m_balance->FieldGetTrim(QStringLiteral("OBJ_ID")) : QString();
+}
+
+int WDTAPM::GETLFDNUM() {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: GetLfdNum()"));
+  return m_balance ? m_balance->FIELDGET(QStringLiteral("LFD_NUM")).toInt() : 0;
+}

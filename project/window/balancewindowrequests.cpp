@@ -1,0 +1,145 @@
+// The CAD side's requests that show a balance (the balance window and the
+// object list of its tables) and start the Topobase exchange.
+//
+// The balance window (WDTAFLBIL) and the object list (WEXPLOBJTOP) are
+// windows of their own beside AutoCAD, built by class name; the window holds
+// one of each and replaces it on the next request. The Topobase export
+// dialog and CreateTBDWT come from the exchange library, loaded by name.
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include "acad/acadglobals.h"
+#include "acad/acadsendcommand.h"
+#include "frame/globals/globals.h"
+#include "frame/globals/optionallibrary.h"
+#include "frame/globals/services.h"
+#include "lib/kv_std/mydir.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "project/window/wdtapm.h"
+
+namespace {
+
+QString text(const QVariant& value) { return value.isValid() ? value.toString() : QString(); }
+
+const QString kTopobaseCaption = QStringLiteral("Topobase");
+
+// Builds the window class `name` with `args`, or tells the user that the
+// command is not there when no such class is registered.
+QWidget* buildWindow(const QString& name, const QVariantList& args) {
+  if (QWidget* window = ui::createWindowClass(name, nullptr, args)) return window;
+  ui::dispatchEvent(nullptr, name);
+  return nullptr;
+}
+
+// Shows a window through its own SHOW when it has one.
+void showWindow(QWidget* window) {
+  if (!ui::invokeMethod(window, QStringLiteral("SHOW"))) window->show();
+}
+
+} // namespace
+
+bool WDTAPM::anyBalanceTable(const QString& name) const {
+  for (const char* kind : {"FL_", "LI_", "ME_"})
+    if (QFile::exists(winpath::toNative(S_PFAD() + QString::fromLatin1(kind) + name + QStringLiteral(".DBF"))))
+      return true;
+  return false;
+}
+
+void WDTAPM::endObjectList() {
+  if (!m_objectList) return;
+  QPointer<QWidget> window = m_objectList;
+  m_objectList = nullptr;
+  if (!ui::invokeMethod(window, QStringLiteral("ENDWINDOW"))) window->close();
+  delete window.data();
+}
+
+void WDTAPM::SHOWOBJLIST(const QVariant& name) {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: ShowObjList ") + text(name));
+  if (text(name).isEmpty()) {
+    ui::messageBox({nullptr, QStringLiteral("Objektliste"), QStringLiteral("Kein Dateiname für Objektliste angegeben!")});
+    return;
+  }
+  if (!anyBalanceTable(text(name))) return;
+  endObjectList();
+  m_objectList = buildWindow(QStringLiteral("WEXPLOBJTOP"), {S_PFAD(), text(name)});
+  if (m_objectList) showWindow(m_objectList);
+}
+
+int WDTAPM::SHOWFLBIL(const QVariant& name) {
+  LOGGING(QStringLiteral("ActiveX-Anfrage: ShowFlBil ") + text(name));
+  if (text(name).isEmpty()) {
+    ui::messageBox({nullptr, QStringLiteral("Bilanz"), QStringLiteral("Kein Dateiname für Bilanz angegeben!")});
+    return 0;
+  }
+  if (!anyBalanceTable(text(name))) return 0;
+  delete m_balanceWindow.data();
+  // The area table's path, also when only the length or quantity table is
+  // there: the balance window finds those from it. On top of other windows.
+  m_balanceWindow = buildWindow(QStringLiteral("WDTAFLBIL"), {S_PFAD() + QStringLiteral("FL_") + text(name) + QStringLiteral(".DBF"), true});
+  if (m_balanceWindow) showWindow(m_balanceWindow);
+  return 0;
+}
+
+void WDTAPM::HIDEFLBIL() {
+  if (m_balanceWindow) m_balanceWindow->hide();
+}
+
+void WDTAPM::REFRESHFLBIL() {
+  if (m_balanceWindow) showWindow(m_balanceWindow);
+}
+
+void WDTAPM::WRITE2TB() {
+  void* library = LOADOPTIONALLIBRARY(kTopobaseLibrary, kTopobaseCaption);
+  if (!library) return;
+  const QString password = GETTBPASSWORT();
+  if (password.trimmed().isEmpty()) return;
+  QWidget* dialog = buildWindow(QStringLiteral("wdlgTBExport"), {password, gcDBKPath});
+  if (!dialog) return;
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  showWindow(dialog);
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+void WDTAPM::TBDWT() {
+  void* library = LOADOPTIONALLIBRARY(kTopobaseLibrary, kTopobaseCaption);
+  using CreateTBDWTFunction = void (*)(const char*);
+  if (auto create = reinterpret_cast<CreateTBDWTFunction>(OPTIONALLIBRARYFUNCTION(library, "CreateTBDWT")))
+    create(gcGFKPath.toUtf8().constData());
+  else if (library)
+    MISSINGFILEWARNING(kTopobaseCaption, kTopobaseLibrary + QStringLiteral(": CreateTBDWT"));
+}
+
+bool WDTAPM::CREATETBPROTOTYP() {
+  QString folder = gcGFKPath;
+  if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
+  const int answer = ui::messageBox({nullptr, QStringLiteral("TB-Civitect Prototyp-Zeichnung erstellen"),
+                                     QStringLiteral("Diese Funktion öffnet\r\nsämtliche Zeichnungen aus dem Verzeichnis ") +
+                                         folder +
+                                         QStringLiteral("\r\nund fügt diese als Block in die aktuelle Zeichnungsdatenbank ein!"),
+                                     ui::BoxIcon::Information, ui::BoxButtons::OkCancel});
+  if (answer != ui::IDOK) return false;
+
+  const QList<QVariantList> drawings = MyDir(folder + QStringLiteral("*.DWG"));
+  // The first error ends the series: nothing more is inserted and the
+  // drawing is not saved.
+  const auto fail = [](const automation::Error& error) {
+    LOGGING(QStringLiteral("TB-Prototyp-Zeichnung abgebrochen: ") + error.description);
+    return false;
+  };
+  const automation::Result document = goAcad.get(QStringLiteral("ACTIVEDOCUMENT"));
+  if (!document.ok()) return fail(*document.error);
+  const automation::Object active = automation::Object::from(document.value);
+  for (const QVariantList& entry : drawings) {
+    // With its folder, so that AutoCAD need not find it along its support path.
+    const QString line = QStringLiteral("(Command \"_insert\" \"") + lispEscaped(folder + entry.value(0).toString()) +
+                         QStringLiteral("\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ");
+    if (const automation::Result sent = active.invoke(QStringLiteral("SENDCOMMAND"), {line}); !sent.ok())
+      return fail(*sent.error);
+  }
+  if (const automation::Result saved = active.invoke(QStringLiteral("SAVE")); !saved.ok()) return fail(*saved.error);
+  return false;
+}

@@ -1,0 +1,227 @@
+// The CAD side's requests on the balance tables of the active project.
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+#include "balance/flserver.h"
+#include "frame/globals/globals.h"
+#include "frame/shell/myshellwindow.h"
+#include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_server/myserver.h"
+#include "platform/automation/dispatcher.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+#include "project/database/pm_db.h"
+#include "project/window/wdtapm.h"
+#include "tests/lib/kv_server/dictionaryfolder.h"
+
+namespace {
+
+class BalanceRequests : public ::testing::Test {
+protected:
+  void SetUp() override {
+    makeDictionaryWorkFolder(dbk, "[System]\r\nLogging=1\r\n");
+    ASSERT_TRUE(CHKPROJEKTDB());
+    sachdaten = testsupport::makeTempDir(QStringLiteral("Sachdaten"));
+    {
+      PM_DB table;
+      table.APPEND();
+      table.P_NAME(QStringLiteral("Nord"));
+      table.FIELDPUT(QStringLiteral("S_PFAD"), winpath::toWindows(sachdaten) + QLatin1Char('\\'));
+      ASSERT_TRUE(table.COMMIT());
+    }
+    // the current profile's objects: K1 and K3 with their values
+    const QString profile = GetCurrentProfile(true);
+    ASSERT_FALSE(profile.isEmpty());
+    {
+      MyServer objects(profile);
+      ASSERT_TRUE(objects.USED()) << objects.lastError().toStdString();
+      for (const auto& [code, values] : {std::pair{"K1", std::array{11, 12, 13}}, std::pair{"K3", std::array{31, 32, 33}}}) {
+        ASSERT_TRUE(objects.APPEND());
+        objects.FIELDPUT(QStringLiteral("CODE_NR"), QString::fromLatin1(code));
+        for (int i = 0; i < 3; ++i) objects.FIELDPUT(QStringLiteral("WERT%1").arg(i + 1), values[i]);
+        ASSERT_TRUE(objects.COMMIT());
+      }
+    }
+    registerProjectWindow();
+    ui::MessageBoxRecorder quiet;
+    shell.DATEIPROJEKTBEARBEITEN(QStringLiteral("Nord"));
+    window = qobject_cast<WDTAPM*>(shell.ACTIVEDOCUMENT());
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override { DESTROYGLOBALS(); }
+
+  QString table(const QString& name) const { return sachdaten + QLatin1Char('/') + name; }
+  // The records of a table in record order: field → value.
+  // The records of a balance table in record order, each as "OBJ_ID CODE_NR
+  // BEZEICHN FLAECHE WERT1 WERT2 WERT3 LFD_NUM TYPUS ANZAHL" (values
+  // trimmed), joined by "|".
+  std::string records(const QString& name) const {
+    MyServer t(table(name), true, true);
+    t.SETORDER(0);
+    QStringList out;
+    for (t.GOTOP(); !t.Eof(); t.SKIP()) {
+      QStringList values;
+      for (const char* f : {"OBJ_ID", "CODE_NR", "BEZEICHN", "FLAECHE", "WERT1", "WERT2", "WERT3", "LFD_NUM", "TYPUS", "ANZAHL"})
+        values << t.FieldGetTrim(QString::fromLatin1(f));
+      out << values.join(QLatin1Char(' '));
+    }
+    return out.join(QLatin1Char('|')).toStdString();
+  }
+  // A request as the CAD side sends it, with exactly these arguments.
+  QVariant call(const QString& member, const QVariantList& args = {}) {
+    const automation::Result r = automation::invokeMember(window, member, args);
+    EXPECT_TRUE(r.ok()) << member.toStdString() << ": " << (r.error ? r.error->description.toStdString() : "");
+    return r.value;
+  }
+  QStringList logLines() const {
+    QFile log(dbk + QLatin1Char('/') + gcComputerName + QStringLiteral(".LOG"));
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      lines << line.section(QLatin1Char('\t'), 1).trimmed();
+    return lines;
+  }
+
+  QString dbk, sachdaten;
+  MYSHELLWINDOW shell;
+  WDTAPM* window = nullptr;
+};
+
+const QVariant nil;
+
+} // namespace
+
+TEST_F(BalanceRequests, TheCadSideCreatesWritesNumbersAndWalksABalance) {
+  ui::MessageBoxRecorder boxes;
+  EXPECT_EQ(call("CREATEDB", {"PLAN1", "2", "FL"}), "1");
+  ASSERT_NE(window->balanceTable(), nullptr);
+  // values 1 to 3 left out: from the profile, -1 for a key number it lacks
+  EXPECT_EQ(call("WRITEDB", {"K2", "Wiese", 10.5, "2A3", "", 0}), "1");
+  EXPECT_EQ(call("WRITEDB", {"K1", "Acker", 20.25, "2A", "Typ", 2}), "1");
+  // the same handle in other letters: the record is overwritten; given
+  // values win, 0 included, and a NIL value comes from the profile
+  EXPECT_EQ(call("WRITEDB", {"K1", "Acker ", 30, "2a", "Typ", 2.5, 0, nil, 7}), "1");
+  // type and count left out
+  EXPECT_EQ(call("WRITEDB", {"K3", "Wald", 1, "1F", nil, nil, 1, 2, 3}), "1");
+  EXPECT_EQ(records("FL_PLAN1.DBF"), "2A3 K2 Wiese 10.5 -1 -1 -1 0  0|"
+                                     "2a K1 Acker 30 0 12 7 0 Typ 2.5|"
+                                     "1F K3 Wald 1 1 2 3 0  0");
+
+  EXPECT_EQ(call("NUMDB"), 3);
+  EXPECT_EQ(records("FL_PLAN1.DBF"), "2A3 K2 Wiese 10.5 -1 -1 -1 2  0|"
+                                     "2a K1 Acker 30 0 12 7 1 Typ 2.5|"
+                                     "1F K3 Wald 1 1 2 3 3  0");
+  EXPECT_EQ(call("GOTOPDB"), "1");
+  EXPECT_EQ(call("GETHANDLE"), "2a");
+  EXPECT_EQ(call("GETLFDNUM"), 1);
+  EXPECT_EQ(call("FIELDGETDB", {"bezeichn"}), "Acker");
+  EXPECT_EQ(call("FIELDGETDB", {"FLAECHE"}), 30.0);
+  EXPECT_FALSE(call("FIELDGETDB", {"GIBTESNICHT"}).isValid());
+  EXPECT_EQ(call("NEXTCODEDB"), "K2");
+  EXPECT_EQ(call("GETHANDLE"), "2A3");
+  call("SKIPDB");
+  EXPECT_EQ(call("GETLFDNUM"), 3);
+  EXPECT_EQ(call("NEXTCODEDB"), "");
+  EXPECT_EQ(call("GETHANDLE"), "");
+  EXPECT_EQ(call("CLOSEDB"), "1");
+  EXPECT_EQ(window->profileObjects(), nullptr);
+  EXPECT_EQ(call("CLOSEDB"), "0");
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+
+  const QStringList log = logLines();
+  for (const char* line : {"ActiveX-Anfrage: CreateDB PLAN1 FL", "ActiveX-Anfrage: WriteDB K1 Acker  2a",
+                           "ActiveX-Anfrage: NumDB()", "ActiveX-Anfrage: GoTopDB", "ActiveX-Anfrage: GetHandle()",
+                           "ActiveX-Anfrage: GetLfdNum()", "ActiveX-Anfrage: NextCodeDB", "ActiveX-Anfrage: SkipDB",
+                           "ActiveX-Anfrage: CloseDB"})
+    EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
+  EXPECT_FALSE(log.join('\n').contains("FieldGetDB", Qt::CaseInsensitive));
+}
+
+TEST_F(BalanceRequests, NextCodeSkipsTheRestOfAGroupAndEmptyTablesNumberOne) {
+  ui::MessageBoxRecorder boxes;
+  ASSERT_EQ(call("CREATEDB", {"PLAN2", "0", "LI"}), "1");
+  EXPECT_EQ(call("NUMDB"), 1) << "an empty table";
+  for (const auto& [code, handle] : {std::pair{"A", "h1"}, std::pair{"B", "h3"}, std::pair{"A", "h2"}})
+    call("WRITEDB", {code, "", 1, handle});
+  EXPECT_EQ(call("NUMDB"), 3);
+  EXPECT_EQ(call("GOTOPDB"), "1");
+  EXPECT_EQ(call("NEXTCODEDB"), "B");
+  EXPECT_EQ(call("NEXTCODEDB"), "");
+}
+
+TEST_F(BalanceRequests, AfterOpenDbAloneLeftOutValuesAreZero) {
+  ui::MessageBoxRecorder boxes;
+  ASSERT_EQ(call("CREATEDB", {"PLAN1", "2", "FL"}), "1");
+  call("WRITEDB", {"K1", "Acker", 1, "A1"});
+  ASSERT_EQ(call("CLOSEDB"), "1");
+
+  EXPECT_EQ(call("OPENDB", {"PLAN1", "FL"}), "1");
+  EXPECT_EQ(window->profileObjects(), nullptr) << "opening does not open the profile";
+  EXPECT_EQ(call("GETHANDLE"), "A1") << "on the first record";
+  call("WRITEDB", {"K1", "Acker", 2, "B1"});
+  EXPECT_EQ(records("FL_PLAN1.DBF"), "A1 K1 Acker 1 11 12 13 0  0|B1 K1 Acker 2 0 0 0 0  0");
+
+  // a missing file: the warning, and the open table stays
+  EXPECT_EQ(call("OPENDB", {"PLAN9", "FL"}), "0");
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Achtung");
+  EXPECT_EQ(boxes.texts()[0], "Datei FL_PLAN9 nicht gefunden!");
+  EXPECT_EQ(call("GOTOPDB"), "1");
+  EXPECT_EQ(call("GETHANDLE"), "A1");
+}
+
+TEST_F(BalanceRequests, WithoutATableRequestsAnswerEmpty) {
+  ui::MessageBoxRecorder boxes;
+  EXPECT_EQ(call("GOTOPDB"), "0");
+  EXPECT_EQ(call("NEXTCODEDB"), "");
+  EXPECT_FALSE(call("FIELDGETDB", {"CODE_NR"}).isValid());
+  EXPECT_EQ(call("NUMDB"), 0);
+  EXPECT_EQ(call("GETHANDLE"), "");
+  EXPECT_EQ(call("GETLFDNUM"), 0);
+  call("SKIPDB");
+  EXPECT_EQ(call("CLOSEDB"), "0");
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(call("WRITEDB", {"K1", "Acker", 1, "A1"}), "1");
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Write");
+  EXPECT_EQ(boxes.texts()[0], "Datenbank nicht geöffnet!");
+}
+
+TEST_F(BalanceRequests, AFailedCreationLeavesNoTableOpenAndTheOldOneAlone) {
+  ui::MessageBoxRecorder boxes;
+  ASSERT_EQ(call("CREATEDB", {"PLAN1", "2", "FL"}), "1");
+  call("WRITEDB", {"K1", "Acker", 1, "A1"});
+  call("CLOSEDB");
+  const std::string before = records("FL_PLAN1.DBF");
+  {
+    // another program has the table open
+    const xbase::Table other(QFile::encodeName(table("FL_PLAN1.DBF")).toStdString());
+    EXPECT_EQ(call("CREATEDB", {"PLAN1", "2", "FL"}), "0");
+    EXPECT_EQ(window->balanceTable(), nullptr);
+    EXPECT_EQ(call("WRITEDB", {"K3", "Wald", 5, "X9"}), "1");
+  }
+  ASSERT_EQ(boxes.captions(), (QStringList{"Fehler beim Erzeugen der Sachdatenbank!", "Write"}));
+  EXPECT_EQ(boxes.texts()[1], "Datenbank nicht geöffnet!");
+  EXPECT_EQ(records("FL_PLAN1.DBF"), before);
+
+  // a name that is a path, and decimals no field holds
+  for (const QVariantList& args : {QVariantList{"..\\..\\DBK\\PROJEKTE", "2", "FL"}, QVariantList{"PLAN1", "-2", "FL"},
+                                   QVariantList{"PLAN1", "12", "FL"}}) {
+    EXPECT_EQ(call("CREATEDB", args), "0") << args[0].toString().toStdString();
+    EXPECT_EQ(window->balanceTable(), nullptr);
+  }
+  EXPECT_EQ(records("FL_PLAN1.DBF"), before);
+  EXPECT_TRUE(QFile::exists(dbk + "/PROJEKTE.DBF"));
+}
+
+TEST_F(BalanceRequests, KeyNumbersOfTheProfileAreFoundAsAWhole) {
+  ui::MessageBoxRecorder boxes;
+  ASSERT_EQ(call("CREATEDB", {"PLAN1", "0", "ME"}), "1");
+  call("WRITEDB", {"K", "nur der Anfang von K1", 1, "h1"});
+  call("WRITEDB", {"k1", "K1 klein geschrieben", 1, "h2"});
+  EXPECT_EQ(records("ME_PLAN1.DBF"), "h1 K nur der Anfang von K1 1 -1 -1 -1 0  0|h2 k1 K1 klein geschrieben 1 11 12 13 0  0");
+}
