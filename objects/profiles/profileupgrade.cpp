@@ -405,6 +405,9 @@ bool CHKUPDATEOBJEKTDBS() {
   QFile::remove(trigger);
   QFile reorg(file(folder, QStringLiteral("REORG.TXT")));
   if (!reorg.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
-  reorg.write("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
-  return reorg.flush();
+  const QByteArray lines("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+  const bool written = reorg.write(lines) == lines.size() && reorg.flush();
+  reorg.close();
+  // written: the next start rebuilds the indexes, so this one ends now
+  return !written;
 }

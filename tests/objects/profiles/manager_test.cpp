@@ -19,6 +19,7 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/slestandard.h"
 #include "objects/profiles/profilejoin.h"
+#include "objects/profiles/profileupgrade.h"
 #include "objects/profiles/wdlgupdateobjektdbs.h"
 #include "objects/profiles/wdtaobjektprofil.h"
 #include "tests/support/wait.h"
@@ -27,6 +28,7 @@
 #include "tests/lib/cv_server/demomaster.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
 #include "tests/support/modal.h"
+#include "tests/support/testhome.h"
 #include "ui_WDLGNEUESPROFIL_VO.h"
 #include "ui_WDTAOBJEKTPROFIL_VO.h"
 
@@ -269,6 +271,35 @@ TEST_F(ProfileManager, MakingCurrentReopensTheProfileInTheRunningDesignationServ
   EXPECT_TRUE(root.opened[0].endsWith("CVNT0002.DBF")) << root.opened[0].toStdString();
   EXPECT_TRUE(w.controls()->PBOK->isEnabled());
   EXPECT_FALSE(w.controls()->PBLOESCHEN->isEnabled());
+}
+
+TEST_F(ProfileManager, TheStartUpCheckFinishesOnlyWhenEveryProfileIsUpgraded) {
+  EXPECT_TRUE(CHKUPDATEOBJEKTDBS()); // no UPDATE.INI: nothing happens
+  EXPECT_FALSE(QFile::exists(dbk + "/REORG.TXT"));
+  QString plan;
+  {
+    WDTAOBJEKTPROFIL w(nullptr);
+    plan = copy(w, "Plan");
+  }
+  testsupport::writeFile(dbk + "/UPDATE.INI", "[Update]\r\n");
+  {
+    dbObjVerw held(plan); // object management has Plan open
+    ASSERT_TRUE(held.USED());
+    ui::MessageBoxRecorder boxes;
+    EXPECT_TRUE(CHKUPDATEOBJEKTDBS()); // the start goes on
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.captions()[0], "Objektprofile aktualisieren");
+    EXPECT_TRUE(boxes.texts()[0].contains("Plan (" + plan + ")")) << boxes.texts()[0].toStdString();
+  }
+  EXPECT_TRUE(QFile::exists(dbk + "/UPDATE.INI"));
+  EXPECT_FALSE(QFile::exists(dbk + "/REORG.TXT"));
+  {
+    ui::MessageBoxRecorder boxes;
+    EXPECT_FALSE(CHKUPDATEOBJEKTDBS()); // released: finished, a restart is due
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('\n').toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(dbk + "/UPDATE.INI"));
+  EXPECT_EQ(testsupport::readFile(dbk + "/REORG.TXT"), QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"));
 }
 
 TEST_F(ProfileManager, PicturesOfTheManagerAndItsDialogs) {
