@@ -19,6 +19,7 @@
 #include "objects/profiles/profileupgrade.h"
 #include "objects/profiles/wdtaobjektprofil.h"
 #include "objects/tree/startupchecks.h"
+#include "objects/tree/wdtaobjverw.h"
 #include "frame/about/getversion.h"
 #include "frame/application/errorhandler.h"
 #include "frame/application/krv2000.h"
@@ -96,6 +97,7 @@ KRV2000* KRV2000::START() {
   registerProjectExplorer();
   registerProjectDialogs();
   registerProjectWizard();
+  registerObjectManagement();
   settings::registerSettingsDialog();
   registerProfileWindows();
   registerDesignationsWindow();

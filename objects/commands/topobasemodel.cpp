@@ -19,7 +19,7 @@ void missingWarning(const QString& what) {
 } // namespace
 
 QWidget* createTopobaseDialog(const QString& className, QWidget* owner, const QVariantList& arguments) {
-  const QString libraryWindows = gcDBKPath + QLatin1String(kTopobaseLibrary);
+  const QString libraryWindows = gcDBKPath + kTopobaseLibrary;
   const QString native = winpath::toNative(libraryWindows);
   using Create = QWidget* (*)(const char*, QWidget*, const QVariantList*);
   Create create = nullptr;

@@ -9,9 +9,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include "frame/globals/optionallibrary.h" // kTopobaseLibrary
+
 class QWidget;
 
-inline constexpr char kTopobaseLibrary[] = "libCV_TB26.so";
 inline constexpr char kTopobaseCreateSymbol[] = "CV_TB26_CreateDialog";
 
 // Makes a dialog of the Topobase exchange library by class name, with

@@ -175,6 +175,16 @@ TEST_F(ObjectCommands, NewKeyNumberStopsWhenTheSaveQuestionIsCancelled) {
   EXPECT_EQ(host->stores, 0);
 }
 
+TEST_F(ObjectCommands, TheRootHasNothingToDrawOrRenumber) {
+  host->selectTreeItem("CVNTROOT");
+  ASSERT_TRUE(host->objectTable()->Eof());
+  ui::MessageBoxRecorder boxes;
+  EXPECT_TRUE(drawObject(host.get(), *host->objectTable()).isEmpty());
+  changeKeyNumber(*host); // no input dialog: the answerer would be missing
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(host->saveQuestions, 0);
+}
+
 TEST_F(ObjectCommands, ThePointTableHoldsPointsAndAreasWithSymbols) {
   {
     MyServer edit(path, true);
@@ -212,6 +222,18 @@ class TopobaseModel : public AcadFixture {
 protected:
   void SetUp() override { makeWorkFolder(iniWithTimeout(2)); }
 };
+
+// A work folder without AutoCAD, as for the Topobase button.
+class LineTypesWithoutAutoCad : public TopobaseModel {};
+
+TEST_F(LineTypesWithoutAutoCad, TheDrawingCountsAsMetric) {
+  // No AutoCAD: MEASUREMENT gives up after the time-out.
+  QTemporaryDir dir;
+  fillSupportFolder(dir.path());
+  const QStringList types = READLINETYPES(QStringList{winpath::toWindows(dir.path())});
+  EXPECT_TRUE(types.contains("ISODASH"));
+  EXPECT_FALSE(types.contains("INCHDASH"));
+}
 
 TEST_F(TopobaseModel, AnEmptyPasswordOpensNothing) {
   ui::MessageBoxRecorder boxes;
