@@ -15,6 +15,9 @@
 #include "acad/acadglobals.h"
 #include "acad/acadstart.h"
 #include "balance/flbilindex.h"
+#include "objects/designations/wdtafestsetz.h"
+#include "objects/profiles/profileupgrade.h"
+#include "objects/profiles/wdtaobjektprofil.h"
 #include "objects/tree/startupchecks.h"
 #include "objects/tree/wdtaobjverw.h"
 #include "objects/windowcommands/objverwcommands.h"
@@ -98,6 +101,8 @@ KRV2000* KRV2000::START() {
   registerObjectManagement();
   registerObjectCommands();
   settings::registerSettingsDialog();
+  registerProfileWindows();
+  registerDesignationsWindow();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));

@@ -23,6 +23,7 @@
 #include <QToolTip>
 
 #include "frame/globals/globals.h"
+#include "frame/globals/paths.h"
 #include "frame/shell/projectkey.h"
 #include "frame/shell/shellmenu.h"
 #include "frame/shell/windowhelpers.h"
@@ -401,6 +402,14 @@ void MYSHELLWINDOW::AUSIS() {
 }
 
 void MYSHELLWINDOW::EXTRASVOREINSTELLUNGEN() { ui::dispatchEvent(this, QStringLiteral("wdlgExtras")); }
+
+void MYSHELLWINDOW::OBJEKTPROFILE() { ui::dispatchEvent(this, QStringLiteral("WDTAOBJEKTPROFIL")); }
+
+QObject* MYSHELLWINDOW::EXTRASFESTSETZUNGEN() {
+  RESTOREWORKPATH();
+  ui::dispatchEvent(this, QStringLiteral("WDTAFESTSETZ"));
+  return this;
+}
 
 void MYSHELLWINDOW::EXTRASVERZEICHNISSE() {
   if (!gcDBKPath.isEmpty()) QDir::setCurrent(winpath::toNative(gcDBKPath));

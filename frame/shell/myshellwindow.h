@@ -106,6 +106,11 @@ public:
   Q_INVOKABLE void AUSIS();
   Q_INVOKABLE void EXTRASVOREINSTELLUNGEN();
   Q_INVOKABLE void EXTRASVERZEICHNISSE();
+  // The object-profile manager (window class WDTAOBJEKTPROFIL), a further
+  // one at every call; the designations table window (WDTAFESTSETZ) with
+  // the work folder made current.
+  Q_INVOKABLE void OBJEKTPROFILE();
+  Q_INVOKABLE QObject* EXTRASFESTSETZUNGEN();
   Q_INVOKABLE void CHKSYSTEMPATHS(const QVariant& unused = {});
   Q_INVOKABLE void ANWENDUNGEN_SICAD();
   Q_INVOKABLE void ANWENDUNGEN_EDBS();

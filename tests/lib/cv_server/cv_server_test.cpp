@@ -87,13 +87,3 @@ TEST_F(TableLibrary, AnIndexThatLacksOrdersGetsThemBack) {
   EXPECT_TRUE(elements.SETORDER("NAME"));
   EXPECT_TRUE(elements.SETORDER("PARENTNAME"));
 }
-
-TEST_F(TableLibrary, PendingProfileUpgradeIsKeptAndLogged) {
-  testsupport::writeFile(dbk + "/UPDATE.INI", "[Update]\r\n");
-  EXPECT_TRUE(CHKUPDATEOBJEKTDBS());
-  EXPECT_TRUE(QFile::exists(dbk + "/UPDATE.INI"));
-  const QString log = QString::fromUtf8(testsupport::readFile(dbk + "/" + QDir(dbk).entryList({"*.LOG"}).value(0)));
-  EXPECT_TRUE(log.contains("UPDATE.INI")) << log.toStdString();
-  QFile::remove(dbk + "/UPDATE.INI");
-  EXPECT_TRUE(CHKUPDATEOBJEKTDBS());
-}

@@ -1,0 +1,301 @@
+// The manager's archives (.OED): export of the selected profile's table as
+// a ZIP archive (the table and its memo file) or as the plain table under
+// the archive's name with its memo file beside it ("Format 2000i"); import
+// of either as a new profile.
+//
+// The import tells the forms apart by a memo file beside the archive
+// (plain), else by the ZIP's entries: none means a plain table whose memo
+// file is missing (an empty one is made beside it), two are a table and its
+// memo file. ZIP entries are unpacked into a private temporary folder that
+// goes afterwards; an archive with an entry in a folder, with "..", or with
+// an absolute name is refused. A table without CODE_NR, a damaged archive
+// or a base name already taken in the work folder make no profile.
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include "frame/shell/wdlganimation.h"
+#include "frame/shell/windowhelpers.h"
+#include "lib/cv_server/dbfestsetz.h"
+#include "lib/kv_server/myserver.h"
+#include "objects/profiles/wdtaobjektprofil.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+#include "platform/zip/fabzipfile.h"
+
+namespace {
+
+// Makes the folder that was current when the command started current again
+// however the command ends (the file dialogs may change it).
+class CurrentFolderKept {
+public:
+  CurrentFolderKept() : m_folder(QDir::currentPath()) {}
+  ~CurrentFolderKept() { QDir::setCurrent(m_folder); }
+  QString folder() const { return m_folder + QLatin1Char('/'); }
+
+private:
+  QString m_folder;
+};
+
+QString trimRight(const QString& text) {
+  qsizetype n = text.size();
+  while (n > 0 && text.at(n - 1).isSpace()) --n;
+  return text.left(n);
+}
+
+qint64 freeSpace(const QString& path) {
+  const QStorageInfo storage(QFileInfo(path).absolutePath());
+  return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+// The plain archive's memo file: the name, upper-cased, with ".OED" replaced
+// by ".FPT", found without regard to case.
+QString memoBeside(const QString& archive) {
+  const QFileInfo info(archive);
+  QString name = info.fileName().toUpper();
+  name.replace(QLatin1String(".OED"), QLatin1String(".FPT"));
+  return winpath::resolveCase(info.absolutePath() + QLatin1Char('/') + name);
+}
+
+// An empty FoxPro memo file: the 512-byte header with the next free block
+// behind it and the block size 64.
+bool writeEmptyMemo(const QString& path) {
+  QByteArray header(512, '\0');
+  header[3] = char(512 / 64);
+  header[7] = char(64);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(header) == header.size() && file.flush();
+}
+
+// A copy of the plain table at `path` in `folder` whose memo references
+// are all blank, beside an empty memo file: the memos of a table whose memo
+// file is missing read as empty, and nothing reads another file's blocks.
+// Empty when the file is no table.
+QString withEmptyMemos(const QString& path, const QString& folder) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = in.readAll();
+  if (bytes.size() < 33) return {};
+  const auto u16 = [&](int at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+  const quint32 count = quint32(quint8(bytes[4])) | quint32(quint8(bytes[5])) << 8 | quint32(quint8(bytes[6])) << 16 |
+                        quint32(quint8(bytes[7])) << 24;
+  const int headerLength = u16(8), recordLength = u16(10);
+  if (headerLength < 33 || recordLength < 1 || headerLength > bytes.size()) return {};
+  QList<std::pair<int, int>> memos; // offset in the record, length
+  for (int at = 32, offset = 1; at + 32 <= headerLength && bytes[at] != '\r'; at += 32) {
+    const int length = quint8(bytes[at + 16]);
+    if (bytes[at + 11] == 'M') memos.append({offset, length});
+    offset += length;
+  }
+  for (quint32 r = 0; r < count; ++r) {
+    const qint64 record = headerLength + qint64(r) * recordLength;
+    if (record + recordLength > bytes.size()) break;
+    for (const auto& [offset, length] : std::as_const(memos))
+      for (int i = 0; i < length; ++i) bytes[record + offset + i] = length == 4 ? '\0' : ' ';
+  }
+  const QString copy = folder + QStringLiteral("/IMPORT.DBF");
+  QFile out(copy);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) return {};
+  out.close();
+  return writeEmptyMemo(folder + QStringLiteral("/IMPORT.FPT")) ? copy : QString();
+}
+
+bool isZipFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(4);
+  return head == QByteArray("PK\x03\x04", 4) || head == QByteArray("PK\x05\x06", 4);
+}
+
+// Copies the visible records of the table at `source` into the new table
+// `target`, which must not exist yet; the source must hold key numbers.
+bool copyTable(const QString& source, const QString& target) {
+  if (QFile::exists(target)) return false;
+  MyServer from(source, true, true, QStringLiteral("DBFCDX"));
+  if (!from.USED() || from.FIELDPOS(QStringLiteral("CODE_NR")) == 0) return false;
+  const bool ok = from.COPYDB(target);
+  from.CLOSE();
+  return ok && QFile::exists(target);
+}
+
+} // namespace
+
+void WDTAOBJEKTPROFIL::PBEXPORT() {
+  if (!positionOn(selectedName())) return;
+  const QString name = trimRight(m_profiles->FIELDGET(QStringLiteral("PNAME")).toString());
+  const QString base = m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed();
+  const QStringList filters{QStringLiteral("Objektprofil-Export-Datei (*.OED *.oed)"),
+                            QStringLiteral("Objektprofil-Export-Datei (Format 2000i) (*.OED *.oed)")};
+  StandardFileDialog dialog(this, QStringLiteral("Objekprofil exportieren"), filters, QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite); // asked below, in the program's words
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("OED"));
+  dialog.selectNameFilter(filters.first());
+  dialog.selectFile(name + QStringLiteral(".OED"));
+
+  const CurrentFolderKept kept;
+  const QString table = winpath::resolveCase(kept.folder() + base + QStringLiteral(".DBF"));
+  const QString memo = winpath::resolveCase(kept.folder() + base + QStringLiteral(".FPT"));
+  const qint64 size = QFileInfo(table).size();
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !QFile::exists(table)) return;
+    const QString chosen = dialog.selectedFiles().first();
+    if (QFile::exists(chosen)) {
+      const int answer = ui::messageBox({this, QStringLiteral("Objektprofil exportieren"),
+                                         QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + chosen +
+                                             QStringLiteral(".\r\nSoll die vorhandene Datei ersetzt werden?"),
+                                         ui::BoxIcon::Warning, ui::BoxButtons::YesNoCancel, ui::IDNO});
+      if (answer == ui::IDNO) continue;
+      if (answer != ui::IDYES) return;
+    }
+    const qint64 free = freeSpace(chosen);
+    if (free >= 0 && free < size) {
+      if (ui::messageBox({this, QStringLiteral("Objekprofil exportieren"),
+                          QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur "
+                                         "Verfügung.\r\nWollen Sie einen anderen Datenträger wählen?"),
+                          ui::BoxIcon::Warning, ui::BoxButtons::YesNo, ui::IDYES}) == ui::IDYES)
+        continue;
+      return;
+    }
+    WDLGANIMATION progress(this, QStringLiteral("Objekprofil exportieren"), QStringLiteral("Objektprofil ") + name);
+    progress.SHOW();
+    if (dialog.INDEX() == 1) {
+      FabZipFile archive(chosen);
+      archive.FILESARG().ADD(table);
+      archive.FILESARG().ADD(memo);
+      progress.ENDDIALOG();
+      if (archive.ADD())
+        ui::messageBox({this, QStringLiteral("Objektprofil exportieren"),
+                        QStringLiteral("Ich habe das Objektprofil in die Datei ") + chosen + QStringLiteral(" exportiert."),
+                        ui::BoxIcon::Warning, ui::BoxButtons::Ok, ui::IDOK});
+      else
+        ui::warningBox(this, QStringLiteral("Objektprofil exportieren"),
+                       QStringLiteral("Ich konnte das Objektprofil nicht in die Datei ") + chosen +
+                           QStringLiteral(" exportieren:\r\n") + archive.errorString());
+      return;
+    }
+    // the plain table: the old archive and its memo file give way to the new ones
+    QString memoOut = chosen;
+    memoOut.replace(QLatin1String("OED"), QLatin1String("FPT"));
+    const QString chosenMemo = QFileInfo(chosen).path() + QLatin1Char('/') + QFileInfo(chosen).completeBaseName() +
+                               QStringLiteral(".FPT");
+    bool ok = false;
+    {
+      MyServer from(table, true, false, QStringLiteral("DBFCDX"));
+      if (from.USED()) {
+        QFile::remove(chosen);
+        QFile::remove(chosenMemo);
+        ok = from.COPYDB(chosen);
+      }
+      from.CLOSE();
+    }
+    progress.ENDDIALOG();
+    if (ok)
+      ui::messageBox({this, QStringLiteral("Objektprofil exportieren"),
+                      QStringLiteral("Die Datei ") + chosen + QStringLiteral(" wurde erstellt.\r\n") +
+                          QStringLiteral("Bitte beachten Sie, dass Sie bei der Weitergabe Ihres \r\n") +
+                          QStringLiteral("Objektprofils folgende Dateien berücksichtigen müssen:\r\n\r\n") + chosen +
+                          QStringLiteral(" und \r\n") + memoOut,
+                      ui::BoxIcon::Warning, ui::BoxButtons::Ok, ui::IDOK});
+    else
+      ui::warningBox(this, QStringLiteral("Objektprofil exportieren"),
+                     QStringLiteral("Ich konnte die Datei ") + chosen + QStringLiteral(" nicht erstellen!"));
+    return;
+  }
+}
+
+void WDTAOBJEKTPROFIL::PBIMPORT() {
+  StandardFileDialog dialog(this, QStringLiteral("Objektdaten importieren"),
+                            {QStringLiteral("Objektdaten-Export-Datei (*.OED *.oed)")}, QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+
+  QString created;
+  {
+    const CurrentFolderKept kept;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString chosen = dialog.selectedFiles().first();
+    if (!QFile::exists(chosen)) return;
+    const qint64 free = freeSpace(kept.folder());
+    if (free >= 0 && free < QFileInfo(chosen).size()) {
+      ui::messageBox({this, QStringLiteral("Objektdaten importieren"),
+                      QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),
+                      ui::BoxIcon::Warning, ui::BoxButtons::Ok, ui::IDOK});
+      return;
+    }
+    QString profile = QFileInfo(chosen).fileName();
+    profile.remove(QLatin1String(".OED"));
+    WDLGANIMATION progress(this, QStringLiteral("Objektdaten importieren"), QStringLiteral("Objektprofil ") + profile);
+    progress.SHOW();
+    const QString base = APPENDPROFILE(
+        profile, profile + QStringLiteral(" (importiert am ") +
+                     QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')'));
+    const QString target = winpath::resolveCase(kept.folder() + base + QStringLiteral(".DBF"));
+    bool made = false;
+    if (!base.isEmpty() && !QFile::exists(target)) {
+      for (;;) { // one pass: each way out ends it with break
+        if (QFile::exists(memoBeside(chosen))) {
+          made = copyTable(chosen, target);
+          break;
+        }
+        if (isZipFile(chosen)) {
+          FabZipFile archive(chosen);
+          const int count = archive.FILESCOUNT();
+          if (count == 0 && archive.errorString().isEmpty()) {
+            // no entries: taken for a plain table without its memo file
+            if (!writeEmptyMemo(memoBeside(chosen))) break;
+            QTemporaryDir cleared;
+            const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
+            made = !copy.isEmpty() && copyTable(copy, target);
+            break;
+          }
+          if (count != 2) break;
+          const QList<FABZIPDIRENTRY> entries = archive.CONTENTS();
+          QString tableEntry;
+          bool safe = true;
+          for (const FABZIPDIRENTRY& entry : entries) {
+            if (!FabZipFile::isSafeEntryName(entry.FILENAME) || entry.FILENAME.contains(QLatin1Char('/')) ||
+                entry.FILENAME.contains(QLatin1Char('\\')) || entry.isFolder)
+              safe = false;
+            if (entry.FILENAME.toUpper().contains(QLatin1String(".DBF"))) tableEntry = entry.FILENAME;
+          }
+          if (!safe || tableEntry.isEmpty()) break;
+          QTemporaryDir unpacked;
+          if (!unpacked.isValid()) break;
+          archive.setEXTRACTDIR(unpacked.path());
+          archive.EXTRACTOPTIONS().OVERWRITE = true;
+          if (archive.EXTRACT())
+            made = copyTable(winpath::resolveCase(unpacked.path() + QLatin1Char('/') + tableEntry), target);
+          break;
+        }
+        // a plain table whose memo file is missing: an empty one beside it
+        if (!writeEmptyMemo(memoBeside(chosen))) break;
+        QTemporaryDir cleared;
+        const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
+        made = !copy.isEmpty() && copyTable(copy, target);
+        break;
+      }
+    }
+    if (made && storePending()) {
+      statusMessage(base + QStringLiteral(" wurde erzeugt!"));
+      created = target;
+    } else {
+      if (made) xbase::Table::erase(QFile::encodeName(target).toStdString());
+      dropPending();
+      statusMessage(base + QStringLiteral(" nicht erzeugt!"));
+    }
+    REFRESHVIEW();
+    progress.ENDDIALOG();
+  }
+  // the new table gets its index as every table does when first opened
+  if (!created.isEmpty()) {
+    dbFestsetz opened(created, false);
+    opened.CLOSE();
+  }
+}

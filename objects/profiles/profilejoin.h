@@ -1,0 +1,54 @@
+#pragma once
+// The profile join: copies the objects of one profile's table into
+// another's. Every source object whose key number the target lacks is
+// appended with every field both tables have; an object both have is
+// overwritten only when the user asked for it and the source marks it
+// (USERMODD). Objects are matched by the whole key number, upper-cased.
+// Nothing is deleted, the source is not changed.
+#include <QString>
+#include <functional>
+
+#include "lib/kv_class/mydialogwindow.h"
+
+namespace Ui { class WDLGOBJPROFJOIN_VO; }
+class DataSource;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+
+struct ProfileJoinOutcome {
+  bool opened = false; // both tables open, the target with its key-number order
+  QString error;       // why not
+  int visited = 0;
+  int appended = 0;
+  int overwritten = 0;
+};
+
+// Joins the table `sourceBase` into `targetBase` (base names in `folder`,
+// native with a closing "/"). `progress` gets the percentage after each
+// source object.
+ProfileJoinOutcome joinProfileTables(const QString& folder, const QString& sourceBase, const QString& targetBase,
+                                     bool takeUserChanges, const std::function<void(int)>& progress = {});
+
+// The join dialog; its owner is the object-profile manager, whose profile
+// list fills both lists.
+class WDLGOBJPROFJOIN : public MyDialogWindow {
+  Q_OBJECT
+public:
+  explicit WDLGOBJPROFJOIN(QWidget* owner, DataSource* profiles = nullptr);
+  ~WDLGOBJPROFJOIN() override;
+
+  Q_INVOKABLE void INITLISTBOX();
+  Q_INVOKABLE void LISTBOXSELECT();
+  Q_INVOKABLE void PBOK();
+  Q_INVOKABLE void PBCANCEL();
+
+  QListWidget* LSTQUELLPROFIL() const;
+  QListWidget* LSTZIELPROFIL() const;
+  QProgressBar* PROGBJOIN() const;
+  Ui::WDLGOBJPROFJOIN_VO* form() const { return m_ui; }
+
+private:
+  Ui::WDLGOBJPROFJOIN_VO* m_ui;
+  DataSource* m_profiles;
+};

@@ -1,0 +1,437 @@
+#include "objects/profiles/wdtaobjektprofil.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QStatusBar>
+
+#include "acad/acadsendcommand.h"
+#include "frame/globals/globals.h"
+#include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_class/globalstore.h"
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_class/slestandard.h"
+#include "lib/kv_server/dbautoinc.h"
+#include "objects/profiles/profilejoin.h"
+#include "objects/profiles/wdlgupdateobjektdbs.h"
+#include "platform/automation/automation.h"
+#include "platform/ui/dialogunits.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+#include "ui_WDLGNEUESPROFIL_VO.h"
+#include "ui_WDTAOBJEKTPROFIL_VO.h"
+
+namespace {
+
+const QString kStandard = QStringLiteral("Standard");
+const QString kCurrentProfile = QStringLiteral("CurrentProfile");
+
+QString trimRight(const QString& text) {
+  qsizetype n = text.size();
+  while (n > 0 && text.at(n - 1).isSpace()) --n;
+  return text.left(n);
+}
+
+QString readCurrentProfile() { return RegistryReadString(HKEY_CURRENT_USER, kProductKey, kCurrentProfile); }
+void writeCurrentProfile(const QString& name) { Class_HKCU().WRITESTRING(kProductKey, kCurrentProfile, name); }
+
+// The next number of a counter: the program's counter table, or the work
+// folder's when the program has none open.
+qlonglong newId(const QString& key) {
+  if (goZaehler) return goZaehler->NEWID(key);
+  DBAUTOINC counter;
+  return counter.NEWID(key);
+}
+
+} // namespace
+
+// WDLGNEUESPROFIL
+
+WDLGNEUESPROFIL::WDLGNEUESPROFIL(QWidget* owner, int mode)
+    : MyDialogWindow(owner, QStringLiteral("wdlgNeuesProfil_VO"), true), m_ui(new Ui::WDLGNEUESPROFIL_VO) {
+  m_ui->setupUi(this);
+  setObjectName(QStringLiteral("WDLGNEUESPROFIL"));
+  prepareForm();
+  m_ui->SLENAME->setFocus();
+  if (mode == 1) setWindowTitle(QStringLiteral("Profil erstellen"));
+  else if (mode == 2) setWindowTitle(QStringLiteral("Profil ändern"));
+}
+
+WDLGNEUESPROFIL::~WDLGNEUESPROFIL() { delete m_ui; }
+
+QString WDLGNEUESPROFIL::PROFILNAME() const { return m_ui->SLENAME->text(); }
+
+void WDLGNEUESPROFIL::setPROFILNAME(const QString& name) {
+  m_ui->SLENAME->setText(name);
+  m_ui->SLENAME->setEnabled(trimRight(name) != kStandard);
+}
+
+QString WDLGNEUESPROFIL::PROFILINFO() const { return m_ui->MLEINFO->toPlainText(); }
+void WDLGNEUESPROFIL::setPROFILINFO(const QString& info) { m_ui->MLEINFO->setPlainText(info); }
+
+// WDTAOBJEKTPROFIL
+
+WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner, MyServer* profiles)
+    : MyDataWindow(owner), m_ui(new Ui::WDTAOBJEKTPROFIL_VO), m_profiles(profiles ? profiles : new dbObjProf()) {
+  // a window of its own beside the shell, as the other dialogs of the profiles
+  setWindowFlags(Qt::Window);
+  setObjectName(QStringLiteral("WDTAOBJEKTPROFIL"));
+  m_ui->setupUi(form());
+  ui::applyDialogUnits(form());
+  setDesignSize(form()->size());
+  resize(form()->size());
+  setWindowTitle(QStringLiteral("Objektprofile verwalten"));
+  for (QWidget* w : {static_cast<QWidget*>(m_ui->FTAKTPROFIL), static_cast<QWidget*>(m_ui->LSTPROFILE),
+                     static_cast<QWidget*>(m_ui->FTINFO)})
+    REGISTERDYNCONTROL(w, WIDTH);
+  REGISTERDYNCONTROL(m_ui->LSTPROFILE, HEIGHT);
+  REGISTERDYNCONTROL(m_ui->FTINFO, Y);
+  for (QPushButton* b : {m_ui->PBNEU, m_ui->PBAKTUELL, m_ui->PBEINSTELL, m_ui->PBLOESCHEN, m_ui->PBEXPORT,
+                         m_ui->PBIMPORT, m_ui->PBOK, m_ui->PBJOIN})
+    REGISTERDYNCONTROL(b, X);
+  REGISTERDYNCONTROL(m_ui->PBOK, Y);
+  m_profiles->setParent(this);
+  Use(m_profiles);
+  m_ui->LSTPROFILE->setSortingEnabled(true);
+  connect(m_ui->LSTPROFILE, &QListWidget::itemSelectionChanged, this, [this] {
+    if (!m_filling) LISTBOXSELECT();
+  });
+  connect(m_ui->LSTPROFILE, &QListWidget::itemDoubleClicked, this, [this] { LISTBOXCLICK(); });
+
+  fillList();
+  const QString stored = readCurrentProfile();
+  if (stored.isEmpty()) {
+    writeCurrentProfile(kStandard);
+    positionOn(kStandard);
+  } else if (!positionOn(stored)) {
+    ui::warningBox(this, QStringLiteral("Objektprofil"),
+                   QStringLiteral("Ich habe das Profil ") + stored +
+                       QStringLiteral(" nicht gefunden! Ich setze das Standardprofil"));
+    positionOn(kStandard);
+  }
+  m_current = fieldTrimmed(QStringLiteral("PNAME"));
+  selectEntry(m_current);
+  CHKPBLOESCHEN();
+  REFRESHINFOS();
+}
+
+WDTAOBJEKTPROFIL::~WDTAOBJEKTPROFIL() {
+  dropPending();
+  if (m_profiles) m_profiles->CLOSE();
+  delete m_ui;
+}
+
+QListWidget* WDTAOBJEKTPROFIL::list() const { return m_ui->LSTPROFILE; }
+
+QString WDTAOBJEKTPROFIL::fieldTrimmed(const QString& field) const {
+  return m_profiles->Eof() ? QString() : trimRight(m_profiles->FIELDGET(field).toString());
+}
+
+bool WDTAOBJEKTPROFIL::positionOn(const QString& name) {
+  const QString wanted = trimRight(name);
+  for (m_profiles->GOTOP(); !m_profiles->Eof(); m_profiles->SKIP(1))
+    if (trimRight(m_profiles->FIELDGET(QStringLiteral("PNAME")).toString()) == wanted) return true;
+  return false;
+}
+
+QString WDTAOBJEKTPROFIL::storedCurrentProfile() {
+  const QString stored = trimRight(readCurrentProfile());
+  if (stored.isEmpty()) return kStandard;
+  const int recno = m_profiles->RECNO();
+  const bool exists = positionOn(stored);
+  m_profiles->GOTO(recno);
+  return exists ? stored : kStandard;
+}
+
+void WDTAOBJEKTPROFIL::fillList() {
+  m_filling = true;
+  m_ui->LSTPROFILE->clear();
+  for (m_profiles->GOTOP(); !m_profiles->Eof(); m_profiles->SKIP(1)) {
+    auto* item = new QListWidgetItem(trimRight(m_profiles->FIELDGET(QStringLiteral("PNAME")).toString()));
+    item->setData(Qt::UserRole, m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed());
+    m_ui->LSTPROFILE->addItem(item);
+  }
+  m_filling = false;
+}
+
+void WDTAOBJEKTPROFIL::selectEntry(const QString& name) {
+  m_filling = true;
+  const auto found = m_ui->LSTPROFILE->findItems(trimRight(name), Qt::MatchExactly);
+  if (!found.isEmpty()) m_ui->LSTPROFILE->setCurrentItem(found.first());
+  else m_ui->LSTPROFILE->clearSelection();
+  m_filling = false;
+}
+
+QString WDTAOBJEKTPROFIL::selectedName() const {
+  const QListWidgetItem* item = m_ui->LSTPROFILE->currentItem();
+  return item && item->isSelected() ? item->text() : QString();
+}
+
+QString WDTAOBJEKTPROFIL::LSTPROFILE() const {
+  const QListWidgetItem* item = m_ui->LSTPROFILE->currentItem();
+  return item && item->isSelected() ? item->data(Qt::UserRole).toString() : QString();
+}
+
+void WDTAOBJEKTPROFIL::setLSTPROFILE(const QString& datei) {
+  for (int i = 0; i < m_ui->LSTPROFILE->count(); ++i)
+    if (m_ui->LSTPROFILE->item(i)->data(Qt::UserRole).toString() == datei) {
+      m_ui->LSTPROFILE->setCurrentRow(i);
+      return;
+    }
+}
+
+void WDTAOBJEKTPROFIL::statusMessage(const QString& text) {
+  if (auto* bar = qobject_cast<QStatusBar*>(GetGlobal(QStringLiteral("OSTATUSBAR")).value<QObject*>()))
+    bar->showMessage(text);
+}
+
+void WDTAOBJEKTPROFIL::REFRESHINFOS() {
+  m_current = fieldTrimmed(QStringLiteral("PNAME"));
+  m_ui->FTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:\r\n") + m_current);
+  m_ui->FTINFO->setText(m_profiles->Eof() ? QString() : m_profiles->FIELDGET(QStringLiteral("INFO")).toString());
+}
+
+void WDTAOBJEKTPROFIL::LISTBOXSELECT() {
+  CHKPBLOESCHEN();
+  positionOn(selectedName());
+  m_ui->FTINFO->setText(fieldTrimmed(QStringLiteral("INFO")));
+}
+
+void WDTAOBJEKTPROFIL::LISTBOXCLICK() { PBAKTUELL(); }
+
+// The current profile as stored now counts, not as the window last knew it:
+// another manager window may have made another one current.
+void WDTAOBJEKTPROFIL::CHKPBLOESCHEN() {
+  const QString name = selectedName();
+  const bool locked = name.trimmed().isEmpty() || name == storedCurrentProfile() ||
+                      name.compare(QLatin1String("STANDARD"), Qt::CaseInsensitive) == 0;
+  m_ui->PBLOESCHEN->setEnabled(!locked);
+}
+
+void WDTAOBJEKTPROFIL::REFRESHVIEW() {
+  const int recno = m_profiles->RECNO();
+  fillList();
+  m_profiles->GOTO(recno);
+  m_ui->FTINFO->setText(fieldTrimmed(QStringLiteral("INFO")));
+  selectEntry(fieldTrimmed(QStringLiteral("PNAME")));
+  CHKPBLOESCHEN();
+}
+
+QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString& name, const QString& info) {
+  QString unique = name;
+  for (int n = 1; positionOn(unique); ++n) {
+    unique += QString::number(n);
+    ui::infoBox(this, QStringLiteral("Neues Objektprofil"),
+                QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu ") +
+                    unique);
+  }
+  if (!m_profiles->APPEND()) return {};
+  const qlonglong nr = newId(QStringLiteral("OBJPROF"));
+  const QString datei = QStringLiteral("CVNT") + QStringLiteral("%1").arg(nr, 4, 10, QLatin1Char('0'));
+  m_profiles->FIELDPUT(QStringLiteral("NR"), nr);
+  m_profiles->FIELDPUT(QStringLiteral("PNAME"), unique);
+  m_profiles->FIELDPUT(QStringLiteral("INFO"), info);
+  m_profiles->FIELDPUT(QStringLiteral("DATEI"), datei);
+  return datei;
+}
+
+bool WDTAOBJEKTPROFIL::storePending() { return m_profiles->SAVERECORD(); }
+
+// The appended record exists blank in the table from APPEND on: dropping it
+// deletes it, so no nameless profile stays behind.
+void WDTAOBJEKTPROFIL::dropPending() {
+  if (!m_profiles || !m_profiles->APPENDPENDING()) return;
+  m_profiles->REFRESH();
+  m_profiles->DELETE();
+  m_profiles->GOTOP();
+}
+
+void WDTAOBJEKTPROFIL::PBNEU() {
+  if (!positionOn(selectedName())) return;
+  const QString source = m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed();
+  WDLGNEUESPROFIL dialog(this, 1);
+  dialog.setPROFILNAME(QString());
+  dialog.setPROFILINFO(QString());
+  if (dialog.SHOW() != 1) return;
+  if (dialog.PROFILNAME().trimmed().isEmpty()) {
+    ui::warningBox(this, QStringLiteral("Neues Objektprofil"),
+                   QStringLiteral("Bitte geben Sie einen Namen für das Profil ein!"));
+    return;
+  }
+  const QString target = APPENDPROFILE(dialog.PROFILNAME(), dialog.PROFILINFO());
+  if (target.isEmpty()) {
+    statusMessage(QStringLiteral("Profil nicht erzeugt!"));
+    REFRESHVIEW();
+    return;
+  }
+  const QString folder = MyServer::workFolder();
+  const QString newTable = winpath::resolveCase(folder + target + QStringLiteral(".DBF"));
+  // a file that lies there already is somebody's: it is not overwritten
+  bool made = false;
+  if (!QFile::exists(newTable)) {
+    MyServer from(folder + source, true, false, QStringLiteral("DBFCDX"));
+    made = from.USED() && from.COPYDB(newTable) && QFile::exists(newTable);
+    from.CLOSE();
+  }
+  if (made && storePending()) {
+    statusMessage(target + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
+  } else {
+    if (made) xbase::Table::erase(QFile::encodeName(newTable).toStdString());
+    dropPending();
+    statusMessage(target + QStringLiteral(" nicht erzeugt!"));
+    positionOn(selectedName());
+  }
+  REFRESHVIEW();
+}
+
+void WDTAOBJEKTPROFIL::PBEINSTELL() {
+  if (!positionOn(selectedName())) return;
+  const int recno = m_profiles->RECNO();
+  const QString oldName = fieldTrimmed(QStringLiteral("PNAME"));
+  WDLGNEUESPROFIL dialog(this, 2);
+  dialog.setPROFILNAME(oldName);
+  dialog.setPROFILINFO(m_profiles->FIELDGET(QStringLiteral("INFO")).toString());
+  if (dialog.SHOW() != 1) return;
+  const QString name = dialog.PROFILNAME();
+  if (name.trimmed().isEmpty()) {
+    ui::warningBox(this, QStringLiteral("Objektprofil-Eigenschaften"),
+                   QStringLiteral("Bitte geben Sie einen Namen für das Profil ein!"));
+    return;
+  }
+  if (positionOn(name) && m_profiles->RECNO() != recno) {
+    ui::warningBox(this, QStringLiteral("Objektprofil-Eigenschaften"),
+                   QStringLiteral("Der Name '") + name.trimmed() + QStringLiteral("' ist bereits vergeben!"));
+    m_profiles->GOTO(recno);
+    return;
+  }
+  const bool wasCurrent = oldName == storedCurrentProfile();
+  m_profiles->GOTO(recno);
+  m_profiles->FIELDPUT(QStringLiteral("PNAME"), name);
+  m_profiles->FIELDPUT(QStringLiteral("INFO"), dialog.PROFILINFO());
+  if (m_profiles->SAVERECORD() && wasCurrent && trimRight(name) != oldName) {
+    // the stored current profile follows its new name
+    writeCurrentProfile(trimRight(name));
+    if (m_current == oldName) {
+      m_current = trimRight(name);
+      m_ui->FTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:\r\n") + m_current);
+    }
+  }
+  fillList();
+  m_profiles->GOTO(recno);
+  m_ui->FTINFO->setText(fieldTrimmed(QStringLiteral("INFO")));
+  selectEntry(fieldTrimmed(QStringLiteral("PNAME")));
+  CHKPBLOESCHEN();
+}
+
+void WDTAOBJEKTPROFIL::PBLOESCHEN() {
+  const QString name = selectedName();
+  if (name.trimmed().isEmpty()) return;
+  // checked again now: another window may have made it current meanwhile
+  if (name == storedCurrentProfile() || name.compare(QLatin1String("STANDARD"), Qt::CaseInsensitive) == 0) {
+    ui::warningBox(this, QStringLiteral("Profil löschen"),
+                   QStringLiteral("Das Profil ") + name +
+                       QStringLiteral(" ist das aktuelle oder das Standardprofil und kann nicht gelöscht werden!"));
+    CHKPBLOESCHEN();
+    return;
+  }
+  if (ui::messageBox({this, QStringLiteral("Profil löschen"),
+                      QStringLiteral("Wollen Sie das Profil ") + name.trimmed() + QStringLiteral("\r\nwirklich löschen?"),
+                      ui::BoxIcon::Warning, ui::BoxButtons::YesNo, ui::IDNO}) != ui::IDYES)
+    return;
+  if (positionOn(name)) {
+    const QString base = m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed();
+    if (!m_profiles->RLOCK()) {
+      ui::warningBox(this, QStringLiteral("Profil löschen"),
+                     QStringLiteral("Der Eintrag des Profils ") + name +
+                         QStringLiteral(" ist von einem anderen Arbeitsplatz gesperrt. Ich habe nichts gelöscht."));
+    } else {
+      const QString folder = MyServer::workFolder();
+      const QString table = winpath::resolveCase(folder + base + QStringLiteral(".DBF"));
+      bool erased = true;
+      if (!base.isEmpty() && QFile::exists(table)) {
+        try {
+          // refused while a window, process or workstation has the table open
+          xbase::Table::erase(QFile::encodeName(table).toStdString());
+        } catch (const xbase::Error& e) {
+          erased = false;
+          ui::warningBox(this, QStringLiteral("Profil löschen"),
+                         QStringLiteral("Ich kann das Profil ") + name + QStringLiteral(" nicht löschen: ") +
+                             (e.kind() == xbase::Error::Kind::Locked
+                                  ? QStringLiteral("seine Tabelle %1 ist in einem Fenster, einem anderen Programm "
+                                                   "oder an einem anderen Arbeitsplatz geöffnet.")
+                                        .arg(base)
+                                  : QString::fromStdString(e.what())));
+        }
+      }
+      if (erased) {
+        for (const char* ext : {".NTX", ".CDX", ".FPT"})
+          QFile::remove(winpath::resolveCase(folder + base + QLatin1String(ext)));
+        m_profiles->DELETE();
+      }
+      m_profiles->UNLOCK();
+    }
+  }
+  m_profiles->COMMIT();
+  fillList();
+  positionOn(kStandard);
+  m_ui->FTINFO->setText(fieldTrimmed(QStringLiteral("INFO")));
+  selectEntry(kStandard);
+  CHKPBLOESCHEN();
+}
+
+void WDTAOBJEKTPROFIL::PBAKTUELL() {
+  const QString name = selectedName();
+  if (name.isEmpty()) return;
+  m_ui->PBOK->setEnabled(false);
+  positionOn(name);
+  writeCurrentProfile(fieldTrimmed(QStringLiteral("PNAME")));
+  m_current = name;
+  CHKPBLOESCHEN();
+  REFRESHINFOS();
+  if (reopenDesignationServer(GetCurrentProfile(true))) ACADSENDCOMMAND(QStringLiteral("(34:SYMB_UPDATE NIL) "));
+  m_ui->PBOK->setEnabled(true);
+}
+
+void WDTAOBJEKTPROFIL::PBOK() { ENDWINDOW(); }
+
+void WDTAOBJEKTPROFIL::PBJOIN() {
+  WDLGOBJPROFJOIN dialog(this, m_profiles);
+  dialog.SHOW();
+}
+
+void WDTAOBJEKTPROFIL::resizeEvent(QResizeEvent* event) {
+  MyDataWindow::resizeEvent(event);
+  const QSize design = designSize();
+  const QSize now = form()->size();
+  const int dx = now.width() - design.width(), dy = now.height() - design.height();
+  for (const auto& [control, how] : dynControls()) {
+    if (!control) continue;
+    switch (how) {
+    case X: SETDYNXPOS(control, dx); break;
+    case Y: SETDYNYPOS(control, dy); break;
+    case WIDTH: SETDYNWIDTH(control, dx); break;
+    case HEIGHT: SETDYNHEIGHT(control, dy); break;
+    }
+  }
+}
+
+bool reopenDesignationServer(const QString& tableFile) {
+  automation::Result bound = automation::getActiveObject(QStringLiteral("CVFSServ.Application"));
+  if (!bound.ok()) bound = automation::createObject(QStringLiteral("CVFSServ.Application"));
+  if (!bound.ok()) return false;
+  automation::Object::from(bound.value).invoke(QStringLiteral("OPENSERVER"), {tableFile});
+  return true;
+}
+
+void registerProfileWindows() {
+  ui::registerWindowClass(QStringLiteral("WDTAOBJEKTPROFIL"), [](QWidget* owner) -> QWidget* {
+    auto* window = new WDTAOBJEKTPROFIL(owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
+  });
+  setStructureUpgradeProgressFactory([] { return std::make_unique<UpgradeProgressDialog>(); });
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The object-profile manager: the list of object profiles with their
+// descriptions and the current profile; making a profile current, copying,
+// renaming and describing, deleting, exporting and importing archives
+// (profilearchive.cpp) and the join of two profiles.
+//
+// Profile names compare whole, trailing blanks aside. The current profile
+// is the registry value CurrentProfile (HKCU product key); a value that is
+// empty or names no profile counts as "Standard". "Standard" is neither
+// deleted nor renamed.
+#include "lib/kv_class/mydatawindow.h"
+#include "lib/kv_class/mydialogwindow.h"
+
+namespace Ui {
+class WDTAOBJEKTPROFIL_VO;
+class WDLGNEUESPROFIL_VO;
+} // namespace Ui
+class MyServer;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+// The name and description dialog of a profile.
+class WDLGNEUESPROFIL : public MyDialogWindow {
+  Q_OBJECT
+public:
+  // Mode 1 "Profil erstellen", 2 "Profil ändern", else "Profil".
+  WDLGNEUESPROFIL(QWidget* owner, int mode);
+  ~WDLGNEUESPROFIL() override;
+
+  // As typed; assigning "Standard" (this spelling) locks the name field.
+  QString PROFILNAME() const;
+  void setPROFILNAME(const QString& name);
+  QString PROFILINFO() const;
+  void setPROFILINFO(const QString& info);
+
+  Q_INVOKABLE void PBOK() { ENDDIALOG(1); }
+  Q_INVOKABLE void PBABBRUCH() { ENDDIALOG(2); }
+  Ui::WDLGNEUESPROFIL_VO* form() const { return m_ui; }
+
+protected:
+  void reject() override { ENDDIALOG(2); }
+
+private:
+  Ui::WDLGNEUESPROFIL_VO* m_ui;
+};
+
+class WDTAOBJEKTPROFIL : public MyDataWindow {
+  Q_OBJECT
+public:
+  // `profiles`: the profile list to work on (the window takes it over);
+  // null: the table library's profile list.
+  explicit WDTAOBJEKTPROFIL(QWidget* owner, MyServer* profiles = nullptr);
+  ~WDTAOBJEKTPROFIL() override;
+
+  Q_INVOKABLE void PBNEU();
+  Q_INVOKABLE void PBAKTUELL();
+  Q_INVOKABLE void PBEINSTELL();
+  Q_INVOKABLE void PBLOESCHEN();
+  Q_INVOKABLE void PBEXPORT();
+  Q_INVOKABLE void PBIMPORT();
+  Q_INVOKABLE void PBOK();
+  Q_INVOKABLE void PBJOIN();
+  Q_INVOKABLE void LISTBOXSELECT();
+  Q_INVOKABLE void LISTBOXCLICK();
+  Q_INVOKABLE void REFRESHVIEW();
+  Q_INVOKABLE void REFRESHINFOS();
+  Q_INVOKABLE void CHKPBLOESCHEN();
+  // Appends a profile record under a name no profile has (announcing each
+  // change of the name) and returns its DATEI; the record is pending until
+  // the caller stores it (storePending) or drops it (dropPending).
+  Q_INVOKABLE QString APPENDPROFILE(const QString& name, const QString& info);
+
+  // The value (DATEI) of the selected entry.
+  QString LSTPROFILE() const;
+  void setLSTPROFILE(const QString& datei);
+  // The current profile's name as the window shows it.
+  QString currentProfileName() const { return m_current; }
+  MyServer* profiles() const { return m_profiles; }
+  Ui::WDTAOBJEKTPROFIL_VO* controls() const { return m_ui; }
+  QListWidget* list() const;
+
+  // Stores or drops the record APPENDPROFILE left pending.
+  bool storePending();
+  void dropPending();
+  // Positions the profile list on the first profile named `name` (trailing
+  // blanks aside); false (and end of file) when there is none.
+  bool positionOn(const QString& name);
+  // The name of the current profile as stored now: CurrentProfile, or
+  // "Standard" when that is empty or names no profile. Keeps the record.
+  QString storedCurrentProfile();
+  // Shows `text` in the shell's status bar.
+  static void statusMessage(const QString& text);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void fillList();
+  void selectEntry(const QString& name);
+  QString selectedName() const;
+  QString fieldTrimmed(const QString& field) const;
+
+  Ui::WDTAOBJEKTPROFIL_VO* m_ui;
+  MyServer* m_profiles;
+  QString m_current;
+  bool m_filling = false;
+};
+
+// Reopens the current profile in the planning-designation server (bound,
+// or started when none runs) with `tableFile`; false when it can be neither
+// bound nor started.
+bool reopenDesignationServer(const QString& tableFile);
+
+// Registers the manager's window class (WDTAOBJEKTPROFIL) and makes the
+// profile upgrade's dialog the progress of structure upgrades.
+void registerProfileWindows();

@@ -1,0 +1,175 @@
+// The manager's profile archives: both export forms round-trip every field
+// and memo (checked with python3-dbfread), and bad archives make no profile.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QProcess>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+#include "frame/globals/globals.h"
+#include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_class/globalstore.h"
+#include "objects/profiles/wdtaobjektprofil.h"
+#include "platform/ui/messagebox.h"
+#include "tests/lib/cv_server/demomaster.h"
+#include "tests/lib/kv_server/dictionaryfolder.h"
+#include "tests/objects/profiles/profilefixture.h"
+#include "tests/support/modal.h"
+#include "tests/support/testhome.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+// Runs a program to its end; its standard output, and whether it ended with 0.
+std::pair<bool, QString> run(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, arguments);
+  const bool ended = testsupport::waitForEnd(p, program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+  return {ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, QString::fromUtf8(p.readAll())};
+}
+
+QString script(const char* name) { return testsupport::sourceDir() + QStringLiteral("/objects/profiles/") + QLatin1String(name); }
+
+class ProfileArchive : public ::testing::Test {
+protected:
+  void SetUp() override {
+    makeDictionaryWorkFolder(dbk);
+    installDemoMaster(dbk);
+    out = testsupport::makeTempDir(QStringLiteral("archives"));
+    SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue<QObject*>(&status));
+    manager = std::make_unique<WDTAOBJEKTPROFIL>(nullptr);
+  }
+  void TearDown() override {
+    manager.reset();
+    SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant());
+    DESTROYGLOBALS();
+  }
+  // Exports the selected profile to `path` in the form of filter `filter` (1 or 2).
+  QStringList exportTo(const QString& path, int filter) {
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([&](QFileDialog* d) {
+      d->selectNameFilter(d->nameFilters().value(filter - 1));
+      testsupport::chooseFile(d, path);
+    }));
+    manager->PBEXPORT();
+    return boxes.texts();
+  }
+  // Imports `path`; the boxes shown.
+  QStringList importFrom(const QString& path) {
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(
+        testsupport::answerEach<QFileDialog>([&](QFileDialog* d) { testsupport::chooseFile(d, path); }));
+    manager->PBIMPORT();
+    return boxes.texts();
+  }
+  int profileCount() {
+    dbObjProf list;
+    int n = 0;
+    for (list.GOTOP(); !list.Eof(); list.SKIP(1)) ++n;
+    return n;
+  }
+  void expectSameTable(const QString& a, const QString& b, bool emptyMemos = false) {
+    QStringList args{a, b};
+    if (emptyMemos) args << QStringLiteral("--empty-memos");
+    const auto [ok, output] = run(QStringLiteral("/usr/bin/python3"), QStringList{script("compare_dbf.py")} + args);
+    EXPECT_TRUE(ok) << output.toStdString();
+    if (!emptyMemos) EXPECT_FALSE(output.contains(QLatin1String(", 0 memos"))) << output.toStdString();
+  }
+  QString dbk, out;
+  QStatusBar status;
+  std::unique_ptr<WDTAOBJEKTPROFIL> manager;
+};
+
+TEST_F(ProfileArchive, TheZipFormHoldsTableAndMemoAndComesBackAsANewProfile) {
+  const QString archive = out + "/Standard.OED";
+  EXPECT_EQ(exportTo(archive, 1), QStringList{"Ich habe das Objektprofil in die Datei " + archive + " exportiert."});
+  const auto [listed, listing] = run(QStringLiteral("unzip"), {QStringLiteral("-l"), archive});
+  ASSERT_TRUE(listed) << listing.toStdString();
+  EXPECT_TRUE(listing.contains("CVNT0001.DBF") && listing.contains("CVNT0001.FPT")) << listing.toStdString();
+  EXPECT_TRUE(listing.contains("2 files")) << listing.toStdString();
+  const QString unpacked = testsupport::makeTempDir(QStringLiteral("unpacked"));
+  ASSERT_TRUE(run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), unpacked}).first);
+  expectSameTable(dbk + "/CVNT0001.DBF", unpacked + "/CVNT0001.DBF");
+
+  // replacing the archive writes it anew
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    testsupport::ModalAnswerer answerer(
+        testsupport::answerEach<QFileDialog>([&](QFileDialog* d) { testsupport::chooseFile(d, archive); }));
+    manager->PBEXPORT();
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.texts()[0], "Dieser Ordner enthält bereits eine Datei namens " + archive +
+                                    ".\r\nSoll die vorhandene Datei ersetzt werden?");
+  }
+
+  const QStringList boxes = importFrom(archive);
+  EXPECT_EQ(boxes, QStringList{"Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu Standard1"});
+  EXPECT_EQ(status.currentMessage(), "CVNT0002 wurde erzeugt!");
+  EXPECT_EQ(profileCount(), 2);
+  expectSameTable(dbk + "/CVNT0001.DBF", dbk + "/CVNT0002.DBF");
+  EXPECT_TRUE(QFile::exists(dbk + "/CVNT0002.CDX")); // indexed by its first opening
+  dbObjProf list;
+  ASSERT_TRUE(list.LOCATEPROFILE("Standard1"));
+  EXPECT_TRUE(list.FieldGetTrim("INFO").startsWith("Standard (importiert am ")) << list.FieldGetTrim("INFO").toStdString();
+}
+
+TEST_F(ProfileArchive, ThePlainFormNamesBothFilesAndImportsWithOrWithoutItsMemo) {
+  const QString archive = out + "/Standard.OED";
+  const QStringList boxes = exportTo(archive, 2);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0], "Die Datei " + archive +
+                          " wurde erstellt.\r\nBitte beachten Sie, dass Sie bei der Weitergabe Ihres \r\n"
+                          "Objektprofils folgende Dateien berücksichtigen müssen:\r\n\r\n" +
+                          archive + " und \r\n" + out + "/Standard.FPT");
+  ASSERT_TRUE(QFile::exists(out + "/Standard.FPT"));
+  expectSameTable(dbk + "/CVNT0001.DBF", archive);
+  importFrom(archive);
+  EXPECT_EQ(status.currentMessage(), "CVNT0002 wurde erzeugt!");
+  expectSameTable(dbk + "/CVNT0001.DBF", dbk + "/CVNT0002.DBF");
+
+  // without its memo file: an empty one is made beside it, the memos come empty
+  ASSERT_TRUE(QFile::remove(out + "/Standard.FPT"));
+  importFrom(archive);
+  EXPECT_EQ(status.currentMessage(), "CVNT0003 wurde erzeugt!");
+  EXPECT_TRUE(QFile::exists(out + "/STANDARD.FPT") || QFile::exists(out + "/Standard.FPT"));
+  expectSameTable(dbk + "/CVNT0001.DBF", dbk + "/CVNT0003.DBF", true);
+}
+
+TEST_F(ProfileArchive, BadArchivesMakeNoProfileAndTouchNothingOutside) {
+  // entries that leave the extraction folder, made by another program
+  const QString evil = out + "/Evil.OED";
+  ASSERT_TRUE(run(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"), QStringLiteral("import zipfile,sys\n"
+                                                        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                                        "z.writestr('../CVNT0001.DBF', b'x'*64)\n"
+                                                        "z.writestr('CVNT0001.FPT', b'y'*64)\n"
+                                                        "z.close()\n"),
+                   evil})
+                  .first);
+  const QByteArray standardBefore = testsupport::readFile(dbk + "/CVNT0001.DBF");
+  importFrom(evil);
+  EXPECT_EQ(status.currentMessage(), "CVNT0002 nicht erzeugt!");
+  EXPECT_EQ(profileCount(), 1);
+  EXPECT_EQ(testsupport::readFile(dbk + "/CVNT0001.DBF"), standardBefore);
+  EXPECT_FALSE(QFile::exists(dbk + "/CVNT0002.DBF"));
+
+  // a damaged archive
+  const QString damaged = out + "/Kaputt.OED";
+  testsupport::writeFile(damaged, QByteArray("PK\x03\x04", 4) + QByteArray(200, '\x11'));
+  importFrom(damaged);
+  EXPECT_EQ(status.currentMessage(), "CVNT0003 nicht erzeugt!");
+
+  // a table without key numbers
+  const QString other = out + "/Fremd.OED";
+  profiletest::makeTable(other, {{"NAME", 'C', 10, 0}, {"TEXT", 'M', 10, 0}}, {{{"NAME", "a"}, {"TEXT", "b"}}});
+  QFile::rename(out + "/Fremd.FPT", out + "/FREMD.FPT");
+  importFrom(other);
+  EXPECT_EQ(status.currentMessage(), "CVNT0004 nicht erzeugt!");
+  EXPECT_EQ(profileCount(), 1);
+  EXPECT_EQ(manager->list()->count(), 1);
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+// The object-profile manager on a work folder with the dictionary and the
+// demo master: opening, copying, renaming, deleting, making current.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+#include "frame/globals/globals.h"
+#include "lib/kv_std/inifilespec.h"
+#include "lib/cv_server/dbobjprof.h"
+#include "lib/cv_server/dbobjverw.h"
+#include "lib/kv_class/globalstore.h"
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_class/slestandard.h"
+#include "objects/profiles/profilejoin.h"
+#include "objects/profiles/profileupgrade.h"
+#include "objects/profiles/wdlgupdateobjektdbs.h"
+#include "objects/profiles/wdtaobjektprofil.h"
+#include "tests/support/wait.h"
+#include "platform/automation/automation.h"
+#include "platform/ui/messagebox.h"
+#include "tests/lib/cv_server/demomaster.h"
+#include "tests/lib/kv_server/dictionaryfolder.h"
+#include "tests/support/modal.h"
+#include "tests/support/testhome.h"
+#include "ui_WDLGNEUESPROFIL_VO.h"
+#include "ui_WDTAOBJEKTPROFIL_VO.h"
+
+namespace {
+
+QString currentProfile() { return RegistryReadString(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile")); }
+void setCurrentProfile(const QString& name) {
+  RegistryWrite(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile"), name);
+}
+
+// Answers the name dialog with `name` and `info` (OK), or cancels it.
+testsupport::ModalAnswerer::Answer nameDialog(const QString& name, const QString& info = {}, bool ok = true) {
+  return testsupport::answerEach<WDLGNEUESPROFIL>([=](WDLGNEUESPROFIL* d) {
+    if (d->form()->SLENAME->isEnabled()) d->form()->SLENAME->setText(name);
+    d->form()->MLEINFO->setPlainText(info);
+    if (ok) d->PBOK();
+    else d->PBABBRUCH();
+  });
+}
+
+class ProfileManager : public ::testing::Test {
+protected:
+  void SetUp() override {
+    makeDictionaryWorkFolder(dbk);
+    installDemoMaster(dbk);
+    SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue<QObject*>(&status));
+  }
+  void TearDown() override {
+    SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant());
+    DESTROYGLOBALS();
+  }
+  static void select(WDTAOBJEKTPROFIL& w, const QString& name) {
+    const auto items = w.list()->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << name.toStdString();
+    w.list()->setCurrentItem(items.first());
+  }
+  // Copies the selected profile under `name`; the new profile's DATEI.
+  QString copy(WDTAOBJEKTPROFIL& w, const QString& name, const QString& info = {}) {
+    testsupport::ModalAnswerer answerer(nameDialog(name, info));
+    w.PBNEU();
+    return w.LSTPROFILE();
+  }
+  QStringList names(WDTAOBJEKTPROFIL& w) {
+    QStringList out;
+    for (int i = 0; i < w.list()->count(); ++i) out << w.list()->item(i)->text();
+    return out;
+  }
+  QString dbk;
+  QStatusBar status;
+};
+
+TEST_F(ProfileManager, OpeningWithoutStoredProfileWritesStandardAndWithAnUnknownOneWarnsOnce) {
+  {
+    ui::MessageBoxRecorder boxes;
+    WDTAOBJEKTPROFIL w(nullptr);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(currentProfile(), "Standard");
+    EXPECT_EQ(w.windowTitle(), "Objektprofile verwalten");
+    EXPECT_EQ(w.controls()->FTAKTPROFIL->text(), "Aktuelles Profil:\r\nStandard");
+    EXPECT_EQ(w.LSTPROFILE(), "CVNT0001");
+    EXPECT_FALSE(w.controls()->PBLOESCHEN->isEnabled());
+  }
+  setCurrentProfile("Fehlt");
+  ui::MessageBoxRecorder boxes;
+  WDTAOBJEKTPROFIL w(nullptr);
+  EXPECT_EQ(boxes.texts(), QStringList{"Ich habe das Profil Fehlt nicht gefunden! Ich setze das Standardprofil"});
+  EXPECT_EQ(boxes.captions(), QStringList{"Objektprofil"});
+  EXPECT_EQ(w.currentProfileName(), "Standard");
+  EXPECT_EQ(currentProfile(), "Fehlt"); // kept until the user makes one current
+}
+
+TEST_F(ProfileManager, CopiesAProfileUnderAUniqueNameWithOneBoxPerChange) {
+  WDTAOBJEKTPROFIL w(nullptr);
+  const int objects = [&] {
+    dbObjVerw standard("CVNT0001");
+    int n = 0;
+    for (standard.GOTOP(); !standard.Eof(); standard.SKIP(1)) ++n;
+    return n;
+  }();
+  EXPECT_EQ(copy(w, "Plan", "Bebauungsplan Nord"), "CVNT0002");
+  EXPECT_EQ(status.currentMessage(), "CVNT0002 wurde aus CVNT0001 erzeugt!");
+  EXPECT_EQ(w.controls()->FTINFO->text(), "Bebauungsplan Nord");
+  EXPECT_EQ(currentProfile(), "Standard"); // a new profile is not current
+  {
+    dbObjVerw plan("CVNT0002");
+    int n = 0;
+    for (plan.GOTOP(); !plan.Eof(); plan.SKIP(1)) ++n;
+    EXPECT_EQ(n, objects);
+  }
+  select(w, "Standard");
+  {
+    ui::MessageBoxRecorder boxes;
+    copy(w, "Plan");
+    EXPECT_EQ(boxes.boxes().size(), 1);
+  }
+  select(w, "Standard");
+  ui::MessageBoxRecorder boxes;
+  copy(w, "Plan");
+  EXPECT_EQ(boxes.texts(), (QStringList{"Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu Plan1",
+                                        "Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu Plan12"}));
+  EXPECT_EQ(boxes.captions().value(0), "Neues Objektprofil");
+  EXPECT_EQ(names(w), (QStringList{"Plan", "Plan1", "Plan12", "Standard"}));
+  EXPECT_EQ(w.list()->currentItem()->text(), "Plan12");
+}
+
+TEST_F(ProfileManager, ABlankNameOrACancelledDialogMakesNoProfile) {
+  WDTAOBJEKTPROFIL w(nullptr);
+  {
+    ui::MessageBoxRecorder boxes;
+    copy(w, "   ");
+    EXPECT_EQ(boxes.texts(), QStringList{"Bitte geben Sie einen Namen für das Profil ein!"});
+  }
+  {
+    testsupport::ModalAnswerer answerer(nameDialog("Plan", {}, false));
+    w.PBNEU();
+  }
+  EXPECT_EQ(names(w), QStringList{"Standard"});
+  dbObjProf list;
+  int n = 0;
+  for (list.GOTOP(); !list.Eof(); list.SKIP(1)) ++n;
+  EXPECT_EQ(n, 1); // no blank record stays behind
+}
+
+TEST_F(ProfileManager, RenamingTheCurrentProfileMovesCurrentProfileAlong) {
+  WDTAOBJEKTPROFIL w(nullptr);
+  copy(w, "Plan");
+  w.PBAKTUELL(); // no designations server registered: only the registry changes
+  EXPECT_EQ(currentProfile(), "Plan");
+  {
+    testsupport::ModalAnswerer answerer(nameDialog("Nord", "neu beschrieben"));
+    w.PBEINSTELL();
+  }
+  EXPECT_EQ(currentProfile(), "Nord");
+  EXPECT_EQ(w.controls()->FTAKTPROFIL->text(), "Aktuelles Profil:\r\nNord");
+  EXPECT_EQ(w.controls()->FTINFO->text(), "neu beschrieben");
+  {
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(nameDialog("Standard"));
+    w.PBEINSTELL();
+    EXPECT_EQ(boxes.texts(), QStringList{"Der Name 'Standard' ist bereits vergeben!"});
+  }
+  select(w, "Standard");
+  {
+    // the name of "Standard" is locked: only its description changes
+    testsupport::ModalAnswerer answerer(nameDialog("Anders", "Vorgabe"));
+    w.PBEINSTELL();
+  }
+  EXPECT_EQ(names(w), (QStringList{"Nord", "Standard"}));
+  EXPECT_EQ(w.controls()->FTINFO->text(), "Vorgabe");
+}
+
+TEST_F(ProfileManager, DeleteFollowsTheStoredCurrentProfileAndSparesAHeldTable) {
+  WDTAOBJEKTPROFIL a(nullptr);
+  const QString plan = copy(a, "Plan");
+  copy(a, "standard"); // "Standard" in any case is spared
+  EXPECT_FALSE(a.controls()->PBLOESCHEN->isEnabled());
+  select(a, "Plan");
+  EXPECT_TRUE(a.controls()->PBLOESCHEN->isEnabled());
+
+  // a second manager makes Plan current meanwhile
+  {
+    WDTAOBJEKTPROFIL b(nullptr);
+    select(b, "Plan");
+    b.LISTBOXCLICK();
+    EXPECT_EQ(currentProfile(), "Plan");
+  }
+  {
+    ui::MessageBoxRecorder boxes;
+    a.PBLOESCHEN();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].contains("kann nicht gelöscht werden")) << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(QFile::exists(dbk + "/" + plan + ".DBF"));
+  }
+  setCurrentProfile("Standard");
+  select(a, "Plan");
+  {
+    // object management has the table open
+    dbObjVerw open(plan);
+    ASSERT_TRUE(open.USED());
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    a.PBLOESCHEN();
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.texts()[0], "Wollen Sie das Profil Plan\r\nwirklich löschen?");
+    EXPECT_TRUE(boxes.texts()[1].contains("ist in einem Fenster")) << boxes.texts()[1].toStdString();
+    EXPECT_TRUE(QFile::exists(dbk + "/" + plan + ".DBF"));
+    EXPECT_TRUE(names(a).contains("Plan"));
+  }
+  select(a, "Plan");
+  {
+    // another workstation holds the profile's record
+    dbObjProf other;
+    ASSERT_TRUE(other.LOCATEPROFILE("Plan"));
+    ASSERT_TRUE(other.RLOCK());
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    a.PBLOESCHEN();
+    EXPECT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(boxes.texts().value(1).contains("gesperrt"));
+    EXPECT_TRUE(names(a).contains("Plan"));
+  }
+  select(a, "Plan");
+  {
+    ui::MessageBoxRecorder boxes({ui::IDNO});
+    a.PBLOESCHEN();
+    EXPECT_TRUE(names(a).contains("Plan"));
+  }
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  a.PBLOESCHEN();
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_FALSE(names(a).contains("Plan"));
+  for (const char* ext : {".DBF", ".CDX", ".FPT"}) EXPECT_FALSE(QFile::exists(dbk + "/" + plan + ext)) << ext;
+  EXPECT_EQ(a.list()->currentItem()->text(), "Standard");
+}
+
+// The planning-designation server as the manager sees it: it records what
+// it is asked to open.
+class DesignationServer : public QObject {
+  Q_OBJECT
+public:
+  QStringList opened;
+  Q_INVOKABLE void OPENSERVER(const QString& file) { opened << file; }
+};
+
+TEST_F(ProfileManager, MakingCurrentReopensTheProfileInTheRunningDesignationServer) {
+  // no AutoCAD runs: the symbol update gives up after a second
+  goIni->WriteString(QStringLiteral("ACAD"), QStringLiteral("Timeout"), QStringLiteral("1"));
+  const QString classId = QStringLiteral("{5B1F0C3A-7D2E-4A61-9C4B-2E8F6A1D3C70}");
+  ASSERT_TRUE(automation::writeClassKeys({{QStringLiteral("CVFSServ.Application\\CLSID"), classId},
+                                          {QStringLiteral("CLSID\\") + classId, QStringLiteral("CVFSServ")}})
+                  .ok);
+  DesignationServer root;
+  automation::Server server(&root, classId);
+  ASSERT_TRUE(server.startUp()) << server.errorString().toStdString();
+  WDTAOBJEKTPROFIL w(nullptr);
+  copy(w, "Plan");
+  w.LISTBOXCLICK();
+  EXPECT_EQ(currentProfile(), "Plan");
+  EXPECT_EQ(w.currentProfileName(), "Plan");
+  ASSERT_EQ(root.opened.size(), 1);
+  EXPECT_EQ(root.opened[0], GetCurrentProfile(true));
+  EXPECT_TRUE(root.opened[0].endsWith("CVNT0002.DBF")) << root.opened[0].toStdString();
+  EXPECT_TRUE(w.controls()->PBOK->isEnabled());
+  EXPECT_FALSE(w.controls()->PBLOESCHEN->isEnabled());
+}
+
+TEST_F(ProfileManager, TheStartUpCheckFinishesOnlyWhenEveryProfileIsUpgraded) {
+  EXPECT_TRUE(CHKUPDATEOBJEKTDBS()); // no UPDATE.INI: nothing happens
+  EXPECT_FALSE(QFile::exists(dbk + "/REORG.TXT"));
+  QString plan;
+  {
+    WDTAOBJEKTPROFIL w(nullptr);
+    plan = copy(w, "Plan");
+  }
+  testsupport::writeFile(dbk + "/UPDATE.INI", "[Update]\r\n");
+  {
+    dbObjVerw held(plan); // object management has Plan open
+    ASSERT_TRUE(held.USED());
+    ui::MessageBoxRecorder boxes;
+    EXPECT_TRUE(CHKUPDATEOBJEKTDBS()); // the start goes on
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.captions()[0], "Objektprofile aktualisieren");
+    EXPECT_TRUE(boxes.texts()[0].contains("Plan (" + plan + ")")) << boxes.texts()[0].toStdString();
+  }
+  EXPECT_TRUE(QFile::exists(dbk + "/UPDATE.INI"));
+  EXPECT_FALSE(QFile::exists(dbk + "/REORG.TXT"));
+  {
+    ui::MessageBoxRecorder boxes;
+    EXPECT_FALSE(CHKUPDATEOBJEKTDBS()); // released: finished, a restart is due
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('\n').toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(dbk + "/UPDATE.INI"));
+  EXPECT_EQ(testsupport::readFile(dbk + "/REORG.TXT"), QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"));
+}
+
+TEST_F(ProfileManager, PicturesOfTheManagerAndItsDialogs) {
+  // Writes the pictures only when asked to (CIVITECT_SCREENSHOT_DIR).
+  const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "CIVITECT_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  WDTAOBJEKTPROFIL w(nullptr);
+  copy(w, "Bebauungsplan Nord", "Planzeichen des Bebauungsplans Nord\nmit eigenen Signaturen");
+  select(w, "Standard");
+  copy(w, "Flächennutzungsplan", "FNP 2030");
+  select(w, "Bebauungsplan Nord");
+  w.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&w, "the manager"));
+  EXPECT_TRUE(w.grab().save(dir + "/objektprofile.png"));
+  w.resize(w.width() + 200, w.height() + 120);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.grab().save(dir + "/objektprofile-gross.png"));
+  {
+    WDLGOBJPROFJOIN join(&w, w.profiles());
+    join.LSTQUELLPROFIL()->setCurrentRow(0);
+    join.LSTZIELPROFIL()->setCurrentRow(2);
+    join.PROGBJOIN()->setValue(40);
+    join.show();
+    ASSERT_TRUE(testsupport::waitForExposed(&join, "the join dialog"));
+    EXPECT_TRUE(join.grab().save(dir + "/profilabgleich.png"));
+  }
+  {
+    WDLGNEUESPROFIL name(&w, 2);
+    name.setPROFILNAME("Standard");
+    name.setPROFILINFO("Vorgabeprofil");
+    name.show();
+    ASSERT_TRUE(testsupport::waitForExposed(&name, "the name dialog"));
+    EXPECT_TRUE(name.grab().save(dir + "/profil-aendern.png"));
+  }
+  {
+    WDLGUPDATEOBJEKTDBS progress;
+    progress.setANZAHLDATEIEN(3);
+    progress.setANZAHLSAETZE(200);
+    progress.setDATEI("Bebauungsplan Nord");
+    progress.setSATZ("Allgemeines Wohngebiet (WA)");
+    progress.UPDATEBARDATEI(2);
+    progress.UPDATEBARSATZ(120);
+    progress.show();
+    ASSERT_TRUE(testsupport::waitForExposed(&progress, "the upgrade's progress dialog"));
+    EXPECT_TRUE(progress.grab().save(dir + "/profile-aktualisieren.png"));
+  }
+}
+
+} // namespace
+
+#include "manager_test.moc"

@@ -1,0 +1,195 @@
+// The upgrade of the profile tables on a work folder of our own: a master
+// with two fields more, the code translation table, a current profile, an
+// old one without previous key numbers and one that another process holds.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "lib/kv_server/myserver.h"
+#include "lib/kv_server/upgradeprogress.h"
+#include "objects/profiles/profileupgrade.h"
+#include "tests/objects/profiles/profilefixture.h"
+#include "tests/support/forked.h"
+#include "tests/support/testhome.h"
+
+using namespace profiletest;
+
+namespace {
+
+struct RecordedProgress : StructureUpgradeProgress {
+  QStringList* log;
+  explicit RecordedProgress(QStringList* l) : log(l) {}
+  void ANZAHLDATEIEN(int n) override { *log << QStringLiteral("files %1").arg(n); }
+  void ANZAHLSAETZE(int n) override { *log << QStringLiteral("records %1").arg(n); }
+  void show() override { *log << QStringLiteral("show"); }
+  void DATEI(const QString& t) override { *log << QStringLiteral("profile ") + t; }
+  void SATZ(const QString& t) override { *log << QStringLiteral("object ") + t; }
+  void ENDDIALOG() override { *log << QStringLiteral("end"); }
+};
+
+QByteArray bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ProfileUpgrade : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = testsupport::makeTempDir(QStringLiteral("work")) + QLatin1Char('/');
+    makeTable(dir + "CIVITECT.DBF", objectFields(true, true),
+              {{{"CODE_NR", "0101000001"}, {"TYPUS", "Wohngebiet"}, {"FLAECHE", 1}, {"RSFP1VSZ", 0},
+                {"L_N_FAR", "  1"}, {"LEGSATZUNG", "Satzung WA"}, {"NEU1", "n1"}, {"NEU2", 11}, {"ALT_CODE", "M"}},
+               {{"CODE_NR", "0101000002"}, {"TYPUS", "Mischgebiet"}, {"FLAECHE", 1}, {"RSFP1VSZ", 3},
+                {"L_N_FAR", "  2"}, {"LEGSATZUNG", "Satzung MI"}, {"NEU1", "n2"}, {"NEU2", 12}},
+               {{"CODE_NR", "0101000003"}, {"TYPUS", "Neu im Master"}, {"FLAECHE", 2}, {"NEU1", "n3"}}});
+    makeTable(dir + "CV_CODE.DBF", {{"CODE_KRV", 'C', 10, 0}, {"CODE_14", 'C', 10, 0}},
+              {{{"CODE_KRV", "0101000001"}, {"CODE_14", "1001"}}, {{"CODE_KRV", "0101000002"}, {"CODE_14", "1002"}}});
+    // the current profile: every field but the master's two newer ones
+    current = {{{"CODE_NR", "0101000001"}, {"ALT_CODE", "A1"}, {"TYPUS", "alt"}, {"RSFP1VSZ", 5}, {"L_N_FAR", "  7"}},
+               {{"CODE_NR", "0101000002"}, {"TYPUS", "Mein MI"}, {"USERMOD", true}, {"L_N_FAR", "  9"},
+                {"LEGSATZUNG", "meine Satzung"}},
+               {{"CODE_NR", "0909000001"}, {"TYPUS", "eigenes"}, {"USERMOD", true}},
+               {{"CODE_NR", "0101000003"}, {"TYPUS", "gelöscht"}, {"_DELETED", true}}};
+    makeTable(dir + "CVNT0001.DBF", objectFields(true, false), current);
+    // an old profile: key numbers of the old numbering, no ALT_CODE
+    makeTable(dir + "CVNT0002.DBF", objectFields(false, false),
+              {{{"CODE_NR", "1001"}, {"TYPUS", "altes WA"}},
+               {{"CODE_NR", "1002"}, {"TYPUS", "mein MI"}, {"USERMOD", true}},
+               {{"CODE_NR", "0101000003"}, {"TYPUS", "schon da"}, {"USERMOD", true}}});
+    makeTable(dir + "CVNT0003.DBF", objectFields(true, false), current);
+    makeProfileList(dir + "OBJPROF.DBF", {{"Standard", "CVNT0001"}, {"Alt", "CVNT0002"}, {"Gehalten", "CVNT0003"}});
+  }
+
+  ProfileUpgradeOutcome upgrade(QStringList* log = nullptr) {
+    QStringList ignored;
+    RecordedProgress progress(log ? log : &ignored);
+    MyServer list(dir + "OBJPROF.DBF", true, false, QStringLiteral("DBFCDX"));
+    return upgradeProfileTables(list, dir, progress, trigger ? dir + "UPDATE.INI" : QString());
+  }
+
+  QString dir;
+  QList<QVariantMap> current;
+  bool trigger = true;
+};
+
+void expectCurrentUpgraded(const QString& table) {
+  const QList<QVariantMap> rows = readTable(table);
+  ASSERT_EQ(rows.size(), 4); // the deleted record is gone, the master's third object appended once
+  const QVariantMap wa = byCode(rows, "0101000001");
+  EXPECT_EQ(wa["TYPUS"], "Wohngebiet");
+  EXPECT_EQ(wa["L_N_FAR"], "1");
+  EXPECT_EQ(wa["LEGSATZUNG"], "Satzung WA");
+  EXPECT_EQ(wa["ALT_CODE"], "A1"); // never from the master
+  EXPECT_EQ(wa["RSFP1VSZ"].toInt(), -1);
+  EXPECT_EQ(wa["NEU1"], "n1");
+  const QVariantMap mine = byCode(rows, "0101000002");
+  EXPECT_EQ(mine["TYPUS"], "Mein MI"); // changed by the user: kept
+  EXPECT_EQ(mine["L_N_FAR"], "9");
+  EXPECT_EQ(mine["LEGSATZUNG"], "meine Satzung");
+  EXPECT_EQ(mine["NEU1"], "n2"); // but the new fields come
+  EXPECT_EQ(mine["NEU2"].toInt(), 12);
+  EXPECT_EQ(mine["RSFP1VSZ"].toInt(), -1);
+  EXPECT_EQ(byCode(rows, "0909000001")["TYPUS"], "eigenes");
+  EXPECT_EQ(byCode(rows, "0909000001")["RSFP1VSZ"].toInt(), 0); // matches no master object: untouched
+  EXPECT_EQ(byCode(rows, "0101000003")["TYPUS"], "Neu im Master");
+}
+
+TEST_F(ProfileUpgrade, UpgradesTheFreeProfilesAndLeavesTheHeldOneUntouchedUntilItIsReleased) {
+  const QByteArray heldBefore = bytes(dir + "CVNT0003.DBF");
+  testsupport::Handoff opened("the other process opened CVNT0003"), release("release CVNT0003");
+  const pid_t child = fork();
+  if (child == 0) {
+    xbase::Table held(QFile::encodeName(dir + "CVNT0003.DBF").toStdString(), {true, false, "DBFCDX"});
+    opened.send();
+    release.wait();
+    held.close();
+    _exit(0);
+  }
+  ASSERT_TRUE(opened.wait());
+
+  QStringList log;
+  const ProfileUpgradeOutcome first = upgrade(&log);
+  release.send();
+  ASSERT_TRUE(testsupport::childSucceeds(child, "the process holding CVNT0003"));
+  EXPECT_TRUE(first.masterFound);
+  EXPECT_EQ(first.upgraded, 2);
+  ASSERT_EQ(first.failures.size(), 1);
+  EXPECT_TRUE(first.failures[0].contains("Gehalten (CVNT0003)")) << first.failures[0].toStdString();
+  EXPECT_FALSE(first.complete());
+  EXPECT_EQ(log.mid(0, 5), (QStringList{"files 3", "records 3", "show", "profile Standard", "object Wohngebiet"}));
+  EXPECT_EQ(log.last(), "end");
+
+  expectCurrentUpgraded(dir + "CVNT0001.DBF");
+  EXPECT_EQ(bytes(dir + "CVNT0003.DBF"), heldBefore);
+  for (const char* left : {"CVNT0001_Upd.DBF", "CVNT0002_Upd.DBF", "CVNT0003_Upd.DBF", "CVNT0001_New.DBF", "tmp.dbf"})
+    EXPECT_FALSE(QFile::exists(dir + left)) << left;
+
+  const QList<QVariantMap> old = readTable(dir + "CVNT0002.DBF");
+  ASSERT_EQ(old.size(), 3); // the master's third key number is there already: not appended
+  const QVariantMap wa = byCode(old, "0101000001"); // found through CV_CODE, never changed: the master's
+  EXPECT_EQ(wa["ALT_CODE"], "1001");
+  EXPECT_EQ(wa["TYPUS"], "Wohngebiet");
+  EXPECT_EQ(wa["NEU2"].toInt(), 11);
+  const QVariantMap mine = byCode(old, "1002"); // changed by the user: keeps its old key number
+  EXPECT_EQ(mine["ALT_CODE"], "1002");
+  EXPECT_EQ(mine["TYPUS"], "mein MI");
+  EXPECT_EQ(mine["NEU1"], "n2");
+  EXPECT_EQ(byCode(old, "0101000003")["TYPUS"], "schon da");
+  EXPECT_EQ(byCode(old, "0101000003")["ALT_CODE"], "0101000003");
+  {
+    MyServer reopened(dir + "CVNT0002.DBF", true, true, QStringLiteral("DBFCDX"));
+    EXPECT_TRUE(reopened.SETORDER(QStringLiteral("alt_code")));
+    EXPECT_TRUE(reopened.SEEKEXACT(QStringLiteral("1001")));
+  }
+
+  // released: the next run finishes, and the upgraded two stay as they are
+  const ProfileUpgradeOutcome second = upgrade();
+  EXPECT_TRUE(second.complete()) << second.failures.join('\n').toStdString();
+  EXPECT_EQ(second.upgraded, 1);
+  EXPECT_EQ(second.alreadyDone, 2);
+  expectCurrentUpgraded(dir + "CVNT0001.DBF");
+  expectCurrentUpgraded(dir + "CVNT0003.DBF");
+  EXPECT_EQ(readTable(dir + "CVNT0002.DBF").size(), 3);
+}
+
+TEST_F(ProfileUpgrade, AProfileWithEveryFieldIsMergedWithoutRecreation) {
+  makeTable(dir + "CVNT0004.DBF", objectFields(true, true),
+            {{{"CODE_NR", "0101000002"}, {"TYPUS", "behalten"}, {"USERMOD", true}, {"NEU1", "x"}, {"RSFP1VSZ", 0}}});
+  makeProfileList(dir + "OBJPROF.DBF", {{"Voll", "CVNT0004"}});
+  const ProfileUpgradeOutcome outcome = upgrade();
+  EXPECT_TRUE(outcome.complete());
+  const QList<QVariantMap> rows = readTable(dir + "CVNT0004.DBF");
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(byCode(rows, "0101000002")["TYPUS"], "behalten");
+  EXPECT_EQ(byCode(rows, "0101000002")["NEU1"], "x"); // no field was added: nothing but RSFP1VSZ
+  EXPECT_EQ(byCode(rows, "0101000002")["RSFP1VSZ"].toInt(), -1);
+  EXPECT_EQ(byCode(rows, "0101000001")["TYPUS"], "Wohngebiet");
+  EXPECT_EQ(byCode(rows, "0101000001")["ALT_CODE"], "");
+}
+
+TEST_F(ProfileUpgrade, AnEmptyListOnlyOpensAndClosesAndAMissingMasterUpgradesNothing) {
+  makeProfileList(dir + "OBJPROF.DBF", {});
+  QStringList log;
+  EXPECT_TRUE(upgrade(&log).complete());
+  EXPECT_FALSE(log.contains("show"));
+  QFile::remove(dir + "CIVITECT.DBF");
+  QFile::remove(dir + "CIVITECT.FPT");
+  makeProfileList(dir + "OBJPROF.DBF", {{"Standard", "CVNT0001"}});
+  const QByteArray before = bytes(dir + "CVNT0001.DBF");
+  const ProfileUpgradeOutcome outcome = upgrade();
+  EXPECT_FALSE(outcome.masterFound);
+  EXPECT_FALSE(outcome.complete());
+  EXPECT_EQ(bytes(dir + "CVNT0001.DBF"), before);
+}
+
+TEST(ProfileUpgradeAdiff, KeepsTheFirstArraysElementsTheSecondLacks) {
+  const QVariantList a{QVariantList{"CODE_NR", "C", 10, 0}, QVariantList{"NEU1", "C", 10, 0}, QVariantList{"NEU2", "N", 5, 0}};
+  const QVariantList b{QVariantList{"CODE_NR", "C", 20, 0}, QVariantList{"TYPUS", "C", 40, 0}};
+  EXPECT_EQ(ADIFF(a, b), (QVariantList{a[1], a[2]})); // arrays compare by their first item
+  EXPECT_EQ(ADIFF(QVariantList{1, "x", 3}, QVariantList{3, "y"}), (QVariantList{1, "x"}));
+  EXPECT_EQ(ADIFF({}, a), QVariantList{});
+  EXPECT_EQ(ADIFF(QVariantList{QVariantList{"A"}}, QVariantList{"A"}), (QVariantList{QVariantList{"A"}}));
+}
+
+} // namespace
