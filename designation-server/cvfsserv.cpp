@@ -6,6 +6,9 @@
 
 #include "designation-server/servererrorhandler.h"
 #include "frame/globals/errorblock.h"
+#include "lib/cv_server/dbcodeupdate.h"
+#include "lib/kv_class/globalstore.h"
+#include "lib/kv_server/dbserverbyname.h"
 #include "lib/kv_net/kv_net.h"
 #include "lib/kv_std/inifilespec.h"
 #include "lib/kv_std/kv_logfile.h"
@@ -54,8 +57,16 @@ void CVFSSERV::POSTINIT() {
     m_requestLog = std::make_unique<KV_LogFile>(programFolder + m_stationName + QStringLiteral("-DB.LOG"), true);
   LOGGING(QStringLiteral("Starte Protokoll..."));
   xbase::Table::setDefaultShowDeleted(false);
-  LOGGING(QStringLiteral(" initialisiert!"));
-  LOGGING(QString::fromLatin1(metaObject()->className()).toUpper() + QStringLiteral(" initialisiert!"));
+  // The program folder is the folder of every table (the profile list too).
+  SetGlobal(QStringLiteral("CDBKPATH"), m_workDir);
+  OPENSERVER();
+  if (m_server && !m_server->USED()) {
+    LOGGING(QStringLiteral("_oServer couldn't be initialized!"));
+  } else {
+    LOGGING((m_server ? QString::fromLatin1(m_server->metaObject()->className()).toUpper() : QString()) +
+            QStringLiteral(" initialisiert!"));
+    LOGGING(QString::fromLatin1(metaObject()->className()).toUpper() + QStringLiteral(" initialisiert!"));
+  }
   saveStandardErrorHandler(errorBlock());
 }
 

@@ -16,7 +16,11 @@
 #include <memory>
 #include <optional>
 
+class DBCODEUPDATE;
 class KV_LogFile;
+class MyServer;
+class dbGeneralDBServer;
+class dbServerByName;
 
 namespace automation {
 class Server;
@@ -45,6 +49,9 @@ class CVFSSERV : public QObject {
   Q_PROPERTY(QString COWNERVERSION READ COWNERVERSION WRITE setCOWNERVERSION)
   Q_PROPERTY(QString ERRORMESSAGE READ ERRORMESSAGE)
   Q_PROPERTY(QString WORKDIR READ WORKDIR)
+  Q_PROPERTY(QObject* SERVER READ SERVER)
+  Q_PROPERTY(QString CODE_14 READ CODE_14)
+  Q_PROPERTY(QString CODE_KRV READ CODE_KRV)
 
 public:
   static inline const QString kProgId = QStringLiteral("CVFSServ.Application");
@@ -97,6 +104,44 @@ public:
   // Ends the server: the message loop returns once this call is answered.
   Q_INVOKABLE QObject* QUIT();
 
+  // Requests on the current profile's object table (profilerequests.cpp).
+  // Without an open table they answer "0" or empty and set ERRORMESSAGE.
+  // SEEK and SEEKALTCODE find only the whole key; a soft seek that misses
+  // stops on the next greater key.
+  Q_INVOKABLE QObject* OPENSERVER(const QVariant& unused = {});
+  Q_INVOKABLE bool CLOSESERVER();
+  Q_INVOKABLE QObject* OPENDB(const QVariant& fileName = {}, const QVariant& shared = {},
+                              const QVariant& readOnly = {}, const QVariant& driver = {});
+  QObject* SERVER() const;
+  Q_INVOKABLE QObject* SHOWSERVER();
+  Q_INVOKABLE QString SEEK(const QVariant& key = {}, const QVariant& soft = {});
+  Q_INVOKABLE QString SEEKALTCODE(const QVariant& code = {});
+  Q_INVOKABLE QString FIELDGET(const QVariant& field = {});
+  Q_INVOKABLE QString GETKEYS(const QVariant& field = {}, const QVariant& value = {}, const QVariant& separator = {});
+  Q_INVOKABLE QVariantList OVQUERY(const QVariant& fieldNames = {}, const QVariant& field = {},
+                                   const QVariant& value = {});
+  Q_INVOKABLE int DELETECODE(const QVariant& code = {});
+  Q_INVOKABLE QObject* NOTIFY(const QVariant& number = {});
+  // The profile table in this process (null while none was opened).
+  dbServerByName* profileTable() const { return m_server.get(); }
+
+  // Requests on the code translation table (coderequests.cpp).
+  QString CODE_14();
+  QString CODE_KRV();
+  Q_INVOKABLE QString CODE14TOKRV(const QVariant& code = {});
+  Q_INVOKABLE QString CODEKRVTO14(const QVariant& code = {});
+  Q_INVOKABLE QString SEARCH_CODE_14(const QVariant& code = {});
+  Q_INVOKABLE QString SEARCH_CODE_KRV(const QVariant& code = {});
+
+  // Message and file requests (messagerequests.cpp).
+  Q_INVOKABLE void SHOWMESSAGE(const QVariant& type = {}, const QVariant& text = {});
+  Q_INVOKABLE QString CV_FILEREAD(const QVariant& fileName = {});
+
+  // A field's value as text: numbers with a decimal point and the field's
+  // decimals, dates dd.mm.yyyy (empty for the empty date), logicals
+  // ".T."/".F.", texts and memos as stored.
+  static QString fieldText(const dbGeneralDBServer& table, int position);
+
   // The exit status of the process: not 0 after a failed registration.
   int exitCode() const { return m_registrationFailed ? 1 : 0; }
   bool logEnabled() const { return m_logEnabled; }
@@ -114,6 +159,15 @@ private:
   bool REGISTERCOMPONENT();
   void UNREGISTERCOMPONENT();
   void POSTINIT();
+  // The profile table as this process works it: failures answer false or
+  // empty instead of becoming the running request's error object.
+  MyServer& table() const;
+  bool profileTableOpen();
+  bool seekWholeKey(const QString& code, bool soft, const QString& keyField);
+  DBCODEUPDATE* codeTable();
+  QString codeOfCurrent(const QString& field, const QString& request);
+  QString lookUpCode(const QString& order, const QString& code, const QString& field, bool* found);
+  QString translation(const QString& request, const QString& order, const QString& field, const QVariant& code);
 
   QStringList m_commandLine;
   automation::Server* m_component = nullptr;
@@ -123,6 +177,8 @@ private:
   bool m_registrationFailed = false;
   bool m_quitRequested = false;
   QString m_errorMessage;
+  std::unique_ptr<dbServerByName> m_server;
+  std::unique_ptr<DBCODEUPDATE> m_codeTable;
   std::unique_ptr<KV_LogFile> m_requestLog;
   bool m_logEnabled = false;
   QString m_stationName;

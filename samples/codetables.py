@@ -3,6 +3,9 @@
 other planning systems with the key numbers of the demo object profile.
 NUTZZORD.DBF: ArcInfo land-use codes, STADTBAU.DBF: Stadtbau codes,
 WSLC.DBF: land-cover codes with description and specification.
+CV_CODE.DBF: the key numbers of the demo profile (CODE_KRV) beside those of
+the older numbering (CODE_14) for the designation server's translations; its
+index is made by the server on first use.
 Run it again after changing the lists; the files are kept in the repository."""
 import datetime
 import os
@@ -62,3 +65,17 @@ write_dbf(os.path.join(folder, "WSLC.DBF"),
            ("122", "0112000000", "Straßen- und Eisenbahnnetze", "Verkehrsflächen mit Begleitgrün"),
            ("141", "0117000000", "Städtische Grünflächen", "Parks und Friedhöfe"),
            ("142", "0116000000", "Sport- und Freizeitanlagen", "Erholung")])
+write_dbf(os.path.join(folder, "CV_CODE.DBF"),
+          [("CODE_KRV", 10), ("CODE_14", 10)],
+          [("0100000000", "0100"),
+           ("0101000000", "01010"),
+           ("0102000000", "01020"),
+           ("0103000000", "01030"),
+           ("0104000000", "01040"),
+           ("0106000000", "01060"),
+           ("0109000000", "01090"),
+           ("0113000000", "01130"),
+           ("0114000000", "01140"),
+           ("0200000000", "0200"),
+           ("0803000000", "ltg-frei"),
+           ("0804000000", "ltg-abw")])

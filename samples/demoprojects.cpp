@@ -1,7 +1,9 @@
 // demoprojects <work folder>: gives a freshly laid-out demo work folder its
 // project table with three sample projects, each with its folders below
 // <work folder>/../PROJEKTE/<name>/ (Zeichnungen, Raster, Sachdaten, Texte,
-// Tabellen, Multimedia). scripts/run calls it once, when it lays the demo out.
+// Tabellen, Multimedia), and makes that projects folder the base folder of
+// new projects (PROJEKT_PFAD) unless the user has one. scripts/run calls it
+// once, when it lays the demo out.
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -10,6 +12,7 @@
 
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
+#include "lib/kv_class/registryaccess.h"
 #include "lib/kv_net/kv_net.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/valueconvert.h"
@@ -57,6 +60,12 @@ int main(int argc, char** argv) {
     if (!table.COMMIT()) return 1;
   }
   table.CLOSE();
+  if (RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD")).isEmpty()) {
+    const QString projects = QDir(work).absoluteFilePath(QStringLiteral("../PROJEKTE"));
+    QDir().mkpath(projects);
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
+                  MAKEABSOLUTEPATH(winpath::toWindows(QDir::cleanPath(projects))));
+  }
   DESTROYGLOBALS();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_std/stdfunctions.h"
 #include "platform/automation/dispatcher.h"
+#include "platform/cadwidgets/dwgthumbnail.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/error.h"
 
@@ -13,6 +14,8 @@ ApplicationError errorObjectOf(std::exception_ptr exception) {
     std::rethrow_exception(exception);
   } catch (const AcadError& e) {
     return {e.error.subSystem, int(e.error.code), e.error.description, {}};
+  } catch (const cadwidgets::ControlError& e) {
+    return {e.subSystem(), e.code(), e.description(), {}};
   } catch (...) {
     return errorObjectOfException(std::current_exception());
   }

@@ -14,6 +14,7 @@
 #include "frame/help/lawtext.h"
 #include "frame/shell/projectkey.h"
 #include "lib/cv_server/dbcodetables.h"
+#include "lib/kv_class/typedmessagebox.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/automation/automation.h"
 #include "platform/ui/messagebox.h"
@@ -65,25 +66,11 @@ void KRV2000::SHOWMESSAGE(const QVariant& typeValue, const QVariant& textValue) 
   const QString type = text(typeValue);
   const QString message = text(textValue);
   LOGGING(QStringLiteral("ActiveX-Anfrage: ShowMessage ") + type + QLatin1Char(' ') + message);
-  const QString kind = type.trimmed().toUpper();
-  if (kind == QLatin1String("CVNT_INFO")) {
+  if (type.trimmed().toUpper() == QLatin1String("CVNT_INFO")) {
     SHOWINFOWINDOW(nullptr);
     return;
   }
-  ui::MessageBoxRequest box;
-  box.topMost = true;
-  if (kind == QLatin1String("INFO") || kind == QLatin1String("WARNING") || kind == QLatin1String("ERROR")) {
-    box.caption = QStringLiteral("Civitect");
-    box.text = QString(message).replace(QLatin1Char('|'), QStringLiteral("\r\n"));
-    box.icon = kind == QLatin1String("INFO")      ? ui::BoxIcon::Information
-               : kind == QLatin1String("WARNING") ? ui::BoxIcon::Warning
-                                                  : ui::BoxIcon::Error;
-  } else {
-    box.caption = QStringLiteral("Programmfehler");
-    box.text = QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!");
-    box.icon = ui::BoxIcon::Information;
-  }
-  ui::messageBox(box);
+  ui::messageBox(TypedMessageBox(type, QStringLiteral("Civitect"), message));
 }
 
 int KRV2000::COPY(const QVariant& textValue) {

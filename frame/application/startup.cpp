@@ -34,6 +34,9 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
+#include "project/dialogs/wdlgprojektladen.h"
+#include "project/explorer/projektexplorer.h"
+#include "project/wizard/wdtaprojektneu.h"
 #include "project/window/wdtapm.h"
 #include "settings/wdlgextras.h"
 
@@ -87,6 +90,9 @@ KRV2000* KRV2000::START() {
   // 5. The shell window (shown only at the end); it builds project windows
   // and opens the settings dialog of the settings library by its class name.
   registerProjectWindow();
+  registerProjectExplorer();
+  registerProjectDialogs();
+  registerProjectWizard();
   settings::registerSettingsDialog();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);

@@ -91,6 +91,8 @@ class MYSHELLWINDOW : public STANDARDSHELLWINDOW {
   Q_PROPERTY(QObject* MENU READ menuObject)
   Q_PROPERTY(QString AKTIVESPROJEKT READ AKTIVESPROJEKT WRITE setAKTIVESPROJEKT)
   Q_PROPERTY(bool PROJEKTCHANGED READ PROJEKTCHANGED WRITE setPROJEKTCHANGED)
+  // The open load or delete dialog or project explorer, null when none is open.
+  Q_PROPERTY(QObject* NPROJEKTLADEN READ nprojektLadenObject)
   Q_PROPERTY(bool LREORGEXIT READ LREORGEXIT WRITE setLREORGEXIT)
 public:
   explicit MYSHELLWINDOW(QObject* owner = nullptr);
@@ -158,6 +160,8 @@ public:
   Q_INVOKABLE void CLOSEPROJEKT();
   Q_INVOKABLE void DATEIPROJEKTOEFFNEN();
   Q_INVOKABLE void DATEIPROJEKTEXPLORER();
+  // The new-project wizard (its library registers the window class).
+  Q_INVOKABLE void DATEIPROJEKTNEU();
   QStringList openProjectNames() const;
   // Data reorganisation (menu "&Datenreorganisation"): deletes the index
   // files it can, leaves REORG.TXT for the next start and ends the program.
@@ -169,6 +173,7 @@ public:
   // State other windows read and write.
   QWidget* NPROJEKTLADEN() const { return m_projektLaden; }
   void setNPROJEKTLADEN(QWidget* window) { m_projektLaden = window; }
+  QObject* nprojektLadenObject() const { return m_projektLaden.data(); }
   QString AKTIVESPROJEKT() const { return m_aktivesProjekt; }
   // Stored in key form (umlauts to ASCII, blanks to "_"), not upper-cased.
   void setAKTIVESPROJEKT(const QString& name);

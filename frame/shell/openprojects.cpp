@@ -163,6 +163,8 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER() {
     ui::dispatchEvent(this, QStringLiteral("PROJEKTEXPLORER"));
 }
 
+void MYSHELLWINDOW::DATEIPROJEKTNEU() { ui::dispatchEvent(this, QStringLiteral("WDTAPROJEKTNEU")); }
+
 MYSHELLWINDOW::~MYSHELLWINDOW() {
   // every child window, also one closed but not yet deleted
   QList<QPointer<QMdiSubWindow>> subs;

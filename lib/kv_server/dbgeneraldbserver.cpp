@@ -444,9 +444,12 @@ int dbGeneralDBServer::REPLACE(const QVariant& value, const QString& field, cons
   return count;
 }
 
-bool dbGeneralDBServer::COPYDB(const QString& target, const QString& driver) {
+bool dbGeneralDBServer::COPYDB(const QString& target, const QString& driver, int scope) {
   return guarded([&] {
-    m_table->copyTo(QFile::encodeName(resolveTablePath(target)).toStdString(), {},
+    // RECNO() 0 matches no record: a table at its end copies none.
+    const std::string condition =
+        scope == 1 ? "RECNO() = " + std::to_string(m_table->eof() ? 0 : m_table->recNo()) : std::string();
+    m_table->copyTo(QFile::encodeName(resolveTablePath(target)).toStdString(), condition,
                     driver.isEmpty() ? std::string() : driver.toUpper().toStdString());
     return true;
   });

@@ -151,7 +151,9 @@ public:
   int REPLACE(const QVariant& value, const QString& field, const QString& condition = QString());
 
   // Copies the visible records (with memos, no index) into a new table.
-  bool COPYDB(const QString& target, const QString& driver = QString());
+  // `scope` 1: only the current record (none when the table stands at its
+  // end); 0: every visible record.
+  bool COPYDB(const QString& target, const QString& driver = QString(), int scope = 0);
   // Appends every visible record of `source` by field name.
   bool APPENDDB(dbGeneralDBServer& source);
   bool APPENDDB(const QString& sourceFile, const QString& driver = QStringLiteral("DBFCDX"));

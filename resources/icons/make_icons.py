@@ -350,16 +350,6 @@ def raster_image():
     return cells + '<rect x="4" y="5" width="24" height="24" fill="none" stroke="#37474f" stroke-width="1.5"/>'
 
 
-def project_open():
-    return (folder(fill="#f2c14e", tab="#d99a1e", y=6) +
-            '<path d="M3 26l5-11h22l-5 11z" fill="#fbd77b" stroke="#8a6410" stroke-width="1"/>'
-            '<path d="M11 18h10" stroke="#1f4e79" stroke-width="2"/>')
-
-
-def project_load():
-    return (folder() + '<path d="M16 11v10M11 17l5 5 5-5" fill="none" stroke="#1565c0" stroke-width="2.4"/>')
-
-
 ICONS = {
     # icons
     "AICOCIVITECT": (32, civitect_logo), "AAAAAAPICO": (32, civitect_logo), "ICON": (32, civitect_logo),
@@ -372,7 +362,6 @@ ICONS = {
     "icoSB_User": (16, user),
     "ICOACADMAP": (16, drawing_map), "ICOPM_TEXTE": (16, text_sheet), "ICOPM_TABELLEN": (16, table_sheet),
     "ICOPM_SACHDATEN": (16, database_drum), "ICOPM_MULTIMEDIA": (16, film_strip), "ICOPM_RASTER": (16, raster_image),
-    "ICOPROJEKTOPEN": (32, project_open), "ICOPROJEKTLADEN_VO": (32, project_load),
     # bitmaps
     "ICODRAG": (32, drag), "BMPARROWDOWN": (16, arrow_down),
     "BMPOBJVERWFLAECHE": (64, area), "BMPOBJVERWPUNKT": (64, point), "BMPOBJVERWLINIE": (64, line),
@@ -391,6 +380,74 @@ ICONS = {
     "TBRECLAST": (16, lambda: rec_arrow("last")), "TBRECSHOW": (16, rec_show_elements),
     "TBRECTABLE": (16, rec_table), "TBRECFORM": (16, rec_form),
 }
+
+
+# The project explorer, the load dialog and the project window's tabs: a
+# folder per category, open or closed, with the category's emblem; one sheet
+# with the emblem per file of a category.
+def open_folder(fill="#f7d774", back="#d99a1e"):
+    return (f'<path d="M3 8h9l3 3h12v5H3z" fill="{back}" stroke="#8a6410" stroke-width="1"/>'
+            f'<path d="M3 27l4-12h23l-4 12z" fill="{fill}" stroke="#8a6410" stroke-width="1"/>')
+
+
+def emblem(kind, x=17, y=15, s=1.0):
+    g = {
+        "plan": '<rect x="0" y="0" width="12" height="10" fill="#e3f2fd" stroke="#1565c0"/>'
+                '<path d="M2 8l3-5 3 3 2-4" fill="none" stroke="#1565c0" stroke-width="1.2"/>',
+        "drawing": '<path d="M1 11L6 0l5 11" fill="none" stroke="#1565c0" stroke-width="1.6"/>'
+                   '<path d="M3 7h6" stroke="#1565c0" stroke-width="1.2"/>' + '<circle cx="6" cy="1" r="1.4" fill="#c62828"/>',
+        "raster": '<rect x="0" y="0" width="12" height="10" fill="#bbdefb" stroke="#37474f"/>'
+                  '<path d="M0 10l4-5 3 3 2-2 3 4z" fill="#43a047"/><circle cx="9" cy="3" r="1.5" fill="#fbc02d"/>',
+        "text": '<rect x="0" y="0" width="10" height="12" fill="#ffffff" stroke="#37474f"/>'
+                '<path d="M2 3h6M2 5.5h6M2 8h6M2 10.5h4" stroke="#1565c0" stroke-width="1"/>',
+        "table": '<rect x="0" y="0" width="12" height="10" fill="#ffffff" stroke="#2e7d32"/>'
+                 '<rect x="0" y="0" width="12" height="3" fill="#81c784"/>'
+                 '<path d="M0 6.5h12M4 0v10M8 0v10" stroke="#2e7d32" stroke-width=".8"/>',
+        "data": '<ellipse cx="6" cy="2" rx="6" ry="2" fill="#ce93d8" stroke="#6a1b9a"/>'
+                '<path d="M0 2v8a6 2 0 0 0 12 0V2" fill="#ba68c8" stroke="#6a1b9a"/>'
+                '<path d="M0 6a6 2 0 0 0 12 0" fill="none" stroke="#6a1b9a"/>',
+        "media": '<rect x="0" y="0" width="12" height="10" fill="#37474f" stroke="#263238"/>'
+                 '<path d="M4 2.5v5l4.5-2.5z" fill="#ffffff"/>'
+                 '<path d="M1 1h1M1 9h1M10 1h1M10 9h1" stroke="#ffffff" stroke-width="1"/>',
+        "map": '<path d="M0 2l4-2 4 2 4-2v10l-4 2-4-2-4 2z" fill="#c8e6c9" stroke="#2e7d32"/>'
+               '<path d="M4 0v10M8 2v10" stroke="#2e7d32" stroke-width=".8"/>'
+               '<path d="M1 7l3-2 3 2 4-3" fill="none" stroke="#c62828" stroke-width="1"/>',
+    }[kind]
+    return f'<g transform="translate({x} {y}) scale({s})">{g}</g>'
+
+
+def category_folder(kind, opened):
+    return (open_folder() if opened else folder()) + emblem(kind)
+
+
+def category_file(kind):
+    return sheet() + emblem(kind, 10, 13, 1.1)
+
+
+def project_folder(opened):
+    return category_folder("plan", opened)
+
+
+def project_load():
+    return (folder() + emblem("plan") +
+            '<path d="M4 4h7V1l5 5-5 5V8H4z" fill="#43a047" stroke="#1b5e20" stroke-width=".8"/>')
+
+
+def project_explorer():
+    return tree_of_boxes() + emblem("plan", 2, 20, 0.8)
+
+
+PROJECT_ICONS = {
+    "ICOPROJEKTOPEN": (32, lambda: project_folder(True)), "ICOPROJEKTCLOSED": (32, lambda: project_folder(False)),
+    "ICOPROJEKTLADEN_VO": (32, project_load), "ICOPM_EXPLORER": (32, project_explorer),
+}
+for _kind, _name, _file in (("drawing", "ZEICHNUNGEN", "ZEICHNUNG"), ("raster", "RASTER", "RASTER"),
+                            ("text", "TEXTE", "TEXTE"), ("table", "TABELLEN", "TABELLEN"),
+                            ("data", "SACHDAT", "SACHDAT"), ("media", "MM", "MM")):
+    PROJECT_ICONS[f"ICO{_name}OFFEN"] = (32, lambda k=_kind: category_folder(k, True))
+    PROJECT_ICONS[f"ICO{_name}GESCHLOSSEN"] = (32, lambda k=_kind: category_folder(k, False))
+    PROJECT_ICONS[f"ICO{_file}"] = (32, lambda k=_kind: category_file(k))
+ICONS.update(PROJECT_ICONS)
 
 # The main tool bar's strip: fifteen 24 x 24 pictures, numbered from 1.
 STRIP = [question, tree_of_boxes, padlock, red_cross, None, globe, computer_with_globe,

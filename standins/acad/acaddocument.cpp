@@ -6,6 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QtEndian>
+
+#include "platform/cadwidgets/dwgpreview.h"
 
 #include "platform/winpath/winpath.h"
 #include "standins/acad/acadapplication.h"
@@ -51,6 +55,42 @@ QString nativePath(const QVariant& file) {
   return winpath::toNative(file.toString().trimmed());
 }
 
+// The line behind the file header that marks a drawing of the stand-in.
+constexpr const char* kContentMarker = " Civitect AutoCAD stand-in drawing\r\n";
+// Where the marker line starts: behind the header fields AutoCAD keeps at
+// the start of a drawing file (the preview address at 0x0D among them).
+constexpr int kContentStart = 0x20;
+
+// The preview AutoCAD draws when it saves: the drawing's extents on black,
+// here a frame, a mark for every block reference of model space (placed
+// and coloured by its name) and the drawing's name.
+QImage drawingPreview(const QString& name, const QStringList& modelSpace) {
+  QImage image(180, 120, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  static const QColor aci[] = {Qt::red, Qt::yellow, Qt::green, Qt::cyan, Qt::blue, Qt::magenta, Qt::white};
+  p.setPen(QPen(Qt::white, 1));
+  p.drawRect(6, 6, 167, 107);
+  p.drawLine(6, 96, 173, 96);
+  for (int i = 0; i < modelSpace.size(); ++i) {
+    const size_t h = qHash(modelSpace[i].toUpper()) + size_t(i) * 7919u;
+    const int x = 12 + int(h % 130), y = 12 + int((h / 131) % 66);
+    p.setPen(QPen(aci[h % 7], 1));
+    p.drawRect(x, y, 14 + int(h % 17), 8 + int(h % 11));
+    p.drawLine(x, y, x + 14 + int(h % 17), y + 8 + int(h % 11));
+  }
+  // Hatch-like lines make an empty drawing recognisable too.
+  p.setPen(QPen(QColor(0, 160, 0), 1));
+  const size_t n = qHash(name.toUpper());
+  for (int k = 0; k < 5; ++k) p.drawLine(12 + k * 30, 90, 40 + k * 30 + int((n >> k) % 20), 14 + int((n >> (k + 3)) % 40));
+  QFont font = p.font();
+  font.setPixelSize(10);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRect(8, 97, 164, 14), Qt::AlignCenter, name);
+  return image;
+}
+
 // Reads a drawing file. A file that the stand-in did not write (a real
 // drawing) opens as an empty drawing.
 bool readDrawingFile(const QString& native, DrawingContent* content, QString* error) {
@@ -60,9 +100,13 @@ bool readDrawingFile(const QString& native, DrawingContent* content, QString* er
     return false;
   }
   const QByteArray bytes = file.readAll();
-  const qsizetype eol = bytes.indexOf('\n');
-  if (!bytes.startsWith("AC10") || eol < 0) return true;
-  const QJsonObject o = QJsonDocument::fromJson(bytes.mid(eol + 1)).object();
+  // The content is one line of JSON behind the marker line; a preview
+  // section may follow it.
+  const qsizetype marker = bytes.indexOf(kContentMarker);
+  if (!bytes.startsWith("AC10") || marker < 0) return true;
+  const qsizetype from = marker + qsizetype(qstrlen(kContentMarker));
+  const qsizetype eol = bytes.indexOf('\n', from);
+  const QJsonObject o = QJsonDocument::fromJson(bytes.mid(from, eol < 0 ? -1 : eol - from)).object();
   for (const QJsonValue& v : o.value(QStringLiteral("blocks")).toArray()) content->blocks.append(v.toString());
   for (const QJsonValue& v : o.value(QStringLiteral("modelSpace")).toArray()) content->modelSpace.append(v.toString());
   const QJsonObject vars = o.value(QStringLiteral("variables")).toObject();
@@ -310,10 +354,20 @@ bool AcadDocument::saveTo(const QString& file, QString* error) {
     *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(file, out.errorString());
     return false;
   }
-  out.write(m_app->release().drawingSignature() + " Civitect AutoCAD stand-in drawing\r\n");
-  out.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-  out.write("\n");
-  if (!out.flush()) {
+  // A file header as AutoCAD's (the signature, the preview's address at
+  // 0x0D), the content, then the preview section, so that every DWG preview
+  // reader shows the drawing.
+  QByteArray bytes = m_app->release().drawingSignature();
+  bytes.append(QByteArray(kContentStart - bytes.size(), '\0'));
+  bytes[0x0C] = 1;
+  bytes.append(kContentMarker);
+  bytes.append(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  bytes.append('\n');
+  const quint32 at = quint32(bytes.size());
+  qToLittleEndian(at, bytes.data() + cadwidgets::kPreviewAddressOffset);
+  bytes.append(cadwidgets::previewSection(
+      cadwidgets::bitmapEntry(drawingPreview(QFileInfo(native).completeBaseName(), m_modelSpace->names())), at));
+  if (out.write(bytes) != bytes.size() || !out.flush()) {
     *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(file, out.errorString());
     return false;
   }

@@ -210,7 +210,10 @@ TEST_F(ServerTest, ClientStartsTheServerAndUsesItsGeneralProperties) {
   EXPECT_FALSE(log.contains(QStringLiteral("nach CLOSELOG")));
 
   quit(server);
-  EXPECT_TRUE(boxes().isEmpty());
+  // A work folder without a profile table (see requests_test.cpp) tells so.
+  const QList<QJsonObject> shown = boxes();
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.last()[QStringLiteral("caption")].toString(), QStringLiteral("Systeminitialisierung"));
 }
 
 struct LogCase {

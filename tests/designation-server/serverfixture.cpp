@@ -56,6 +56,35 @@ QString ServerTest::preparedProgram(const QByteArray& ini, const QString& name) 
   return program;
 }
 
+QString ServerTest::preparedWorkFolder(const QByteArray& ini) {
+  const QString program = preparedProgram(ini);
+  const QString dbk = QFileInfo(program).absolutePath();
+  const QDir dictionary(QStringLiteral(DICTIONARY_DIR));
+  for (const QString& f : dictionary.entryList(QDir::Files))
+    EXPECT_TRUE(QFile::copy(dictionary.filePath(f), dbk + QLatin1Char('/') + f)) << f.toStdString();
+  for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
+    const QString from = QStringLiteral(CIVITECT_MASTER_DIR "/CIVITECT") + QLatin1String(ext);
+    EXPECT_TRUE(QFile::copy(from, dbk + QStringLiteral("/CIVITECT") + QLatin1String(ext))) << from.toStdString();
+  }
+  EXPECT_TRUE(QFile::copy(QStringLiteral(SAMPLE_DBK "/CV_CODE.DBF"), dbk + QStringLiteral("/CV_CODE.DBF")));
+  for (const QString& f : QDir(dbk).entryList(QDir::Files))
+    QFile(dbk + QLatin1Char('/') + f).setPermissions(QFile::permissions(dbk + QLatin1Char('/') + f) | QFileDevice::WriteOwner);
+  return program;
+}
+
+void ServerTest::runPythonClient(const QString& script, const QString& program, int ms) {
+  QProcess python;
+  python.setProcessEnvironment(environment());
+  python.setProcessChannelMode(QProcess::MergedChannels);
+  python.start(QStringLiteral("/usr/bin/python3"), {script, program});
+  const auto ended = testsupport::waitForEnd(python, QStringLiteral("the Python client ") + script, ms);
+  const QString output = QString::fromUtf8(python.readAll());
+  ASSERT_TRUE(ended) << "its output so far:\n" << output.toStdString();
+  EXPECT_EQ(python.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("ok"))) << output.toStdString();
+  EXPECT_TRUE(testsupport::waitUntil("CVFSServ to leave the bus after QUIT", [] { return !serverRunning(); }));
+}
+
 ProgramRun ServerTest::run(const QStringList& args, const QString& program) {
   QProcess p;
   p.setProcessEnvironment(environment());

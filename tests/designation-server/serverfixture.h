@@ -35,6 +35,10 @@ protected:
   // A work folder DBK/ below a fresh folder with a copy of the program and
   // `ini` as "civitect.ini" (none when empty); returns the program's path.
   QString preparedProgram(const QByteArray& ini = QByteArray(), const QString& name = QStringLiteral("CVFSServ"));
+  // preparedProgram() in a work folder with the table dictionary, the demo
+  // master table (so that the profile "Standard" is the demo profile) and
+  // the demo's code translation table "CV_CODE.DBF" (without its index).
+  QString preparedWorkFolder(const QByteArray& ini = "[System]\r\nDBLogging=1\r\n");
   // Runs the program with `args` to its end.
   ProgramRun run(const QStringList& args, const QString& program);
   // Registers `program` and binds it through its registration (it starts).
@@ -43,6 +47,8 @@ protected:
   void quit(const automation::Object& server);
   // The request log of a server in `dbkFolder`.
   QString logFile(const QString& dbkFolder) const;
+  // Runs a Python client of `program` to its end (it ends the server).
+  void runPythonClient(const QString& script, const QString& program, int ms);
 
   QString m_boxLog;
 };

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/cadwidgets/dwgthumbnail.h"
+
 #include "acad/acadguard.h"
 #include "frame/application/errorhandler.h"
 #include "lib/kv_class/globalstore.h"
@@ -93,6 +95,11 @@ TEST_F(ErrorHandling, ExceptionsBecomeErrorObjects) {
   e = of(xbase::Error(xbase::Error::Kind::Damaged, "/w/DBK/A.DBF: header damaged"));
   EXPECT_EQ(e.subSystem, "BASE");
   EXPECT_EQ(e.genCode, 0);
+  // The thumbnail control's error keeps its sub-system, so the handler
+  // reports it as the control's.
+  e = of(cadwidgets::ControlError("DWGTHUMBNAIL", "Die Zeichnung enthält keine Voransicht."));
+  EXPECT_EQ(e.subSystem, "DWGTHUMBNAIL");
+  EXPECT_EQ(e.description, "Die Zeichnung enthält keine Voransicht.");
   e = of(std::runtime_error("kaputt"));
   EXPECT_EQ(e.subSystem, "Civitect");
   EXPECT_EQ(e.description, "kaputt");

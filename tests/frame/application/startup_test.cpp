@@ -75,13 +75,14 @@ protected:
     ASSERT_TRUE(testsupport::waitForEnd(reg, "korvalis /REGSERVER"));
     ASSERT_EQ(reg.exitCode(), 0);
   }
-  // The start-up ends by opening the project explorer, which names itself in
-  // a box until it is built.
+  // The start-up ends by opening the project explorer: the shell window then
+  // holds it in NPROJEKTLADEN. Needs the registered server.
   ::testing::AssertionResult startUpEnded() {
-    return testsupport::waitUntil("the start-up's last box (the project explorer's)", [&] {
-      const QList<QJsonObject> shown = boxes();
-      return std::any_of(shown.begin(), shown.end(),
-                         [](const QJsonObject& box) { return box.value("text").toString().contains("PROJEKTEXPLORER"); });
+    return testsupport::waitUntil("the project explorer, the start-up's last window", [&] {
+      const automation::Object app = application();
+      if (app.isNull()) return false;
+      const automation::Object shell = automation::Object::from(app.get("APPLICATIONWINDOW").value);
+      return !shell.isNull() && !automation::Object::from(shell.get("NPROJEKTLADEN").value).isNull();
     });
   }
 
@@ -192,12 +193,15 @@ TEST_F(Startup, AutoCADStaysVisibleWhenTheUserKeepsIt) {
   autocad.invoke("QUIT");
 }
 
-TEST_F(Startup, WithoutMapTheProgramTellsTheUserAndEnds) {
+TEST_F(Startup, WithoutMapTheProgramRunsItsStartUpAndEnds) {
   testsupport::writeFile(dbk + "/Civitect.INI", "[System]\r\nLoadMap=0\r\n");
   start();
   ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis without AutoCAD Map"));
   EXPECT_EQ(program.exitCode(), 0);
-  EXPECT_FALSE(boxes().isEmpty()) << "the user is told";
+  // LoadMap 0 warns of nothing; the start-up still runs to its end (the
+  // project table is checked, the step before the explorer opens)
+  EXPECT_TRUE(boxes().isEmpty());
+  EXPECT_TRUE(QFile::exists(dbk + "/PROJEKTE.DBF"));
   EXPECT_TRUE(lines(journal).isEmpty()) << "no command line went anywhere";
 }
 
@@ -211,9 +215,10 @@ TEST_F(Startup, AutoCADThatDoesNotStartEndsTheProgram) {
   const QList<QJsonObject> shown = boxes();
   ASSERT_FALSE(shown.isEmpty());
   EXPECT_EQ(shown.first().value("caption").toString(), "Start von AutoCAD");
-  // The start-up still ran to its end (the explorer's command) before the
-  // program ended, and the lock time-out is the user's again.
-  EXPECT_TRUE(shown.last().value("text").toString().contains("PROJEKTEXPLORER"));
+  // The start-up still ran to its end (the project table was checked, the
+  // step before the explorer) before the program ended, and the lock
+  // time-out is the user's again.
+  EXPECT_TRUE(QFile::exists(dbk + "/PROJEKTE.DBF"));
   EXPECT_EQ(RegistryReadInt(HKEY_CURRENT_USER, "Control Panel\\Desktop", "ForegroundLockTimeout"), 200000);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/automation/automation.h"
 #include "platform/automation/ddechannel.h"
+#include "platform/cadwidgets/dwgpreview.h"
 #include "platform/registry/registry.h"
 #include "platform/winpath/winpath.h"
 #include "tests/support/testhome.h"
@@ -496,6 +497,8 @@ TEST_F(StandinTest, ReleaseFourteenOpensThroughTheActiveDocumentAndKnowsOnlyOneD
   const QString file = testsupport::makeTempDir(QStringLiteral("r14")) + QStringLiteral("/Alt.dwg");
   call(doc, "SAVEAS", {file});
   EXPECT_TRUE(testsupport::readFile(file).startsWith("AC1014"));
+  QString error;
+  EXPECT_EQ(cadwidgets::readDwgPreview(file, &error).size(), QSize(180, 120)) << error.toStdString();
   call(doc, "NEW", {QString()});
   call(doc, "OPEN", {file});
   EXPECT_EQ(get(app, "ACTIVEDOCUMENT.FULLNAME").toString(), winpath::toWindows(file));
@@ -526,6 +529,17 @@ TEST_F(StandinTest, InsertedDrawingsBecomeBlocksThatASavedDrawingKeeps) {
   call(doc, "SENDCOMMAND", {QStringLiteral("(command \"_insert\" \"Bank\" '(0,0,0) 1 1 0) ")});
   call(doc, "SAVE");
   EXPECT_TRUE(get(doc, "SAVED").toBool());
+  // Both saves leave a preview that shows the drawing: another content,
+  // another picture.
+  const QString other = testsupport::makeTempDir(QStringLiteral("proto")) + QStringLiteral("/LEER.DWG");
+  call(object(app, "DOCUMENTS"), "ADD", {QString()});
+  call(object(app, "ACTIVEDOCUMENT"), "SAVEAS", {other});
+  QString error;
+  const QImage withBlocks = cadwidgets::readDwgPreview(file, &error);
+  EXPECT_EQ(withBlocks.size(), QSize(180, 120)) << error.toStdString();
+  EXPECT_NE(withBlocks.pixel(0, 0), withBlocks.pixel(90, 101)) << "the name stands on the black background";
+  EXPECT_NE(withBlocks, cadwidgets::readDwgPreview(other, &error));
+  call(doc, "ACTIVATE");
   call(object(app, "DOCUMENTS"), "OPEN", {file});
   EXPECT_EQ(get(app, "ACTIVEDOCUMENT.BLOCKS.COUNT").toInt(), 4);
   EXPECT_EQ(get(app, "ACTIVEDOCUMENT.MODELSPACE.COUNT").toInt(), 1);

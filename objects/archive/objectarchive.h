@@ -1,0 +1,32 @@
+#pragma once
+// Object archives (".FED"): one object of a profile's object table passed to
+// another profile or workstation as a ZIP file holding exactly two entries,
+// a DBF table with the object table's structure and the one record, and its
+// memo file, named after the archive (X.FED holds X.DBF and X.FPT).
+//
+// Both commands keep their work files in a private temporary folder that is
+// removed when they end: nothing is written beside the archive or into the
+// current folder, where a user's own X.DBF could be overwritten.
+#include <QString>
+
+class ObjectWindowHost;
+
+// PBEXPORT: asks for the archive (default: the key number + ".FED"), asks
+// before replacing a file and when the chosen folder's file system has less
+// than 1000 bytes free, and writes the current record into it. A failed copy
+// or archive is reported, leaves no archive behind (a replaced one stays as
+// it was) and shows no success message. Returns the archive written, "" when
+// none was.
+QString exportObject(ObjectWindowHost& host);
+// The same without the file dialog: writes the current record into
+// `archive` (a native path) as it is. False with the reason in `error`.
+bool writeObjectArchive(ObjectWindowHost& host, const QString& archive, QString* error);
+
+// PBIMPORT: asks for an archive and creates a new object from each record of
+// its table through "Neu..." with the archive's values, matched by field
+// name. An archive with other than two entries, without a table entry, with
+// an entry in a folder, with ".." or an absolute path, or one that does not
+// unpack imports nothing. Returns the number of records handed to "Neu...".
+int importObjects(ObjectWindowHost& host);
+// The same without the file dialog, for the archive `archive` (native).
+int readObjectArchive(ObjectWindowHost& host, const QString& archive);

@@ -1,0 +1,10 @@
+#pragma once
+// Giving the current object a new key number (the button "Ändern...").
+class ObjectWindowHost;
+
+// PBCHANGECODE: after the save question, asks for the new key number. An
+// empty one or one another object holds (sought as a whole key, trimmed and
+// upper-cased) is refused with a warning; the table then stands on that other
+// object. Otherwise the key number is stored trimmed of blanks on both sides,
+// the tree rebuilt and the object selected under it.
+void changeKeyNumber(ObjectWindowHost& host);

@@ -1,0 +1,294 @@
+#include "project/archives/projectarchives.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include "frame/globals/globals.h"
+#include "frame/shell/wdlganimation.h"
+#include "frame/shell/windowhelpers.h"
+#include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/myserver.h"
+#include "lib/kv_server/valueconvert.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "platform/zip/fabzipfile.h"
+
+namespace projectarchives {
+namespace {
+
+const QString kExportCaption = QStringLiteral("Projektinformationen exportieren");
+const QString kImportCaption = QStringLiteral("Projektinformationen importieren");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Makes the folder that was current when it was made current again when it
+// goes (the file dialogs may change it).
+class CurrentFolder {
+public:
+  CurrentFolder() : m_folder(QDir::currentPath()) {}
+  ~CurrentFolder() { QDir::setCurrent(m_folder); }
+
+private:
+  QString m_folder;
+};
+
+// The file `name` in `folder` when it exists, its case ignored; else "".
+QString existingFile(const QString& path) {
+  if (QFileInfo::exists(path)) return path;
+  const QFileInfo info(path);
+  for (const QFileInfo& other : QDir(info.absolutePath()).entryInfoList(QDir::Files))
+    if (other.fileName().compare(info.fileName(), Qt::CaseInsensitive) == 0) return other.absoluteFilePath();
+  return {};
+}
+
+// `file` with its extension replaced by `extension` (".FPT").
+QString withExtension(const QString& file, const QString& extension) {
+  const QFileInfo info(file);
+  const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
+  const QString base = dot > 0 ? file.left(file.size() - (info.fileName().size() - dot)) : file;
+  return base + extension;
+}
+
+// The table and memo files of the explorer's table.
+struct TableFiles {
+  QString table, memo;
+};
+TableFiles filesOf(const MyServer& table) {
+  const FileSpec spec = table.FILESPEC();
+  return {existingFile(spec.PATH + spec.FILENAME + QStringLiteral(".DBF")),
+          existingFile(spec.PATH + spec.FILENAME + QStringLiteral(".FPT"))};
+}
+
+// The common start of both exports: the save dialog with its questions.
+// The chosen file (with ".PED") and the chosen file type, or "" when the
+// export ends.
+QString chooseExportFile(QWidget* owner, const QStringList& filters, qint64 bytesNeeded, int* fileType) {
+  for (;;) {
+    StandardFileDialog dialog(owner, kExportCaption, filters, QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // asked below, as the program does
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(QStringLiteral("CV_PROJEKTE.PED"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    QString file = dialog.selectedFiles().first();
+    if (!file.toUpper().endsWith(QLatin1String(".PED"))) file += QStringLiteral(".PED");
+    if (fileType) *fileType = dialog.INDEX();
+    if (QFileInfo::exists(file)) {
+      const int answer = ui::messageBox({owner, kExportCaption,
+                                         QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + file +
+                                             QStringLiteral(".") + kCrLf +
+                                             QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
+                                         ui::BoxIcon::Warning, ui::BoxButtons::YesNoCancel, ui::IDNO});
+      if (answer == ui::IDNO) continue; // another name
+      if (answer != ui::IDYES) return {};
+    }
+    const QStorageInfo storage(QFileInfo(file).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() < bytesNeeded) {
+      const int answer = ui::messageBox({owner, kExportCaption,
+                                         QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend "
+                                                        "Speicherplatz zur Verfügung.") +
+                                             kCrLf + QStringLiteral("Wollen Sie einen anderen Datenträger wählen?"),
+                                         ui::BoxIcon::Warning, ui::BoxButtons::YesNo});
+      if (answer == ui::IDYES) continue;
+      return {};
+    }
+    return file;
+  }
+}
+
+void reportPlainTable(QWidget* owner, const QString& file) {
+  ui::messageBox({owner, kExportCaption,
+                  QStringLiteral("Ich habe die Datei ") + file + QStringLiteral(" erstellt.") + kCrLf +
+                      QStringLiteral("Bitte beachten Sie, dass Sie bei der Weitergabe Ihrer ") + kCrLf +
+                      QStringLiteral("Projektinformationen folgende Dateien berücksichtigen müssen:") + kCrLf + kCrLf +
+                      file + QStringLiteral(" und ") + kCrLf + withExtension(file, QStringLiteral(".FPT")),
+                  ui::BoxIcon::Warning, ui::BoxButtons::Ok});
+}
+
+void reportFailure(QWidget* owner, const QString& file, const QString& reason) {
+  ui::messageBox({owner, kExportCaption,
+                  QStringLiteral("Ich konnte die Projektinformationen nicht in die Datei ") + file +
+                      QStringLiteral(" exportieren!") + (reason.isEmpty() ? QString() : kCrLf + reason),
+                  ui::BoxIcon::Error, ui::BoxButtons::Ok});
+}
+
+// The copy-progress dialog, shown while it lives.
+class Progress {
+public:
+  Progress(QWidget* owner, const QString& caption, const QString& info) : m_dialog(owner, caption) {
+    m_dialog.setINFO(info);
+    QApplication::processEvents();
+    m_dialog.SHOW();
+  }
+  ~Progress() { m_dialog.ENDDIALOG(); }
+
+private:
+  WDLGANIMATION m_dialog;
+};
+
+qint64 sizeOf(const TableFiles& files) { return QFileInfo(files.table).size() + QFileInfo(files.memo).size(); }
+
+} // namespace
+
+void exportAllProjects(QWidget* owner, MyServer& table) {
+  const CurrentFolder keep;
+  const TableFiles files = filesOf(table);
+  int fileType = 1;
+  const QString file = chooseExportFile(
+      owner, {QStringLiteral("Projekt-Export-Datei (*.PED)"), QStringLiteral("Projekt-Export-Datei (Format 2000i) (*.PED)")},
+      sizeOf(files), &fileType);
+  if (file.isEmpty()) return;
+  if (files.table.isEmpty()) return reportFailure(owner, file, QStringLiteral("Die Projekttabelle fehlt."));
+  if (fileType == 1) {
+    bool added = false;
+    QString reason;
+    {
+      const Progress progress(owner, kExportCaption, kExportCaption);
+      FabZipFile zip(file);
+      zip.FILESARG().ADD(files.table);
+      if (!files.memo.isEmpty()) zip.FILESARG().ADD(files.memo);
+      added = zip.ADD();
+      reason = zip.errorString();
+    }
+    if (!added) return reportFailure(owner, file, reason);
+    ui::messageBox({owner, kExportCaption,
+                    QStringLiteral("Ich habe die Projektinformationen in die Datei ") + file + QStringLiteral(" exportiert."),
+                    ui::BoxIcon::Warning, ui::BoxButtons::Ok});
+    return;
+  }
+  bool copied = false;
+  {
+    const Progress progress(owner, kExportCaption, kExportCaption);
+    QFile::remove(file);
+    QFile::remove(withExtension(file, QStringLiteral(".FPT")));
+    copied = table.COPYDB(file);
+  }
+  if (!copied) return reportFailure(owner, file, table.lastError());
+  reportPlainTable(owner, file);
+}
+
+void exportCurrentProject(QWidget* owner, MyServer& table, const QString& current) {
+  const CurrentFolder keep;
+  const QString name = current.trimmed();
+  if (name.isEmpty()) {
+    ui::messageBox({owner, kExportCaption,
+                    QStringLiteral("Bitte markieren Sie zuerst im Projekt-Explorer das Projekt, das ich exportieren soll!"),
+                    ui::BoxIcon::Warning, ui::BoxButtons::Ok});
+    return;
+  }
+  const TableFiles files = filesOf(table);
+  const QString file =
+      chooseExportFile(owner, {QStringLiteral("Projekt-Export-Datei (*.PED)")}, sizeOf(files), nullptr);
+  if (file.isEmpty()) return;
+  table.SETORDER(QStringLiteral("PROJEKTE"));
+  if (!table.SEEKEXACT(dbUpper(name)))
+    return reportFailure(owner, file, QStringLiteral("Das Projekt ") + name + QStringLiteral(" wurde nicht gefunden."));
+  bool copied = false;
+  {
+    const Progress progress(owner, kExportCaption, kExportCaption);
+    QFile::remove(file);
+    QFile::remove(withExtension(file, QStringLiteral(".FPT")));
+    copied = table.COPYDB(file, QString(), 1);
+  }
+  if (!copied) return reportFailure(owner, file, table.lastError());
+  reportPlainTable(owner, file);
+}
+
+void importProjects(QWidget* owner, MyServer& table) {
+  const CurrentFolder keep;
+  // whatever happens, the explorer walks and seeks by name afterwards
+  const struct NameOrder {
+    MyServer& table;
+    ~NameOrder() { table.SETORDER(QStringLiteral("PROJEKTE")); }
+  } nameOrder{table};
+  StandardFileDialog dialog(owner, kImportCaption,
+                            {QStringLiteral("Projekt-Export-Datei (*.PED)"), QStringLiteral("dBase-Datei (*.DBF)")},
+                            QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setFileMode(QFileDialog::AnyFile); // a name without ".PED" is completed below
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  QString file = dialog.selectedFiles().first();
+  if (file.size() < 4 || file[file.size() - 4] != QLatin1Char('.')) file += QStringLiteral(".PED");
+
+  const auto cannot = [&](const QString& why) {
+    ui::messageBox({owner, kImportCaption, QStringLiteral("Ich kann die Daten nicht importieren!") + kCrLf + why,
+                    ui::BoxIcon::Warning, ui::BoxButtons::Ok});
+  };
+  // the chosen file's name less its extension, in its own folder
+  const QString base = withExtension(file, QString());
+  QString source, driver = QStringLiteral("DBFCDX"), nameField = QStringLiteral("P_NAME");
+  QTemporaryDir unpacked; // a private folder, removed at the end
+  if (!existingFile(base + QStringLiteral(".DBT")).isEmpty()) {
+    source = file;
+    driver = QStringLiteral("DBFNTX");
+    nameField = QStringLiteral("NAME");
+  } else if (!existingFile(base + QStringLiteral(".FPT")).isEmpty()) {
+    source = file;
+  } else {
+    FabZipFile zip(file);
+    const QList<FABZIPDIRENTRY> entries = zip.CONTENTS();
+    if (entries.isEmpty()) {
+      cannot(QStringLiteral("Die Datei ") + base + QStringLiteral(".FPT") + kCrLf +
+             QStringLiteral("ist nicht vorhanden. Bitte beachten Sie, dass beim Export der Daten ") +
+             QStringLiteral("auch diese Datei mitgeliefert wird!"));
+      return;
+    }
+    QString entry;
+    if (entries.size() == 2)
+      for (const FABZIPDIRENTRY& e : entries)
+        if (e.FILENAME.toUpper().contains(QLatin1String(".DBF"))) entry = e.FILENAME;
+    if (entry.isEmpty()) {
+      cannot(QStringLiteral("Die Datei ") + file + QStringLiteral(" ist keine Projekt-Export-Datei."));
+      return;
+    }
+    zip.setEXTRACTDIR(unpacked.path());
+    zip.EXTRACTOPTIONS().OVERWRITE = true;
+    if (!unpacked.isValid() || !zip.EXTRACT()) {
+      cannot(zip.errorString());
+      return;
+    }
+    source = QDir(unpacked.path()).filePath(FabZipFile::bareName(entry));
+  }
+
+  dbGeneralDBServer from(source, true, false, driver);
+  if (!from.USED()) {
+    cannot(from.lastError());
+    return;
+  }
+  const Progress progress(owner, kImportCaption, QStringLiteral("Projektinformationen "));
+  from.GOTOP();
+  const QList<QVariantList> structure = from.DBSTRUCT();
+  table.SETORDER(QStringLiteral("PROJEKTE"));
+  for (; !from.Eof(); from.SKIP()) {
+    const QString name = from.FieldGetTrim(nameField);
+    QString suffix;
+    if (table.SEEKEXACT(dbUpper(name))) {
+      const int answer = ui::messageBox(
+          {owner, kImportCaption,
+           QStringLiteral("Das Projekt ") + name + QStringLiteral(" ist bereits in Ihrer Projektliste enthalten. ") +
+               kCrLf + QStringLiteral("(Zeichnungsverzeichnis: ") + table.FieldGetTrim(QStringLiteral("Z_PFAD")) +
+               QStringLiteral(")") + kCrLf + QStringLiteral("Soll ich die neuen Einstellungen zusätzlich importieren?") +
+               kCrLf + QStringLiteral("(Zeichnungsverzeichnis: ") +
+               (from.FIELDPOS(QStringLiteral("Z_PFAD")) > 0 ? from.FieldGetTrim(QStringLiteral("Z_PFAD")) : QString()) +
+               QStringLiteral(")"),
+           ui::BoxIcon::Question, ui::BoxButtons::YesNo});
+      if (answer != ui::IDYES) continue;
+      suffix = QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+    }
+    if (!table.APPEND()) break;
+    table.FIELDPUT(QStringLiteral("P_NR"), goZaehler ? goZaehler->NEWID(QStringLiteral("P_NR")) : 0);
+    for (const QVariantList& field : structure) {
+      const QString fieldName = field.value(0).toString();
+      if (fieldName.compare(QLatin1String("P_NR"), Qt::CaseInsensitive) == 0 || table.FIELDPOS(fieldName) == 0)
+        continue;
+      table.FIELDPUT(fieldName, from.FIELDGET(fieldName));
+    }
+    table.FIELDPUT(QStringLiteral("P_NAME"), name + suffix);
+    table.SAVERECORD();
+  }
+  from.CLOSE();
+}
+
+} // namespace projectarchives

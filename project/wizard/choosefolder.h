@@ -1,0 +1,7 @@
+#pragma once
+// The folder choice of the program: the desktop's folder dialog with
+// `title`, without owner. The chosen folder in Windows form (as the program
+// stores folders), empty when the user cancelled.
+#include <QString>
+
+QString CHOOSEFOLDER(const QString& title);

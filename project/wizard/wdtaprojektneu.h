@@ -1,0 +1,71 @@
+#pragma once
+// The new-project wizard: eight pages on one form (the name, the six folders,
+// the description). It proposes the folders below the registry's
+// PROJEKT_PFAD (else the start drive's root): N\CAD for drawings and raster
+// data, then N\SACHDAT, N\TEXTE, N\TABELLEN and N\MULTIMEDIA, each made from
+// the folder before by replacing its last part. On "&Fertig" it checks the
+// name again, appends the project's record (number from the counter,
+// computer, user and stamps), creates the folders, tells the explorer to
+// rebuild and opens the project.
+//
+// A name is taken when a project has the same whole name without regard to
+// case; names and folders longer than their 200-character fields are refused
+// on their page. A folder that cannot be created is named in a warning; the
+// record stays.
+#include "lib/kv_class/mydialogwindow.h"
+
+class MyServer;
+namespace Ui { class WDTAPROJEKTNEU_VO; }
+
+class WDTAPROJEKTNEU : public MyDialogWindow {
+  Q_OBJECT
+public:
+  explicit WDTAPROJEKTNEU(QWidget* owner);
+  ~WDTAPROJEKTNEU() override;
+
+  Q_INVOKABLE void PB_WEITER();
+  Q_INVOKABLE void PB_BACK();
+  Q_INVOKABLE void PB_SUCHEN();
+  Q_INVOKABLE void PB_FERTIG();
+  Q_INVOKABLE void PB_ABBRUCH();
+  Q_INVOKABLE void BUTTONSHOW();
+  Q_INVOKABLE void REFRESHINFOTEXT();
+  // Creates the six folders of the table's current record; false (after a
+  // warning naming each) when one cannot be created.
+  Q_INVOKABLE bool MAKEPROJEKTPATHS();
+
+  int page() const { return m_page; }
+  Ui::WDTAPROJEKTNEU_VO* form() const { return m_ui; }
+  // The edit line's text, and typing into it as the user does.
+  QString SLE_NEU() const;
+  void typeText(const QString& text);
+
+  // The most either text may hold: the width of P_NAME and of the folder fields.
+  static constexpr int kFieldWidth = 200;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void EDITCHANGE();
+  // The proposal for the next category: `folder` with its last part `from`
+  // replaced by `to`, else `folder` unchanged.
+  static QString replaceLastPart(const QString& folder, const QString& from, const QString& to);
+  // A folder as stored: absolute, Windows form, closing backslash.
+  static QString storedFolder(const QString& text);
+  // Warns and answers false when a folder text is too long to be stored.
+  bool folderFits(const QString& text);
+  // The name taken by an existing project (whole name, without case).
+  bool nameTaken(const QString& name);
+  void closeTable();
+  void showEditPage(bool edit);
+
+  Ui::WDTAPROJEKTNEU_VO* m_ui;
+  QString m_name, m_drawings, m_attributes, m_raster, m_tables, m_texts, m_media, m_proposal, m_info;
+  int m_page = 1;
+  MyServer* m_table = nullptr;
+};
+
+// Registers the wizard as the window class "WDTAPROJEKTNEU"; the shell's
+// DATEIPROJEKTNEU opens it.
+void registerProjectWizard();

@@ -1,0 +1,128 @@
+// The requests on the profile table and the code table as clients make them:
+// a Python client on the demo profile, and a server whose work folder has
+// neither a profile table nor "CV_CODE.DBF".
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "platform/ui/messagebox.h"
+#include "tests/designation-server/serverfixture.h"
+#include "tests/support/testhome.h"
+
+using namespace cvfstest;
+using automation::Object;
+
+namespace {
+
+QStringList logTexts(const QString& file) {
+  // Each line: date, time, station, a tab, the text.
+  QStringList texts;
+  for (const QString& line : QString::fromUtf8(testsupport::readFile(file)).split('\n', Qt::SkipEmptyParts))
+    texts << line.section(QLatin1Char('\t'), 1);
+  return texts;
+}
+
+QString call(const Object& server, const QString& member, const QVariantList& args = {}) {
+  const automation::Result r = server.invoke(member, args);
+  EXPECT_TRUE(r.ok()) << member.toStdString() << ": " << (r.error ? r.error->description.toStdString() : "");
+  return r.value.toString();
+}
+
+} // namespace
+
+TEST_F(ServerTest, PythonClientMakesTheLookUpsOnTheDemoProfile) {
+  const QString program = preparedWorkFolder();
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
+  runPythonClient(QStringLiteral(PROFILE_CLIENT), program, 90000);
+
+  const QString dbk = QFileInfo(program).absolutePath();
+  const QString workDir = QString(QStringLiteral("C:") + dbk).replace('/', '\\').toUpper() + QLatin1Char('\\');
+  const QStringList log = logTexts(logFile(dbk));
+  for (const QString& line :
+       {QStringLiteral("Starte Protokoll..."), QStringLiteral("ActiveX-Anfrage: OpenServer CVNT0001"),
+        QStringLiteral("ActiveX-Anfrage: OpenServer CVNT0001 Ergebnis: Erfolg"), QStringLiteral("DBSERVERBYNAME initialisiert!"),
+        QStringLiteral("CVFSSERV initialisiert!"), QStringLiteral("ActiveX-Anfrage: Code_14"),
+        QStringLiteral("ActiveX-Anfrage: Code_14 Ergebnis: 0"), QStringLiteral("ActiveX-Anfrage: Seek  0101000000 "),
+        QStringLiteral("ActiveX-Anfrage: Seek 0101000000 Ergebnis: 1"), QStringLiteral("ActiveX-Anfrage: Seek 99ab000000"),
+        QStringLiteral("ActiveX-Anfrage: Seek 99AB000000 Ergebnis: 1"), QStringLiteral("ActiveX-Anfrage: Seek 01 Ergebnis: 0"),
+        QStringLiteral("ActiveX-Anfrage: Seek   "), QStringLiteral("ActiveX-Anfrage: Seek  Ergebnis: 0"),
+        QStringLiteral("ActiveX-Anfrage: Fieldget RSFP1BREIT Ergebnis: 0.25"),
+        QStringLiteral("ActiveX-Anfrage: SeekAltCode 09 Ergebnis: 0"),
+        QStringLiteral("ActiveX-Anfrage: SeekAltCode  98xy000000 "),
+        QStringLiteral("ActiveX-Anfrage: SeekAltCode 98XY000000 Ergebnis: 1"),
+        QStringLiteral("Erstelle ") + workDir + QStringLiteral("CV_CODE.CDX"), QStringLiteral("CV_CODE.CDX - CODE_KRV ok"),
+        QStringLiteral("CV_CODE.CDX - CODE_14 ok"),
+        workDir + QStringLiteral("CV_CODE geöffnet, aktiver Index: UPPER(CODE_KRV)"),
+        QStringLiteral("ActiveX-Anfrage: Code14ToKrv  01010 "),
+        QStringLiteral("ActiveX-Anfrage: Code14ToKrv  01010  Ergebnis: 0101000000"),
+        QStringLiteral("ActiveX-Anfrage: Code14ToKrv 0101 Ergebnis: nicht gefunden!Index: UPPER(CODE_14)"),
+        QStringLiteral("ActiveX-Anfrage: CodeKrvTo14 0113000000 Ergebnis: 01130"),
+        QStringLiteral("ActiveX-Anfrage: Search_Code_14 ltg-abw Ergebnis: ltg-abw"),
+        QStringLiteral("ActiveX-Anfrage: Search_Code_Krv 0200000000  Ergebnis: 0200000000"),
+        QStringLiteral("ActiveX-Anfrage: Code_Krv Ergebnis: 0114000000"),
+        QStringLiteral("ActiveX-Anfrage: OpenServer CVNT0001 Ergebnis: Erfolg")})
+    EXPECT_TRUE(log.contains(line)) << "no log line \"" << line.toStdString() << "\" in:\n"
+                                    << log.join('\n').toStdString();
+  // The index file is made once: the second opening of the session finds none missing.
+  EXPECT_EQ(log.filter(QStringLiteral("CV_CODE.CDX - CODE_14 ok")).size(), 1);
+
+  QStringList shown;
+  for (const QJsonObject& box : boxes())
+    shown << box.value("caption").toString() + ": " + box.value("text").toString() +
+                 (box.value("topMost").toBool() ? QString() : QStringLiteral(" (not top-most)"));
+  const QStringList wanted = {
+      QStringLiteral("Server: C:") + QString(dbk).replace('/', '\\') + QStringLiteral("\\CVNT0001.DBF (not top-most)"),
+      QStringLiteral("Civitect: Erste Zeile\r\nZweite Zeile"),
+      QStringLiteral("Civitect- INFO: Civitect\r\n6.0\r\nCopyright © Terravid 1999-%1").arg(QDate::currentDate().year()),
+      QStringLiteral("Programmfehler: Messagebox vom Typ HINWEIS nicht verfügbar!")};
+  EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), wanted.join(QStringLiteral(" | ")).toStdString());
+}
+
+// Requests without a profile table and without "CV_CODE.DBF" answer "0" or
+// empty and say why in ERRORMESSAGE.
+TEST_F(ServerTest, WithoutTablesRequestsAnswerEmptyAndSayWhy) {
+  const QString program = preparedProgram("[System]\r\nDBLogging=1\r\n");
+  const Object server = startThroughRegistration(program);
+  ASSERT_FALSE(server.isNull());
+  const QList<QJsonObject> shown = boxes();
+  // The profile list cannot be made without the dictionary (its own box),
+  // and the server says that it found no profile table.
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[0]["caption"].toString(), QStringLiteral("Dateninkonsistenz"));
+  EXPECT_EQ(shown[1]["caption"].toString(), QStringLiteral("Systeminitialisierung"));
+  EXPECT_EQ(shown[1]["text"].toString(),
+            QStringLiteral("Ich musste einige Programmeinstellungen verändern.\r\nDiese Änderungen werden erst nach einem "
+                           "erneuten Start von Civitect wirksam!\r\nBitte beenden Sie Civitect und starten Sie das "
+                           "Programm erneut.\r\n(.DBF)"));
+  EXPECT_EQ(shown[1]["icon"].toInt(), int(ui::BoxIcon::Warning));
+
+  const QString none = QStringLiteral("Keine Objekttabelle geöffnet");
+  EXPECT_EQ(call(server, "SEEK", {QStringLiteral("0101000000")}), QStringLiteral("0"));
+  EXPECT_EQ(server.get(QStringLiteral("ERRORMESSAGE")).value.toString(), none);
+  EXPECT_EQ(call(server, "SEEKALTCODE", {QStringLiteral("0101000000")}), QStringLiteral("0"));
+  EXPECT_EQ(call(server, "FIELDGET", {QStringLiteral("CODE_NR")}), QString());
+  EXPECT_EQ(server.get(QStringLiteral("ERRORMESSAGE")).value.toString(), none);
+  EXPECT_EQ(call(server, "GETKEYS", {QStringLiteral("CODE_NR"), QStringLiteral("1")}), QString());
+  EXPECT_TRUE(server.invoke(QStringLiteral("OVQUERY"), {QVariantList{QStringLiteral("CODE_NR")}, QStringLiteral("CODE_NR"),
+                                                          QStringLiteral("*")})
+                  .value.toList()
+                  .isEmpty());
+  EXPECT_EQ(server.invoke(QStringLiteral("DELETECODE"), {QStringLiteral("0101000000")}).value.toInt(), 0);
+  EXPECT_FALSE(server.get(QStringLiteral("SERVER")).value.isValid());
+  EXPECT_EQ(server.invoke(QStringLiteral("CLOSESERVER")).value, QVariant(false));
+  EXPECT_TRUE(server.invoke(QStringLiteral("NOTIFY"), {10}).ok());
+
+  EXPECT_EQ(call(server, "CODE14TOKRV", {QStringLiteral("01010")}), QString());
+  EXPECT_EQ(server.get(QStringLiteral("ERRORMESSAGE")).value.toString(),
+            QStringLiteral("Schlüsselnummer-Update nicht möglich, CV_CODE.DBF nicht vorhanden!"));
+  EXPECT_EQ(call(server, "SEARCH_CODE_KRV", {QStringLiteral("0101000000")}), QString());
+  EXPECT_EQ(server.get(QStringLiteral("CODE_KRV")).value.toString(), QStringLiteral("0"));
+  quit(server);
+
+  const QStringList log = logTexts(logFile(QFileInfo(program).absolutePath()));
+  EXPECT_TRUE(log.contains(QStringLiteral("ActiveX-Anfrage: OpenServer  Ergebnis: Fehler"))) << log.join('\n').toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral(" initialisiert!"))) << log.join('\n').toStdString();
+}

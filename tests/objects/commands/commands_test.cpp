@@ -1,0 +1,297 @@
+// The object commands: the draw command lines, a new key number, the
+// Topobase display model and the line types of the support folders.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "acad/acadcalls.h"
+#include "frame/globals/globals.h"
+#include "lib/kv_class/wdlgeingabe.h"
+#include "objects/commands/drawcommand.h"
+#include "objects/commands/hiddencommands.h"
+#include "platform/registry/registry.h"
+#include "objects/commands/keynumber.h"
+#include "objects/commands/linetypes.h"
+#include "objects/commands/topobasemodel.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "tests/acad/acadfixture.h"
+#include "tests/objects/objecthost.h"
+#include "tests/support/modal.h"
+
+using objecttest::Host;
+using objecttest::Row;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(bytes);
+}
+
+// A support folder with the two files of AutoCAD and one of our own.
+void fillSupportFolder(const QString& folder) {
+  writeFile(folder + "/ACAD.LIN", "*INCHDASH,Dashed __ __\r\nA,.5,-.25\r\n");
+  writeFile(folder + "/ACADISO.LIN", "*ISODASH,Dashed __ __\r\nA,12.7,-6.35\r\n");
+  writeFile(folder + "/PLAN.LIN",
+            ";; comment\r\n*BAUGRENZE,Baugrenze\r\nA,5,-1.5\r\n*OHNEKOMMA\r\n* SPACED ,x\r\n"
+            "*GR\xDC" "N,gr\xFCn\r\n*BAUGRENZE,again\r\nA,1,-1\r\n");
+}
+
+// Answers every text-input dialog with `text` (OK) or cancels it.
+testsupport::ModalAnswerer::Answer typeInto(const QString& text, bool ok = true) {
+  return testsupport::answerEach<wdlgEingabe>([text, ok](wdlgEingabe* d) {
+    d->edit()->setText(text);
+    ok ? d->PB_OK() : d->PB_ABBRUCH();
+  });
+}
+
+} // namespace
+
+TEST(LineTypes, TheDrawingsUnitsChooseBetweenAcadLinAndAcadIsoLin) {
+  QTemporaryDir dir;
+  fillSupportFolder(dir.path());
+  const QString folder = winpath::toWindows(dir.path());
+  struct Case {
+    int measurement;
+    QString kept, left;
+  };
+  for (const Case& c : {Case{1, "ACADISO.LIN", "ACAD.LIN"}, Case{0, "ACAD.LIN", "ACADISO.LIN"}}) {
+    const QStringList files = lineTypeFiles({folder}, c.measurement);
+    QStringList names;
+    for (const QString& f : files) names << f.section('\\', -1);
+    EXPECT_TRUE(names.contains(c.kept)) << c.measurement;
+    EXPECT_FALSE(names.contains(c.left)) << c.measurement;
+    EXPECT_TRUE(names.contains("PLAN.LIN")) << c.measurement;
+    const QStringList types = lineTypeNames(files);
+    EXPECT_EQ(types.first(), "continuous");
+    EXPECT_EQ(types.contains("ISODASH"), c.measurement == 1);
+    EXPECT_EQ(types.contains("INCHDASH"), c.measurement != 1);
+  }
+}
+
+TEST(LineTypes, NamesStandBetweenStarAndFirstCommaUntrimmedAndRepeated) {
+  QTemporaryDir dir;
+  fillSupportFolder(dir.path());
+  const QStringList types = lineTypeNames({winpath::toWindows(dir.path() + "/PLAN.LIN")});
+  EXPECT_EQ(types, QStringList({"continuous", "BAUGRENZE", " SPACED ", QString::fromUtf8("GRÜN"), "BAUGRENZE"}));
+  EXPECT_EQ(lineTypeNames({}), QStringList({"continuous"}));
+  EXPECT_EQ(lineTypeNames({winpath::toWindows(dir.path() + "/MISSING.LIN")}), QStringList({"continuous"}));
+}
+
+TEST(LineTypes, AWriteProtectedFileIsReadAllTheSame) {
+  QTemporaryDir dir;
+  fillSupportFolder(dir.path());
+  QFile::setPermissions(dir.path() + "/PLAN.LIN", QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+  EXPECT_TRUE(lineTypeNames({winpath::toWindows(dir.path() + "/PLAN.LIN")}).contains("BAUGRENZE"));
+}
+
+TEST(DrawCommand, FormsOfTheCommandLine) {
+  struct Case {
+    QString objbef, befehl, code;
+    int kind;
+    QString line;
+  };
+  const QList<Case> cases = {
+      {"0", "", "0101000001", 1, QString::fromUtf8("cv-fläche 0101000001 ")},
+      {"0", "", "0201000001", 2, "cv-markierung 0201000001 "},
+      {"0", "", "0301000001 ", 3, "cv-punkt 0301000001 "},
+      {"1", " c:baum ", " 4001000001", 3, "(c:baum \"4001000001\") "},
+      {"1", "", "4001000002", 1, "( \"4001000002\") "},
+      {"1", "c:x", "A\"B\\C", 1, "(c:x \"A\\\"B\\\\C\") "},
+      {"0", "", "0101000009", 0, ""},
+      {"", "c:x", "0101000009", 7, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(drawCommandLine(c.objbef, c.befehl, c.code, c.kind), c.line) << c.code.toStdString();
+}
+
+class ObjectCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    path = objecttest::createObjectTable(dir.path(), {{"0100000000", "0000000000", "Wohnbauflächen", 99},
+                                                      {"0101000001", "0100000000", "Allgemeines Wohngebiet", 1},
+                                                      {"0101000002", "0100000000", "Reines Wohngebiet", 1}});
+    host = std::make_unique<Host>(path);
+  }
+  QTemporaryDir dir;
+  QString path;
+  std::unique_ptr<Host> host;
+};
+
+TEST_F(ObjectCommands, NewKeyNumberIsStoredTrimmedAndReselected) {
+  host->selectTreeItem("0101000001");
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(typeInto("  0101000005 "));
+  changeKeyNumber(*host);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(host->fieldOf("0101000005", "CODE_NR"), "0101000005");
+  EXPECT_EQ(host->fieldOf("0101000005", "TYPUS"), "Allgemeines Wohngebiet");
+  EXPECT_TRUE(host->fieldOf("0101000001", "CODE_NR").isEmpty());
+  EXPECT_EQ(host->shownKey, "0101000005");
+  EXPECT_EQ(host->stores, 1);
+  EXPECT_EQ(host->selected.last(), "0101000005");
+  EXPECT_EQ(host->currentCode(), "0101000005");
+  EXPECT_EQ(host->focusCalls, 1);
+}
+
+TEST_F(ObjectCommands, NewKeyNumberRefusesEmptyAndExistingWholeKeys) {
+  struct Case {
+    QString typed;
+    QString warning; // "" when accepted
+  };
+  const QList<Case> cases = {
+      {"   ", "Sie müssen eine gültige Schlüsselnummer eingeben"},
+      {"0101000002", "Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"},
+      {" 0101000002 ", "Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"},
+      // A key that only begins like an existing one is free.
+      {"01010", ""},
+  };
+  for (const Case& c : cases) {
+    host->selectTreeItem("0101000001");
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(typeInto(c.typed));
+    changeKeyNumber(*host);
+    if (c.warning.isEmpty()) {
+      EXPECT_TRUE(boxes.boxes().isEmpty()) << c.typed.toStdString();
+      EXPECT_EQ(host->fieldOf("01010", "TYPUS"), "Allgemeines Wohngebiet");
+    } else {
+      ASSERT_EQ(boxes.boxes().size(), 1) << c.typed.toStdString();
+      EXPECT_EQ(boxes.boxes()[0].caption, QString::fromUtf8("Schlüsselnummer ändern"));
+      EXPECT_EQ(boxes.boxes()[0].text, c.warning);
+      EXPECT_EQ(host->fieldOf("0101000001", "TYPUS"), "Allgemeines Wohngebiet") << c.typed.toStdString();
+      EXPECT_EQ(host->stores, 0);
+    }
+  }
+}
+
+TEST_F(ObjectCommands, NewKeyNumberStopsWhenTheSaveQuestionIsCancelled) {
+  host->saveAnswer = false;
+  changeKeyNumber(*host); // no dialog: the answerer would fail it
+  EXPECT_EQ(host->saveQuestions, 1);
+  EXPECT_EQ(host->stores, 0);
+}
+
+TEST_F(ObjectCommands, ThePointTableHoldsPointsAndAreasWithSymbols) {
+  {
+    MyServer edit(path, true);
+    edit.SETORDER("CODE_NR");
+    const QList<QStringList> rows = {{"0101000001", "1", "wa_symbol"}, {"0101000002", "1", ""}};
+    for (const QStringList& r : rows) {
+      ASSERT_TRUE(edit.SEEKEXACT(r[0]));
+      edit.FIELDPUT("MITSYMB", r[1]);
+      edit.FIELDPUT("SYMB", r[2]);
+      ASSERT_TRUE(edit.SAVERECORD());
+    }
+    edit.APPEND();
+    edit.FIELDPUT("CODE_NR", "4001000001");
+    edit.FIELDPUT("TYPUS", "Baum");
+    edit.FIELDPUT("FLAECHE", 3);
+    edit.FIELDPUT("SYMB", "baum");
+    ASSERT_TRUE(edit.SAVERECORD());
+  }
+  QTemporaryDir drive;
+  ASSERT_TRUE(registry::writeString(registry::Root::LocalMachine, QString::fromLatin1(winpath::kDriveTableKey), "C:",
+                                    drive.path()));
+  host->selectTreeItem("0101000002");
+  EXPECT_EQ(createPointTable(*host), 2);
+  EXPECT_EQ(host->currentCode(), "0101000002");
+  MyServer points(drive.filePath("cvnt_pt.dbf"), true, true, "DBFNTX");
+  ASSERT_TRUE(points.USED());
+  QStringList rows;
+  for (points.GOTOP(); !points.Eof(); points.SKIP())
+    rows << points.FieldGetTrim("SCHLUESSEL") + "|" + points.FieldGetTrim("BLOCKNAME") + "|" +
+                points.FieldGetTrim("TYPUS") + "|" + points.FieldGetTrim("SYMB");
+  EXPECT_EQ(rows, QStringList({"0101000001||Allgemeines Wohngebiet|wa_symbol", "4001000001||Baum|baum"}));
+}
+
+class TopobaseModel : public AcadFixture {
+protected:
+  void SetUp() override { makeWorkFolder(iniWithTimeout(2)); }
+};
+
+TEST_F(TopobaseModel, AnEmptyPasswordOpensNothing) {
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(typeInto("   "));
+  EXPECT_EQ(WRITETOTB(nullptr, "C:\\X\\OBJEKTE.DBF"), nullptr);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(TopobaseModel, AMissingLibraryIsNamedInTheWarning) {
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(typeInto("geheim"));
+  EXPECT_EQ(WRITETOTB(nullptr, "C:\\X\\OBJEKTE.DBF"), nullptr);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text,
+            gcDBKPath + "libCV_TB26.so ist nicht vorhanden!\r\nBitte installieren Sie Civitect neu!");
+}
+
+TEST_F(TopobaseModel, TheDialogIsMadeByClassNameWithTablePathAndPassword) {
+  ASSERT_TRUE(QFile::copy(TOPOBASE_FAKE_LIBRARY, winpath::toNative(gcDBKPath + "libCV_TB26.so")));
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(typeInto(" geheim"));
+  QWidget* dialog = WRITETOTB(nullptr, "C:\\X\\OBJEKTE.DBF");
+  ASSERT_NE(dialog, nullptr) << boxes.texts().join('|').toStdString();
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(dialog->objectName(), "wdlgTBDA");
+  EXPECT_EQ(dialog->property("arguments").toStringList(), QStringList({"C:\\X\\OBJEKTE.DBF", " geheim"}));
+  EXPECT_TRUE(dialog->isVisible());
+  delete dialog;
+  // A class the library does not have: the warning names it.
+  EXPECT_EQ(createTopobaseDialog("wdlgNix", nullptr, {}), nullptr);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("wdlgNix (")) << boxes.boxes()[0].text.toStdString();
+}
+
+class DrawAndLineTypes : public StandinFixture {
+protected:
+  void SetUp() override {
+    makeWorkFolder(iniWithTimeout(5));
+    registerStandin(16);
+    bindStandin();
+    clearJournal();
+  }
+};
+
+TEST_F(DrawAndLineTypes, TheDrawLinesReachAutoCad) {
+  QTemporaryDir dir;
+  const QString path = objecttest::createObjectTable(
+      dir.path(), {{"0101000001", "0000000000", "Fläche", 1},
+                   {"0201000001", "0000000000", "Linie", 2},
+                   {"0301000001", "0000000000", "Punkt", 3},
+                   {"4001000001", "0000000000", "Baum", 3, "1", "c:baum"},
+                   {"0101000009", "0000000000", "Ohne Art", 0}});
+  Host host(path);
+  ui::MessageBoxRecorder boxes;
+  for (const char* code : {"0101000001", "0201000001", "0301000001", "4001000001"}) {
+    host.selectTreeItem(code);
+    EXPECT_FALSE(drawObject(&host, *host.objectTable()).isEmpty()) << code;
+  }
+  EXPECT_EQ(journal(), QStringList({QString::fromUtf8("cv-fläche 0101000001 "), "cv-markierung 0201000001 ",
+                                    "cv-punkt 0301000001 ", "(c:baum \"4001000001\") "}));
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+
+  host.selectTreeItem("0101000009");
+  EXPECT_TRUE(drawObject(&host, *host.objectTable()).isEmpty());
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Objekt zeichnen");
+  EXPECT_TRUE(boxes.boxes()[0].text.contains("0101000009"));
+  EXPECT_EQ(journal().size(), 4);
+}
+
+TEST_F(DrawAndLineTypes, LineTypesFollowAutoCadsSupportPathAndMeasurement) {
+  QTemporaryDir dir;
+  fillSupportFolder(dir.path());
+  ACADSETPROP("SUPPORTPATH", winpath::toWindows(dir.path()) + ";" + winpath::toWindows(dir.path() + "/none"));
+  for (int measurement : {1, 0}) {
+    standinInvoke({"ACTIVEDOCUMENT"}, "SETVARIABLE", {"MEASUREMENT", measurement});
+    const QStringList types = READLINETYPES();
+    EXPECT_EQ(types.first(), "continuous");
+    EXPECT_EQ(types.contains("ISODASH"), measurement == 1) << measurement;
+    EXPECT_EQ(types.contains("INCHDASH"), measurement == 0) << measurement;
+    EXPECT_TRUE(types.contains("BAUGRENZE")) << measurement;
+  }
+}

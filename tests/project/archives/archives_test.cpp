@@ -1,0 +1,254 @@
+// Project archives: both export forms and the import, checked with tools
+// others wrote (python3-dbfread reads the tables, unzip lists the archive,
+// python3-dbf and zipfile make the foreign files). Records travel into a
+// second work folder with every field and memo and new numbers; an older
+// NTX/DBT table imports; an archive with an entry leaving its folder writes
+// and appends nothing; failures are reported.
+#include <QCryptographicHash>
+#include <QFileDialog>
+#include <QProcess>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "lib/kv_server/myserver.h"
+#include "platform/ui/messagebox.h"
+#include "project/archives/projectarchives.h"
+#include "tests/project/projectworkfolder.h"
+#include "tests/support/modal.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+// Runs python3 (Debian's, with its modules) on `script`; its standard output.
+QString python(const QString& script, const QStringList& args, bool* ok = nullptr) {
+  QProcess p;
+  p.start("/usr/bin/python3", QStringList{"-c", script} + args);
+  const bool finished = p.waitForFinished(60000);
+  const bool good = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (ok) *ok = good;
+  if (!good) ADD_FAILURE() << "python3: " << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Every record of a table as one line "FIELD=value|…" without P_NR, read by
+// dbfread, sorted.
+QStringList recordsOf(const QString& table) {
+  const QString out = python(
+      "import sys,dbfread\n"
+      "rows=[]\n"
+      "for r in dbfread.DBF(sys.argv[1],encoding='cp1252'):\n"
+      "  rows.append('|'.join('%s=%r'%(k,v.rstrip() if isinstance(v,str) else v) for k,v in r.items() if k!='P_NR'))\n"
+      "print('\\n'.join(sorted(rows)))\n",
+      {table});
+  return out.split('\n', Qt::SkipEmptyParts);
+}
+
+QList<qlonglong> numbersOf(const QString& table) {
+  const QString out = python("import sys,dbfread\nprint(' '.join(str(int(r['P_NR'])) for r in dbfread.DBF(sys.argv[1])))",
+                             {table});
+  QList<qlonglong> numbers;
+  for (const QString& n : out.split(' ', Qt::SkipEmptyParts)) numbers << n.toLongLong();
+  return numbers;
+}
+
+QByteArray hashOf(const QString& file) {
+  return QCryptographicHash::hash(testsupport::readFile(file), QCryptographicHash::Sha1);
+}
+
+class Archives : public projecttest::WorkFolder {
+protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    addProjects({{"Alpha", QString("Beschreibung mit Umlauten äöü\nund zweiter Zeile ") + QString(300, 'x')},
+                 {"Beta", "B"}});
+    exports = testsupport::makeTempDir("exporte");
+  }
+  // Answers the next file dialog with `file` and the filter `filter` (1 the first).
+  testsupport::ModalAnswerer::Answer fileAnswer(const QString& file, int filter = 1) {
+    return testsupport::answerEach<QFileDialog>([=](QFileDialog* d) {
+      d->selectNameFilter(d->nameFilters().value(filter - 1));
+      testsupport::chooseFile(d, file);
+    });
+  }
+  // Moves to a second, empty work folder (its own counter).
+  void secondWorkFolder() {
+    DESTROYGLOBALS();
+    makeDictionaryWorkFolder(dbk);
+    ASSERT_TRUE(CHKPROJEKTDB());
+  }
+  void importFile(const QString& file, QList<int> answers = {}) {
+    MyServer table("PROJEKTE", true, false, "DBFCDX");
+    table.SETORDER(QStringLiteral("PROJ_NR"));
+    testsupport::ModalAnswerer answerer(fileAnswer(file));
+    ui::MessageBoxRecorder boxes(answers);
+    projectarchives::importProjects(&owner, table);
+    EXPECT_EQ(table.ORDERNAME(), "PROJEKTE") << "the explorer seeks by name afterwards";
+    lastBoxes = boxes.texts();
+  }
+
+  QWidget owner;
+  QString exports;
+  QStringList lastBoxes;
+};
+
+} // namespace
+
+TEST_F(Archives, TheArchiveCarriesEveryRecordIntoAnotherWorkFolder) {
+  const QString file = exports + "/Alle";
+  const QStringList before = recordsOf(dbk + "/PROJEKTE.DBF");
+  ASSERT_EQ(before.size(), 2);
+  {
+    MyServer table("PROJEKTE", true, false, "DBFCDX");
+    testsupport::ModalAnswerer answerer(fileAnswer(file, 1));
+    ui::MessageBoxRecorder boxes;
+    projectarchives::exportAllProjects(&owner, table);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.captions()[0], "Projektinformationen exportieren");
+    EXPECT_EQ(boxes.texts()[0], "Ich habe die Projektinformationen in die Datei " + file + ".PED exportiert.");
+  }
+  QProcess unzip;
+  unzip.start("unzip", {"-Z1", file + ".PED"});
+  ASSERT_TRUE(unzip.waitForFinished(30000));
+  EXPECT_EQ(unzip.readAllStandardOutput(), "PROJEKTE.DBF\nPROJEKTE.FPT\n");
+
+  qputenv("temp", testsupport::makeTempDir("temp").toLocal8Bit());
+  secondWorkFolder();
+  addProjects({{"Gamma", "G"}});
+  importFile(file + ".PED");
+  EXPECT_TRUE(lastBoxes.isEmpty()) << lastBoxes.join('|').toStdString();
+  EXPECT_EQ(projectNames(), (QStringList{"Gamma", "Alpha", "Beta"}));
+  QStringList after = recordsOf(dbk + "/PROJEKTE.DBF");
+  after.removeIf([](const QString& r) { return r.contains("P_NAME='Gamma'"); });
+  EXPECT_EQ(after, before) << "every field and memo but the number";
+  EXPECT_EQ(numbersOf(dbk + "/PROJEKTE.DBF"), (QList<qlonglong>{1000, 1001, 1002})) << "new numbers";
+  EXPECT_TRUE(QDir(qEnvironmentVariable("temp")).isEmpty()) << "extracted into a private folder";
+}
+
+TEST_F(Archives, ThePlainFormWritesTheTableAndItsMemoBesideIt) {
+  const QString file = exports + "/Alle.PED";
+  MyServer table("PROJEKTE", true, false, "DBFCDX");
+  testsupport::ModalAnswerer answerer(fileAnswer(file, 2));
+  ui::MessageBoxRecorder boxes;
+  projectarchives::exportAllProjects(&owner, table);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.texts()[0], "Ich habe die Datei " + file +
+                                  " erstellt.\r\nBitte beachten Sie, dass Sie bei der Weitergabe Ihrer \r\n"
+                                  "Projektinformationen folgende Dateien berücksichtigen müssen:\r\n\r\n" +
+                                  file + " und \r\n" + exports + "/Alle.FPT");
+  EXPECT_TRUE(QFileInfo::exists(exports + "/Alle.FPT"));
+  EXPECT_EQ(recordsOf(file), recordsOf(dbk + "/PROJEKTE.DBF"));
+}
+
+TEST_F(Archives, TheMarkedProjectAloneOrNothingWhenNoneIsMarked) {
+  MyServer table("PROJEKTE", true, false, "DBFCDX");
+  {
+    testsupport::ModalAnswerer answerer([](QWidget*) { return false; }); // no file dialog
+    ui::MessageBoxRecorder boxes;
+    projectarchives::exportCurrentProject(&owner, table, QString());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith("Bitte markieren Sie zuerst"));
+  }
+  EXPECT_TRUE(QDir(exports).isEmpty());
+  table.GOTOP(); // the table stands elsewhere: the marked name counts
+  testsupport::ModalAnswerer answerer(fileAnswer(exports + "/Projekt.PED"));
+  ui::MessageBoxRecorder boxes;
+  projectarchives::exportCurrentProject(&owner, table, "Beta");
+  const QStringList records = recordsOf(exports + "/Projekt.PED");
+  ASSERT_EQ(records.size(), 1);
+  EXPECT_TRUE(records[0].contains("P_NAME='Beta'|")) << records[0].toStdString();
+  EXPECT_TRUE(QFileInfo::exists(exports + "/Projekt.FPT"));
+}
+
+TEST_F(Archives, AnExistingNameIsImportedOnlyWhenWantedWithTodaysDate) {
+  const QString file = exports + "/Zwei.PED";
+  {
+    MyServer table("PROJEKTE", true, false, "DBFCDX");
+    testsupport::ModalAnswerer answerer(fileAnswer(file, 2));
+    ui::MessageBoxRecorder boxes;
+    projectarchives::exportAllProjects(&owner, table);
+  }
+  importFile(file, {ui::IDYES, ui::IDNO}); // Alpha: Ja, Beta: Nein
+  ASSERT_EQ(lastBoxes.size(), 2);
+  EXPECT_TRUE(lastBoxes[0].startsWith("Das Projekt Alpha ist bereits in Ihrer Projektliste enthalten. \r\n"
+                                      "(Zeichnungsverzeichnis: "));
+  const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", "Alpha (" + today + ")"}));
+}
+
+TEST_F(Archives, AnOlderNtxTableInADottedFolderImportsItsNameField) {
+  const QString folder = exports + "/alte.daten";
+  QDir().mkpath(folder);
+  python("import sys,dbf\n"
+         "t=dbf.Table(sys.argv[1]+'/ALT.DBF','NAME C(60); Z_PFAD C(200); INFO M; LW C(2)',dbf_type='db3',codepage='cp1252')\n"
+         "t.open(dbf.READ_WRITE)\n"
+         "t.append(('Altprojekt','C:\\\\ALT\\\\CAD\\\\','Memo des alten Projekts','DE'))\n"
+         "t.close()\n",
+         {folder});
+  ASSERT_TRUE(QFileInfo::exists(folder + "/ALT.dbt") || QFileInfo::exists(folder + "/ALT.DBT"));
+  importFile(folder + "/ALT.DBF");
+  EXPECT_TRUE(lastBoxes.isEmpty()) << lastBoxes.join('|').toStdString();
+  PM_DB table;
+  ASSERT_TRUE(table.SEEKEXACT("ALTPROJEKT"));
+  EXPECT_EQ(table.FieldGetTrim("Z_PFAD"), "C:\\ALT\\CAD\\");
+  EXPECT_EQ(table.FieldGetTrim("INFO"), "Memo des alten Projekts");
+  EXPECT_EQ(table.FieldGetTrim("LW"), "DE");
+  EXPECT_EQ(table.FIELDGET("P_NR").toLongLong(), 1002);
+}
+
+TEST_F(Archives, BrokenAndHostileFilesAreReportedAndAppendNothing) {
+  const QByteArray table = hashOf(dbk + "/PROJEKTE.DBF");
+  const QByteArray memo = hashOf(dbk + "/PROJEKTE.FPT");
+  struct Case {
+    const char* what;
+    QString file;
+    const char* message;
+  };
+  // a plain table without its memo, a file that is nothing, an archive whose
+  // memo entry climbs out of the extraction folder
+  QFile::copy(dbk + "/PROJEKTE.DBF", exports + "/OhneMemo.PED");
+  testsupport::writeFile(exports + "/Nichts.PED", "kein Archiv");
+  python("import sys,zipfile\n"
+         "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+         "z.write(sys.argv[2],'PROJEKTE.DBF')\nz.write(sys.argv[3],'../PROJEKTE.FPT')\nz.close()\n",
+         {exports + "/Boese.PED", dbk + "/PROJEKTE.DBF", dbk + "/PROJEKTE.FPT"});
+  const Case cases[] = {
+      {"missing memo", exports + "/OhneMemo.PED", "Die Datei %1/OhneMemo.FPT\r\nist nicht vorhanden."},
+      {"no archive", exports + "/Nichts", "Die Datei %1/Nichts.FPT\r\nist nicht vorhanden."},
+      {"hostile archive", exports + "/Boese.PED", "../PROJEKTE.FPT"},
+  };
+  for (const Case& c : cases) {
+    importFile(c.file);
+    ASSERT_EQ(lastBoxes.size(), 1) << c.what;
+    EXPECT_TRUE(lastBoxes[0].startsWith("Ich kann die Daten nicht importieren!\r\n")) << c.what;
+    EXPECT_TRUE(lastBoxes[0].contains(QString::fromUtf8(c.message).arg(exports))) << lastBoxes[0].toStdString();
+    EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta"})) << c.what;
+  }
+  EXPECT_EQ(hashOf(dbk + "/PROJEKTE.FPT"), memo);
+  EXPECT_EQ(hashOf(dbk + "/PROJEKTE.DBF"), table);
+  EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + "/PROJEKTE.FPT"));
+}
+
+TEST_F(Archives, AFailedExportIsReported) {
+  // the archive cannot be written: this process may write no file larger
+  // than 100 bytes while it exports
+  MyServer table("PROJEKTE", true, false, "DBFCDX");
+  testsupport::ModalAnswerer answerer(fileAnswer(exports + "/Gross.PED", 1));
+  ui::MessageBoxRecorder boxes;
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &small);
+  projectarchives::exportAllProjects(&owner, table);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Ich konnte die Projektinformationen nicht in die Datei " + exports +
+                                          "/Gross.PED exportieren!"))
+      << boxes.texts()[0].toStdString();
+  EXPECT_TRUE(QDir(exports).isEmpty()) << "no half-written archive";
+}

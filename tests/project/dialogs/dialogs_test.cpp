@@ -1,0 +1,230 @@
+// The load and delete dialogs: the list of projects with the chosen one's
+// description, opening by OK, a double click or a key, deleting after the
+// question, and what neither may do: delete an open project, delete or open
+// a record the user did not choose, delete past a record lock another
+// process holds, or leave the shell's NPROJEKTLADEN behind.
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "frame/shell/myshellwindow.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "project/dialogs/wdlgprojektladen.h"
+#include "project/window/wdtapm.h"
+#include "tests/project/projectworkfolder.h"
+#include "tests/support/forked.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+#include "ui_WDLGPROJEKTLADEN_VO.h"
+
+namespace {
+
+class Dialogs : public projecttest::WorkFolder {
+protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    registerProjectWindow();
+    registerProjectDialogs();
+    addProjects({{"Beta", "Die Beschreibung von Beta"}, {"Alpha Nord", "Nord"}, {"Alpha", "Erste Zeile\nZweite"}});
+  }
+  static QStringList items(WDLGPROJEKTLADEN& d) {
+    QStringList texts;
+    for (int i = 0; i < d.form()->LV_PROJEKTE->count(); ++i) texts << d.form()->LV_PROJEKTE->item(i)->text();
+    return texts;
+  }
+  static QListWidgetItem* item(WDLGPROJEKTLADEN& d, const QString& text) {
+    const auto found = d.form()->LV_PROJEKTE->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  static void choose(WDLGPROJEKTLADEN& d, const QString& text) {
+    d.form()->LV_PROJEKTE->setCurrentItem(item(d, text)); // as a key or a click does
+  }
+  int projectWindows() const { return int(shell.mdiArea()->subWindowList().size()); }
+
+  MYSHELLWINDOW shell;
+};
+
+} // namespace
+
+TEST_F(Dialogs, LoadDialogListsProjectsAndOpensTheChosenOne) {
+  WDLGPROJEKTLADEN d(&shell);
+  EXPECT_EQ(d.windowTitle(), "Projekt laden");
+  EXPECT_EQ(shell.NPROJEKTLADEN(), &d);
+  EXPECT_EQ(items(d), (QStringList{"Alpha", "Alpha Nord", "Beta"}));
+  EXPECT_FALSE(d.form()->PB_OK->isEnabled()) << "nothing chosen yet";
+  choose(d, "Alpha");
+  EXPECT_EQ(d.form()->MLE_INFO->toPlainText(), "Erste Zeile\nZweite") << "the whole name, not Alpha Nord";
+  choose(d, "Beta");
+  EXPECT_EQ(d.form()->MLE_INFO->toPlainText(), "Die Beschreibung von Beta");
+  ASSERT_TRUE(d.form()->PB_OK->isEnabled());
+  ui::MessageBoxRecorder boxes;
+  d.PB_OK();
+  EXPECT_TRUE(d.isEnded());
+  EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+  EXPECT_EQ(shell.openProjectNames(), QStringList{"Beta"});
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(Dialogs, DoubleClickOpensOnceAndClosesTheDialog) {
+  WDLGPROJEKTLADEN d(&shell);
+  d.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&d, "the load dialog"));
+  QListWidget* list = d.form()->LV_PROJEKTE;
+  emit list->itemDoubleClicked(item(d, "Alpha Nord"));
+  emit list->itemDoubleClicked(item(d, "Alpha Nord"));
+  EXPECT_EQ(shell.openProjectNames(), QStringList{"Alpha Nord"});
+  EXPECT_EQ(projectWindows(), 1);
+  EXPECT_TRUE(d.isEnded());
+}
+
+TEST_F(Dialogs, EveryWayOfClosingLetsGoOfTheShell) {
+  // Escape, through the shell's command as the user opens it
+  testsupport::ModalAnswerer answerer([](QWidget* w) {
+    auto* d = dynamic_cast<WDLGPROJEKTLADEN*>(w);
+    if (!d) return false;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(d, &escape);
+    return true;
+  });
+  shell.DATEIPROJEKTOEFFNEN();
+  EXPECT_EQ(answerer.answered().size(), 1);
+  EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+  shell.DATEIPROJEKTOEFFNEN(); // and again: a new dialog, not a stale handle
+  EXPECT_EQ(answerer.answered().size(), 2);
+  {
+    WDLGPROJEKTLADEN d(&shell);
+    d.close();
+    EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+  }
+  WDLGPROJEKTLOESCHEN d(&shell);
+  EXPECT_EQ(d.windowTitle(), "Projekt löschen");
+  d.PB_ABBRUCH();
+  EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+  EXPECT_EQ(projectNames().size(), 3);
+}
+
+TEST_F(Dialogs, AnEmptyTableSaysSoAndEndsTheDialog) {
+  {
+    PM_DB table;
+    for (table.GOTOP(); !table.Eof(); table.SKIP()) {
+      ASSERT_TRUE(table.RLOCK());
+      table.DELETE();
+      table.COMMIT();
+      table.UNLOCK();
+    }
+  }
+  ui::MessageBoxRecorder boxes;
+  WDLGPROJEKTLOESCHEN d(&shell);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Projekt laden");
+  EXPECT_EQ(boxes.texts()[0], "Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'");
+  EXPECT_TRUE(d.isEnded());
+  EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+}
+
+TEST_F(Dialogs, DeleteDialogAsksAndDeletesTheChosenRecordOnly) {
+  struct Case {
+    const char* what;
+    const char* choice; // null: none
+    int answer;
+    QStringList left;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"Nein", "Alpha", ui::IDNO, {"Beta", "Alpha Nord", "Alpha"}, false},
+      {"nothing chosen", nullptr, ui::IDYES, {"Beta", "Alpha Nord", "Alpha"}, false},
+      {"Ja on the whole name", "Alpha", ui::IDYES, {"Beta", "Alpha Nord"}, true},
+  };
+  for (const Case& c : cases) {
+    shell.setPROJEKTCHANGED(false);
+    ui::MessageBoxRecorder boxes({c.answer});
+    WDLGPROJEKTLOESCHEN d(&shell);
+    if (c.choice) choose(d, QString::fromUtf8(c.choice));
+    d.PB_OK();
+    EXPECT_EQ(projectNames(), c.left) << c.what;
+    EXPECT_EQ(shell.PROJEKTCHANGED(), c.changed) << c.what;
+    if (c.choice) {
+      EXPECT_TRUE(d.isEnded()) << c.what;
+      ASSERT_EQ(boxes.boxes().size(), 1) << c.what;
+      EXPECT_EQ(boxes.captions()[0], "Projekt löschen");
+      EXPECT_EQ(boxes.texts()[0], "Wollen Sie das Projekt Alpha wirklich löschen?");
+    } else {
+      EXPECT_TRUE(boxes.boxes().isEmpty()) << c.what;
+    }
+  }
+}
+
+TEST_F(Dialogs, DeleteDialogRefusesAnOpenProjectAndOneDeletedMeanwhile) {
+  ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDYES});
+  shell.DATEIPROJEKTBEARBEITEN("ALPHA NORD");
+  {
+    WDLGPROJEKTLOESCHEN d(&shell);
+    choose(d, "Alpha Nord");
+    d.PB_OK();
+  }
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.texts()[0], "Ein geöffnetes Projekt kann nicht gelöscht werden!");
+  {
+    WDLGPROJEKTLOESCHEN d(&shell);
+    choose(d, "Beta");
+    { // another workstation deletes Beta
+      PM_DB other;
+      ASSERT_TRUE(other.SEEKEXACT("BETA"));
+      ASSERT_TRUE(other.RLOCK());
+      other.DELETE();
+      other.COMMIT();
+      other.UNLOCK();
+    }
+    d.PB_OK();
+  }
+  ASSERT_EQ(boxes.boxes().size(), 3);
+  EXPECT_EQ(boxes.texts()[2], "Das Projekt Beta wurde nicht gefunden!");
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha Nord", "Alpha"}));
+}
+
+TEST_F(Dialogs, ARecordLockedByAnotherProcessIsNotDeleted) {
+  testsupport::Handoff locked("the record lock of the second process");
+  testsupport::Handoff done("the end of the deletion");
+  const pid_t child = fork();
+  if (child == 0) {
+    bool ok = false;
+    {
+      dbGeneralDBServer other(dbk + "/PROJEKTE.DBF", true, false, "DBFCDX");
+      other.SETORDER("PROJEKTE");
+      ok = other.SEEKEXACT("ALPHA") && other.RLOCK();
+      locked.send();
+      done.wait();
+      other.UNLOCK();
+    }
+    _exit(ok ? 0 : 1);
+  }
+  ASSERT_TRUE(locked.wait());
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  {
+    WDLGPROJEKTLOESCHEN d(&shell);
+    choose(d, "Alpha");
+    d.PB_OK();
+  }
+  done.send();
+  ASSERT_TRUE(testsupport::childSucceeds(child, "the process holding the lock"));
+  EXPECT_EQ(projectNames().size(), 3) << "nothing deleted";
+  EXPECT_FALSE(shell.PROJEKTCHANGED());
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.texts()[1], "Das Projekt Alpha wird an einem anderen Arbeitsplatz bearbeitet und wurde nicht gelöscht!");
+}
+
+TEST_F(Dialogs, Screenshot) {
+  const QString screens = qEnvironmentVariable("CIVITECT_SCREENS");
+  if (screens.isEmpty()) GTEST_SKIP() << "CIVITECT_SCREENS not set";
+  WDLGPROJEKTLOESCHEN d(&shell);
+  d.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&d, "the delete dialog"));
+  choose(d, "Beta");
+  d.grab().save(screens + "/delete-dialog.png");
+}

@@ -1,0 +1,310 @@
+// The project explorer on a work folder with projects: the tree and its
+// order, the lists of projects and of a category's files by its mask, the
+// sort markers, the question about a missing drawings folder, double clicks
+// that open the project window on a tab, deleting, and the rebuild after
+// another window changed the project table.
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include "frame/shell/myshellwindow.h"
+#include "lib/kv_class/registryaccess.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "project/explorer/mnuprojektexplorer.h"
+#include "project/explorer/projektexplorer.h"
+#include "project/window/wdtapm.h"
+#include "tests/project/projectworkfolder.h"
+#include "tests/support/testhome.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+const QString kFileTypes = kProductKey + QStringLiteral("\\Projektmanager\\Dateityp");
+
+class Explorer : public projecttest::WorkFolder {
+protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    registerProjectWindow();
+    registerProjectExplorer();
+  }
+  void TearDown() override {
+    delete shell;
+    WorkFolder::TearDown();
+  }
+  PROJEKTEXPLORER* open() {
+    shell = new MYSHELLWINDOW;
+    shell->resize(1000, 700);
+    shell->DATEIPROJEKTEXPLORER();
+    return qobject_cast<PROJEKTEXPLORER*>(shell->NPROJEKTLADEN());
+  }
+  static QStringList childTexts(QTreeWidgetItem* item) {
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
+    return texts;
+  }
+  static QStringList column(PROJEKTEXPLORER* e, const char* symbol) {
+    QStringList values;
+    for (int r = 0; r < e->list()->ItemCount(); ++r)
+      values << e->list()->value(r, QLatin1String(symbol)).toString();
+    return values;
+  }
+  QTreeWidgetItem* category(PROJEKTEXPLORER* e, const QString& project, const QString& text) {
+    for (int i = 0; i < e->rootItem()->childCount(); ++i)
+      if (QTreeWidgetItem* p = e->rootItem()->child(i); p->text(0) == project)
+        for (int c = 0; c < p->childCount(); ++c)
+          if (p->child(c)->text(0) == text) return p->child(c);
+    return nullptr;
+  }
+  // Chooses a tree item as a click does: selection, then the press.
+  static void click(PROJEKTEXPLORER* e, QTreeWidgetItem* item) {
+    e->tree()->setCurrentItem(item);
+    e->TREEVIEWMOUSEBUTTONDOWN(item);
+  }
+  WDTAPM* projectWindow() const {
+    const QList<QMdiSubWindow*> subs = shell->mdiArea()->subWindowList();
+    for (QMdiSubWindow* sub : subs)
+      if (auto* w = qobject_cast<WDTAPM*>(sub->widget())) return w;
+    return nullptr;
+  }
+
+  MYSHELLWINDOW* shell = nullptr;
+};
+
+} // namespace
+
+TEST_F(Explorer, TreeListsProjectsByNameWithTheirCategories) {
+  const QList<qlonglong> nr = addProjects({{"beta", "B"}, {"Alpha", "A"}, {"Alpha Nord", "AN"}});
+  ui::MessageBoxRecorder boxes;
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr) << "DATEIPROJEKTEXPLORER opens the registered explorer";
+  EXPECT_EQ(e->windowTitle(), "Projekt-Explorer");
+  QTreeWidgetItem* root = e->rootItem();
+  EXPECT_EQ(root->text(0), "Civitect-Projekte");
+  EXPECT_TRUE(root->font(0).bold());
+  EXPECT_TRUE(root->isExpanded());
+  EXPECT_EQ(childTexts(root), (QStringList{"Alpha", "Alpha Nord", "beta"}));
+  QTreeWidgetItem* alpha = root->child(0);
+  EXPECT_EQ(alpha->data(0, PROJEKTEXPLORER::SymbolRole).toString(), QStringLiteral("P_%1").arg(nr[1]));
+  EXPECT_EQ(childTexts(alpha),
+            (QStringList{"Zeichnungen", "Rasterdaten", "Sachdaten", "Texte", "Tabellen", "Multimedia"}));
+  // the record number of Alpha is 2; image numbers count from 1
+  EXPECT_EQ(alpha->child(1)->data(0, PROJEKTEXPLORER::SymbolRole).toString(), "Raster2");
+  EXPECT_EQ(alpha->child(2)->data(0, PROJEKTEXPLORER::ImageRole).toInt(), 12);
+  EXPECT_EQ(alpha->child(2)->data(0, PROJEKTEXPLORER::SelectedImageRole).toInt(), 11);
+  EXPECT_EQ(alpha->data(0, PROJEKTEXPLORER::ImageRole).toInt(), 2);
+
+  // the root is chosen: every project in the list, without a size column
+  EXPECT_EQ(e->tree()->currentItem(), root);
+  EXPECT_EQ(column(e, "P_NAME"), (QStringList{"Alpha", "Alpha Nord", "beta"}));
+  EXPECT_EQ(column(e, "DATUM")[0], "2026-03-14");
+  EXPECT_EQ(e->list()->value(0, "UHRZEIT").toString(), "10:15:00");
+  EXPECT_TRUE(e->list()->isColumnHidden("GROESSE"));
+  for (const char* event : {"PROJEKTOEFFNEN", "DATEIPROJEKTNEU", "EXPORTALLPROJECTS", "EXPORTCURRENTPROJECT",
+                            "IMPORTPROJECTS", "PROJEKTLOESCHEN"})
+    EXPECT_TRUE(e->contextMenu()->action(e->contextMenu()->MENUGETID(event))->isEnabled()) << event;
+
+  // a project: the list is empty, the table stands on it (whole name)
+  click(e, root->child(0));
+  EXPECT_EQ(e->currentProject(), "Alpha");
+  EXPECT_EQ(e->table()->FieldGetTrim("P_NAME"), "Alpha");
+  EXPECT_EQ(e->list()->ItemCount(), 0);
+  // the root: no current project, the marked-project commands off
+  click(e, root);
+  EXPECT_EQ(e->currentProject(), "");
+  for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT"})
+    EXPECT_FALSE(e->contextMenu()->action(e->contextMenu()->MENUGETID(event))->isEnabled()) << event;
+  click(e, category(e, "Alpha Nord", "Texte"));
+  EXPECT_EQ(e->currentProject(), "Alpha Nord");
+  EXPECT_TRUE(e->contextMenu()->action(e->contextMenu()->MENUGETID("PROJEKTLOESCHEN"))->isEnabled());
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+
+  // one explorer at a time; closing it lets the shell open another
+  shell->DATEIPROJEKTEXPLORER();
+  EXPECT_EQ(shell->mdiArea()->subWindowList().size(), 1);
+  shell->mdiArea()->subWindowList().first()->close();
+  EXPECT_EQ(shell->NPROJEKTLADEN(), nullptr);
+}
+
+TEST_F(Explorer, AnEmptyTableShowsTheRootAndOffersOnlyNewAndImport) {
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->rootItem()->childCount(), 0);
+  EXPECT_EQ(e->list()->ItemCount(), 0);
+  MNUPROJEKTEXPLORER* menu = e->contextMenu();
+  for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
+    EXPECT_FALSE(menu->action(menu->MENUGETID(event))->isEnabled()) << event;
+  for (const char* event : {"DATEIPROJEKTNEU", "IMPORTPROJECTS"})
+    EXPECT_TRUE(menu->action(menu->MENUGETID(event))->isEnabled()) << event;
+  EXPECT_EQ(menu->action(6239)->text(), "&Alle Projekte...");
+}
+
+TEST_F(Explorer, CategoriesListTheFilesOfTheirMask) {
+  addProjects({{"Alpha", ""}});
+  RegistryWrite(HKEY_CURRENT_USER, kFileTypes, "Texte", "*.DOC");
+  testsupport::writeFile(folder("Alpha", "TEXTE") + "/brief.doc", "12345");
+  testsupport::writeFile(folder("Alpha", "TEXTE") + "/Antrag.DOC", "1");
+  testsupport::writeFile(folder("Alpha", "TEXTE") + "/notiz.txt", "x");
+  testsupport::writeFile(folder("Alpha", "CAD") + "/plan.dwg", "dwg");
+  testsupport::writeFile(folder("Alpha", "CAD") + "/plan.bak", "bak");
+  testsupport::writeFile(folder("Alpha", "TABELLEN") + "/a.xls", "x");
+  testsupport::writeFile(folder("Alpha", "TABELLEN") + "/b.csv", "x");
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+
+  struct Case {
+    const char* category;
+    QStringList files;
+    int image;
+  };
+  const Case cases[] = {
+      {"Texte", {"Antrag.DOC", "brief.doc"}, 3},
+      {"Zeichnungen", {"plan.dwg"}, 1},
+      {"Tabellen", {"a.xls", "b.csv"}, 4}, // no mask in the registry: every file
+      {"Multimedia", {}, 6},
+  };
+  for (const Case& c : cases) {
+    click(e, category(e, "Alpha", c.category));
+    EXPECT_EQ(column(e, "P_NAME"), c.files) << c.category;
+    EXPECT_FALSE(e->list()->isColumnHidden("GROESSE"));
+    for (int r = 0; r < e->list()->ItemCount(); ++r)
+      EXPECT_EQ(e->list()->model()->item(r, 0)->data(Qt::UserRole + 3).toInt(), c.image) << c.category;
+  }
+  click(e, category(e, "Alpha", "Texte"));
+  EXPECT_EQ(column(e, "GROESSE"), (QStringList{"1", "5"}));
+  EXPECT_EQ(e->list()->value(0, "DATUM").toDate(), QDate::currentDate());
+}
+
+TEST_F(Explorer, AColumnClickMarksItsCaptionWithTheDirection) {
+  addProjects({{"Alpha", ""}});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  click(e, category(e, "Alpha", "Zeichnungen"));
+  QHeaderView* header = e->list()->reportView()->header();
+  const auto clickColumn = [&](const char* symbol) { emit header->sectionClicked(e->list()->columnIndex(symbol)); };
+  clickColumn("GROESSE");
+  EXPECT_EQ(e->symLVClicked(), "GROESSE");
+  EXPECT_EQ(e->list()->caption("GROESSE"), "Größe >");
+  clickColumn("GROESSE");
+  EXPECT_EQ(e->list()->caption("GROESSE"), "Größe <");
+  clickColumn("DATUM");
+  EXPECT_EQ(e->list()->caption("GROESSE"), "Größe");
+  EXPECT_EQ(e->list()->caption("DATUM"), "Geändert am >");
+  // listing anew removes the marker
+  click(e, category(e, "Alpha", "Texte"));
+  EXPECT_EQ(e->list()->caption("DATUM"), "Geändert am");
+}
+
+TEST_F(Explorer, AMissingDrawingsFolderAsksOnTheCreatingWorkstationOnly) {
+  addProjects({{"Alpha", ""}, {"Verwaist", "", false}, {"Fremd", "", false, "ANDERER-PC"}});
+  ui::MessageBoxRecorder boxes({ui::IDNO, ui::IDYES});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(boxes.boxes().size(), 1) << "asked once, about its own project only";
+  EXPECT_EQ(boxes.captions()[0], "Projektinformation");
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Die Verzeichnisstruktur für das Projekt Verwaist ist nicht mehr gültig!\r\n"
+                                          "Das Verzeichnis für Zeichnungen ("));
+  EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha", "Verwaist"})) << "Nein shows it, the other is left out";
+  EXPECT_EQ(column(e, "P_NAME"), QStringList{"Alpha"}) << "the list shows only reachable projects";
+
+  e->BUILDTREEVIEWITEMS(); // "Ja" deletes the record
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(childTexts(e->rootItem()), QStringList{"Alpha"});
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Fremd"}));
+}
+
+TEST_F(Explorer, DoubleClicksOpenTheProjectOnTheCategorysTab) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  testsupport::writeFile(folder("Beta", "CAD") + "/plan.dwg", "dwg");
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  ui::MessageBoxRecorder boxes;
+
+  e->TREEVIEWMOUSEBUTTONDOUBLECLICK(e->rootItem()->child(0)); // a project item opens nothing
+  EXPECT_EQ(projectWindow(), nullptr);
+  QTreeWidgetItem* raster = category(e, "Alpha", "Rasterdaten");
+  click(e, raster);
+  e->TREEVIEWMOUSEBUTTONDOUBLECLICK(raster);
+  ASSERT_NE(projectWindow(), nullptr);
+  EXPECT_EQ(projectWindow()->windowTitle(), "Alpha");
+  EXPECT_EQ(projectWindow()->tab(), "RASTER");
+  projectWindow()->parentWidget()->close(); // its frame; the explorer stays
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(projectWindow(), nullptr);
+
+  click(e, category(e, "Beta", "Zeichnungen"));
+  ASSERT_EQ(e->list()->ItemCount(), 1);
+  e->LISTVIEWMOUSEBUTTONDOUBLECLICK(0);
+  ASSERT_NE(projectWindow(), nullptr);
+  EXPECT_EQ(projectWindow()->windowTitle(), "Beta");
+  EXPECT_EQ(projectWindow()->tab(), "ZEICHNUNGEN");
+  EXPECT_EQ(projectWindow()->startFile(), "plan.dwg");
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+}
+
+TEST_F(Explorer, AProjectChosenInTheListOfProjectsOpensOnItsInformationTab) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  e->LISTVIEWMOUSEBUTTONDOUBLECLICK(-1); // nothing chosen yet
+  EXPECT_EQ(projectWindow(), nullptr);
+  e->LISTVIEWMOUSEBUTTONDOWN(1);
+  EXPECT_EQ(e->currentProject(), "Beta");
+  EXPECT_TRUE(e->rootItem()->child(1)->isSelected());
+  EXPECT_EQ(e->list()->ItemCount(), 2) << "the list of projects stays";
+  e->LISTVIEWMOUSEBUTTONDOUBLECLICK(1);
+  ASSERT_NE(projectWindow(), nullptr);
+  EXPECT_EQ(projectWindow()->windowTitle(), "Beta");
+  EXPECT_EQ(projectWindow()->tab(), "TAB_INFO");
+}
+
+TEST_F(Explorer, DeletingRefusesAnOpenProjectAndFindsTheWholeName) {
+  addProjects({{"Alpha", ""}, {"Alpha Nord", ""}, {"Beta", ""}});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  ui::MessageBoxRecorder boxes({ui::IDOK, ui::IDNO, ui::IDYES});
+  shell->DATEIPROJEKTBEARBEITEN("beta");
+  click(e, e->rootItem()->child(2));
+  e->PROJEKTLOESCHEN();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Projekt löschen");
+  EXPECT_EQ(boxes.texts()[0], "Ein geöffnetes Projekt kann nicht gelöscht werden!");
+
+  click(e, e->rootItem()->child(0));
+  e->PROJEKTLOESCHEN(); // "Nein"
+  EXPECT_EQ(boxes.texts()[1], "Wollen Sie das Projekt Alpha wirklich löschen?");
+  EXPECT_EQ(projectNames().size(), 3);
+  click(e, e->rootItem()->child(0));
+  e->PROJEKTLOESCHEN(); // "Ja"
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha Nord", "Beta"}));
+  EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha Nord", "Beta"})) << "rebuilt at once";
+}
+
+TEST_F(Explorer, RebuildsWithinASecondAfterTheTableChanged) {
+  addProjects({{"Alpha", ""}});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  addProjects({{"Neu", ""}});
+  EXPECT_EQ(e->rootItem()->childCount(), 1) << "not before the flag is set";
+  shell->setPROJEKTCHANGED(true);
+  ASSERT_TRUE(testsupport::waitUntil("the explorer's rebuild", [&] { return !shell->PROJEKTCHANGED(); }, 5000));
+  EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha", "Neu"}));
+  if (const QString screens = qEnvironmentVariable("CIVITECT_SCREENS"); !screens.isEmpty()) {
+    shell->show();
+    testsupport::waitForExposed(shell, "the shell window");
+    testsupport::writeFile(folder("Neu", "CAD") + "/Bestandsplan.dwg", QByteArray(48213, 'x'));
+    testsupport::writeFile(folder("Neu", "CAD") + "/Entwurf B-Plan 12.dwg", QByteArray(1302, 'x'));
+    click(e, e->rootItem());
+    shell->grab().save(screens + "/explorer-projects.png");
+    click(e, category(e, "Neu", "Zeichnungen"));
+    shell->grab().save(screens + "/explorer.png");
+  }
+}

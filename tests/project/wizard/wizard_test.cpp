@@ -1,0 +1,242 @@
+// The new-project wizard: the proposals below PROJEKT_PFAD (or the start
+// drive), the pages back and forth, names taken by case or refused by length,
+// the record and folders "&Fertig" writes, and the project it opens; a folder
+// that cannot be created is named; "&Abbrechen" writes nothing.
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "frame/shell/myshellwindow.h"
+#include "lib/kv_class/registryaccess.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "project/window/wdtapm.h"
+#include "project/wizard/choosefolder.h"
+#include "project/wizard/wdtaprojektneu.h"
+#include "project/wizard/wsdta_neuesprojektbild.h"
+#include "tests/project/projectworkfolder.h"
+#include "tests/support/modal.h"
+#include "tests/support/testhome.h"
+#include "tests/support/wait.h"
+#include "ui_WDTAPROJEKTNEU_VO.h"
+
+namespace {
+
+class Wizard : public projecttest::WorkFolder {
+protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    // drive D: is a folder of the test
+    driveD = testsupport::makeTempDir("laufwerk-d");
+    RegistryWrite(HKEY_CURRENT_USER, QString::fromLatin1(winpath::kDriveTableKey), "D:", driveD);
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "PROJEKT_PFAD", "D:\\Projekte\\");
+    registerProjectWindow();
+    registerProjectWizard();
+  }
+  // Types `text` and goes on, as the user does.
+  static void next(WDTAPROJEKTNEU& w, const QString& text) {
+    w.typeText(text);
+    ASSERT_TRUE(w.form()->PB_WEITER->isEnabled());
+    w.PB_WEITER();
+  }
+  // The proposals of pages 2 to 7 for `name`, each taken as proposed.
+  static QStringList proposals(WDTAPROJEKTNEU& w, const QString& name) {
+    QStringList shown;
+    next(w, name);
+    for (int page = 2; page <= 7; ++page) {
+      shown << w.SLE_NEU();
+      w.PB_WEITER();
+    }
+    return shown;
+  }
+
+  QString driveD;
+  MYSHELLWINDOW shell;
+};
+
+} // namespace
+
+TEST_F(Wizard, ProposesTheFoldersBelowTheBaseFolder) {
+  struct Case {
+    const char* base; // PROJEKT_PFAD
+    QStringList expected;
+  };
+  const QString n = "Neubau Nord";
+  const Case cases[] = {
+      {"D:\\Projekte\\",
+       {"D:\\Projekte\\Neubau Nord\\CAD", "D:\\Projekte\\Neubau Nord\\CAD", "D:\\Projekte\\Neubau Nord\\SACHDAT",
+        "D:\\Projekte\\Neubau Nord\\TEXTE", "D:\\Projekte\\Neubau Nord\\TABELLEN",
+        "D:\\Projekte\\Neubau Nord\\MULTIMEDIA"}},
+      {"D:\\Projekte", {"D:\\ProjekteNeubau Nord\\CAD"}},
+      {"", {gcStartDrive + "Neubau Nord\\CAD"}},
+  };
+  for (const Case& c : cases) {
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "PROJEKT_PFAD", QString::fromUtf8(c.base));
+    WDTAPROJEKTNEU w(&shell);
+    const QStringList shown = proposals(w, n);
+    EXPECT_EQ(shown.mid(0, c.expected.size()), c.expected) << c.base;
+    EXPECT_EQ(w.page(), 8);
+  }
+}
+
+TEST_F(Wizard, PagesKeepWhatWasStoredAndEditsProposeFromThem) {
+  WDTAPROJEKTNEU w(&shell);
+  EXPECT_EQ(w.form()->FT_PROJEKTNAME->text(), "Namenlos");
+  EXPECT_FALSE(w.form()->PB_WEITER->isEnabled());
+  EXPECT_FALSE(w.form()->PB_BACK->isEnabled());
+  EXPECT_TRUE(w.form()->PB_SUCHEN->isHidden());
+  EXPECT_EQ(w.form()->GB_PROJEKTNEU->title(), "Projektname");
+  next(w, "Neubau Nord");
+  EXPECT_EQ(w.form()->FT_PROJEKTNAME->text(), "Neubau Nord");
+  EXPECT_EQ(w.form()->GB_PROJEKTNEU->title(), "Verzeichnis für Zeichnungen");
+  EXPECT_FALSE(w.form()->PB_SUCHEN->isHidden());
+  w.typeText("");
+  EXPECT_FALSE(w.form()->PB_WEITER->isEnabled()) << "no page is left with an empty line";
+  next(w, "D:\\Projekte\\Neubau Nord\\CAD");
+  next(w, "E:\\Luftbilder"); // raster elsewhere
+  EXPECT_EQ(w.SLE_NEU(), "E:\\Luftbilder") << "the proposal is the raster folder unchanged";
+  next(w, "D:\\Projekte\\Neubau Nord\\SACHDAT");
+  EXPECT_EQ(w.page(), 5);
+  w.PB_BACK();
+  w.PB_BACK();
+  w.PB_BACK();
+  EXPECT_EQ(w.page(), 2);
+  EXPECT_EQ(w.SLE_NEU(), "D:\\Projekte\\Neubau Nord\\CAD");
+  next(w, "D:\\Zeichnungen");
+  EXPECT_EQ(w.SLE_NEU(), "E:\\Luftbilder") << "page 3 shows the raster folder stored before";
+  for (int page = 3; page <= 7; ++page) w.PB_WEITER();
+  EXPECT_EQ(w.page(), 8);
+  EXPECT_TRUE(w.form()->PB_WEITER->isHidden());
+  EXPECT_FALSE(w.form()->PB_FERTIG->isHidden());
+  EXPECT_FALSE(w.form()->MLE_INFO->isHidden());
+  EXPECT_TRUE(w.form()->SLE_NEU->isHidden());
+  w.form()->MLE_INFO->setPlainText("Beschreibung");
+  w.PB_BACK();
+  EXPECT_EQ(w.page(), 7);
+  EXPECT_FALSE(w.form()->SLE_NEU->isHidden());
+  EXPECT_EQ(w.SLE_NEU(), "D:\\Projekte\\Neubau Nord\\MULTIMEDIA");
+  w.PB_WEITER();
+  EXPECT_EQ(w.form()->MLE_INFO->toPlainText(), "Beschreibung");
+  if (const QString screens = qEnvironmentVariable("CIVITECT_SCREENS"); !screens.isEmpty()) {
+    QFile::copy(testsupport::sourceDir() + "/../samples/workdir/DBK/ProjNeu.BMP", dbk + "/ProjNeu.BMP");
+    w.form()->PICTURE->reload();
+    w.show();
+    testsupport::waitForExposed(&w, "the wizard");
+    w.grab().save(screens + "/wizard-page8.png");
+    w.PB_BACK();
+    w.PB_BACK();
+    w.PB_BACK();
+    w.grab().save(screens + "/wizard-page5.png");
+  }
+}
+
+TEST_F(Wizard, TakenAndOverlongNamesStayOnPageOne) {
+  addProjects({{"Neubau Nord", ""}});
+  ui::MessageBoxRecorder boxes;
+  WDTAPROJEKTNEU w(&shell);
+  next(w, "neubau nord");
+  EXPECT_EQ(w.page(), 1);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Neues Projekt");
+  EXPECT_EQ(boxes.texts()[0], "Das Projekt >neubau nord< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder "
+                              "geben Sie einen anderen Projektnamen ein!");
+  next(w, QString(201, 'x'));
+  EXPECT_EQ(w.page(), 1);
+  EXPECT_EQ(boxes.boxes().size(), 2);
+  next(w, "Neubau"); // begins like a project: free
+  EXPECT_EQ(w.page(), 2);
+  w.PB_BACK();
+  next(w, "Neubau Nord 2");
+  EXPECT_EQ(w.page(), 2);
+  next(w, "D:\\" + QString(200, 'y')); // too long once stored
+  EXPECT_EQ(w.page(), 2);
+  EXPECT_EQ(boxes.boxes().size(), 3);
+}
+
+TEST_F(Wizard, FertigWritesTheRecordCreatesTheFoldersAndOpensTheProject) {
+  WDTAPROJEKTNEU* w = new WDTAPROJEKTNEU(&shell);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  proposals(*w, "Neubau Nord");
+  w->form()->MLE_INFO->setPlainText("Bebauung nördlich der Bahn");
+  ui::MessageBoxRecorder boxes;
+  w->PB_FERTIG();
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+
+  PM_DB table;
+  ASSERT_TRUE(table.SEEKEXACT("NEUBAU NORD"));
+  EXPECT_EQ(table.FieldGetTrim("Z_PFAD"), "D:\\Projekte\\Neubau Nord\\CAD\\");
+  EXPECT_EQ(table.FieldGetTrim("R_PFAD"), "D:\\Projekte\\Neubau Nord\\CAD\\");
+  EXPECT_EQ(table.FieldGetTrim("S_PFAD"), "D:\\Projekte\\Neubau Nord\\SACHDAT\\");
+  EXPECT_EQ(table.FieldGetTrim("T_PFAD"), "D:\\Projekte\\Neubau Nord\\TEXTE\\");
+  EXPECT_EQ(table.FieldGetTrim("K_PFAD"), "D:\\Projekte\\Neubau Nord\\TABELLEN\\");
+  EXPECT_EQ(table.FieldGetTrim("M_PFAD"), "D:\\Projekte\\Neubau Nord\\MULTIMEDIA\\");
+  EXPECT_EQ(table.FIELDGET("P_NR").toLongLong(), 1000);
+  EXPECT_EQ(table.FieldGetTrim("INFO"), "Bebauung nördlich der Bahn");
+  EXPECT_EQ(table.FieldGetTrim("ERZEUGER"), ComputerName().left(20));
+  EXPECT_EQ(table.FieldGetTrim("BEARBEITER"), ComputerName().left(20));
+  EXPECT_EQ(table.FieldGetTrim("ERZ_NAME"), GetWinUser().left(20));
+  EXPECT_EQ(table.FieldGetTrim("BEARB_NAME"), GetWinUser().left(20));
+  EXPECT_EQ(table.FIELDGET("FIRSTWRITE").toDate(), QDate::currentDate());
+  EXPECT_EQ(table.FIELDGET("LASTWRITE").toDate(), QDate::currentDate());
+  EXPECT_TRUE(QTime::fromString(table.FieldGetTrim("FIRSTTIME"), "HH:mm:ss").isValid());
+  EXPECT_EQ(table.FieldGetTrim("VERZEICHN"), "");
+  for (const char* sub : {"CAD", "SACHDAT", "TEXTE", "TABELLEN", "MULTIMEDIA"})
+    EXPECT_TRUE(QFileInfo(driveD + "/Projekte/Neubau Nord/" + sub).isDir()) << sub;
+
+  EXPECT_TRUE(shell.PROJEKTCHANGED());
+  EXPECT_EQ(shell.openProjectNames(), QStringList{"Neubau Nord"});
+}
+
+TEST_F(Wizard, FertigChecksTheNameAgainAndNamesAFolderItCannotCreate) {
+  testsupport::writeFile(driveD + "/Datei", "a file where a folder should be");
+  {
+    WDTAPROJEKTNEU w(&shell);
+    next(w, "Alpha");
+    next(w, "D:\\Datei\\CAD");
+    next(w, "D:\\Alpha\\CAD"); // the other folders follow the raster folder
+    for (int page = 4; page <= 7; ++page) w.PB_WEITER();
+    ui::MessageBoxRecorder boxes;
+    w.PB_FERTIG();
+    ASSERT_EQ(boxes.boxes().size(), 1) << "one warning for the one folder";
+    EXPECT_EQ(boxes.captions()[0], "Neues Projekt");
+    EXPECT_TRUE(boxes.texts()[0].startsWith("Das Verzeichnis D:\\Datei\\CAD\\ konnte nicht angelegt werden!"));
+    EXPECT_EQ(projectNames(), QStringList{"Alpha"}) << "the record stays";
+  }
+  WDTAPROJEKTNEU w(&shell);
+  next(w, "Beta");
+  for (int page = 2; page <= 7; ++page) w.PB_WEITER();
+  addProjects({{"BETA", ""}}); // another workstation was quicker
+  ui::MessageBoxRecorder boxes;
+  w.PB_FERTIG();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Das Projekt >Beta< existiert bereits!"));
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "BETA"}));
+  EXPECT_EQ(w.page(), 8);
+}
+
+TEST_F(Wizard, AbbrechenWritesNothingAndSuchenTakesTheChosenFolder) {
+  WDTAPROJEKTNEU w(&shell);
+  next(w, "Gamma");
+  const QString chosen = testsupport::makeTempDir("gewaehlt");
+  testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([&](QFileDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Bitte Verzeichnis wählen");
+    testsupport::chooseFile(d, chosen);
+  }));
+  w.PB_SUCHEN();
+  EXPECT_EQ(w.SLE_NEU(), winpath::toWindows(chosen));
+  w.PB_ABBRUCH();
+  EXPECT_TRUE(projectNames().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(driveD + "/Projekte/Gamma"));
+}
+
+TEST_F(Wizard, TheShellCommandOpensTheWizard) {
+  shell.DATEIPROJEKTNEU();
+  WDTAPROJEKTNEU* w = shell.findChild<WDTAPROJEKTNEU*>();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "Civitect Projekt-Assistent");
+  EXPECT_TRUE(w->isVisible());
+  w->PB_ABBRUCH();
+}
