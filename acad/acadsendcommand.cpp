@@ -26,12 +26,3 @@ void ACADSENDCOMMAND(const QString& line) {
   });
 }
 
-QString lispEscaped(const QString& text) {
-  QString escaped;
-  escaped.reserve(text.size());
-  for (const QChar c : text) {
-    if (c == QLatin1Char('\\') || c == QLatin1Char('"')) escaped += QLatin1Char('\\');
-    escaped += c;
-  }
-  return escaped;
-}

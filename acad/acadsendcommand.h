@@ -3,6 +3,8 @@
 // add-on goes through ACADSENDCOMMAND.
 #include <QString>
 
+#include "lib/cv_acad/cv_acad.h" // lispEscaped
+
 // Hands `line` to AutoCAD's command line, byte for byte as given (the caller
 // ends it with its blank): releases 15 and 16 through the active document's
 // SENDCOMMAND, release 14 through the DDE service "autocad.r14.dde", topic
@@ -11,7 +13,3 @@
 // time-out (counted from the call, the caption read included) is dropped
 // silently.
 void ACADSENDCOMMAND(const QString& line);
-
-// `text` made fit to stand between the double quotes of an AutoLISP string:
-// every backslash and double quote escaped with a backslash.
-QString lispEscaped(const QString& text);

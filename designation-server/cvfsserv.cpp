@@ -66,6 +66,7 @@ void CVFSSERV::POSTINIT() {
     LOGGING((m_server ? QString::fromLatin1(m_server->metaObject()->className()).toUpper() : QString()) +
             QStringLiteral(" initialisiert!"));
     LOGGING(QString::fromLatin1(metaObject()->className()).toUpper() + QStringLiteral(" initialisiert!"));
+    m_popupVisible = false;
   }
   saveStandardErrorHandler(errorBlock());
 }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+#include "designation-server/wexplfstop.h"
+
 class DBCODEUPDATE;
 class KV_LogFile;
 class MyServer;
@@ -29,7 +31,7 @@ class Server;
 // The class id of the server object.
 inline const QString CLSID_CVFSSERV = QStringLiteral("{4764FE89-13CA-45AE-9BB8-BB85FD32965D}");
 
-class CVFSSERV : public QObject {
+class CVFSSERV : public QObject, public PopupOwner {
   Q_OBJECT
   Q_PROPERTY(QObject* APPLICATION READ APPLICATION)
   Q_PROPERTY(QObject* PARENT READ PARENT)
@@ -52,6 +54,8 @@ class CVFSSERV : public QObject {
   Q_PROPERTY(QObject* SERVER READ SERVER)
   Q_PROPERTY(QString CODE_14 READ CODE_14)
   Q_PROPERTY(QString CODE_KRV READ CODE_KRV)
+  Q_PROPERTY(QVariant POPUPVISIBLE READ POPUPVISIBLE WRITE setPOPUPVISIBLE)
+  Q_PROPERTY(QString POPUPSTATUS READ POPUPSTATUS)
 
 public:
   static inline const QString kProgId = QStringLiteral("CVFSServ.Application");
@@ -133,6 +137,25 @@ public:
   Q_INVOKABLE QString SEARCH_CODE_14(const QVariant& code = {});
   Q_INVOKABLE QString SEARCH_CODE_KRV(const QVariant& code = {});
 
+  // The designation explorer popup (popuprequests.cpp, wexplfstop.h).
+  Q_INVOKABLE QString SHOWPOPUP();
+  Q_INVOKABLE QString HIDEPOPUP();
+  QVariant POPUPVISIBLE();
+  void setPOPUPVISIBLE(const QVariant& visible);
+  QString POPUPSTATUS() const;
+  Q_INVOKABLE QObject* CLEARPOPUPWIN();
+  Q_INVOKABLE QObject* REFRESHOBJLIST();
+  WEXPLFSTOP* popup() const { return m_popup.data(); }
+
+  // The symbol library and the new-symbol dialog (symbolrequests.cpp): the
+  // library on the CAD side's five values, answering the server object once
+  // it has closed; NEWCODE 0 without an open profile table, else the
+  // new-symbol dialog's result (1 OK, 2 Cancel or its close box).
+  Q_INVOKABLE QObject* CV_USERLIB(const QVariant& layerKey = {}, const QVariant& size = {},
+                                  const QVariant& divisor = {}, const QVariant& groupCaption = {},
+                                  const QVariant& captionSuffix = {});
+  Q_INVOKABLE int NEWCODE(const QVariant& startKey = {});
+
   // Message and file requests (messagerequests.cpp).
   Q_INVOKABLE void SHOWMESSAGE(const QVariant& type = {}, const QVariant& text = {});
   Q_INVOKABLE QString CV_FILEREAD(const QVariant& fileName = {});
@@ -148,6 +171,12 @@ public:
   QString stationName() const { return m_stationName; }
   // Whether QUIT was called (before the message loop ran too).
   bool quitRequested() const { return m_quitRequested; }
+
+  // PopupOwner
+  void popupHidden() override { m_popupVisible = false; }
+  void popupDestroyed() override;
+  void holdRequests() override;
+  void releaseRequests() override;
 
   // The keys of the registration, in the order they are written, and the
   // keys the unregistration removes, in that order (registration.cpp).
@@ -179,6 +208,8 @@ private:
   QString m_errorMessage;
   std::unique_ptr<dbServerByName> m_server;
   std::unique_ptr<DBCODEUPDATE> m_codeTable;
+  QPointer<WEXPLFSTOP> m_popup;
+  bool m_popupVisible = false;
   std::unique_ptr<KV_LogFile> m_requestLog;
   bool m_logEnabled = false;
   QString m_stationName;

@@ -75,6 +75,7 @@ QObject* CVFSSERV::OPENSERVER(const QVariant&) {
                     {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}});
     m_server = std::make_unique<dbServerByName>(path, true, false, QStringLiteral("DBFCDX"));
     if (table().USED()) table().SETORDER(kCodeOrder);
+    if (m_popup) REFRESHOBJLIST();
   }
   LOGGING(QStringLiteral("ActiveX-Anfrage: OpenServer ") + fileName + QStringLiteral(" Ergebnis: ") +
           (m_server && table().USED() ? QStringLiteral("Erfolg") : QStringLiteral("Fehler")));
@@ -269,6 +270,7 @@ int CVFSSERV::DELETECODE(const QVariant& code) {
   table().COMMIT();
   table().UNLOCK();
   if (!deleted) return 0;
+  if (m_popup) REFRESHOBJLIST();
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "frame/globals/globals.h"
 #include "frame/globals/services.h"
 #include "frame/help/lawtext.h"
+#include "frame/shell/myshellwindow.h"
 #include "frame/shell/projectkey.h"
 #include "lib/cv_server/dbcodetables.h"
 #include "lib/kv_class/typedmessagebox.h"
@@ -225,6 +226,11 @@ QObject* KRV2000::OPENDB(const QVariant& fileName) {
   auto* table = dbServerByName::openForClient<MYCOMDBSERVER>(text(fileName).trimmed(), true, false,
                                                              QStringLiteral("DBFCDX"));
   return table ? automation::handOver(table) : nullptr;
+}
+
+void KRV2000::STARTOBJVW(const QVariant& code, const QVariant& page) {
+  if (auto* shell = qobject_cast<MYSHELLWINDOW*>(APPLICATIONWINDOW()))
+    shell->EXTRASOBJEKTVERWALTUNG(text(code), text(page));
 }
 
 bool KRV2000::WINDOWTOTOP(const QVariant& caption) {

@@ -16,6 +16,8 @@
 #include "acad/acadstart.h"
 #include "balance/flbilindex.h"
 #include "objects/tree/startupchecks.h"
+#include "objects/tree/wdtaobjverw.h"
+#include "objects/windowcommands/objverwcommands.h"
 #include "frame/about/getversion.h"
 #include "frame/application/errorhandler.h"
 #include "frame/application/krv2000.h"
@@ -93,6 +95,8 @@ KRV2000* KRV2000::START() {
   registerProjectExplorer();
   registerProjectDialogs();
   registerProjectWizard();
+  registerObjectManagement();
+  registerObjectCommands();
   settings::registerSettingsDialog();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);

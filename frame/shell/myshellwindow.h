@@ -163,6 +163,13 @@ public:
   // The new-project wizard (its library registers the window class).
   Q_INVOKABLE void DATEIPROJEKTNEU();
   QStringList openProjectNames() const;
+  // Object management (objectmanagement.cpp): the entry, with its password
+  // gate, comes from the object-management library, which installs it; the
+  // password dialog is the window class WDLGOBJVERWSECURITY.
+  using ObjectManagementEntry = std::function<void(MYSHELLWINDOW* shell, const QString& code, const QString& page)>;
+  static void setObjectManagementEntry(ObjectManagementEntry entry);
+  Q_INVOKABLE void EXTRASOBJEKTVERWALTUNG(const QString& code = QString(), const QString& page = QString());
+  Q_INVOKABLE void OBJVERWSECURITY();
   // Data reorganisation (menu "&Datenreorganisation"): deletes the index
   // files it can, leaves REORG.TXT for the next start and ends the program.
   Q_INVOKABLE void EXTRASREORGANISATION();

@@ -25,15 +25,7 @@ void MYDATATABWINDOW::TABRESIZE(int dx, int dy) {
   QWidget* ownerWindow = OWNER() ? OWNER()->window() : window();
   if (ownerWindow && ownerWindow->isMinimized()) return;
   setUpdatesEnabled(false);
-  for (const auto& [control, how] : dynControls()) {
-    if (!control) continue;
-    switch (how) {
-    case X: SETDYNXPOS(control, dx); break;
-    case Y: SETDYNYPOS(control, dy); break;
-    case WIDTH: SETDYNWIDTH(control, dx); break;
-    case HEIGHT: SETDYNHEIGHT(control, dy); break;
-    }
-  }
+  APPLYDYNLAYOUT(dx, dy);
   setUpdatesEnabled(true);
 }
 

@@ -145,9 +145,11 @@ void MYSHELLWINDOW::CLOSEPROJEKT() {
 }
 
 void MYSHELLWINDOW::focusOrOpen(const QString& windowClass) {
-  if (NPROJEKTLADEN()) {
-    NPROJEKTLADEN()->activateWindow();
-    NPROJEKTLADEN()->setFocus();
+  if (QWidget* open = NPROJEKTLADEN()) {
+    // a window in the frame (the explorer) is brought forward there
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) mdiArea()->setActiveSubWindow(sub);
+    open->activateWindow();
+    open->setFocus();
     return;
   }
   ui::dispatchEvent(this, windowClass);

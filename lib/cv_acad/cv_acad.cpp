@@ -49,3 +49,13 @@ QVariant AcadGetProperty(const QString& selector) {
   }
   return valueOf(acad.getPath(path << name));
 }
+
+QString lispEscaped(const QString& text) {
+  QString escaped;
+  escaped.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\\') || c == QLatin1Char('"')) escaped += QLatin1Char('\\');
+    escaped += c;
+  }
+  return escaped;
+}

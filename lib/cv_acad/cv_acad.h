@@ -20,3 +20,7 @@ bool AcadCMD(const QString& command);
 // release keeps them, CAPTION and VERSION from the application. NIL when no
 // AutoCAD runs, the call failed or the selector is unknown.
 QVariant AcadGetProperty(const QString& selector);
+
+// `text` made fit to stand between the double quotes of an AutoLISP string:
+// every backslash and double quote escaped with a backslash.
+QString lispEscaped(const QString& text);

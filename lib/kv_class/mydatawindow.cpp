@@ -490,6 +490,18 @@ void MyDataWindow::REGISTERDYNCONTROL(QWidget* control, DynLayout how) {
   m_dyn.append({control, how});
 }
 
+void MyDataWindow::APPLYDYNLAYOUT(int dx, int dy) {
+  for (const auto& [control, how] : m_dyn) {
+    if (!control) continue;
+    switch (how) {
+    case X: SETDYNXPOS(control, dx); break;
+    case Y: SETDYNYPOS(control, dy); break;
+    case WIDTH: SETDYNWIDTH(control, dx); break;
+    case HEIGHT: SETDYNHEIGHT(control, dy); break;
+    }
+  }
+}
+
 QSize MyDataWindow::designSize() const {
   return m_designSize.isValid() ? m_designSize : m_form->size();
 }

@@ -90,6 +90,9 @@ public:
   // designed distance to the right and bottom edges relative to it.
   QSize designSize() const;
   void setDesignSize(const QSize& size) { m_designSize = size; }
+  // Moves and resizes the registered controls by the change (dx, dy) of the
+  // form's size against the size it was designed for.
+  void APPLYDYNLAYOUT(int dx, int dy);
 
   // Writes the buffer's edits under the record lock. A refused lock shows
   // "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!" and

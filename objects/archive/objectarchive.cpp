@@ -85,7 +85,7 @@ bool writeObjectArchive(ObjectWindowHost& host, const QString& archive, QString*
 
 QString exportObject(ObjectWindowHost& host) {
   MyServer* table = host.objectTable();
-  if (!table || !table->USED()) return {};
+  if (!table || !table->USED() || table->Eof()) return {}; // the root: no object to export
   QWidget* owner = host.hostWindow();
   const QString code = trimmedRight(table->FIELDGET(QStringLiteral("CODE_NR")).toString());
 

@@ -38,6 +38,7 @@ QString drawCommandLine(const dbGeneralDBServer& table) {
 QString drawObject(QWidget* owner, const dbGeneralDBServer& table) {
   QString line;
   try {
+    if (table.Eof()) return {}; // the root: no object
     line = drawCommandLine(table);
     if (line.isEmpty()) {
       ui::warningBox(owner, QStringLiteral("Objekt zeichnen"),

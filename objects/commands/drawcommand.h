@@ -21,5 +21,6 @@ QString drawCommandLine(const dbGeneralDBServer& table);
 // AutoCAD to the front. An object with neither a kind nor its own command is
 // not sent: a warning names it. An error raised on the way is shown as the
 // warning "Beim Zeichnen des Objektes ist ein Fehler aufgetreten." with its
-// description. Returns the line sent, "" when none was.
+// description. With no object current (the root) nothing happens. Returns
+// the line sent, "" when none was.
 QString drawObject(QWidget* owner, const dbGeneralDBServer& table);

@@ -7,7 +7,7 @@
 
 void changeKeyNumber(ObjectWindowHost& host) {
   MyServer* table = host.objectTable();
-  if (!table || !table->USED()) return;
+  if (!table || !table->USED() || table->Eof()) return; // the root has no key number
   const int recno = table->RECNO();
   if (!host.saveQuestion()) return;
 

@@ -45,11 +45,15 @@ QStringList lineTypeNames(const QStringList& files) {
 
 QStringList READLINETYPES() {
   const QVariant path = ACADGETPROP(QStringLiteral("SUPPORTPATH"));
-  const QStringList folders =
-      StrArr(path.typeId() == QMetaType::QString ? path.toString() : QString(), QStringLiteral(";")).ASTRINGS();
+  return READLINETYPES(
+      StrArr(path.typeId() == QMetaType::QString ? path.toString() : QString(), QStringLiteral(";")).ASTRINGS());
+}
+
+QStringList READLINETYPES(const QStringList& folders) {
   const QVariant measurement = ACADGETVARIABLE(QStringLiteral("MEASUREMENT"));
+  // AutoCAD gives up with false: counted as metric.
   bool numeric = false;
-  int value = measurement.typeId() == QMetaType::Bool ? 1 : measurement.toInt(&numeric);
-  if (measurement.typeId() != QMetaType::Bool && !numeric) value = 1;
+  int value = measurement.typeId() == QMetaType::Bool ? 0 : measurement.toInt(&numeric);
+  if (!numeric) value = 1;
   return lineTypeNames(lineTypeFiles(folders, value));
 }

@@ -23,3 +23,5 @@ QStringList lineTypeNames(const QStringList& files);
 // give (it stays busy past the time-out) counts as metric, the usual setting
 // of the planners this program is made for.
 QStringList READLINETYPES();
+// The same with the support folders already read.
+QStringList READLINETYPES(const QStringList& supportFolders);

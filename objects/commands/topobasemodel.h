@@ -1,22 +1,16 @@
 #pragma once
 // The Topobase display model of the object table (the button "Topobase").
-//
-// The Topobase exchange library, libCV_TB26.so in the work folder, makes its
-// dialogs by class name: it exports
-//   extern "C" QWidget* CV_TB26_CreateDialog(const char* className, QWidget* owner,
-//                                            const QVariantList* arguments);
-// which answers the new dialog, or null for a class it does not have.
+// The dialog lives in the Topobase exchange library, loaded by name from the
+// work folder (frame/globals/optionallibrary.h), which registers its window
+// classes; wdlgTBDA is built by class name.
 #include <QString>
 #include <QVariantList>
 
 class QWidget;
 
-inline constexpr char kTopobaseLibrary[] = "libCV_TB26.so";
-inline constexpr char kTopobaseCreateSymbol[] = "CV_TB26_CreateDialog";
-
-// Makes a dialog of the Topobase exchange library by class name, with
-// `arguments` after the owner. When the library or the class is missing,
-// the warning of text 60801 names what is missing and the result is null.
+// Builds a window class of the Topobase exchange library with `arguments`
+// after the owner. A missing library or class gets the warning of text
+// 60801 naming it; the result is then null.
 QWidget* createTopobaseDialog(const QString& className, QWidget* owner, const QVariantList& arguments);
 
 // WRITETOTB: asks the Topobase password; when the answer, trimmed, is not

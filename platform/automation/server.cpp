@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QThread>
+#include <utility>
 
 #include "platform/automation/classregistry.h"
 #include "platform/automation/dispatcher.h"
@@ -215,7 +216,19 @@ void Server::reply(const QDBusMessage& message, const Result& result) {
   m_connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*wire))));
 }
 
+void Server::releaseRequests() {
+  if (m_holds == 0 || --m_holds > 0) return;
+  // Served from the event loop, in their order, as if they came now.
+  const QList<QDBusMessage> held = std::exchange(m_held, {});
+  for (const QDBusMessage& message : held)
+    QMetaObject::invokeMethod(this, [this, message] { serve(message); }, Qt::QueuedConnection);
+}
+
 void Server::serve(const QDBusMessage& message) {
+  if (m_holds > 0) {
+    m_held.append(message);
+    return;
+  }
   ++m_serving;
   dispatch(message);
   if (--m_serving == 0 && m_shutDownPending) finishShutDown();

@@ -4,14 +4,15 @@
 // id. It stands where the COM component of a local server stood: start-up,
 // the interactive flag, the lock, shut-down.
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
 #include "platform/automation/value.h"
 
-class QDBusMessage;
 class QDBusServiceWatcher;
 
 namespace automation {
@@ -54,6 +55,14 @@ public:
   void unlock() { if (m_locks > 0) --m_locks; }
   bool isLocked() const { return m_locks > 0; }
 
+  // While held (the calls nest), calls that arrive wait in their order and
+  // are served once the last hold is let go: work that lets events through
+  // (a long build) is never entered by a client's request.
+  void holdRequests() { ++m_holds; }
+  void releaseRequests();
+  bool requestsHeld() const { return m_holds > 0; }
+  int heldRequestCount() const { return int(m_held.size()); }
+
   QString busName() const { return m_busName; }
   QString classId() const { return m_classId; }
   QObject* root() const { return m_root; }
@@ -93,6 +102,8 @@ private:
   bool m_started = false;
   int m_serving = 0;              // calls being served (nested while a member waits)
   bool m_shutDownPending = false;
+  int m_holds = 0;
+  QList<QDBusMessage> m_held;     // calls that arrived while held
   bool m_interactive = true;
   int m_locks = 0;
   std::unique_ptr<ServerNode> m_node;

@@ -439,9 +439,12 @@ void registerProjectExplorer() {
       QMdiSubWindow* sub = frame->addChildWindow(explorer);
       sub->setAttribute(Qt::WA_DeleteOnClose);
       sub->setWindowIcon(explorer->windowIcon());
-      // as large as the frame allows, up to the explorer's own size
-      const QSize room = frame->mdiArea()->viewport()->size();
-      sub->resize(qMin(room.width(), 860), qMin(room.height(), 540));
+      // as large as the frame allows (a frame not laid out yet allows all),
+      // up to the explorer's own size
+      QSize size(860, 540);
+      if (const QSize room = frame->mdiArea()->viewport()->size(); frame->isVisible() && room.width() > 320)
+        size = size.boundedTo(room);
+      sub->resize(size);
       sub->show();
     } else {
       explorer->setAttribute(Qt::WA_DeleteOnClose);

@@ -382,6 +382,73 @@ ICONS = {
 }
 
 
+# The designation explorer's tree (and object management's): the root, the
+# fifteen sections of the plan-sign ordinance in their map colours, and the
+# nine pictures of the icon library.
+PLANZV_COLOURS = ["#e57373", "#ef9a9a", "#ffb74d", "#ba68c8", "#9e9e9e", "#fff176", "#4dd0e1", "#ffd54f",
+                  "#81c784", "#64b5f6", "#a1887f", "#aed581", "#7986cb", "#f48fb1", "#90a4ae"]
+
+
+def objects_root():
+    return (tree_of_boxes() + '<circle cx="25" cy="7" r="5" fill="#c62828" stroke="#7f0000"/>'
+            + text(25, 10, "C", 8))
+
+
+def plan_section(number):
+    return (f'<rect x="2" y="2" width="28" height="28" rx="3" fill="{PLANZV_COLOURS[number - 1]}" '
+            'stroke="#37474f" stroke-width="2"/>' + text(16, 23, str(number), 18, "#212121"))
+
+
+def house():
+    return ('<path d="M4 15L16 4l12 11" fill="none" stroke="#8d2f1f" stroke-width="3"/>'
+            '<rect x="8" y="14" width="16" height="14" fill="#ffcc80" stroke="#6d4c41" stroke-width="1.5"/>'
+            '<rect x="14" y="19" width="5" height="9" fill="#6d4c41"/>')
+
+
+def tree():
+    return ('<rect x="14" y="19" width="4" height="10" fill="#6d4c41"/>'
+            + circle(16, 13, 10, "#66bb6a", "#2e7d32"))
+
+
+def car():
+    return ('<path d="M4 19l3-7h18l3 7v5H4z" fill="#42a5f5" stroke="#0d47a1" stroke-width="1.5"/>'
+            '<rect x="9" y="13" width="14" height="5" fill="#e3f2fd"/>'
+            + circle(10, 24, 3, "#263238", "#000") + circle(22, 24, 3, "#263238", "#000"))
+
+
+def street_lamp():
+    return ('<path d="M12 29V6h8" fill="none" stroke="#455a64" stroke-width="2.5"/>'
+            '<path d="M18 6h8l-2 5h-4z" fill="#ffee58" stroke="#f9a825" stroke-width="1.2"/>')
+
+
+def bench_furniture():
+    return ('<rect x="4" y="12" width="24" height="5" fill="#a1887f" stroke="#5d4037"/>'
+            '<rect x="4" y="6" width="24" height="4" fill="#bcaaa4" stroke="#5d4037"/>'
+            '<path d="M7 17v10M25 17v10" stroke="#5d4037" stroke-width="2.5"/>')
+
+
+def person():
+    return (circle(16, 7, 4.5, "#ffcc80", "#6d4c41")
+            + '<path d="M16 12v10M8 16h16M16 22l-6 8M16 22l6 8" stroke="#1565c0" stroke-width="3" fill="none"/>')
+
+
+def swept_path():
+    return ('<path d="M4 28C6 14 14 6 28 4" fill="none" stroke="#546e7a" stroke-width="2"/>'
+            '<path d="M10 29C12 19 18 12 29 10" fill="none" stroke="#546e7a" stroke-width="2" stroke-dasharray="3 2"/>'
+            '<rect x="20" y="2" width="8" height="5" fill="#ef5350" transform="rotate(-15 24 4)"/>')
+
+
+def turning_area():
+    return ('<path d="M4 28V14a12 12 0 0 1 24 0v14" fill="none" stroke="#546e7a" stroke-width="2.5"/>'
+            '<path d="M10 28V14a6 6 0 0 1 12 0v14" fill="none" stroke="#90a4ae" stroke-width="1.5"/>'
+            '<path d="M16 6l-3 3M16 6l3 3" stroke="#ef5350" stroke-width="2"/>')
+
+
+ICONS.update({"ICOFS2": (16, objects_root), "ICOKORVA": (16, civitect_logo), "ICOHAUS": (16, house),
+              "ICOBAUM": (16, tree), "ICOAUTO": (16, car), "ICOLEUCHTE": (16, street_lamp),
+              "ICOMOEBEL": (16, bench_furniture), "ICOMENSCH": (16, person),
+              "ICOSCHLEPPKURVE": (16, swept_path), "ICOWENDEANLAGE": (16, turning_area)})
+ICONS.update({f"ICOPLANZV{n:02d}": (16, (lambda n=n: plan_section(n))) for n in range(1, 16)})
 # The project explorer, the load dialog and the project window's tabs: a
 # folder per category, open or closed, with the category's emblem; one sheet
 # with the emblem per file of a category.

@@ -247,7 +247,8 @@ TEST_F(ServerTest, StartedByHandIsInteractiveLockedAndEndsOnQuit) {
   p.start(program, {});
   ASSERT_TRUE(testsupport::waitUntil("CVFSServ on the bus", [] { return serverRunning(); }))
       << p.readAllStandardError().toStdString();
-  const Result bound = automation::getActiveObject(QStringLiteral("CVFSServ.Application"));
+  // Bound as the main program binds it to end it (the ProgID in upper case).
+  const Result bound = automation::getActiveObject(QStringLiteral("CVFSSERV.Application"));
   ASSERT_TRUE(bound.ok()) << bound.error->description.toStdString();
   const Object server = Object::from(bound.value);
   EXPECT_EQ(get(server, "INTERACTIVE"), QVariant(true));

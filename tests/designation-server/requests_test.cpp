@@ -6,11 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include "platform/ui/messagebox.h"
 #include "tests/designation-server/serverfixture.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 using namespace cvfstest;
 using automation::Object;
@@ -125,4 +127,47 @@ TEST_F(ServerTest, WithoutTablesRequestsAnswerEmptyAndSayWhy) {
   const QStringList log = logTexts(logFile(QFileInfo(program).absolutePath()));
   EXPECT_TRUE(log.contains(QStringLiteral("ActiveX-Anfrage: OpenServer  Ergebnis: Fehler"))) << log.join('\n').toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral(" initialisiert!"))) << log.join('\n').toStdString();
+}
+
+// The popup's requests against the server program with the stand-in AutoCAD.
+TEST_F(ServerTest, PopupRequestsShowHideAndTellTheState) {
+  qputenv("ACAD_STANDIN_JOURNAL", (testsupport::homeDir() + QStringLiteral("/acad-standin.journal")).toUtf8());
+  QProcess reg;
+  reg.start(QStringLiteral(ACAD_STANDIN_PROGRAM), {QStringLiteral("/REGSERVER"), QStringLiteral("/RELEASE:16")});
+  ASSERT_TRUE(testsupport::waitForEnd(reg, QStringLiteral("the stand-in's registration")));
+  const QString program = preparedWorkFolder();
+  const Object server = startThroughRegistration(program);
+  ASSERT_FALSE(server.isNull());
+  const auto get = [&](const char* name) { return server.get(QString::fromLatin1(name)).value.toString(); };
+
+  EXPECT_EQ(get("POPUPVISIBLE"), QStringLiteral("0"));
+  EXPECT_EQ(get("POPUPSTATUS"), QString());
+  EXPECT_EQ(call(server, "HIDEPOPUP"), QStringLiteral("1"));
+  EXPECT_EQ(get("ERRORMESSAGE"), QStringLiteral("Objektliste ist nicht geöffnet"));
+  EXPECT_TRUE(server.invoke(QStringLiteral("REFRESHOBJLIST")).ok());
+  EXPECT_EQ(call(server, "SHOWPOPUP"), QStringLiteral("1"));
+  EXPECT_EQ(get("POPUPVISIBLE"), QStringLiteral("1"));
+  EXPECT_EQ(get("POPUPSTATUS"), QStringLiteral("1"));
+  EXPECT_TRUE(server.invoke(QStringLiteral("REFRESHOBJLIST")).ok());
+  EXPECT_EQ(call(server, "HidePopup"), QStringLiteral("1"));
+  EXPECT_EQ(get("ERRORMESSAGE"), QString());
+  EXPECT_EQ(get("POPUPVISIBLE"), QStringLiteral("0"));
+  EXPECT_EQ(get("POPUPSTATUS"), QStringLiteral("1")); // hidden, not minimised
+  // Writing the flag shows nothing.
+  server.put(QStringLiteral("PopupVisible"), true);
+  EXPECT_EQ(get("POPUPVISIBLE"), QStringLiteral("1"));
+  EXPECT_EQ(call(server, "SHOWPOPUP"), QStringLiteral("1"));
+  // A request after the popup was built sees the profile table in place.
+  EXPECT_EQ(call(server, "SEEK", {QStringLiteral("0101000000")}), QStringLiteral("1"));
+  quit(server);
+
+  const QStringList log = logTexts(logFile(QFileInfo(program).absolutePath()));
+  for (const char* line : {"ActiveX-Anfrage: Popupvisible lesen", "ActiveX-Anfrage: Popupvisible lesen Ergebnis: 0",
+                           "ActiveX-Anfrage: HidePopup", "ActiveX-Anfrage: HidePopup Ergebnis: 1",
+                           "ActiveX-Anfrage: RefreshObjList", "ActiveX-Anfrage: ShowPopup",
+                           "ActiveX-Anfrage: ShowPopup Ergebnis: 1", "ActiveX-Anfrage: PopupVisible setzen Ein",
+                           "ActiveX-Anfrage: Popupvisible lesen Ergebnis: 1"})
+    EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << " in:\n" << log.join('\n').toStdString();
+  EXPECT_EQ(log.filter(QStringLiteral("ActiveX-Anfrage: RefreshObjList")).size(), 2);
+  EXPECT_TRUE(boxes().isEmpty());
 }

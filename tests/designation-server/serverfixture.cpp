@@ -28,6 +28,12 @@ void ServerTest::TearDown() {
   // A server a test left behind must not outlive it.
   const auto pid = QDBusConnection::sessionBus().interface()->servicePid(busName());
   if (pid.isValid() && pid.value() > 0) ::kill(pid_t(pid.value()), SIGKILL);
+  // So must the stand-in AutoCAD that a popup started.
+  const automation::Result acad = automation::getActiveObject(QStringLiteral("AutoCAD.Application"));
+  if (!acad.ok()) return;
+  const auto acadPid =
+      QDBusConnection::sessionBus().interface()->servicePid(automation::Object::from(acad.value).service());
+  if (acadPid.isValid() && acadPid.value() > 0) ::kill(pid_t(acadPid.value()), SIGKILL);
 }
 
 QProcessEnvironment ServerTest::environment() const {

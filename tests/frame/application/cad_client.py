@@ -33,7 +33,10 @@ def expect_error(what, kind, function):
 
 
 def point_imports():
-    """The running point-import stand-ins (their program is IMPPOINT)."""
+    """The point-import stand-ins (their program is IMPPOINT) running for this
+    test: those with its CIVITECT_HOME. Other tests and other checkouts may run
+    their own at the same time."""
+    home = ("CIVITECT_HOME=" + os.environ.get("CIVITECT_HOME", "")).encode()
     found = 0
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
@@ -41,9 +44,13 @@ def point_imports():
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 argv0 = f.read().split(b"\0")[0]
+            if not argv0.endswith(b"/IMPPOINT"):
+                continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environment = f.read().split(b"\0")
         except OSError:
             continue
-        if argv0.endswith(b"/IMPPOINT"):
+        if home in environment:
             found += 1
     return found
 

@@ -162,7 +162,7 @@ TEST_F(ObjectTable, DemoMasterIsAConsistentTreeOfPlanSigns) {
       EXPECT_FALSE(master.FieldGetTrim("RECHT").isEmpty());
     }
   }
-  EXPECT_EQ(groups, 15) << "the sections of the plan-sign ordinance";
+  EXPECT_EQ(groups, 16) << "the sections of the plan-sign ordinance and the symbol library's layer";
   EXPECT_EQ(kinds, (QSet<int>{1, 2, 3}));
   EXPECT_GE(codes.size(), 100);
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/objects/objecthost.h"
+#include "tests/lib/cv_server/demomaster.h"
 #include "tests/support/modal.h"
 
 using objecttest::Host;
@@ -202,6 +203,14 @@ TEST_F(ObjectArchive, AFullFileSystemOffersAnotherChoice) {
   EXPECT_FALSE(QFileInfo::exists("/proc/y.FED"));
 }
 
+TEST_F(ObjectArchive, TheRootHasNoObjectToExport) {
+  host->selectTreeItem("CVNTROOT");
+  EXPECT_TRUE(exportObject(*host).isEmpty()); // no file dialog
+  QString error;
+  EXPECT_FALSE(writeObjectArchive(*host, out.filePath("x.FED"), &error));
+  EXPECT_TRUE(entriesOf(out.path()).isEmpty());
+}
+
 TEST_F(ObjectArchive, ImportHandsEveryRecordToNewWithTheValuesByFieldName) {
   const QString archive = out.filePath("0101000001.FED");
   QString error;
@@ -294,4 +303,33 @@ TEST_F(ObjectArchive, ArchivesThatImportNothing) {
     EXPECT_FALSE(QFileInfo::exists("/tmp/evil.DBF")) << c.what;
     EXPECT_TRUE(leftovers(temp.path()).isEmpty()) << c.what;
   }
+}
+
+TEST(DemoProfileArchive, AnObjectOfTheDemoProfileGoesOutAndComesBackWhole) {
+  QTemporaryDir work, out;
+  installDemoMaster(work.path());
+  Host host(work.filePath("CIVITECT.DBF"));
+  host.selectTreeItem("0104000000");
+  ASSERT_EQ(host.currentCode(), "0104000000");
+  const QString archive = out.filePath("0104000000.FED");
+  QString error;
+  ASSERT_TRUE(writeObjectArchive(host, archive, &error)) << error.toStdString();
+  EXPECT_EQ(unzipNames(archive), QStringList({"0104000000.DBF", "0104000000.FPT"}));
+  QTemporaryDir look;
+  run("unzip", {"-q", archive, "-d", look.path()});
+  EXPECT_EQ(run("/usr/bin/python3", {"-c",
+                                     "import sys, dbfread\n"
+                                     "rows = list(dbfread.DBF(sys.argv[1], encoding='cp1252'))\n"
+                                     "print(len(rows), rows[0]['CODE_NR'], rows[0]['HPNAME'])\n",
+                                     look.filePath("0104000000.DBF")}),
+            "1 0104000000 ANSI31,_O\n");
+
+  EXPECT_EQ(readObjectArchive(host, archive), 1);
+  ASSERT_EQ(host.newCalls.size(), 1);
+  EXPECT_EQ(host.newCalls[0].key, "0104000000");
+  MyServer* table = host.objectTable();
+  const QVariantList& values = host.newCalls[0].values;
+  ASSERT_EQ(values.size(), table->FCOUNT());
+  for (int i = 1; i <= table->FCOUNT(); ++i)
+    EXPECT_EQ(values[i - 1], table->FIELDGET(i)) << table->FIELDNAME(i).toStdString();
 }

@@ -175,6 +175,16 @@ TEST_F(ObjectCommands, NewKeyNumberStopsWhenTheSaveQuestionIsCancelled) {
   EXPECT_EQ(host->stores, 0);
 }
 
+TEST_F(ObjectCommands, TheRootHasNothingToDrawOrRenumber) {
+  host->selectTreeItem("CVNTROOT");
+  ASSERT_TRUE(host->objectTable()->Eof());
+  ui::MessageBoxRecorder boxes;
+  EXPECT_TRUE(drawObject(host.get(), *host->objectTable()).isEmpty());
+  changeKeyNumber(*host); // no input dialog: the answerer would be missing
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(host->saveQuestions, 0);
+}
+
 TEST_F(ObjectCommands, ThePointTableHoldsPointsAndAreasWithSymbols) {
   {
     MyServer edit(path, true);
@@ -213,6 +223,18 @@ protected:
   void SetUp() override { makeWorkFolder(iniWithTimeout(2)); }
 };
 
+// A work folder without AutoCAD, as for the Topobase button.
+class LineTypesWithoutAutoCad : public TopobaseModel {};
+
+TEST_F(LineTypesWithoutAutoCad, TheDrawingCountsAsMetric) {
+  // No AutoCAD: MEASUREMENT gives up after the time-out.
+  QTemporaryDir dir;
+  fillSupportFolder(dir.path());
+  const QStringList types = READLINETYPES(QStringList{winpath::toWindows(dir.path())});
+  EXPECT_TRUE(types.contains("ISODASH"));
+  EXPECT_FALSE(types.contains("INCHDASH"));
+}
+
 TEST_F(TopobaseModel, AnEmptyPasswordOpensNothing) {
   ui::MessageBoxRecorder boxes;
   testsupport::ModalAnswerer answerer(typeInto("   "));
@@ -225,8 +247,8 @@ TEST_F(TopobaseModel, AMissingLibraryIsNamedInTheWarning) {
   testsupport::ModalAnswerer answerer(typeInto("geheim"));
   EXPECT_EQ(WRITETOTB(nullptr, "C:\\X\\OBJEKTE.DBF"), nullptr);
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.boxes()[0].text,
-            gcDBKPath + "libCV_TB26.so ist nicht vorhanden!\r\nBitte installieren Sie Civitect neu!");
+  EXPECT_TRUE(boxes.boxes()[0].text.contains("libCV_TB26.so ist nicht vorhanden!\r\nBitte installieren Sie Civitect neu!"))
+      << boxes.boxes()[0].text.toStdString();
 }
 
 TEST_F(TopobaseModel, TheDialogIsMadeByClassNameWithTablePathAndPassword) {
@@ -243,7 +265,7 @@ TEST_F(TopobaseModel, TheDialogIsMadeByClassNameWithTablePathAndPassword) {
   // A class the library does not have: the warning names it.
   EXPECT_EQ(createTopobaseDialog("wdlgNix", nullptr, {}), nullptr);
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("wdlgNix (")) << boxes.boxes()[0].text.toStdString();
+  EXPECT_TRUE(boxes.boxes()[0].text.startsWith("libCV_TB26.so: wdlgNix")) << boxes.boxes()[0].text.toStdString();
 }
 
 class DrawAndLineTypes : public StandinFixture {

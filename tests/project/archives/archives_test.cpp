@@ -178,6 +178,24 @@ TEST_F(Archives, AnExistingNameIsImportedOnlyWhenWantedWithTodaysDate) {
   EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", "Alpha (" + today + ")"}));
 }
 
+TEST_F(Archives, ANameThatOnlyBeginsLikeAProjectIsNoDuplicate) {
+  {
+    MyServer table("PROJEKTE", true, false, "DBFCDX");
+    testsupport::ModalAnswerer answerer(fileAnswer(exports + "/Beta.PED"));
+    ui::MessageBoxRecorder boxes;
+    projectarchives::exportCurrentProject(&owner, table, "Beta");
+  }
+  {
+    PM_DB table;
+    ASSERT_TRUE(table.SEEKEXACT("BETA"));
+    table.P_NAME(QString("Beta Nord"));
+    ASSERT_TRUE(table.COMMIT());
+  }
+  importFile(exports + "/Beta.PED");
+  EXPECT_TRUE(lastBoxes.isEmpty()) << "Beta is not Beta Nord: " << lastBoxes.join('|').toStdString();
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta Nord", "Beta"}));
+}
+
 TEST_F(Archives, AnOlderNtxTableInADottedFolderImportsItsNameField) {
   const QString folder = exports + "/alte.daten";
   QDir().mkpath(folder);

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "project/explorer/mnuprojektexplorer.h"
 #include "project/explorer/projektexplorer.h"
 #include "project/window/wdtapm.h"
+#include "project/wizard/wdtaprojektneu.h"
 #include "tests/project/projectworkfolder.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -307,4 +309,33 @@ TEST_F(Explorer, RebuildsWithinASecondAfterTheTableChanged) {
     click(e, category(e, "Neu", "Zeichnungen"));
     shell->grab().save(screens + "/explorer.png");
   }
+}
+
+TEST_F(Explorer, ShowsTheDemoProjectsAndTheDemoProposesItsProjectsFolder) {
+  QProcess demo;
+  demo.start(DEMOPROJECTS_PROGRAM, {dbk});
+  ASSERT_TRUE(testsupport::waitForEnd(demo, "demoprojects"));
+  ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Bebauungsplan Altstadt Nord", "Flächennutzungsplan 2030",
+                                                    "Gewerbegebiet Müllerstraße"}));
+  EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, "PROJEKT_PFAD"),
+            MAKEABSOLUTEPATH(winpath::toWindows(QDir::cleanPath(dbk + "/../PROJEKTE"))));
+}
+
+TEST_F(Explorer, TheContextMenuRunsTheExplorersAndTheShellsCommands) {
+  registerProjectWizard();
+  addProjects({{"Alpha", ""}});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  e->contextMenu()->action(e->contextMenu()->MENUGETID("DATEIPROJEKTNEU"))->trigger();
+  WDTAPROJEKTNEU* wizard = shell->findChild<WDTAPROJEKTNEU*>();
+  ASSERT_NE(wizard, nullptr) << "the shell's DATEIPROJEKTNEU opened the wizard";
+  wizard->PB_ABBRUCH();
+  click(e, category(e, "Alpha", "Texte"));
+  e->contextMenu()->action(6235)->trigger(); // "Projekt &öffnen"
+  ASSERT_NE(projectWindow(), nullptr);
+  EXPECT_EQ(projectWindow()->windowTitle(), "Alpha");
+  EXPECT_EQ(projectWindow()->tab(), "TAB_INFO");
 }

@@ -240,3 +240,16 @@ TEST_F(Wizard, TheShellCommandOpensTheWizard) {
   EXPECT_TRUE(w->isVisible());
   w->PB_ABBRUCH();
 }
+
+TEST_F(Wizard, TheNameIsStoredWithoutSurroundingBlanksSoTheProjectOpens) {
+  auto* w = new WDTAPROJEKTNEU(&shell);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  next(*w, "  Delta  ");
+  EXPECT_EQ(w->SLE_NEU(), "D:\\Projekte\\Delta\\CAD");
+  for (int page = 2; page <= 7; ++page) w->PB_WEITER();
+  ui::MessageBoxRecorder boxes;
+  w->PB_FERTIG();
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+  EXPECT_EQ(projectNames(), QStringList{"Delta"});
+  EXPECT_EQ(shell.openProjectNames(), QStringList{"Delta"});
+}

@@ -1,0 +1,144 @@
+// Building the object tree of a profile of 10,000 objects (INITDATA of the
+// object-management window: every record read in the parent order, an item
+// per object, each under its parent) against a plain scan of the same table
+// that reads the same three fields of every record in the same order and
+// builds nothing. The counter "ratio" of BM_PairedRatio is tree / scan.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+#include "frame/globals/globals.h"
+#include "frame/shell/myshellwindow.h"
+#include "lib/cv_server/dbobjprof.h"
+#include "lib/cv_server/dbobjverw.h"
+#include "lib/kv_server/dictionarysource.h"
+#include "objects/tree/wdtaobjverw.h"
+#include "platform/winpath/winpath.h"
+
+namespace {
+
+WDTAOBJVERW* g_window = nullptr;
+dbObjVerw* g_scan = nullptr;
+
+// The objects: 15 sections with 20 groups of 33 objects each (10,215).
+bool fillTable(const QString& base) {
+  dbObjVerw t(base, QVariant(false));
+  if (!t.USED()) return false;
+  t.SUSPENDNOTIFICATION();
+  auto add = [&](const QString& code, const QString& parent, const QString& name) {
+    if (!t.APPEND()) return false;
+    t.putNewRecordDefaults();
+    t.FIELDPUT(QStringLiteral("CODE_NR"), code);
+    t.FIELDPUT(QStringLiteral("PARENT_ID"), parent);
+    t.FIELDPUT(QStringLiteral("TYPUS"), name);
+    t.FIELDPUT(QStringLiteral("FLAECHE"), 1);
+    return t.COMMIT();
+  };
+  for (int s = 1; s <= 15; ++s) {
+    const QString section = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
+    if (!add(section + QStringLiteral("00000000"), QStringLiteral("0000000000"), QStringLiteral("Abschnitt ") + section))
+      return false;
+    for (int g = 1; g <= 20; ++g) {
+      const QString group = section + QStringLiteral("%1").arg(g, 3, 10, QLatin1Char('0'));
+      if (!add(group + QStringLiteral("00000"), section + QStringLiteral("00000000"), QStringLiteral("Gruppe ") + group))
+        return false;
+      for (int o = 1; o <= 33; ++o)
+        if (!add(group + QStringLiteral("%1").arg(o, 5, 10, QLatin1Char('0')), group + QStringLiteral("00000"),
+                 QStringLiteral("Planzeichen %1 der Gruppe %2").arg(o).arg(group)))
+          return false;
+    }
+  }
+  return true;
+}
+
+int countItems(QTreeWidgetItem* item) {
+  int n = 0;
+  for (int i = 0; i < item->childCount(); ++i) n += 1 + countItems(item->child(i));
+  return n;
+}
+
+qint64 scanOnce() {
+  qint64 sum = 0;
+  g_scan->TURBOEIN();
+  g_scan->SETORDER(QStringLiteral("PARENTID"));
+  for (g_scan->GOTOP(); !g_scan->Eof(); g_scan->SKIP(1)) {
+    sum += g_scan->FieldGetTrim(QStringLiteral("CODE_NR")).size();
+    sum += g_scan->FieldGetTrim(QStringLiteral("PARENT_ID")).size();
+    sum += g_scan->FieldGetTrim(QStringLiteral("TYPUS")).size();
+  }
+  g_scan->SETORDER(QStringLiteral("CODE_NR"));
+  g_scan->TURBOAUS();
+  return sum;
+}
+
+void BM_TreeBuild(benchmark::State& state) {
+  for (auto _ : state) g_window->INITDATA();
+}
+BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainScan(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(scanOnce());
+}
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both in turn, each timed on its own, so that a changing machine load falls
+// on both alike.
+void BM_PairedRatio(benchmark::State& state) {
+  qint64 tree = 0, scan = 0;
+  QElapsedTimer clock;
+  for (auto _ : state) {
+    clock.start();
+    g_window->INITDATA();
+    tree += clock.nsecsElapsed();
+    clock.start();
+    benchmark::DoNotOptimize(scanOnce());
+    scan += clock.nsecsElapsed();
+  }
+  const double n = double(state.iterations());
+  state.counters["tree_ms"] = double(tree) / n / 1e6;
+  state.counters["scan_ms"] = double(scan) / n / 1e6;
+  state.counters["ratio"] = scan > 0 ? double(tree) / double(scan) : 0.0;
+}
+BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir home, work;
+  qputenv("CIVITECT_HOME", home.path().toUtf8());
+  QFile source(QStringLiteral(CIVITECT_DICTIONARY));
+  QList<DictionaryTable> tables;
+  QString error;
+  if (!source.open(QIODevice::ReadOnly) || !parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error) ||
+      !writeDictionary(tables, work.path(), error)) {
+    std::fprintf(stderr, "objtree_bench: dictionary: %s\n", qPrintable(error));
+    return 2;
+  }
+  QDir::setCurrent(work.path());
+  INITGLOBALS(winpath::toWindows(work.path()));
+  const QString base = GetCurrentProfile(); // the profile "Standard", empty
+  if (base.isEmpty() || !fillTable(base)) {
+    std::fprintf(stderr, "objtree_bench: cannot fill the profile table\n");
+    return 2;
+  }
+  MYSHELLWINDOW shell;
+  dbObjVerw windowTable(base), scanTable(base);
+  WDTAOBJVERW window(&shell, {}, {}, &windowTable);
+  g_window = &window;
+  g_scan = &scanTable;
+  std::printf("objects in the table: %d, items in the tree: %d\n", windowTable.RECCOUNT(),
+              int(window.tree()->topLevelItemCount() ? countItems(window.tree()->topLevelItem(0)) : 0));
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_window = nullptr;
+  DESTROYGLOBALS();
+  return 0;
+}

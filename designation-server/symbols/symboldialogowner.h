@@ -1,0 +1,28 @@
+#pragma once
+// What the symbol library and the new-symbol dialog need of the server
+// object that opens them: the open object-profile table, its folder, the
+// table's re-opening, the popup's refresh and the report of a drawing the
+// thumbnail cannot show. The server object implements it; the dialogs hold
+// no other reference to it.
+#include <QString>
+
+class MyServer;
+class QWidget;
+
+class SymbolDialogOwner {
+public:
+  virtual ~SymbolDialogOwner() = default;
+
+  // The open object-profile table (controlling order "CODE_NR"), or null.
+  virtual MyServer* profileTable() = 0;
+  // Opens the current profile's table again (OPENSERVER).
+  virtual void openProfileTable() = 0;
+  // The folder of the tables, upper case, with a closing backslash (WORKDIR).
+  virtual QString tableFolder() const = 0;
+  // Lets the designation explorer rebuild its tree (REFRESHOBJLIST).
+  virtual void refreshObjectList() = 0;
+  // A drawing the thumbnail could not show (an error of `subSystem`, the
+  // thumbnail's "DWGTHUMBNAIL"): the server's handler for the dialogs'
+  // preview work reports it ("Systemmeldung").
+  virtual void reportThumbnailError(QWidget* dialog, const QString& subSystem, const QString& description);
+};

@@ -1,0 +1,165 @@
+#include "designation-server/symbols/wdlgnewsymbol.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "designation-server/symbols/foreground.h"
+#include "designation-server/symbols/symbolcommands.h"
+#include "designation-server/symbols/symboldialogowner.h"
+#include "lib/cv_acad/cv_acad.h"
+#include "lib/kv_server/myserver.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "ui_WDLGNEWSYMBOL_VO.h"
+
+namespace {
+const QString kCaption = QStringLiteral("Benutzerdefiniertes Symbol");
+} // namespace
+
+QString WDLGNEWSYMBOL::enterKeyHint() { return QStringLiteral("Bitte geben Sie eine fünfstellige Schlüsselnummer ein!"); }
+QString WDLGNEWSYMBOL::keyExistsHint() {
+  return QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen anderen Wert ein!");
+}
+QString WDLGNEWSYMBOL::keyTooLongHint(int width) {
+  return QStringLiteral("Die Schlüsselnummer darf höchstens %1 Zeichen haben!").arg(width);
+}
+QString WDLGNEWSYMBOL::blockNameHint() {
+  return QStringLiteral("Der Blockname ist ein Dateiname ohne Verzeichnis: Zeichen wie / \\ : * ? \" < > | ; , = ` "
+                        "sind darin nicht erlaubt!");
+}
+
+WDLGNEWSYMBOL::WDLGNEWSYMBOL(SymbolDialogOwner* server, MyServer* table, const QString& startKey)
+    : MyDialogWindow(nullptr, QStringLiteral("WDLGNEWSYMBOL"), true), m_ui(new Ui::WDLGNEWSYMBOL_VO),
+      m_keyHint(enterKeyHint()), m_table(table), m_server(server) {
+  m_ui->setupUi(this);
+  prepareForm();
+  // The description and the block name hold no more than their fields (a
+  // cut block name would name another file); the key is checked instead,
+  // since blanks around it do not count.
+  const std::pair<QLineEdit*, const char*> edits[] = {
+      {m_ui->SLECODE, nullptr}, {m_ui->SLETYPUS, "TYPUS"}, {m_ui->SLEBLOCKNAME, "SYMB"}};
+  for (const auto& [edit, field] : edits) {
+    const int length = m_table && field ? m_table->FIELDSPEC(QString::fromLatin1(field)).length : 0;
+    if (length > 0) edit->setMaxLength(length);
+    connect(edit, &QLineEdit::textEdited, this, [this, edit = edit] { EDITCHANGE(edit); });
+  }
+  m_keyWidth = m_table ? m_table->FIELDSPEC(QStringLiteral("CODE_NR")).length : 0;
+  m_ui->SLECODE->setText(startKey);
+  m_ui->SLECODE->setFocus();
+  m_ui->SLECODE->setSelection(3, 0);
+  m_ui->PBOK->setEnabled(false);
+  m_ui->FTCODEEXISTS->setText(m_keyHint);
+  CENTER();
+}
+
+WDLGNEWSYMBOL::~WDLGNEWSYMBOL() { delete m_ui; }
+
+void WDLGNEWSYMBOL::setVisible(bool visible) {
+  MyDialogWindow::setVisible(visible);
+  if (!visible) return;
+  // The dialog's focus-in selects the whole edit, as a tab into it would.
+  m_ui->SLECODE->deselect();
+  m_ui->SLECODE->setCursorPosition(3);
+  symbols::bringToForeground(this);
+}
+
+QString WDLGNEWSYMBOL::keyNumber() const { return m_ui->SLECODE->text().trimmed().toUpper(); }
+QString WDLGNEWSYMBOL::description() const { return m_ui->SLETYPUS->text().trimmed(); }
+QString WDLGNEWSYMBOL::blockName() const { return m_ui->SLEBLOCKNAME->text().trimmed(); }
+
+bool WDLGNEWSYMBOL::keyExists() const {
+  // The order "CODE_NR" holds upper(code_nr): the whole key, as stored.
+  const QString key = keyNumber();
+  return m_table && !key.isEmpty() && m_table->SEEKEXACT(key);
+}
+
+void WDLGNEWSYMBOL::EDITCHANGE(QObject* control) {
+  if (control == m_ui->SLECODE) {
+    // A key longer than the field would be cut on the way into the table and
+    // could meet another object's key there.
+    const bool tooLong = m_keyWidth > 0 && keyNumber().size() > m_keyWidth;
+    m_keyAccepted = !(keyExists() || keyNumber().size() <= 4 || tooLong);
+    m_keyHint = m_keyAccepted ? QString() : tooLong ? keyTooLongHint(m_keyWidth) : keyExistsHint();
+  }
+  updateHintAndOk();
+}
+
+void WDLGNEWSYMBOL::updateHintAndOk() {
+  const bool blockOk = blockName().isEmpty() || symbols::isPlainBlockName(blockName());
+  m_ui->FTCODEEXISTS->setText(blockOk ? m_keyHint : blockNameHint());
+  m_ui->PBOK->setEnabled(m_keyAccepted && blockOk && !keyExists() && !description().isEmpty() &&
+                         !blockName().isEmpty());
+}
+
+void WDLGNEWSYMBOL::PBOK() {
+  if (!m_table || !symbols::isPlainBlockName(blockName())) return;
+  // The user folder is the sibling of the work folder "DBK".
+  const QString userFolder = m_server->tableFolder().toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR"));
+  const QString blockFile = winpath::toNative(userFolder + blockName() + QStringLiteral(".dwg"));
+  if (QFileInfo::exists(blockFile)) {
+    const int answer = ui::messageBox({this, kCaption,
+                                       QStringLiteral("Die Datei ") + userFolder + blockName() +
+                                           QStringLiteral(".DWG ist bereits vorhanden!\r\nSoll ich die Datei überschreiben?"),
+                                       ui::BoxIcon::Error, ui::BoxButtons::YesNo});
+    if (answer != ui::IDYES || !QFile::remove(blockFile)) return;
+  }
+  // Another workstation may have taken the key since it was checked.
+  if (keyExists()) {
+    m_keyAccepted = false;
+    m_keyHint = keyExistsHint();
+    updateHintAndOk();
+    return;
+  }
+  if (!appendRecord()) return;
+  hide();
+  AcadCMD(symbols::userSymbolCommand(keyNumber(), blockName()));
+  m_server->refreshObjectList();
+  ENDDIALOG(1);
+}
+
+bool WDLGNEWSYMBOL::appendRecord() {
+  const std::pair<const char*, QVariant> values[] = {
+      {"CODE_NR", keyNumber()},
+      {"TYPUS", description()},
+      {"FLAECHE", 3},
+      {"SYMB", blockName()},
+      {"L_N_NAM", QStringLiteral("bn-symbol")},
+      {"L_N_FAR", QStringLiteral("255")},
+      {"L_N_LTP", QStringLiteral("continuous")},
+      {"L_N_LSTARK", 25},
+      {"L_N_PLOT", 1},
+      {"S_WIN", QStringLiteral("0")},
+      {"S_X_FACT", QStringLiteral("1")},
+      {"S_Y_FACT", QStringLiteral("1")},
+      {"M_SCAL", QStringLiteral("0")},
+      {"LTSCALE_N", QStringLiteral("1.0")},
+      {"PARENT_ID", QStringLiteral("CVNTROOT")},
+  };
+  bool stored = m_table->APPEND();
+  if (stored) {
+    for (const auto& [field, value] : values) {
+      const QString name = QString::fromLatin1(field);
+      if (m_table->FIELDPOS(name) == 0) continue;
+      // A logical plot flag takes the flag, a numeric or text one the number.
+      const FieldSpec spec = m_table->FIELDSPEC(name);
+      m_table->FIELDPUT(name, spec.type == QLatin1Char('L') ? QVariant(value.toInt() != 0)
+                              : spec.type == QLatin1Char('C') ? QVariant(value.toString())
+                                                              : value);
+    }
+    stored = m_table->COMMIT();
+  }
+  if (!stored) {
+    const QString reason = m_table->lastError();
+    if (m_table->APPENDPENDING()) m_table->DELETE();
+    ui::errorBox(this, kCaption,
+                 QStringLiteral("Ich konnte das Symbol nicht im Objektprofil speichern!") +
+                     (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
+  }
+  return stored;
+}
+
+void WDLGNEWSYMBOL::PBCANCEL() { ENDDIALOG(2); }
+
+void WDLGNEWSYMBOL::reject() { ENDDIALOG(2); }

@@ -1,0 +1,58 @@
+#pragma once
+// The new-symbol dialog "Benutzerdefiniertes Symbol erstellen": a key number,
+// a description and a block name become a point object of the current
+// object profile (parent "CVNTROOT"), and the CAD-side add-on is asked to
+// write the symbol's block drawing into the user folder. Opened by the
+// server's NEWCODE and by the symbol library's "&Neu...". Result 1 after OK,
+// 2 after "&Abbrechen", Escape or the close box.
+#include "lib/kv_class/mydialogwindow.h"
+
+class MyServer;
+class SymbolDialogOwner;
+namespace Ui { class WDLGNEWSYMBOL_VO; }
+
+class WDLGNEWSYMBOL : public MyDialogWindow {
+  Q_OBJECT
+public:
+  // `table` is the owner's object-profile table; `startKey` the key number
+  // the edit starts with (NEWCODE's argument, the library's layer key).
+  WDLGNEWSYMBOL(SymbolDialogOwner* server, MyServer* table, const QString& startKey);
+  ~WDLGNEWSYMBOL() override;
+
+  Q_INVOKABLE void PBOK();
+  Q_INVOKABLE void PBCANCEL();
+  // Any way of ending without OK counts as Cancel (2).
+  void reject() override;
+
+  Ui::WDLGNEWSYMBOL_VO* form() const { return m_ui; }
+  // The texts the record gets: trimmed; the key in upper case as the
+  // key-number order compares it.
+  QString keyNumber() const;
+  QString description() const;
+  QString blockName() const;
+
+  // The hint lines.
+  static QString enterKeyHint();
+  static QString keyExistsHint();
+  static QString keyTooLongHint(int width);
+  static QString blockNameHint();
+
+  // Shown: in front, the key edit focused with nothing selected.
+  void setVisible(bool visible) override;
+
+private:
+  // A user edit of `control`: the key check (key edit) and the OK rule.
+  void EDITCHANGE(QObject* control);
+  // Whether the key number is in the table (whole key, trimmed, upper case).
+  bool keyExists() const;
+  void updateHintAndOk();
+  // Appends the object; false (with a box) when the table refused.
+  bool appendRecord();
+
+  Ui::WDLGNEWSYMBOL_VO* m_ui;
+  bool m_keyAccepted = false;
+  QString m_keyHint;
+  int m_keyWidth = 0; // of CODE_NR
+  MyServer* m_table;
+  SymbolDialogOwner* m_server;
+};

@@ -1,0 +1,1 @@
+#include "objects/layers/layerpages.h"

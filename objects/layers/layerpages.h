@@ -1,0 +1,30 @@
+#pragma once
+// The four pages of object management for layers, hatches and symbols, in
+// their tab positions: the symbol (4), the hatch (5), the offset polylines
+// (7) and the layers (10). Each follows the page protocol of OBJVERWTABPAGE;
+// their forms come with the pages' own work.
+#include "objects/display/objverwpage.h"
+
+class WDTAOBJVERWSYMBOLE : public OBJVERWTABPAGE {
+  Q_OBJECT
+public:
+  using OBJVERWTABPAGE::OBJVERWTABPAGE;
+};
+
+class WDTAOBJVERWSCHRAFF : public OBJVERWTABPAGE {
+  Q_OBJECT
+public:
+  using OBJVERWTABPAGE::OBJVERWTABPAGE;
+};
+
+class WDTAOBJVERWVP : public OBJVERWTABPAGE {
+  Q_OBJECT
+public:
+  using OBJVERWTABPAGE::OBJVERWTABPAGE;
+};
+
+class WDTAOBJVERWLAYER : public OBJVERWTABPAGE {
+  Q_OBJECT
+public:
+  using OBJVERWTABPAGE::OBJVERWTABPAGE;
+};

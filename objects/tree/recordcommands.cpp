@@ -1,0 +1,195 @@
+// The record commands of object management: new, copy, delete and store,
+// the question that protects unsaved changes, the save button's check and
+// the message of a stored change to the designation server and the CAD side.
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "acad/acadsendcommand.h"
+#include "lib/cv_server/dbobjverw.h"
+#include "lib/kv_class/wdlgeingabe.h"
+#include "objects/tree/wdtaobjverw.h"
+#include "platform/automation/object.h"
+#include "platform/ui/messagebox.h"
+#include "ui_WDTAOBJVERW_VO.h"
+
+namespace {
+const QString kNewCaption = QStringLiteral("Neues Civitect - Objekt");
+const QString kRetry = QStringLiteral("\r\nWollen Sie die Eingabe wiederholen?");
+} // namespace
+
+void WDTAOBJVERW::SETDEFAULTS() {
+  if (m_table) m_table->putNewRecordDefaults();
+}
+
+QString WDTAOBJVERW::askNewCode(QString code) {
+  // Asks until the user gives a key number that no object has, or gives up
+  // (empty result). A key number is a whole key without surrounding blanks.
+  while (code.trimmed().isEmpty() || m_table->SEEKCODE(code)) {
+    wdlgEingabe input(this, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
+    input.SHOW();
+    code = input.EINGABE();
+    QString text;
+    if (code.trimmed().isEmpty()) text = QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!") + kRetry;
+    else if (!m_table->SEEKCODE(code)) break;
+    else
+      text = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code.trimmed() +
+             QStringLiteral(" ist bereits vorhanden!") + kRetry;
+    const int answer = ui::messageBox({this, kNewCaption, text, ui::BoxIcon::Warning, ui::BoxButtons::YesNo});
+    if (answer != ui::IDYES) return QString();
+    code.clear();
+  }
+  return code;
+}
+
+void WDTAOBJVERW::PBNEU(const QString& givenCode) {
+  if (!m_table || !m_table->USED()) return;
+  if (!SAVERECORD()) {
+    m_copy.clear();
+    return;
+  }
+  const QString parent = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
+  const QString code = dbObjVerw::normalizedCode(askNewCode(givenCode));
+  if (!code.isEmpty() && m_table->APPEND()) {
+    m_rebuildTree = true;
+    m_table->SUSPENDNOTIFICATION();
+    m_table->FIELDPUT(QStringLiteral("CODE_NR"), code);
+    if (!m_copy.isEmpty() && m_copy.size() == m_table->FCOUNT()) {
+      const int codePos = m_table->FIELDPOS(QStringLiteral("CODE_NR"));
+      for (int pos = 1; pos <= m_copy.size(); ++pos)
+        if (pos != codePos && m_copy[pos - 1].isValid()) m_table->FIELDPUT(pos, m_copy[pos - 1]);
+    } else {
+      SETDEFAULTS();
+      m_table->FIELDPUT(QStringLiteral("PARENT_ID"), parent.isEmpty() ? QStringLiteral("0000000000") : parent);
+    }
+    m_table->RESETNOTIFICATION();
+    refreshControls();
+    PBSAVE();
+    m_table->GOTO(m_table->RECNO());
+    m_ui->TYPUS->setFocus();
+  }
+  m_copy.clear();
+  m_ui->TABOBJVERW->SELECTTAB(QStringLiteral("ART"));
+  NOTIFYCURRENTPAGE();
+  m_currentTab = 1;
+}
+
+void WDTAOBJVERW::PBCOPY() {
+  if (!m_table || !m_table->USED() || m_table->Eof()) return;
+  QVariantList values;
+  for (int pos = 1; pos <= m_table->FCOUNT(); ++pos) values << m_table->FIELDGET(pos);
+  m_copy = values;
+  PBNEU();
+}
+
+void WDTAOBJVERW::PBLOESCHEN() {
+  if (!m_table || !m_table->USED()) return;
+  if (!SAVERECORD()) return;
+  if (m_table->Eof()) return;
+  const QString code = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
+  const QString name = m_table->FieldGetTrim(QStringLiteral("TYPUS")).trimmed();
+  const int answer = ui::messageBox(
+      {this, QStringLiteral("Civitect Objekt löschen"),
+       QStringLiteral("Wollen Sie das Objekt \r\n") + code + QStringLiteral("\r\n") + name +
+           QStringLiteral("\r\nwirklich löschen?\r\nDas Löschen kann nicht rückgängig gemacht werden und hat "
+                          "\r\nunter Umständen Auswirkungen auf bestehende Zeichnungen!"),
+       ui::BoxIcon::Error, ui::BoxButtons::YesNo, ui::IDNO});
+  if (answer != ui::IDYES) return;
+  if (!m_table->FLOCK()) {
+    ui::messageBox({this, QStringLiteral("Civitect Objekt löschen"),
+                    QStringLiteral("Ich kann das Objekt ") + code +
+                        QStringLiteral(" nicht löschen!\r\nDie Objekttabelle wird an einem anderen Arbeitsplatz "
+                                       "bearbeitet. Bitte versuchen Sie es später noch einmal."),
+                    ui::BoxIcon::Warning});
+    return;
+  }
+  m_table->DELETE();
+  m_table->COMMIT();
+  m_table->UNLOCK();
+  m_table->GOTOP();
+  INITDATA();
+  CHKCVFSSERV(ServerRequest::RefreshList);
+}
+
+bool WDTAOBJVERW::storeRecord() { return m_table->SAVERECORD(); }
+
+void WDTAOBJVERW::PBSAVE() {
+  if (!m_table || !m_table->USED()) return;
+  m_busy = true;
+  const int ntopo = m_ntopo;
+  UNLINKALLTABS();
+  if (m_table->CHANGED()) m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
+  // A store the lock refuses stores nothing: the changes, the flags and the
+  // record stay, and nobody is told.
+  if (storeRecord()) {
+    m_recordChanged = false;
+    const QString code = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
+    if (m_rebuildTree) {
+      m_ntopo = 99;
+      INITDATA();
+      selectItem(code);
+      m_rebuildTree = false;
+      CHKCVFSSERV(ServerRequest::RefreshList);
+    } else {
+      CHKCVFSSERV(ServerRequest::RecordChange);
+    }
+  }
+  LINKCURRENTTAB();
+  m_busy = false;
+  m_ntopo = ntopo;
+  m_ui->PBSAVE->setEnabled(m_recordChanged);
+}
+
+bool WDTAOBJVERW::SAVERECORD() {
+  CHKPBSAVE();
+  if (!m_recordChanged) return true;
+  const int answer = ui::messageBox({this, QStringLiteral("Objektverwaltung"),
+                                     QStringLiteral("Soll ich die geänderten Daten speichern?"),
+                                     ui::BoxIcon::Question, ui::BoxButtons::YesNoCancel});
+  if (!m_table || !m_table->USED()) {
+    cannotEdit();
+    return false;
+  }
+  bool result = true;
+  if (answer == ui::IDYES) {
+    m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
+    result = storeRecord();
+    if (result) m_recordChanged = false;
+  } else if (answer == ui::IDNO) {
+    m_recordChanged = false;
+  } else {
+    // "Abbrechen" ends the command; the edits and their state stay.
+    result = false;
+  }
+  if (result) m_table->REFRESH(); // what was not stored is dropped
+  m_ui->PBSAVE->setEnabled(m_recordChanged);
+  return result;
+}
+
+void WDTAOBJVERW::CHKPBSAVE() {
+  if (m_table && m_table->USED()) m_recordChanged = m_recordChanged || m_table->CHANGED();
+  m_ui->PBSAVE->setEnabled(m_recordChanged);
+  CHKIMAGES();
+}
+
+void WDTAOBJVERW::EDITCHANGE(QWidget* control) {
+  MyDataWindow::EDITCHANGE(control);
+  if (control && control->objectName() == QLatin1String("TYPUS")) m_rebuildTree = true;
+}
+
+void WDTAOBJVERW::CHKCVFSSERV(ServerRequest request) {
+  const QString name = m_lastSelected;
+  const QString progId = QStringLiteral("CVFSServ.Application");
+  automation::Result bound = automation::getActiveObject(progId);
+  if (!bound.ok()) bound = automation::createObject(progId);
+  if (!bound.ok()) return;
+  const automation::Object server = automation::Object::from(bound.value);
+  if (request == ServerRequest::RefreshList) server.invoke(QStringLiteral("REFRESHOBJLIST"));
+  else server.invoke(QStringLiteral("NOTIFY"), {10});
+  ACADSENDCOMMAND(symbolUpdateLine(name));
+}
+
+QString WDTAOBJVERW::symbolUpdateLine(const QString& code) {
+  return QStringLiteral("(34:SYMB_UPDATE \"") + lispEscaped(code) + QStringLiteral("\") ");
+}
+
+void WDTAOBJVERW::PBABBRUCH() { ENDWINDOW(); }

@@ -1,0 +1,161 @@
+// The new-symbol dialog on the layer's profile table, with the stand-in AutoCAD.
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "designation-server/symbols/wdlgnewsymbol.h"
+#include "platform/ui/messagebox.h"
+#include "tests/designation-server/symbols/symbolfixture.h"
+#include "tests/support/testhome.h"
+#include "ui_WDLGNEWSYMBOL_VO.h"
+
+namespace {
+
+class NewSymbol : public SymbolFixture {
+protected:
+  std::unique_ptr<WDLGNEWSYMBOL> open(const QString& start = QStringLiteral("014")) {
+    auto d = std::make_unique<WDLGNEWSYMBOL>(&owner, owner.table.get(), start);
+    d->show();
+    return d;
+  }
+  // Types the three texts as a user does (each edit emptied first).
+  void type(WDLGNEWSYMBOL& d, const QString& key, const QString& name, const QString& block) {
+    for (auto [edit, text] : {std::pair{d.form()->SLECODE, key}, std::pair{d.form()->SLETYPUS, name},
+                              std::pair{d.form()->SLEBLOCKNAME, block}}) {
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Delete);
+      QTest::keyClicks(edit, text);
+    }
+  }
+  QString userBlock(const QString& name) const { return root + "/USR/" + name + ".dwg"; }
+};
+
+} // namespace
+
+TEST_F(NewSymbol, StartsOnTheGivenKeyAskingForFiveDigits) {
+  auto d = open();
+  EXPECT_EQ(d->windowTitle(), "Benutzerdefiniertes Symbol erstellen");
+  EXPECT_EQ(d->form()->SLECODE->text(), "014");
+  EXPECT_FALSE(d->form()->SLECODE->hasSelectedText());
+  EXPECT_FALSE(d->form()->PBOK->isEnabled());
+  EXPECT_EQ(d->form()->FTCODEEXISTS->text(), "Bitte geben Sie eine fünfstellige Schlüsselnummer ein!");
+  EXPECT_EQ(d->form()->SLEBLOCKNAME->maxLength(), 40); // the width of SYMB
+}
+
+TEST_F(NewSymbol, KeyCheckAndOkRule) {
+  const QString exists = WDLGNEWSYMBOL::keyExistsHint();
+  {
+    // A key with letters, stored in capitals.
+    ASSERT_TRUE(owner.table->APPEND());
+    owner.table->FIELDPUT("CODE_NR", "16AB000000");
+    ASSERT_TRUE(owner.table->COMMIT());
+  }
+  const struct {
+    const char* key;
+    const char* name;
+    const char* block;
+    QString hint;
+    bool ok;
+  } cases[] = {
+      {"0141", "Baum", "BAUM2", exists, false},              // four characters
+      {"16990", "", "", QString(), false},                   // a new five-digit key, nothing else yet
+      {"16990", "Eiche", "", QString(), false},
+      {"16990", "Eiche", "sy-eiche", QString(), true},
+      {"1699000000", "Eiche", "sy-eiche", QString(), true},  // longer keys are accepted
+      {"16990000001", "Eiche", "sy-eiche", WDLGNEWSYMBOL::keyTooLongHint(10), false}, // up to the field's width
+      {"1601000000", "Eiche", "sy-eiche", exists, false},    // an existing key
+      {" 1601000000 ", "Eiche", "sy-eiche", exists, false},  // with blanks
+      {"16ab000000", "Eiche", "sy-eiche", exists, false},    // in small letters
+      {"16990", "Eiche", "..\\DBK\\CIVITECT", WDLGNEWSYMBOL::blockNameHint(), false}, // a path
+      {"16990", "Eiche", "USR/EICHE", WDLGNEWSYMBOL::blockNameHint(), false},
+      {"16990", "Eiche", "EI*CHE", WDLGNEWSYMBOL::blockNameHint(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " / " + c.name + " / " + c.block);
+    auto d = open();
+    type(*d, QString::fromUtf8(c.key), QString::fromUtf8(c.name), QString::fromUtf8(c.block));
+    EXPECT_EQ(d->form()->FTCODEEXISTS->text(), c.hint);
+    EXPECT_EQ(d->form()->PBOK->isEnabled(), c.ok);
+  }
+}
+
+TEST_F(NewSymbol, OkAppendsThePointObjectAndAsksTheCadSideForItsBlock) {
+  auto d = open();
+  type(*d, " 16990 ", "Eiche ", "EICHE");
+  ASSERT_TRUE(d->form()->PBOK->isEnabled());
+  QTest::mouseClick(d->form()->PBOK, Qt::LeftButton);
+  EXPECT_TRUE(d->isEnded());
+  EXPECT_EQ(d->RESULT(), 1);
+  EXPECT_EQ(journal(), QStringList({"(F:CV_UserSymbol \"16990\" \"EICHE\") "}));
+  EXPECT_EQ(owner.refreshes, 1);
+  const QStringList records = dbfreadRecords();
+  EXPECT_TRUE(records.contains("16990|Eiche|3|EICHE|CVNTROOT|bn-symbol")) << records.join("\n").toStdString();
+  ASSERT_TRUE(owner.table->SEEKEXACT("16990"));
+  const struct {
+    const char* field;
+    const char* value;
+  } fixed[] = {{"L_N_FAR", "255"}, {"L_N_LTP", "continuous"}, {"L_N_LSTARK", "25"}, {"L_N_PLOT", "1"},
+               {"S_WIN", "0"},     {"S_X_FACT", "1"},         {"S_Y_FACT", "1"},     {"M_SCAL", "0"},
+               {"LTSCALE_N", "1.0"}, {"OBJBEF", ""}};
+  for (const auto& f : fixed) EXPECT_EQ(owner.table->FieldGetTrim(f.field), f.value) << f.field;
+}
+
+TEST_F(NewSymbol, AnExistingBlockFileIsAskedAboutFirst) {
+  testsupport::writeFile(userBlock("EICHE"), "AC1015");
+  {
+    auto d = open();
+    type(*d, "16990", "Eiche", "EICHE");
+    ui::MessageBoxRecorder boxes({ui::IDNO});
+    d->PBOK();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Benutzerdefiniertes Symbol");
+    EXPECT_EQ(boxes.boxes()[0].text, "Die Datei " + dbk.toUpper().replace("DBK", "USR") +
+                                         "EICHE.DWG ist bereits vorhanden!\r\nSoll ich die Datei überschreiben?");
+    EXPECT_EQ(boxes.boxes()[0].buttons, ui::BoxButtons::YesNo);
+    EXPECT_FALSE(d->isEnded()); // No keeps the dialog and its input
+    EXPECT_TRUE(QFile::exists(userBlock("EICHE")));
+    EXPECT_FALSE(owner.table->SEEKEXACT("16990"));
+    EXPECT_TRUE(journal().isEmpty());
+  }
+  auto d = open();
+  type(*d, "16990", "Eiche", "EICHE");
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  d->PBOK();
+  EXPECT_EQ(d->RESULT(), 1);
+  EXPECT_FALSE(QFile::exists(userBlock("EICHE")));
+  EXPECT_TRUE(owner.table->SEEKEXACT("16990"));
+  EXPECT_EQ(journal(), QStringList({"(F:CV_UserSymbol \"16990\" \"EICHE\") "}));
+}
+
+TEST_F(NewSymbol, AKeyTakenMeanwhileIsNotAddedTwice) {
+  auto d = open();
+  type(*d, "16990", "Eiche", "EICHE");
+  ASSERT_TRUE(d->form()->PBOK->isEnabled());
+  {
+    // Another workstation adds the key after the check.
+    MyServer other(owner.path);
+    ASSERT_TRUE(other.APPEND());
+    other.FIELDPUT("CODE_NR", "16990");
+    ASSERT_TRUE(other.COMMIT());
+  }
+  d->PBOK();
+  EXPECT_FALSE(d->isEnded());
+  EXPECT_EQ(d->form()->FTCODEEXISTS->text(), WDLGNEWSYMBOL::keyExistsHint());
+  EXPECT_FALSE(d->form()->PBOK->isEnabled());
+  EXPECT_EQ(dbfreadRecords().filter(QRegularExpression("^16990\\|")).size(), 1);
+  EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(NewSymbol, CancelAndTheCloseBoxEndWithTwo) {
+  auto d = open();
+  type(*d, "16990", "Eiche", "EICHE");
+  QTest::mouseClick(d->form()->PBCANCEL, Qt::LeftButton);
+  EXPECT_EQ(d->RESULT(), 2);
+  auto e = open();
+  e->close();
+  EXPECT_EQ(e->RESULT(), 2);
+  EXPECT_FALSE(owner.table->SEEKEXACT("16990"));
+  EXPECT_TRUE(journal().isEmpty());
+}

@@ -1,0 +1,174 @@
+// Opening object management: the password gate, the password dialog and the
+// automation method STARTOBJVW.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <sys/stat.h>
+
+#include "frame/application/krv2000.h"
+#include "frame/globals/globals.h"
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_class/wdlgeingabe.h"
+#include "objects/tree/wdlgobjverwsecurity.h"
+#include "platform/automation/automation.h"
+#include "platform/registry/registry.h"
+#include "tests/objects/tree/objverwfixture.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+const QString kKey = kProductKey + QStringLiteral("\\Objektverwaltung");
+
+class ObjectManagementEntry : public ObjectManagementTest {
+protected:
+  void SetUp() override {
+    ObjectManagementTest::SetUp();
+    registerObjectManagement();
+    RegistryWrite(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("Passwort"), QString());
+  }
+  // The object-management windows the shell shows.
+  QList<WDTAOBJVERW*> windows() const {
+    QList<WDTAOBJVERW*> out;
+    for (QMdiSubWindow* sub : shell->mdiArea()->subWindowList())
+      if (auto* w = qobject_cast<WDTAOBJVERW*>(sub->widget())) out << w;
+    return out;
+  }
+  // Opens object management, answering the password question with `typed`
+  // (nullptr: cancels it).
+  void enter(const char* typed, const QString& code = {}) {
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<wdlgEingabe>([typed](wdlgEingabe* d) {
+      EXPECT_EQ(d->edit()->echoMode(), QLineEdit::Password);
+      if (typed) {
+        d->edit()->setText(QString::fromUtf8(typed));
+        QMetaObject::invokeMethod(d, "PB_OK");
+      } else {
+        QMetaObject::invokeMethod(d, "PB_ABBRUCH");
+      }
+    }));
+    shell->EXTRASOBJEKTVERWALTUNG(code);
+  }
+};
+
+QLineEdit* line(QWidget* d, const char* name) { return d->findChild<QLineEdit*>(QLatin1String(name)); }
+
+// With CIVITECT_SCREENSHOT_DIR set (run under Xvfb), the shell's picture.
+void screenshot(QWidget* shell, const char* name) {
+  const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) EXPECT_TRUE(shell->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+}
+
+} // namespace
+
+TEST_F(ObjectManagementEntry, WithoutPasswordTheWindowOpensOnTheObject) {
+  shell->EXTRASOBJEKTVERWALTUNG(QStringLiteral("0907000000"));
+  ASSERT_EQ(windows().size(), 1);
+  WDTAOBJVERW* w = windows().first();
+  EXPECT_EQ(w->table()->FieldGetTrim("CODE_NR"), "0907000000");
+  EXPECT_TRUE(w->LOPENEDONOBJECT());
+  EXPECT_EQ(w->tree()->currentItem(), w->itemNamed("0907000000"));
+  shell->resize(1200, 760);
+  shell->show();
+  ASSERT_TRUE(testsupport::waitForExposed(shell.get(), "the shell with object management"));
+  shell->mdiArea()->subWindowList().first()->showMaximized();
+  w->itemNamed("0100000000")->setExpanded(true);
+  w->selectItem("0104000000");
+  QApplication::processEvents();
+  screenshot(shell.get(), "objverw-area.png");
+  w->selectItem("0308000000");
+  QApplication::processEvents();
+  screenshot(shell.get(), "objverw-line.png");
+  shell->EXTRASOBJEKTVERWALTUNG();
+  EXPECT_EQ(windows().size(), 2) << "each call opens a window of its own";
+  EXPECT_FALSE(windows().last()->LOPENEDONOBJECT());
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(ObjectManagementEntry, ThePasswordIsComparedTrimmedAndWithCase) {
+  ASSERT_TRUE(RegistryWrite(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("Passwort"), QStringLiteral("Geheim")));
+  enter("geheim");
+  EXPECT_TRUE(windows().isEmpty());
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Objektverwaltung - Sicherheit");
+  EXPECT_EQ(boxes.texts()[0], "Ich kann die Objektverwaltung nicht starten!\r\nDas von Ihnen eingegebene Passwort ist "
+                              "falsch!\r\n(Achtung, das System unterscheidet Groß- und Kleinschreibung)");
+  enter(nullptr);
+  EXPECT_TRUE(windows().isEmpty());
+  EXPECT_EQ(boxes.boxes().size(), 1) << "a cancelled entry says nothing";
+  enter("  Geheim ", QStringLiteral("0104000000"));
+  ASSERT_EQ(windows().size(), 1);
+  EXPECT_EQ(windows().first()->table()->FieldGetTrim("CODE_NR"), "0104000000");
+}
+
+TEST_F(ObjectManagementEntry, AutomationClientOpensTheWindowOnAnObject) {
+  auto* app = new KRV2000({QStringLiteral("korvalis"), QStringLiteral("/Automation")});
+  app->setApplicationWindow(shell.get());
+  QList<automation::ClassKey> keys;
+  for (const auto& [key, value] : KRV2000::registrationKeys(QStringLiteral("/opt/civitect/DBK/korvalis")))
+    keys.append({key, value});
+  ASSERT_TRUE(automation::writeClassKeys(keys).ok);
+  QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("cad-side"));
+  {
+    const automation::Result bound = automation::getActiveObject(KRV2000::kProgId, client);
+    ASSERT_TRUE(bound.ok()) << (bound.error ? bound.error->description.toStdString() : std::string());
+    const automation::Result r =
+        automation::Object::from(bound.value).invoke(QStringLiteral("STARTOBJVW"), {QStringLiteral("1202000000")});
+    EXPECT_TRUE(r.ok()) << (r.error ? r.error->description.toStdString() : std::string());
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("cad-side"));
+  ASSERT_EQ(windows().size(), 1);
+  EXPECT_EQ(windows().first()->table()->FieldGetTrim("CODE_NR"), "1202000000");
+  EXPECT_EQ(windows().first()->tree()->currentItem(), windows().first()->itemNamed("1202000000"));
+  for (QMdiSubWindow* sub : shell->mdiArea()->subWindowList()) delete sub;
+  delete app;
+}
+
+TEST_F(ObjectManagementEntry, SecurityDialogSetsChangesAndRemovesThePassword) {
+  ASSERT_TRUE(RegistryWrite(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("Passwort"), QStringLiteral("alt")));
+  {
+    WDLGOBJVERWSECURITY d(shell.get());
+    auto* save = d.findChild<QPushButton*>("PBSAVE");
+    EXPECT_FALSE(line(&d, "SLEPWNEW")->isEnabled());
+    EXPECT_FALSE(save->isEnabled());
+    line(&d, "SLEPWOLD")->setText("al");
+    EXPECT_FALSE(line(&d, "SLEPWNEW")->isEnabled());
+    line(&d, "SLEPWOLD")->setText(" alt");
+    EXPECT_TRUE(line(&d, "SLEPWNEW")->isEnabled());
+    EXPECT_TRUE(line(&d, "SLEPWNEWCONFIRM")->isEnabled());
+    line(&d, "SLEPWNEW")->setText("Neu");
+    EXPECT_FALSE(save->isEnabled());
+    line(&d, "SLEPWNEWCONFIRM")->setText("Neu ");
+    EXPECT_TRUE(save->isEnabled());
+    line(&d, "SLEPWNEWCONFIRM")->setText("neu");
+    EXPECT_FALSE(save->isEnabled());
+    line(&d, "SLEPWNEWCONFIRM")->setText("Neu");
+    d.PBSAVE();
+    EXPECT_TRUE(d.isEnded());
+  }
+  EXPECT_EQ(RegistryReadString(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("Passwort")), "Neu");
+  {
+    WDLGOBJVERWSECURITY d(shell.get());
+    line(&d, "SLEPWOLD")->setText("Neu");
+    line(&d, "SLEPWNEW")->setText("x");
+    line(&d, "SLEPWNEW")->setText("");
+    d.PBSAVE(); // both empty: the gate goes
+  }
+  EXPECT_EQ(RegistryReadString(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("Passwort")), "");
+  WDLGOBJVERWSECURITY open(shell.get());
+  EXPECT_TRUE(line(&open, "SLEPWNEW")->isEnabled()) << "no password stored: the new one can be typed at once";
+}
+
+TEST_F(ObjectManagementEntry, APasswordThatCannotBeWrittenIsReported) {
+  ASSERT_TRUE(RegistryWrite(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("Passwort"), QStringLiteral("")));
+  ASSERT_EQ(::chmod(QFile::encodeName(registry::hiveFile(registry::Root::LocalMachine)).constData(), 0444), 0);
+  WDLGOBJVERWSECURITY d(shell.get());
+  line(&d, "SLEPWNEW")->setText("Neu");
+  line(&d, "SLEPWNEWCONFIRM")->setText("Neu");
+  d.PBSAVE();
+  EXPECT_FALSE(d.isEnded()) << "the dialog stays open";
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Ich konnte das Passwort nicht speichern!"));
+  ::chmod(QFile::encodeName(registry::hiveFile(registry::Root::LocalMachine)).constData(), 0644);
+}

@@ -1,0 +1,223 @@
+// The object commands in the object-management window on the demo profile:
+// search, paging, drag and drop, a new key number, the Topobase button and
+// an object archive exported and imported again.
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "frame/globals/language.h"
+#include "lib/kv_class/wdlgauswahl.h"
+#include "lib/kv_class/wdlgeingabe.h"
+#include "objects/treedrag/treedragdrop.h"
+#include "objects/windowcommands/objverwcommands.h"
+#include "tests/objects/tree/objverwfixture.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+#include "ui_WDLGAUSWAHL_VO.h"
+
+namespace {
+
+class ObjectCommandsInWindow : public ObjectManagementTest {
+protected:
+  void SetUp() override {
+    ObjectManagementTest::SetUp();
+    registerObjectCommands();
+  }
+  // The key numbers of the table in key-number order.
+  QStringList keysInOrder() {
+    QStringList keys;
+    MyServer look(window->table()->FILESPEC().FULLPATH, true, true);
+    look.SETORDER("CODE_NR");
+    for (look.GOTOP(); !look.Eof(); look.SKIP()) keys << look.FieldGetTrim("CODE_NR").trimmed();
+    return keys;
+  }
+  QString fieldOf(const QString& code, const char* field) {
+    MyServer look(window->table()->FILESPEC().FULLPATH, true, true);
+    look.SETORDER("CODE_NR");
+    return look.SEEKEXACT(code) ? look.FieldGetTrim(QLatin1String(field)).trimmed() : QString();
+  }
+  QString selectedName() const { return WDTAOBJVERW::itemName(window->tree()->currentItem()); }
+  TreeDragDrop* drag() const { return window->findChild<TreeDragDrop*>(); }
+  QPoint at(const QString& name) {
+    QTreeWidgetItem* i = item(name);
+    EXPECT_NE(i, nullptr) << name.toStdString();
+    if (!i) return {};
+    window->tree()->scrollToItem(i);
+    return window->tree()->visualItemRect(i).center();
+  }
+};
+
+testsupport::ModalAnswerer::Answer typeInto(const QString& text) {
+  return testsupport::answerEach<wdlgEingabe>([text](wdlgEingabe* d) {
+    d->edit()->setText(text);
+    d->PB_OK();
+  });
+}
+
+} // namespace
+
+TEST_F(ObjectCommandsInWindow, PagingWrapsInKeyOrderAndSearchesChooseOrCancel) {
+  open();
+  window->show();
+  const QStringList keys = keysInOrder();
+  ASSERT_GT(keys.size(), 3);
+  ASSERT_TRUE(window->selectItem(keys.first()));
+  window->RUNCOMMAND("PBZURUECK");
+  EXPECT_EQ(current("CODE_NR"), keys.last());
+  EXPECT_EQ(selectedName(), keys.last());
+  window->RUNCOMMAND("PBVOR");
+  EXPECT_EQ(current("CODE_NR"), keys.first());
+  window->RUNCOMMAND("PBVOR");
+  EXPECT_EQ(current("CODE_NR"), keys[1]);
+  EXPECT_EQ(selectedName(), keys[1]);
+
+  for (const char* button : {"PBSUCHEN", "PBSUCHENAME"}) {
+    const bool byName = QByteArray(button) == "PBSUCHENAME";
+    QString language;
+    {
+      testsupport::ModalAnswerer answerer(testsupport::answerEach<wdlgAuswahl>([&](wdlgAuswahl* d) {
+        language = d->language();
+        auto* model = static_cast<QStandardItemModel*>(d->form()->BRAUSWAHL->model());
+        for (int r = 0; r < model->rowCount(); ++r)
+          if (model->item(r, byName ? 1 : 0)->text() == "0104000000") d->form()->BRAUSWAHL->selectRow(r);
+        d->PB_OK();
+      }));
+      window->RUNCOMMAND(button);
+    }
+    EXPECT_EQ(current("CODE_NR"), "0104000000") << button;
+    EXPECT_EQ(selectedName(), "0104000000") << button;
+    EXPECT_EQ(language, byName ? gcLanguage : QString()) << button;
+    {
+      testsupport::ModalAnswerer answerer(testsupport::answerEach<wdlgAuswahl>([](wdlgAuswahl* d) { d->PB_ABBRUCH(); }));
+      window->RUNCOMMAND(button);
+    }
+    EXPECT_EQ(current("CODE_NR"), "0104000000") << button;
+    ASSERT_TRUE(window->selectItem(keys[1]));
+  }
+}
+
+TEST_F(ObjectCommandsInWindow, DraggingAnObjectOntoAnotherMovesItThere) {
+  startDesignationServer();
+  open();
+  shell->show();
+  window->resize(900, 620);
+  window->show();
+  QApplication::processEvents();
+  ASSERT_NE(drag(), nullptr);
+  QWidget* viewport = window->tree()->viewport();
+  const QPoint from = at("0104000000");
+  QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+  QTest::mouseMove(viewport, from + QPoint(0, 14));
+  ASSERT_TRUE(drag()->dragging());
+  const QPoint to = at("0106000000");
+  QTest::mouseMove(viewport, to);
+  EXPECT_EQ(WDTAOBJVERW::itemName(drag()->dropTarget()), "0106000000");
+  ASSERT_NE(drag()->dragImage(), nullptr);
+  if (const QByteArray folder = qgetenv("CIVITECT_SCREENSHOT_DIR"); !folder.isEmpty())
+    window->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("objverw-drag-under-way.png"));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+
+  EXPECT_FALSE(drag()->dragging());
+  EXPECT_EQ(fieldOf("0104000000", "PARENT_ID"), "0106000000");
+  EXPECT_EQ(WDTAOBJVERW::itemName(item("0104000000")->parent()), "0106000000");
+  EXPECT_EQ(selectedName(), "0104000000");
+  EXPECT_EQ(current("CODE_NR"), "0104000000");
+  EXPECT_TRUE(designation.calls.contains("REFRESHOBJLIST")) << designation.calls.join(',').toStdString();
+
+  // Onto the root: CVNTROOT.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at("0104000000"));
+  QTest::mouseMove(viewport, at("0104000000") + QPoint(0, 14));
+  QTest::mouseMove(viewport, at("CVNTROOT"));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at("CVNTROOT"));
+  EXPECT_EQ(fieldOf("0104000000", "PARENT_ID"), "CVNTROOT");
+  EXPECT_EQ(WDTAOBJVERW::itemName(item("0104000000")->parent()), "CVNTROOT");
+}
+
+TEST_F(ObjectCommandsInWindow, ANewKeyNumberIsRefusedWhenEmptyOrTakenAndStoredOtherwise) {
+  startDesignationServer();
+  open();
+  ASSERT_TRUE(window->selectItem("0104000000"));
+  for (const char* taken : {"", "0106000000"}) {
+    testsupport::ModalAnswerer answerer(typeInto(taken));
+    window->RUNCOMMAND("PBCHANGECODE");
+  }
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.texts()[0], QString::fromUtf8("Sie müssen eine gültige Schlüsselnummer eingeben"));
+  EXPECT_EQ(boxes.texts()[1], QString::fromUtf8("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
+  EXPECT_FALSE(fieldOf("0104000000", "TYPUS").isEmpty());
+
+  // The refused key left the table on the object that holds it.
+  EXPECT_EQ(current("CODE_NR"), "0106000000");
+  ASSERT_TRUE(window->selectItem("CVNTROOT"));
+  ASSERT_TRUE(window->selectItem("0104000000"));
+  const QString name = fieldOf("0104000000", "TYPUS");
+  {
+    testsupport::ModalAnswerer answerer(typeInto(" 0104000077 "));
+    window->RUNCOMMAND("PBCHANGECODE");
+  }
+  EXPECT_TRUE(fieldOf("0104000000", "TYPUS").isEmpty());
+  EXPECT_EQ(fieldOf("0104000077", "TYPUS"), name);
+  EXPECT_EQ(selectedName(), "0104000077");
+  EXPECT_NE(item("0104000077"), nullptr);
+  EXPECT_TRUE(designation.calls.contains("REFRESHOBJLIST"));
+}
+
+TEST_F(ObjectCommandsInWindow, TheTopobaseButtonNamesTheMissingLibrary) {
+  open();
+  testsupport::ModalAnswerer answerer(typeInto("geheim"));
+  window->RUNCOMMAND("PBTOPOBASE");
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].contains("libCV_TB26.so ist nicht vorhanden!")) << boxes.texts()[0].toStdString();
+}
+
+TEST_F(ObjectCommandsInWindow, AnExportedObjectImportedAgainAsksForANewKeyNumber) {
+  open();
+  ASSERT_TRUE(window->selectItem("0104000000"));
+  QTemporaryDir out;
+  const QString archive = out.filePath("0104000000.FED");
+  {
+    testsupport::ModalAnswerer answerer(
+        testsupport::answerEach<QFileDialog>([&](QFileDialog* d) { testsupport::chooseFile(d, archive); }));
+    window->RUNCOMMAND("PBEXPORT");
+  }
+  ASSERT_TRUE(QFileInfo::exists(archive));
+  ASSERT_EQ(boxes.texts().size(), 1);
+  EXPECT_EQ(boxes.texts()[0], "Ich habe die Objekte in die Datei " + archive + " exportiert.");
+
+  QStringList prompts;
+  {
+    testsupport::ModalAnswerer answerer([&](QWidget* w) {
+      if (auto* f = dynamic_cast<QFileDialog*>(w)) {
+        testsupport::chooseFile(f, archive);
+        return true;
+      }
+      if (auto* e = dynamic_cast<wdlgEingabe*>(w)) {
+        prompts << e->windowTitle();
+        e->edit()->setText("0104000099");
+        e->PB_OK();
+        return true;
+      }
+      return false;
+    });
+    window->RUNCOMMAND("PBIMPORT");
+  }
+  EXPECT_EQ(prompts.size(), 1); // the archive's key number is taken
+  EXPECT_EQ(fieldOf("0104000099", "TYPUS"), fieldOf("0104000000", "TYPUS"));
+  EXPECT_EQ(fieldOf("0104000099", "HPNAME"), fieldOf("0104000000", "HPNAME"));
+  EXPECT_EQ(fieldOf("0104000099", "PARENT_ID"), fieldOf("0104000000", "PARENT_ID"));
+  EXPECT_NE(item("0104000099"), nullptr);
+}
+
+TEST_F(ObjectCommandsInWindow, TheLineTypesOfTheWindowStartWithContinuous) {
+  open();
+  ASSERT_FALSE(window->LINETYPES().isEmpty());
+  EXPECT_EQ(window->LINETYPES().first(), "continuous");
+}
