@@ -92,22 +92,12 @@ void WDTAPM::REFRESHFLBIL() {
 }
 
 void WDTAPM::WRITE2TB() {
-  void* library = LOADOPTIONALLIBRARY(QString::fromLatin1(kTopobaseLibraryFile), kTopobaseCaption);
+  void* library = LOADOPTIONALLIBRARY(kTopobaseLibrary, kTopobaseCaption);
   if (!library) return;
-  using CreateDialog = QWidget* (*)(const char*, QWidget*, const QVariantList*);
-  const auto create = reinterpret_cast<CreateDialog>(OPTIONALLIBRARYFUNCTION(library, "CV_TB26_CreateDialog"));
-  if (!create) {
-    MISSINGFILEWARNING(kTopobaseCaption, QString::fromLatin1(kTopobaseLibraryFile) + QStringLiteral(": wdlgTBExport"));
-    return;
-  }
   const QString password = GETTBPASSWORT();
   if (password.trimmed().isEmpty()) return;
-  const QVariantList arguments{password, gcDBKPath};
-  QWidget* dialog = create("wdlgTBExport", nullptr, &arguments);
-  if (!dialog) {
-    MISSINGFILEWARNING(kTopobaseCaption, QString::fromLatin1(kTopobaseLibraryFile) + QStringLiteral(": wdlgTBExport"));
-    return;
-  }
+  QWidget* dialog = buildWindow(QStringLiteral("wdlgTBExport"), {password, gcDBKPath});
+  if (!dialog) return;
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   showWindow(dialog);
   dialog->raise();
@@ -115,12 +105,12 @@ void WDTAPM::WRITE2TB() {
 }
 
 void WDTAPM::TBDWT() {
-  void* library = LOADOPTIONALLIBRARY(QString::fromLatin1(kTopobaseLibraryFile), kTopobaseCaption);
+  void* library = LOADOPTIONALLIBRARY(kTopobaseLibrary, kTopobaseCaption);
   using CreateTBDWTFunction = void (*)(const char*);
   if (auto create = reinterpret_cast<CreateTBDWTFunction>(OPTIONALLIBRARYFUNCTION(library, "CreateTBDWT")))
     create(gcGFKPath.toUtf8().constData());
   else if (library)
-    MISSINGFILEWARNING(kTopobaseCaption, QString::fromLatin1(kTopobaseLibraryFile) + QStringLiteral(": CreateTBDWT"));
+    MISSINGFILEWARNING(kTopobaseCaption, kTopobaseLibrary + QStringLiteral(": CreateTBDWT"));
 }
 
 bool WDTAPM::CREATETBPROTOTYP() {
