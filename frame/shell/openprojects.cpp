@@ -84,6 +84,9 @@ void MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& t
       QMdiSubWindow* sub = addChildWindow(window);
       sub->setAttribute(Qt::WA_DeleteOnClose); // a closed project window ends
       sub->show();
+      // active in the frame at once, as it is the active project at once: a
+      // later activation of the shell window must not bring back another
+      mdiArea()->setActiveSubWindow(sub);
     } else {
       ui::warningBox(this, QStringLiteral("Projekt laden"), key + QStringLiteral(" nicht gefunden!"));
       if (window) window->close();

@@ -40,6 +40,8 @@ WDTAPM_VO::~WDTAPM_VO() { delete m_ui; }
 
 MYTABCONTROL* WDTAPM_VO::tabControl() const { return m_ui->TAB_PROJEKTE; }
 
+QSize WDTAPM_VO::sizeHint() const { return designSize().expandedTo(MyDataWindow::sizeHint()); }
+
 MyServer* WDTAPM_VO::table() const { return qobject_cast<MyServer*>(SERVER()); }
 
 bool WDTAPM_VO::eventFilter(QObject* watched, QEvent* event) {

@@ -21,6 +21,9 @@ public:
   // it was given another kind of data source).
   MyServer* table() const;
   TAB_INFO* infoPage() const { return m_info; }
+  // The size the form was designed for: a frame that places the window
+  // gives it that size.
+  QSize sizeHint() const override;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -182,6 +182,9 @@ TEST_F(ProjectWindow, ActivationMovesTheActiveProjectAndOnlyTheActiveWindowClear
   shell.DATEIPROJEKTBEARBEITEN("Nord");
   shell.DATEIPROJEKTBEARBEITEN("Süd");
   EXPECT_EQ(shell.ACTIVEDOCUMENT(), window("Süd"));
+  // the frame agrees at once, so that no later activation brings Nord back
+  ASSERT_NE(shell.mdiArea()->activeSubWindow(), nullptr);
+  EXPECT_EQ(shell.mdiArea()->activeSubWindow()->widget(), window("Süd"));
   shell.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window("Nord")->parentWidget()));
   EXPECT_EQ(shell.ACTIVEDOCUMENT(), window("Nord"));
   EXPECT_EQ(shell.statusBar()->currentMessage(), "Das aktive Projekt ist jetzt: Nord");
