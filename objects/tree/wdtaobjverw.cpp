@@ -12,6 +12,7 @@
 
 #include "acad/acadcalls.h"
 #include "frame/globals/globals.h"
+#include "frame/help/helpdisplay.h"
 #include "frame/shell/myshellwindow.h"
 #include "frame/shell/mytabcontrol.h"
 #include "lib/cv_server/dbobjprof.h"
@@ -69,6 +70,8 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget* owner, const QString& code, const QString& pag
   buildForm();
   Use(m_table);
   m_ui->PBHELP->hide();
+  // F1 help from korva5.chm; the tree names its own topic
+  m_help = new HelpDisplay(this, gcSYSPath + QStringLiteral("korva5.chm"));
   m_ui->CREATEIPDBF->hide();
   m_recordChanged = false;
   setWindowIcon(ResourceIcon(QStringLiteral("ICOOBJVERW")));

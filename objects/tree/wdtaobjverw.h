@@ -26,6 +26,7 @@
 
 #include "lib/kv_class/mydatawindow.h"
 
+class HelpDisplay;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -91,6 +92,7 @@ public:
   MYTABCONTROL* tabControl() const;
   QObject* tabControlObject() const;
   QString caption() const { return m_caption; }
+  HelpDisplay* helpDisplay() const { return m_help; }
 
   // ---- window (wdtaobjverw.cpp)
   bool BUSY() const { return m_busy; }
@@ -259,6 +261,7 @@ private:
   uint m_currentTab = 0;
   bool m_pagesReady = false;
   QTimer* m_timer = nullptr;
+  HelpDisplay* m_help = nullptr; // F1
   QMenu* m_contextMenu = nullptr;
   // tree
   QHash<QString, QTreeWidgetItem*> m_items; // by upper-cased name

@@ -1,15 +1,22 @@
 // Object management on the demo profile: the window, the tree, the pages'
-// link, the display flags, the record commands and the object-kind page.
+// link, the display flags, the record commands, the object-kind page and F1.
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QShortcut>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "frame/help/helpdisplay.h"
 #include "frame/shell/mytabcontrol.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "objects/tree/wdtaobjverwart.h"
+#include "platform/help/helpviewer.h"
 #include "platform/xbase/table.h"
 #include "tests/objects/tree/objverwfixture.h"
 #include "tests/support/forked.h"
@@ -538,4 +545,43 @@ TEST_F(ObjectManagementTest, SelectObjectWithoutKeyChangesNothing) {
   window->SELECTOBJECT("01");
   EXPECT_TRUE(window->LOPENEDONOBJECT());
   EXPECT_TRUE(window->table()->Eof()) << "a part of a key finds nothing";
+}
+
+TEST_F(ObjectManagementTest, F1ShowsTheHelpTopicOfTheFocusControl) {
+  open();
+  const QList<QShortcut*> shortcuts = window->findChildren<QShortcut*>();
+  const auto f1 = std::find_if(shortcuts.begin(), shortcuts.end(),
+                               [](QShortcut* s) { return s->key() == QKeySequence(Qt::Key_F1); });
+  ASSERT_NE(f1, shortcuts.end()) << "F1 is taken in the whole window";
+  EXPECT_EQ((*f1)->context(), Qt::WidgetWithChildrenShortcut);
+
+  const QString sys = QFileInfo(dbk).path() + QStringLiteral("/SYS");
+  // no help file yet: the user is told, nothing opens
+  window->tree()->setFocus();
+  EXPECT_EQ(window->helpDisplay()->showForFocus(), nullptr);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes().first().text.contains("korva5.chm kann nicht geöffnet werden")) << boxes.boxes().first().text.toStdString();
+
+  ASSERT_TRUE(QDir().mkpath(sys));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(CIVITECT_DEMO_HELP), sys + QStringLiteral("/korva5.chm")));
+  window->SELECTOBJECT("0104000000"); // the object-kind page's controls are enabled on an object
+  auto* kind = window->findChild<WDTAOBJVERWART*>();
+  ASSERT_TRUE(kind);
+  const struct {
+    QWidget* focus;
+    const char* topic;
+  } cases[] = {
+      {window->tree(), "/objektbaum.htm"},                                     // "treeview_objektverwaltung"
+      {edit(window, "TYPUS"), "/objektverwaltung.htm"},                        // no context: the default topic
+      {kind->findChild<QWidget*>(QStringLiteral("RDBFLAECHE")), "/darstellung.htm"}, // "ObjV_rdbFlaeche"
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.focus && c.focus->isEnabled()) << c.topic;
+    c.focus->setFocus();
+    help::HelpWindow* shown = window->helpDisplay()->showForFocus();
+    ASSERT_TRUE(shown) << c.topic;
+    EXPECT_EQ(shown->currentTopic(), QLatin1String(c.topic));
+  }
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  qDeleteAll(help::openWindows());
 }
