@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QShortcut>
+#include <QTest>
 #include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
@@ -583,5 +584,16 @@ TEST_F(ObjectManagementTest, F1ShowsTheHelpTopicOfTheFocusControl) {
     EXPECT_EQ(shown->currentTopic(), QLatin1String(c.topic));
   }
   EXPECT_EQ(boxes.boxes().size(), 1);
+  qDeleteAll(help::openWindows());
+
+  // the key itself, in the shown shell
+  shell->show();
+  window->show();
+  shell->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get(), 5000)) << "the shell window did not become active";
+  window->tree()->setFocus();
+  QTest::keyClick(window->tree(), Qt::Key_F1);
+  ASSERT_EQ(help::openWindows().size(), 1) << "F1 on the tree opened no help window";
+  EXPECT_EQ(help::openWindows().first()->currentTopic(), "/objektbaum.htm");
   qDeleteAll(help::openWindows());
 }
