@@ -2538,6 +2538,10 @@ void Table::create(const std::string& path, const std::vector<FieldDef>& fieldsI
         }
         h[headerLength - 1] = 0x0D;
         h[headerLength] = 0x1A;
+        // A record a killed writer of the earlier table left in the journal
+        // is settled before that table goes: its mark would otherwise be laid
+        // over the new file, which keeps the same inode.
+        file->attachJournal();
         file->truncate(0);
         file->writeAt(h.data(), h.size(), 0);
         if (hasMemo)

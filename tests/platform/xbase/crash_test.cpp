@@ -900,6 +900,55 @@ TEST_P(KilledInTheMiddleOfARecord, LeavesItWholeForReadersAndWriters) {
     EXPECT_EQ(wordOf(t), c.shared ? "end" : "new");
 }
 
+// The table created anew over the file of the killed writer: the journal's
+// image of the earlier record 2 is never laid over the new table's record 2.
+TEST_P(KilledInTheMiddleOfARecord, LeavesNothingForATableCreatedAnewInItsPlace) {
+    const TornCase c = GetParam();
+    setMappedHeaders(c.mapped);
+    const std::string path = dir.file("WIDE.DBF");
+    std::vector<FieldDef> fields;
+    for (int i = 0; i < kFields; ++i)
+        fields.push_back({fieldName(i), 'C', 250});
+    Table::create(path, fields);
+    {
+        Table t(path, {false});
+        for (int r = 0; r < 3; ++r) {
+            t.append();
+            put(t, "old");
+        }
+    }
+    tornPath = path;
+    const pid_t writer = spawn([&] {
+        Table t(path, {c.shared});
+        t.goTo(2);
+        if (!t.lockRecord())
+            return false;
+        put(t, "new");
+        setWriteHook(&tearAtPageEdge);
+        t.unlock();
+        return true;
+    });
+    ASSERT_TRUE(waitEnded(writer, "the writer killed in the middle of record 2").killed());
+
+    Table::create(path, fields);
+    const auto created = std::filesystem::file_size(path);
+    {
+        Table t(path, {c.shared});
+        EXPECT_EQ(t.recCount(), 0u);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), created) << "an image of the earlier table was written into the new one";
+    {
+        Table t(path, {c.shared});
+        for (int r = 0; r < 3; ++r) {
+            t.append();
+            put(t, "fre");
+        }
+    }
+    EXPECT_EQ(onDisk(path), rawOf("fre"));
+    Table t(path, {c.shared});
+    EXPECT_EQ(wordOf(t), "fre");
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, KilledInTheMiddleOfARecord,
                          ::testing::Values(TornCase{"SharedMapped", true, true}, TornCase{"SharedRead", true, false},
                                            TornCase{"ExclusiveMapped", false, true},
