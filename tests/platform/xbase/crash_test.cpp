@@ -839,42 +839,55 @@ protected:
         ::close(fd);
         raise(SIGKILL);
     }
-};
 
-TEST_P(KilledInTheMiddleOfARecord, LeavesItWholeForReadersAndWriters) {
-    const TornCase c = GetParam();
-    setMappedHeaders(c.mapped);
-    const std::string path = dir.file("WIDE.DBF");
-    std::vector<FieldDef> fields;
-    for (int i = 0; i < kFields; ++i)
-        fields.push_back({fieldName(i), 'C', 250});
-    Table::create(path, fields);
-    {
+    static std::vector<FieldDef> wideFields() {
+        std::vector<FieldDef> fields;
+        for (int i = 0; i < kFields; ++i)
+            fields.push_back({fieldName(i), 'C', 250});
+        return fields;
+    }
+    // WIDE.DBF with three records of "old".
+    std::string createOld() {
+        const std::string path = dir.file("WIDE.DBF");
+        Table::create(path, wideFields());
         Table t(path, {false});
         for (int r = 0; r < 3; ++r) {
             t.append();
             put(t, "old");
         }
+        return path;
     }
+    // A writer that writes "new" into record 2 and is killed at the page edge.
+    void killWriterOfRecord2(const std::string& path, bool shared) {
+        tornPath = path;
+        const pid_t writer = spawn([&] {
+            Table t(path, {shared});
+            t.goTo(2);
+            if (!t.lockRecord())
+                return false;
+            put(t, "new");
+            setWriteHook(&tearAtPageEdge);
+            t.unlock();
+            return true;
+        });
+        const xbasetest::Ended ended = waitEnded(writer, "the writer killed in the middle of record 2");
+        ASSERT_TRUE(ended.killed()) << "the writer was not killed at its write of record 2";
+    }
+};
+
+TEST_P(KilledInTheMiddleOfARecord, LeavesItWholeForReadersAndWriters) {
+    const TornCase c = GetParam();
+    setMappedHeaders(c.mapped);
+    const std::string path = createOld();
     ASSERT_EQ(onDisk(path), rawOf("old"));
     std::unique_ptr<Table> reader;
     if (c.shared) {
         reader = std::make_unique<Table>(path);
         ASSERT_EQ(wordOf(*reader), "old");
     }
-    tornPath = path;
-    const pid_t writer = spawn([&] {
-        Table t(path, {c.shared});
-        t.goTo(2);
-        if (!t.lockRecord())
-            return false;
-        put(t, "new");
-        setWriteHook(&tearAtPageEdge);
-        t.unlock();
-        return true;
-    });
-    const xbasetest::Ended ended = waitEnded(writer, "the writer killed in the middle of record 2");
-    ASSERT_TRUE(ended.killed()) << "the writer was not killed at its write of record 2";
+    killWriterOfRecord2(path, c.shared);
+    if (HasFatalFailure())
+        return;
     const std::string torn = onDisk(path);
     ASSERT_EQ(torn.substr(0, 4096 - kRecord2), rawOf("new").substr(0, 4096 - kRecord2));
     ASSERT_EQ(torn.substr(4096 - kRecord2), rawOf("old").substr(4096 - kRecord2)) << "the write was not torn";
@@ -905,32 +918,12 @@ TEST_P(KilledInTheMiddleOfARecord, LeavesItWholeForReadersAndWriters) {
 TEST_P(KilledInTheMiddleOfARecord, LeavesNothingForATableCreatedAnewInItsPlace) {
     const TornCase c = GetParam();
     setMappedHeaders(c.mapped);
-    const std::string path = dir.file("WIDE.DBF");
-    std::vector<FieldDef> fields;
-    for (int i = 0; i < kFields; ++i)
-        fields.push_back({fieldName(i), 'C', 250});
-    Table::create(path, fields);
-    {
-        Table t(path, {false});
-        for (int r = 0; r < 3; ++r) {
-            t.append();
-            put(t, "old");
-        }
-    }
-    tornPath = path;
-    const pid_t writer = spawn([&] {
-        Table t(path, {c.shared});
-        t.goTo(2);
-        if (!t.lockRecord())
-            return false;
-        put(t, "new");
-        setWriteHook(&tearAtPageEdge);
-        t.unlock();
-        return true;
-    });
-    ASSERT_TRUE(waitEnded(writer, "the writer killed in the middle of record 2").killed());
+    const std::string path = createOld();
+    killWriterOfRecord2(path, c.shared);
+    if (HasFatalFailure())
+        return;
 
-    Table::create(path, fields);
+    Table::create(path, wideFields());
     const auto created = std::filesystem::file_size(path);
     {
         Table t(path, {c.shared});
