@@ -104,8 +104,9 @@ QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const
     ui::warningBox(nullptr, QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
     return kOne;
   }
-  // One record per drawing object: a handle written before is overwritten.
-  // A record that cannot be appended is not written over another one.
+  // One record per drawing object: a handle written before is overwritten,
+  // a write without a handle appends. A record that cannot be appended is
+  // not written over another one.
   if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) return kOne;
   m_balance->FIELDPUT(QStringLiteral("CODE_NR"), text(code));
   m_balance->FIELDPUT(QStringLiteral("BEZEICHN"), text(description));

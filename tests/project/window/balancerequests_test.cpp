@@ -225,3 +225,17 @@ TEST_F(BalanceRequests, KeyNumbersOfTheProfileAreFoundAsAWhole) {
   call("WRITEDB", {"k1", "K1 klein geschrieben", 1, "h2"});
   EXPECT_EQ(records("ME_PLAN1.DBF"), "h1 K nur der Anfang von K1 1 -1 -1 -1 0  0|h2 k1 K1 klein geschrieben 1 11 12 13 0  0");
 }
+
+TEST_F(BalanceRequests, WritesWithoutAHandleAppendEveryTime) {
+  ui::MessageBoxRecorder boxes;
+  ASSERT_EQ(call("CREATEDB", {"PLAN1", "0", "FL"}), "1");
+  // no handle at all, NIL, empty and blank: a record each; a handle written
+  // again in other letters: its record overwritten
+  for (const QVariantList& args : {QVariantList{"K1", "ohne", 1}, QVariantList{"K1", "nil", 2, nil},
+                                   QVariantList{"K1", "leer", 3, ""}, QVariantList{"K1", "blank", 4, "  "},
+                                   QVariantList{"K2", "erst", 5, "h1"}, QVariantList{"K2", "dann", 6, "H1"}})
+    EXPECT_EQ(call("WRITEDB", args), "1");
+  EXPECT_EQ(records("FL_PLAN1.DBF"), " K1 ohne 1 11 12 13 0  0| K1 nil 2 11 12 13 0  0| K1 leer 3 11 12 13 0  0|"
+                                     " K1 blank 4 11 12 13 0  0|H1 K2 dann 6 -1 -1 -1 0  0");
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
