@@ -62,7 +62,10 @@ QString WDTAPM::CREATEDB(const QVariant& name, const QVariant& decimals, const Q
 QString WDTAPM::OPENDB(const QVariant& name, const QVariant& kind) {
   LOGGING(QStringLiteral("ActiveX-Anfrage: OpenDB ") + text(name) + QLatin1Char(' ') + text(kind));
   const QString path = S_PFAD() + text(kind) + QLatin1Char('_') + text(name);
-  if (!QFile::exists(winpath::toNative(path + QStringLiteral(".DBF")))) {
+  // A name or kind with a folder in it names no table of the project's
+  // folder: such a table is not there, whatever lies elsewhere.
+  if (balanceNameLeavesFolder(text(name), text(kind)) ||
+      !QFile::exists(winpath::toNative(path + QStringLiteral(".DBF")))) {
     ui::warningBox(nullptr, QStringLiteral("Achtung"),
                    QStringLiteral("Datei ") + text(kind) + QLatin1Char('_') + text(name) + QStringLiteral(" nicht gefunden!"));
     return kZero;
