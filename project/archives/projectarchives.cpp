@@ -275,7 +275,13 @@ void importProjects(QWidget* owner, MyServer& table) {
                QStringLiteral(")"),
            ui::BoxIcon::Question, ui::BoxButtons::YesNo});
       if (answer != ui::IDYES) continue;
-      suffix = QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+      const QString dated =
+          QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+      // Projects are opened and deleted by their whole name: one imported
+      // again the same day gets a number behind the date.
+      suffix = dated;
+      for (int n = 2; table.SEEKEXACT(dbUpper(name + suffix)); ++n)
+        suffix = dated + QLatin1Char(' ') + QString::number(n);
     }
     if (!table.APPEND()) break;
     table.FIELDPUT(QStringLiteral("P_NR"), goZaehler ? goZaehler->NEWID(QStringLiteral("P_NR")) : 0);

@@ -178,6 +178,23 @@ TEST_F(Archives, AnExistingNameIsImportedOnlyWhenWantedWithTodaysDate) {
   EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", "Alpha (" + today + ")"}));
 }
 
+TEST_F(Archives, AProjectImportedAgainOnTheSameDayGetsANameOfItsOwn) {
+  const QString file = exports + "/Alpha.PED";
+  {
+    MyServer table("PROJEKTE", true, false, "DBFCDX");
+    testsupport::ModalAnswerer answerer(fileAnswer(file));
+    ui::MessageBoxRecorder boxes;
+    projectarchives::exportCurrentProject(&owner, table, "Alpha");
+  }
+  const QString dated = "Alpha (" + QDate::currentDate().toString("dd.MM.yyyy") + ")";
+  addProjects({{dated.toUpper() + " 2", "in anderen Buchstaben"}});
+  for (int i = 0; i < 2; ++i) {
+    importFile(file, {ui::IDYES});
+    ASSERT_EQ(lastBoxes.size(), 1);
+  }
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", dated.toUpper() + " 2", dated, dated + " 3"}));
+}
+
 TEST_F(Archives, ANameThatOnlyBeginsLikeAProjectIsNoDuplicate) {
   {
     MyServer table("PROJEKTE", true, false, "DBFCDX");
