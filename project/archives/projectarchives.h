@@ -7,7 +7,8 @@
 // and the name in "NAME"), and appends its records with new numbers from the
 // counter; a name that exists already is imported only when the user wants
 // it, with today's date behind it (and " 2", " 3" … when that name is taken
-// too). Only records travel, never files.
+// too). Only records travel, never files. A plain export asks before it
+// replaces either file of the pair.
 //
 // The three run the file dialogs and the copy-progress dialog with `owner`
 // as owner and work on `table`, the project explorer's project table; they
