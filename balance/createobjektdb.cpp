@@ -45,14 +45,18 @@ QString balanceTablePath(const QString& name, const QString& kind, const QString
   return folder + kind.trimmed().toUpper() + QLatin1Char('_') + name.trimmed();
 }
 
+bool balanceNameLeavesFolder(const QString& name, const QString& kind) {
+  const auto hasSeparator = [](const QString& s) { return s.contains(QLatin1Char('\\')) || s.contains(QLatin1Char('/')); };
+  return hasSeparator(name) || hasSeparator(kind);
+}
+
 bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& kind, const QString& folder) {
   const QString path = balanceTablePath(name, kind, folder);
   showStatus(QStringLiteral("Ich erzeuge die Datenbank ") + path);
 
-  // A name or kind that holds a folder separator would put the table, and
-  // the erasing of an old one, outside the project's folder.
-  const auto hasSeparator = [](const QString& s) { return s.contains(QLatin1Char('\\')) || s.contains(QLatin1Char('/')); };
-  if (hasSeparator(name) || hasSeparator(kind)) {
+  // A name or kind with a folder in it would put the table, and the erasing
+  // of an old one, outside the project's folder.
+  if (balanceNameLeavesFolder(name, kind)) {
     creationFailed(path);
     return false;
   }

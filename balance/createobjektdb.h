@@ -24,3 +24,8 @@ bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString&
 
 // The path of a balance table without extension, as CREATEOBJEKTDB forms it.
 QString balanceTablePath(const QString& name, const QString& kind, const QString& folder);
+
+// Whether the name or the kind of a balance table holds "\" or "/", so that
+// its path would lead out of the folder it is joined to. No such table is
+// created or opened.
+bool balanceNameLeavesFolder(const QString& name, const QString& kind);

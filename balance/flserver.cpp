@@ -27,6 +27,9 @@ FLSERVER::FLSERVER(const QString& path, QObject* parent)
 
 bool FLSERVER::seekHandle(const QString& handle) {
   const QString wanted = dbUpper(handle.trimmed());
+  // A blank handle names no drawing object: the records written without
+  // one are each their own.
+  if (wanted.isEmpty()) return false;
   bool found = false;
   if (SETORDER(QStringLiteral("OBJ_ID"))) {
     found = SEEKEXACT(wanted);

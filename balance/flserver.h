@@ -11,8 +11,9 @@ public:
   explicit FLSERVER(const QString& path, QObject* parent = nullptr);
 
   // Goes to the record of the drawing object `handle`, compared as a whole
-  // and without case; true when there is one. Works without the OBJ_ID
-  // order too (a table another program holds open while it lacks it), and
-  // leaves the order CODE_NR selected.
+  // and without case; true when there is one, never for a blank handle
+  // (that names no drawing object). Works without the OBJ_ID order too (a
+  // table another program holds open while it lacks it), and leaves the
+  // order CODE_NR selected.
   bool seekHandle(const QString& handle);
 };

@@ -52,6 +52,14 @@ QString withExtension(const QString& file, const QString& extension) {
   return base + extension;
 }
 
+// The memo file the table engine takes beside the plain table `file` when
+// one is there (X.FPT, else X.fpt); else "".
+QString memoBeside(const QString& file) {
+  for (const QString& extension : {QStringLiteral(".FPT"), QStringLiteral(".fpt")})
+    if (const QString memo = withExtension(file, extension); QFileInfo::exists(memo)) return memo;
+  return {};
+}
+
 // The table and memo files of the explorer's table.
 struct TableFiles {
   QString table, memo;
@@ -64,7 +72,9 @@ TableFiles filesOf(const MyServer& table) {
 
 // The common start of both exports: the save dialog with its questions.
 // The chosen file (with ".PED") and the chosen file type, or "" when the
-// export ends.
+// export ends. With `fileType` (all projects) the first type is the archive
+// and every other the plain table; without it the export is a plain table,
+// which replaces a memo file beside the chosen file as well.
 QString chooseExportFile(QWidget* owner, const QStringList& filters, qint64 bytesNeeded, int* fileType) {
   for (;;) {
     StandardFileDialog dialog(owner, kExportCaption, filters, QFileDialog::AcceptSave);
@@ -75,9 +85,11 @@ QString chooseExportFile(QWidget* owner, const QStringList& filters, qint64 byte
     QString file = dialog.selectedFiles().first();
     if (!file.toUpper().endsWith(QLatin1String(".PED"))) file += QStringLiteral(".PED");
     if (fileType) *fileType = dialog.INDEX();
-    if (QFileInfo::exists(file)) {
+    const bool plain = !fileType || *fileType != 1;
+    const QString existing = QFileInfo::exists(file) ? file : plain ? memoBeside(file) : QString();
+    if (!existing.isEmpty()) {
       const int answer = ui::messageBox({owner, kExportCaption,
-                                         QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + file +
+                                         QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + existing +
                                              QStringLiteral(".") + kCrLf +
                                              QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
                                          ui::BoxIcon::Warning, ui::BoxButtons::YesNoCancel, ui::IDNO});
@@ -130,6 +142,20 @@ private:
 
 qint64 sizeOf(const TableFiles& files) { return QFileInfo(files.table).size() + QFileInfo(files.memo).size(); }
 
+// Writes the plain form, `scope` as COPYDB takes it: the table `file` and its
+// memo file beside it, both replaced (the user has agreed to that).
+void writePlainTable(QWidget* owner, MyServer& table, const QString& file, int scope) {
+  bool copied = false;
+  {
+    const Progress progress(owner, kExportCaption, kExportCaption);
+    QFile::remove(file);
+    if (const QString memo = memoBeside(file); !memo.isEmpty()) QFile::remove(memo);
+    copied = table.COPYDB(file, QString(), scope);
+  }
+  if (!copied) return reportFailure(owner, file, table.lastError());
+  reportPlainTable(owner, file);
+}
+
 } // namespace
 
 void exportAllProjects(QWidget* owner, MyServer& table) {
@@ -158,15 +184,7 @@ void exportAllProjects(QWidget* owner, MyServer& table) {
                     ui::BoxIcon::Warning, ui::BoxButtons::Ok});
     return;
   }
-  bool copied = false;
-  {
-    const Progress progress(owner, kExportCaption, kExportCaption);
-    QFile::remove(file);
-    QFile::remove(withExtension(file, QStringLiteral(".FPT")));
-    copied = table.COPYDB(file);
-  }
-  if (!copied) return reportFailure(owner, file, table.lastError());
-  reportPlainTable(owner, file);
+  writePlainTable(owner, table, file, 0);
 }
 
 void exportCurrentProject(QWidget* owner, MyServer& table, const QString& current) {
@@ -185,15 +203,7 @@ void exportCurrentProject(QWidget* owner, MyServer& table, const QString& curren
   table.SETORDER(QStringLiteral("PROJEKTE"));
   if (!table.SEEKEXACT(dbUpper(name)))
     return reportFailure(owner, file, QStringLiteral("Das Projekt ") + name + QStringLiteral(" wurde nicht gefunden."));
-  bool copied = false;
-  {
-    const Progress progress(owner, kExportCaption, kExportCaption);
-    QFile::remove(file);
-    QFile::remove(withExtension(file, QStringLiteral(".FPT")));
-    copied = table.COPYDB(file, QString(), 1);
-  }
-  if (!copied) return reportFailure(owner, file, table.lastError());
-  reportPlainTable(owner, file);
+  writePlainTable(owner, table, file, 1);
 }
 
 void importProjects(QWidget* owner, MyServer& table) {
@@ -275,7 +285,13 @@ void importProjects(QWidget* owner, MyServer& table) {
                QStringLiteral(")"),
            ui::BoxIcon::Question, ui::BoxButtons::YesNo});
       if (answer != ui::IDYES) continue;
-      suffix = QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+      const QString dated =
+          QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+      // Projects are opened and deleted by their whole name: one imported
+      // again the same day gets a number behind the date.
+      suffix = dated;
+      for (int n = 2; table.SEEKEXACT(dbUpper(name + suffix)); ++n)
+        suffix = dated + QLatin1Char(' ') + QString::number(n);
     }
     if (!table.APPEND()) break;
     table.FIELDPUT(QStringLiteral("P_NR"), goZaehler ? goZaehler->NEWID(QStringLiteral("P_NR")) : 0);

@@ -6,7 +6,9 @@
 // import reads either, or an older project table (DBFNTX with a .DBT memo
 // and the name in "NAME"), and appends its records with new numbers from the
 // counter; a name that exists already is imported only when the user wants
-// it, with today's date behind it. Only records travel, never files.
+// it, with today's date behind it (and " 2", " 3" … when that name is taken
+// too). Only records travel, never files. A plain export asks before it
+// replaces either file of the pair.
 //
 // The three run the file dialogs and the copy-progress dialog with `owner`
 // as owner and work on `table`, the project explorer's project table; they

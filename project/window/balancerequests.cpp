@@ -62,7 +62,10 @@ QString WDTAPM::CREATEDB(const QVariant& name, const QVariant& decimals, const Q
 QString WDTAPM::OPENDB(const QVariant& name, const QVariant& kind) {
   LOGGING(QStringLiteral("ActiveX-Anfrage: OpenDB ") + text(name) + QLatin1Char(' ') + text(kind));
   const QString path = S_PFAD() + text(kind) + QLatin1Char('_') + text(name);
-  if (!QFile::exists(winpath::toNative(path + QStringLiteral(".DBF")))) {
+  // A name or kind with a folder in it names no table of the project's
+  // folder: such a table is not there, whatever lies elsewhere.
+  if (balanceNameLeavesFolder(text(name), text(kind)) ||
+      !QFile::exists(winpath::toNative(path + QStringLiteral(".DBF")))) {
     ui::warningBox(nullptr, QStringLiteral("Achtung"),
                    QStringLiteral("Datei ") + text(kind) + QLatin1Char('_') + text(name) + QStringLiteral(" nicht gefunden!"));
     return kZero;
@@ -104,8 +107,9 @@ QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const
     ui::warningBox(nullptr, QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
     return kOne;
   }
-  // One record per drawing object: a handle written before is overwritten.
-  // A record that cannot be appended is not written over another one.
+  // One record per drawing object: a handle written before is overwritten,
+  // a write without a handle appends. A record that cannot be appended is
+  // not written over another one.
   if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) return kOne;
   m_balance->FIELDPUT(QStringLiteral("CODE_NR"), text(code));
   m_balance->FIELDPUT(QStringLiteral("BEZEICHN"), text(description));

@@ -123,6 +123,9 @@ void TAB_INFO::chooseDirectory(const QString& field) {
 
 void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>& change, const QString& caption) {
   if (!SERVER()) return;
+  // The record is saved whole, with the name as typed: one the page's save
+  // would refuse stops the command before anything changes.
+  if (!nameAcceptable()) return;
   QStringList left;
   for (const auto& [field, label] : kDirectories) {
     const QString stored = SERVER()->FieldGetTrim(field);

@@ -100,7 +100,8 @@ private:
   void fieldPut(const QString& field, const QVariant& value);
   void chooseDirectory(const QString& field);
   // Changes every directory by `change` (empty answer: unchanged); saves
-  // without the stamp and tells which directories it left alone.
+  // without the stamp and tells which directories it left alone. Changes
+  // nothing while the name in the buffer is one the save refuses.
   void changeAllDirectories(const std::function<QString(const QString&)>& change, const QString& caption);
   // Whether the name in the buffer may be saved: not empty, and no other
   // project's name as opening compares names. Warns when not.

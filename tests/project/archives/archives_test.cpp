@@ -178,6 +178,23 @@ TEST_F(Archives, AnExistingNameIsImportedOnlyWhenWantedWithTodaysDate) {
   EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", "Alpha (" + today + ")"}));
 }
 
+TEST_F(Archives, AProjectImportedAgainOnTheSameDayGetsANameOfItsOwn) {
+  const QString file = exports + "/Alpha.PED";
+  {
+    MyServer table("PROJEKTE", true, false, "DBFCDX");
+    testsupport::ModalAnswerer answerer(fileAnswer(file));
+    ui::MessageBoxRecorder boxes;
+    projectarchives::exportCurrentProject(&owner, table, "Alpha");
+  }
+  const QString dated = "Alpha (" + QDate::currentDate().toString("dd.MM.yyyy") + ")";
+  addProjects({{dated.toUpper() + " 2", "in anderen Buchstaben"}});
+  for (int i = 0; i < 2; ++i) {
+    importFile(file, {ui::IDYES});
+    ASSERT_EQ(lastBoxes.size(), 1);
+  }
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", dated.toUpper() + " 2", dated, dated + " 3"}));
+}
+
 TEST_F(Archives, ANameThatOnlyBeginsLikeAProjectIsNoDuplicate) {
   {
     MyServer table("PROJEKTE", true, false, "DBFCDX");
@@ -194,6 +211,44 @@ TEST_F(Archives, ANameThatOnlyBeginsLikeAProjectIsNoDuplicate) {
   importFile(exports + "/Beta.PED");
   EXPECT_TRUE(lastBoxes.isEmpty()) << "Beta is not Beta Nord: " << lastBoxes.join('|').toStdString();
   EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta Nord", "Beta"}));
+}
+
+TEST_F(Archives, APlainExportAsksBeforeReplacingAMemoFileBesideIt) {
+  struct Case {
+    const char* memo;
+    bool all; // all projects in the plain form, else the marked one
+    int answer;
+  };
+  // Only the memo file is there. "Nein" asks for another name (the dialog
+  // is then cancelled), "Abbrechen" ends; either writes nothing. "Ja"
+  // replaces it.
+  const Case cases[] = {{"Alt.FPT", true, ui::IDNO}, {"Alt.fpt", false, ui::IDCANCEL}, {"Alt.fpt", true, ui::IDYES}};
+  for (const Case& c : cases) {
+    const QString memo = exports + "/" + c.memo;
+    testsupport::writeFile(memo, "Memo einer anderen Tabelle");
+    MyServer table("PROJEKTE", true, false, "DBFCDX");
+    int dialogs = 0;
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([&](QFileDialog* d) {
+      if (dialogs++ > 0) return d->reject();
+      d->selectNameFilter(d->nameFilters().value(c.all ? 1 : 0));
+      testsupport::chooseFile(d, exports + "/Alt.PED");
+    }));
+    ui::MessageBoxRecorder boxes({c.answer});
+    if (c.all) projectarchives::exportAllProjects(&owner, table);
+    else projectarchives::exportCurrentProject(&owner, table, "Beta");
+    ASSERT_FALSE(boxes.boxes().isEmpty()) << c.memo;
+    EXPECT_EQ(boxes.texts()[0], "Dieser Ordner enthält bereits eine Datei namens " + memo +
+                                    ".\r\nSoll die vorhandene Datei ersetzt werden?");
+    if (c.answer != ui::IDYES) {
+      EXPECT_EQ(boxes.boxes().size(), 1) << c.memo;
+      EXPECT_EQ(testsupport::readFile(memo), "Memo einer anderen Tabelle") << c.memo;
+      EXPECT_FALSE(QFileInfo::exists(exports + "/Alt.PED")) << c.memo;
+      QFile::remove(memo);
+      continue;
+    }
+    EXPECT_EQ(recordsOf(exports + "/Alt.PED"), recordsOf(dbk + "/PROJEKTE.DBF"));
+    EXPECT_TRUE(boxes.texts().last().startsWith("Ich habe die Datei " + exports + "/Alt.PED erstellt."));
+  }
 }
 
 TEST_F(Archives, AnOlderNtxTableInADottedFolderImportsItsNameField) {

@@ -1,10 +1,12 @@
 // The CAD side's requests on the balance tables of the active project.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
+#include "balance/createobjektdb.h"
 #include "balance/flserver.h"
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
@@ -224,4 +226,48 @@ TEST_F(BalanceRequests, KeyNumbersOfTheProfileAreFoundAsAWhole) {
   call("WRITEDB", {"K", "nur der Anfang von K1", 1, "h1"});
   call("WRITEDB", {"k1", "K1 klein geschrieben", 1, "h2"});
   EXPECT_EQ(records("ME_PLAN1.DBF"), "h1 K nur der Anfang von K1 1 -1 -1 -1 0  0|h2 k1 K1 klein geschrieben 1 11 12 13 0  0");
+}
+
+TEST_F(BalanceRequests, WritesWithoutAHandleAppendEveryTime) {
+  ui::MessageBoxRecorder boxes;
+  ASSERT_EQ(call("CREATEDB", {"PLAN1", "0", "FL"}), "1");
+  // no handle at all, NIL, empty and blank: a record each; a handle written
+  // again in other letters: its record overwritten
+  for (const QVariantList& args : {QVariantList{"K1", "ohne", 1}, QVariantList{"K1", "nil", 2, nil},
+                                   QVariantList{"K1", "leer", 3, ""}, QVariantList{"K1", "blank", 4, "  "},
+                                   QVariantList{"K2", "erst", 5, "h1"}, QVariantList{"K2", "dann", 6, "H1"}})
+    EXPECT_EQ(call("WRITEDB", args), "1");
+  EXPECT_EQ(records("FL_PLAN1.DBF"), " K1 ohne 1 11 12 13 0  0| K1 nil 2 11 12 13 0  0| K1 leer 3 11 12 13 0  0|"
+                                     " K1 blank 4 11 12 13 0  0|H1 K2 dann 6 -1 -1 -1 0  0");
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(BalanceRequests, OpenDbFindsNoTableOutsideTheProjectFolder) {
+  ui::MessageBoxRecorder boxes;
+  // a balance table in a folder beside the project's
+  const QString foreign = testsupport::makeTempDir(QStringLiteral("Fremd"));
+  ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "0", "FL", winpath::toWindows(foreign) + QLatin1Char('\\')));
+  const QString up = QStringLiteral("..\\") + QFileInfo(foreign).fileName();
+  ASSERT_TRUE(QDir(sachdaten).mkdir(QStringLiteral("FL_X")));
+  ASSERT_EQ(call("CREATEDB", {"PLAN1", "0", "FL"}), "1");
+  call("WRITEDB", {"K1", "Acker", 1, "A1"});
+
+  struct Case {
+    QString name, kind;
+  };
+  const Case cases[] = {{"PLAN", up + "\\FL"}, {"PLAN", QString(up + "/FL").replace('\\', '/')},
+                        {"X\\..\\" + up + "\\FL_PLAN", "FL"}};
+  for (const Case& c : cases) {
+    ui::MessageBoxRecorder caseBoxes;
+    EXPECT_EQ(call("OPENDB", {c.name, c.kind}), "0") << c.kind.toStdString() << " " << c.name.toStdString();
+    ASSERT_EQ(caseBoxes.boxes().size(), 1);
+    EXPECT_EQ(caseBoxes.captions()[0], "Achtung");
+    EXPECT_EQ(caseBoxes.texts()[0], "Datei " + c.kind + "_" + c.name + " nicht gefunden!");
+    // the table that was open stays the one written to
+    EXPECT_EQ(call("GOTOPDB"), "1");
+    EXPECT_EQ(call("GETHANDLE"), "A1");
+    call("WRITEDB", {"K3", "Wald", 2, "B1"});
+  }
+  EXPECT_EQ(records("FL_PLAN1.DBF"), "A1 K1 Acker 1 11 12 13 0  0|B1 K3 Wald 2 31 32 33 0  0");
+  EXPECT_EQ(records("../" + QFileInfo(foreign).fileName() + "/FL_PLAN.DBF"), "");
 }

@@ -205,6 +205,41 @@ TEST_F(InfoPage, ANameOpeningCouldNotTellApartIsRefusedAndKept) {
   EXPECT_EQ(stored(QStringLiteral("Nord"), "P_NAME"), QStringLiteral("Nord"));
 }
 
+TEST_F(InfoPage, DriveAndBaseDirectoryCommandsStoreNoNameTheSaveWouldRefuse) {
+  const QString eDrive = testsupport::makeTempDir(QStringLiteral("E"));
+  RegistryWrite(HKEY_CURRENT_USER, QString::fromLatin1(winpath::kDriveTableKey), QStringLiteral("E:"), eDrive);
+  const QString cad = winpath::toWindows(dir("CAD")) + QLatin1Char('\\');
+  struct Case {
+    QString name;
+    bool drive; // else the base directory
+    QString caption, text;
+  };
+  const QList<Case> cases = {
+      {"SÜD", true, "Neues Projekt", "Das Projekt >SÜD< existiert bereits!"},
+      {"   ", false, "Projektänderungen", "Bitte geben Sie einen Projektnamen ein!"}};
+  for (const Case& c : cases) {
+    typeName(c.name);
+    ui::MessageBoxRecorder boxes;
+    if (c.drive) {
+      testsupport::ModalAnswerer answerer(testsupport::answerEach<wdlgAuswahl>([](wdlgAuswahl* d) {
+        d->findChild<QListWidget*>()->setCurrentRow(1); // E:
+        d->PB_OK();
+      }));
+      page->PBCHANGEDRIVE();
+    } else {
+      chosenFolder = QStringLiteral("F:\\X");
+      page->PBCHANGEDIR();
+    }
+    ASSERT_EQ(boxes.boxes().size(), 1) << c.name.toStdString();
+    EXPECT_EQ(boxes.boxes()[0].caption, c.caption);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(c.text)) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(stored(QStringLiteral("Nord"), "P_NAME"), QStringLiteral("Nord")) << c.name.toStdString();
+    EXPECT_EQ(stored(QStringLiteral("Nord"), "Z_PFAD"), cad) << "nothing stored";
+    EXPECT_EQ(ui->Z_PFAD->text(), cad);
+    EXPECT_EQ(ui->P_NAME->text(), c.name) << "the edit stays in the buffer";
+  }
+}
+
 TEST_F(InfoPage, ARefusedLockKeepsTheEditsTheButtonAndAsksNoMore) {
   PM_DB other;
   other.SETORDER(1);
