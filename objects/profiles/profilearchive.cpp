@@ -9,11 +9,14 @@
 //
 // The import tells the forms apart by a memo file beside the archive
 // (plain), else by the ZIP's entries: none means a plain table whose memo
-// file is missing (an empty one is made beside it), two are a table and its
-// memo file. ZIP entries are unpacked into a private temporary folder that
-// goes afterwards; an archive with an entry in a folder, with "..", or with
-// an absolute name is refused. A table without CODE_NR, a damaged archive
-// or a base name already taken in the work folder make no profile.
+// file is missing (read from a copy with blank memo references in a
+// private temporary folder; nothing is written beside the archive), two are
+// a table and its memo file. ZIP entries are unpacked into a private
+// temporary folder that goes afterwards; an archive with an entry in a
+// folder, with "..", or with an absolute name is refused. A table without
+// CODE_NR, a damaged archive or a base name already taken in the work
+// folder make no profile, and a copy that fails leaves nothing of the new
+// table behind.
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -28,7 +31,6 @@
 #include "objects/profiles/wdtaobjektprofil.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
-#include "platform/xbase/table.h"
 #include "platform/zip/fabzipfile.h"
 
 namespace {
@@ -65,8 +67,6 @@ QString memoBeside(const QString& archive) {
   return winpath::resolveCase(info.absolutePath() + QLatin1Char('/') + name);
 }
 
-// An empty FoxPro memo file: the 512-byte header with the next free block
-// behind it and the block size 64.
 // The memo file the table engine writes beside a table written to `table`:
 // an existing ".FPT" or ".fpt" of the same base name, else the extension in
 // the case of the table's own.
@@ -85,6 +85,8 @@ bool liesIn(const QString& file, const QString& folder) {
   return !canonical.isEmpty() && QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath() == canonical;
 }
 
+// An empty FoxPro memo file: the 512-byte header with the next free block
+// behind it and the block size 64.
 bool writeEmptyMemo(const QString& path) {
   QByteArray header(512, '\0');
   header[3] = char(512 / 64);
@@ -139,9 +141,9 @@ bool copyTable(const QString& source, const QString& target) {
   if (QFile::exists(target)) return false;
   MyServer from(source, true, true, QStringLiteral("DBFCDX"));
   if (!from.USED() || from.FIELDPOS(QStringLiteral("CODE_NR")) == 0) return false;
-  const bool ok = from.COPYDB(target);
+  const bool ok = WDTAOBJEKTPROFIL::copyRecords(from, target);
   from.CLOSE();
-  return ok && QFile::exists(target);
+  return ok;
 }
 
 } // namespace
@@ -283,7 +285,6 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
           const int count = archive.FILESCOUNT();
           if (count == 0 && archive.errorString().isEmpty()) {
             // no entries: taken for a plain table without its memo file
-            if (!writeEmptyMemo(memoBeside(chosen))) break;
             QTemporaryDir cleared;
             const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
             made = !copy.isEmpty() && copyTable(copy, target);
@@ -308,8 +309,8 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
             made = copyTable(winpath::resolveCase(unpacked.path() + QLatin1Char('/') + tableEntry), target);
           break;
         }
-        // a plain table whose memo file is missing: an empty one beside it
-        if (!writeEmptyMemo(memoBeside(chosen))) break;
+        // a plain table whose memo file is missing: read from its copy with
+        // blank memo references, beside the archive nothing is written
         QTemporaryDir cleared;
         const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
         made = !copy.isEmpty() && copyTable(copy, target);
@@ -320,7 +321,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
       statusMessage(base + QStringLiteral(" wurde erzeugt!"));
       created = target;
     } else {
-      if (made) xbase::Table::erase(QFile::encodeName(target).toStdString());
+      if (made) eraseMadeTable(target);
       dropPending();
       statusMessage(base + QStringLiteral(" nicht erzeugt!"));
     }

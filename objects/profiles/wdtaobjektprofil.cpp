@@ -240,6 +240,20 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString& name, const QString& info
 
 bool WDTAOBJEKTPROFIL::storePending() { return m_profiles->SAVERECORD(); }
 
+bool WDTAOBJEKTPROFIL::copyRecords(MyServer& from, const QString& target) {
+  if (from.COPYDB(target) && QFile::exists(target)) return true;
+  eraseMadeTable(target);
+  return false;
+}
+
+void WDTAOBJEKTPROFIL::eraseMadeTable(const QString& path) {
+  if (!QFile::exists(path)) return;
+  try {
+    xbase::Table::erase(QFile::encodeName(path).toStdString());
+  } catch (const xbase::Error&) {
+  }
+}
+
 // The appended record exists blank in the table from APPEND on: dropping it
 // deletes it, so no nameless profile stays behind.
 void WDTAOBJEKTPROFIL::dropPending() {
@@ -273,13 +287,13 @@ void WDTAOBJEKTPROFIL::PBNEU() {
   bool made = false;
   if (!QFile::exists(newTable)) {
     MyServer from(folder + source, true, false, QStringLiteral("DBFCDX"));
-    made = from.USED() && from.COPYDB(newTable) && QFile::exists(newTable);
+    made = from.USED() && copyRecords(from, newTable);
     from.CLOSE();
   }
   if (made && storePending()) {
     statusMessage(target + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
   } else {
-    if (made) xbase::Table::erase(QFile::encodeName(newTable).toStdString());
+    if (made) eraseMadeTable(newTable);
     dropPending();
     statusMessage(target + QStringLiteral(" nicht erzeugt!"));
     positionOn(selectedName());

@@ -92,6 +92,12 @@ public:
   QString storedCurrentProfile();
   // Shows `text` in the shell's status bar.
   static void statusMessage(const QString& text);
+  // Copies the visible records of `from` into the new table `target`; a
+  // copy that fails leaves nothing of `target` (table, memo, index).
+  static bool copyRecords(MyServer& from, const QString& target);
+  // Erases a table this window made (with its memo and index file); one that
+  // is gone already or held elsewhere is left as it is.
+  static void eraseMadeTable(const QString& path);
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

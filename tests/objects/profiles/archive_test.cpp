@@ -134,12 +134,15 @@ TEST_F(ProfileArchive, ThePlainFormNamesBothFilesAndImportsWithOrWithoutItsMemo)
   EXPECT_EQ(status.currentMessage(), "CVNT0002 wurde erzeugt!");
   expectSameTable(dbk + "/CVNT0001.DBF", dbk + "/CVNT0002.DBF");
 
-  // without its memo file: an empty one is made beside it, the memos come empty
+  // without its memo file, as often as wanted: the memos come empty and
+  // nothing is written beside the archive
   ASSERT_TRUE(QFile::remove(out + "/Standard.FPT"));
-  importFrom(archive);
-  EXPECT_EQ(status.currentMessage(), "CVNT0003 wurde erzeugt!");
-  EXPECT_TRUE(QFile::exists(out + "/STANDARD.FPT") || QFile::exists(out + "/Standard.FPT"));
-  expectSameTable(dbk + "/CVNT0001.DBF", dbk + "/CVNT0003.DBF", true);
+  for (const QString made : {"CVNT0003", "CVNT0004"}) {
+    importFrom(archive);
+    EXPECT_EQ(status.currentMessage(), made + " wurde erzeugt!");
+    expectSameTable(dbk + "/CVNT0001.DBF", dbk + "/" + made + ".DBF", true);
+  }
+  EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"Standard.OED"});
 }
 
 TEST_F(ProfileArchive, ThePlainFormAsksBeforeItReplacesEitherFileAndNeverWritesIntoTheWorkFolder) {
@@ -202,6 +205,15 @@ TEST_F(ProfileArchive, BadArchivesMakeNoProfileAndTouchNothingOutside) {
   importFrom(other);
   EXPECT_EQ(status.currentMessage(), "CVNT0004 nicht erzeugt!");
 
+  // a plain table whose memo file lacks the blocks it points to: the failed
+  // copy leaves nothing of the new table
+  const QString cut = out + "/Kurz.OED";
+  ASSERT_TRUE(QFile::copy(dbk + "/CVNT0001.DBF", cut));
+  ASSERT_TRUE(QFile::copy(dbk + "/CVNT0001.FPT", out + "/Kurz.FPT"));
+  ASSERT_TRUE(QFile(out + "/Kurz.FPT").resize(512));
+  importFrom(cut);
+  EXPECT_EQ(status.currentMessage(), "CVNT0005 nicht erzeugt!");
+  for (const char* ext : {".DBF", ".FPT", ".CDX"}) EXPECT_FALSE(QFile::exists(dbk + "/CVNT0005" + ext)) << ext;
   EXPECT_EQ(profileCount(), 1);
   EXPECT_EQ(manager->list()->count(), 1);
 }

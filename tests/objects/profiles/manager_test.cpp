@@ -134,7 +134,7 @@ TEST_F(ProfileManager, CopiesAProfileUnderAUniqueNameWithOneBoxPerChange) {
   EXPECT_EQ(w.list()->currentItem()->text(), "Plan12");
 }
 
-TEST_F(ProfileManager, ABlankNameOrACancelledDialogMakesNoProfile) {
+TEST_F(ProfileManager, ABlankNameACancelledDialogOrAFailedCopyMakesNoProfile) {
   WDTAOBJEKTPROFIL w(nullptr);
   {
     ui::MessageBoxRecorder boxes;
@@ -144,6 +144,15 @@ TEST_F(ProfileManager, ABlankNameOrACancelledDialogMakesNoProfile) {
   {
     testsupport::ModalAnswerer answerer(nameDialog("Plan", {}, false));
     w.PBNEU();
+  }
+  {
+    // the memos of Standard lie beyond the end of its memo file: the copy
+    // fails and leaves nothing of the new table
+    ASSERT_TRUE(QFile(dbk + "/CVNT0001.FPT").resize(512));
+    ui::MessageBoxRecorder boxes;
+    copy(w, "Plan");
+    EXPECT_EQ(status.currentMessage(), "CVNT0002 nicht erzeugt!");
+    for (const char* ext : {".DBF", ".FPT", ".CDX"}) EXPECT_FALSE(QFile::exists(dbk + "/CVNT0002" + ext)) << ext;
   }
   EXPECT_EQ(names(w), QStringList{"Standard"});
   dbObjProf list;
