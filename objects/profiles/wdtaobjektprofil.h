@@ -32,6 +32,8 @@ public:
   // As typed; assigning "Standard" (this spelling) locks the name field.
   QString PROFILNAME() const;
   void setPROFILNAME(const QString& name);
+  // Keeps the name field to `width` characters (the width of PNAME).
+  void limitName(int width);
   QString PROFILINFO() const;
   void setPROFILINFO(const QString& info);
 
@@ -107,6 +109,10 @@ private:
   void selectEntry(const QString& name);
   QString selectedName() const;
   QString fieldTrimmed(const QString& field) const;
+  // `name` cut to the width of PNAME, trailing blanks removed: the name as
+  // the list stores it.
+  QString fittedName(const QString& name) const;
+  int nameWidth() const;
 
   Ui::WDTAOBJEKTPROFIL_VO* m_ui;
   MyServer* m_profiles;

@@ -189,6 +189,43 @@ TEST_F(ProfileManager, RenamingTheCurrentProfileMovesCurrentProfileAlong) {
   EXPECT_EQ(w.controls()->FTINFO->text(), "Vorgabe");
 }
 
+TEST_F(ProfileManager, ANameBeyondTheFieldWidthIsCutAlikeForTheListTheDuplicateCheckAndCurrentProfile) {
+  const QString typed = "Bebauungsplan Nr. 17 Nord, 2. Änderung, Teilbereich Gewerbegebiet am Kanal";
+  const QString stored = typed.left(60); // the width of PNAME
+  WDTAOBJEKTPROFIL w(nullptr);
+  copy(w, "Plan");
+  w.PBAKTUELL();
+  {
+    testsupport::ModalAnswerer answerer(nameDialog(typed));
+    w.PBEINSTELL();
+  }
+  EXPECT_EQ(currentProfile(), stored);
+  EXPECT_EQ(w.currentProfileName(), stored);
+  EXPECT_EQ(names(w), (QStringList{stored, "Standard"}));
+  {
+    ui::MessageBoxRecorder boxes;
+    WDTAOBJEKTPROFIL again(nullptr);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(again.currentProfileName(), stored);
+  }
+  // a copy under the same long name: made unique within the width
+  select(w, "Standard");
+  {
+    ui::MessageBoxRecorder boxes;
+    copy(w, typed + " neu");
+    EXPECT_EQ(boxes.texts(), QStringList{"Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu " +
+                                         stored.left(59) + "1"});
+  }
+  // renamed to a name that is the first one once cut
+  {
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(nameDialog(typed + " zwei"));
+    w.PBEINSTELL();
+    EXPECT_EQ(boxes.texts(), QStringList{"Der Name '" + stored + "' ist bereits vergeben!"});
+  }
+  EXPECT_EQ(names(w), (QStringList{stored.left(59) + "1", stored, "Standard"}));
+}
+
 TEST_F(ProfileManager, DeleteFollowsTheStoredCurrentProfileAndSparesAHeldTable) {
   WDTAOBJEKTPROFIL a(nullptr);
   const QString plan = copy(a, "Plan");
