@@ -3,13 +3,20 @@
 // the archive's name with its memo file beside it ("Format 2000i"); import
 // of either as a new profile.
 //
+// The plain export asks before it replaces either file of the pair and
+// never writes into the work folder, where its memo file could replace the
+// memo of one of the program's tables.
+//
 // The import tells the forms apart by a memo file beside the archive
 // (plain), else by the ZIP's entries: none means a plain table whose memo
-// file is missing (an empty one is made beside it), two are a table and its
-// memo file. ZIP entries are unpacked into a private temporary folder that
-// goes afterwards; an archive with an entry in a folder, with "..", or with
-// an absolute name is refused. A table without CODE_NR, a damaged archive
-// or a base name already taken in the work folder make no profile.
+// file is missing (read from a copy with blank memo references in a
+// private temporary folder; nothing is written beside the archive), two are
+// a table and its memo file. ZIP entries are unpacked into a private
+// temporary folder that goes afterwards; an archive with an entry in a
+// folder, with "..", or with an absolute name is refused. A table without
+// CODE_NR, a damaged archive or a base name already taken in the work
+// folder make no profile, and a copy that fails leaves nothing of the new
+// table behind.
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -24,7 +31,6 @@
 #include "objects/profiles/wdtaobjektprofil.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
-#include "platform/xbase/table.h"
 #include "platform/zip/fabzipfile.h"
 
 namespace {
@@ -59,6 +65,24 @@ QString memoBeside(const QString& archive) {
   QString name = info.fileName().toUpper();
   name.replace(QLatin1String(".OED"), QLatin1String(".FPT"));
   return winpath::resolveCase(info.absolutePath() + QLatin1Char('/') + name);
+}
+
+// The memo file the table engine writes beside a table written to `table`:
+// an existing ".FPT" or ".fpt" of the same base name, else the extension in
+// the case of the table's own.
+QString memoWrittenFor(const QString& table) {
+  const QFileInfo info(table);
+  const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
+  for (const char* ext : {".FPT", ".fpt"})
+    if (QFile::exists(base + QLatin1String(ext))) return base + QLatin1String(ext);
+  const bool lower = info.suffix() != info.suffix().toUpper();
+  return base + (lower ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
+}
+
+// Whether `file` lies directly in `folder`.
+bool liesIn(const QString& file, const QString& folder) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  return !canonical.isEmpty() && QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath() == canonical;
 }
 
 // An empty FoxPro memo file: the 512-byte header with the next free block
@@ -117,9 +141,9 @@ bool copyTable(const QString& source, const QString& target) {
   if (QFile::exists(target)) return false;
   MyServer from(source, true, true, QStringLiteral("DBFCDX"));
   if (!from.USED() || from.FIELDPOS(QStringLiteral("CODE_NR")) == 0) return false;
-  const bool ok = from.COPYDB(target);
+  const bool ok = WDTAOBJEKTPROFIL::copyRecords(from, target);
   from.CLOSE();
-  return ok && QFile::exists(target);
+  return ok;
 }
 
 } // namespace
@@ -145,9 +169,23 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
   for (;;) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !QFile::exists(table)) return;
     const QString chosen = dialog.selectedFiles().first();
-    if (QFile::exists(chosen)) {
+    const bool plain = dialog.INDEX() != 1;
+    // the plain form writes a memo file beside the archive as well
+    const QString chosenMemo = plain ? memoWrittenFor(chosen) : QString();
+    if (plain && (liesIn(chosen, kept.folder()) || liesIn(chosen, MyServer::workFolder()))) {
+      if (ui::messageBox({this, QStringLiteral("Objektprofil exportieren"),
+                          QStringLiteral("Ich kann das Objektprofil im Format 2000i nicht in das Datenbankverzeichnis ") +
+                              QFileInfo(chosen).absolutePath() +
+                              QStringLiteral(" exportieren: seine Dateien könnten dort Dateien der Tabellen ersetzen."
+                                             "\r\nWollen Sie einen anderen Ordner wählen?"),
+                          ui::BoxIcon::Warning, ui::BoxButtons::YesNo, ui::IDYES}) == ui::IDYES)
+        continue;
+      return;
+    }
+    const QString existing = QFile::exists(chosen) ? chosen : plain && QFile::exists(chosenMemo) ? chosenMemo : QString();
+    if (!existing.isEmpty()) {
       const int answer = ui::messageBox({this, QStringLiteral("Objektprofil exportieren"),
-                                         QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + chosen +
+                                         QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + existing +
                                              QStringLiteral(".\r\nSoll die vorhandene Datei ersetzt werden?"),
                                          ui::BoxIcon::Warning, ui::BoxButtons::YesNoCancel, ui::IDNO});
       if (answer == ui::IDNO) continue;
@@ -164,7 +202,7 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
     }
     WDLGANIMATION progress(this, QStringLiteral("Objekprofil exportieren"), QStringLiteral("Objektprofil ") + name);
     progress.SHOW();
-    if (dialog.INDEX() == 1) {
+    if (!plain) {
       FabZipFile archive(chosen);
       archive.FILESARG().ADD(table);
       archive.FILESARG().ADD(memo);
@@ -182,8 +220,6 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
     // the plain table: the old archive and its memo file give way to the new ones
     QString memoOut = chosen;
     memoOut.replace(QLatin1String("OED"), QLatin1String("FPT"));
-    const QString chosenMemo = QFileInfo(chosen).path() + QLatin1Char('/') + QFileInfo(chosen).completeBaseName() +
-                               QStringLiteral(".FPT");
     bool ok = false;
     {
       MyServer from(table, true, false, QStringLiteral("DBFCDX"));
@@ -249,7 +285,6 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
           const int count = archive.FILESCOUNT();
           if (count == 0 && archive.errorString().isEmpty()) {
             // no entries: taken for a plain table without its memo file
-            if (!writeEmptyMemo(memoBeside(chosen))) break;
             QTemporaryDir cleared;
             const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
             made = !copy.isEmpty() && copyTable(copy, target);
@@ -274,8 +309,8 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
             made = copyTable(winpath::resolveCase(unpacked.path() + QLatin1Char('/') + tableEntry), target);
           break;
         }
-        // a plain table whose memo file is missing: an empty one beside it
-        if (!writeEmptyMemo(memoBeside(chosen))) break;
+        // a plain table whose memo file is missing: read from its copy with
+        // blank memo references, beside the archive nothing is written
         QTemporaryDir cleared;
         const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
         made = !copy.isEmpty() && copyTable(copy, target);
@@ -286,7 +321,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
       statusMessage(base + QStringLiteral(" wurde erzeugt!"));
       created = target;
     } else {
-      if (made) xbase::Table::erase(QFile::encodeName(target).toStdString());
+      if (made) eraseMadeTable(target);
       dropPending();
       statusMessage(base + QStringLiteral(" nicht erzeugt!"));
     }

@@ -3,7 +3,8 @@
 //  a) progress: the profile's name, the profile bar;
 //  b) open its table exclusively (a table open elsewhere is left alone) and
 //     note whether it lacks ALT_CODE ("without previous key numbers");
-//  c) set it aside as <DATEI>_Upd (table, memo, index);
+//  c) set it aside as <DATEI>_Upd (table, memo, index; the table's copy
+//     last, so that a <DATEI>_Upd.DBF is always a whole copy);
 //  d) when the master has more fields: build <DATEI>_New with the master's
 //     structure from the table's records, check that every record arrived,
 //     and put it in the table's place (the index goes, it is built anew);
@@ -16,11 +17,16 @@
 //     new one, put the master's values of the fields the re-creation added,
 //     turn RSFP1VSZ 0 into -1 and save;
 //  h) close; on success the copy goes, after any failure it comes back.
+// A copy that a run killed before h) left behind is the table as it was
+// before that run: it is put back in the table's place before anything
+// else, and so never overwritten or deleted while it may be the only good
+// copy.
 #include "objects/profiles/profileupgrade.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <optional>
 
 #include "lib/cv_server/dbcodeupdate.h"
@@ -45,10 +51,18 @@ QString trimRight(const QString& text) {
 QString file(const QString& folder, const QString& name) { return winpath::resolveCase(folder + name); }
 
 // Copies `from` over `to` (byte for byte); a missing `from` removes `to`.
+// `to` gets the whole copy or stays as it was: the bytes go to a temporary
+// file that takes its name at the end.
 bool copyFile(const QString& from, const QString& to) {
   if (!QFile::exists(from)) return !QFile::exists(to) || QFile::remove(to);
-  if (QFile::exists(to) && !QFile::remove(to)) return false;
-  return QFile::copy(from, to);
+  QFile in(from);
+  QSaveFile out(to);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+  QByteArray buffer(1 << 20, Qt::Uninitialized);
+  qint64 n = 0;
+  while ((n = in.read(buffer.data(), buffer.size())) > 0)
+    if (out.write(buffer.constData(), n) != n) return false;
+  return n == 0 && out.commit();
 }
 
 // Writes the bytes of `source` into `target`, keeping the target file (its
@@ -91,6 +105,11 @@ public:
   // is then as it was).
   QString upgrade(const Master& master, DBCODEUPDATE& codes, StructureUpgradeProgress& progress) {
     if (!QFile::exists(m_dbf)) return QStringLiteral("die Tabelle %1.DBF fehlt").arg(m_base);
+    // an earlier run was killed before it ended: its copy is the table as it was
+    if (QFile::exists(m_copy[0]) && !restore())
+      return QStringLiteral("die Sicherung %1_Upd eines abgebrochenen Laufs ließ sich nicht zurückspielen und bleibt "
+                            "erhalten")
+          .arg(m_base);
     if (!open()) return m_why;
     const bool withoutAltCode = m_table->FIELDPOS(kAltCode) == 0;
     if (!setAside()) return m_why;
@@ -130,9 +149,11 @@ private:
     return fail(QStringLiteral("die Tabelle ist von einem anderen Fenster, Programm oder Arbeitsplatz geöffnet"));
   }
 
+  // The table's copy comes last: a <DATEI>_Upd.DBF is found only beside
+  // the whole copy of memo and index.
   bool setAside() {
     const QStringList originals{m_dbf, m_fpt, m_cdx};
-    for (int i = 0; i < 3; ++i)
+    for (int i : {1, 2, 0})
       if (!copyFile(originals[i], m_copy[i])) {
         for (const QString& f : std::as_const(m_copy)) QFile::remove(f);
         m_table.reset();
@@ -141,7 +162,8 @@ private:
     return true;
   }
 
-  // Puts the copy back, holding the table against every other open.
+  // Puts the copy back, holding the table against every other open. Of the
+  // copy's files the table's goes first: a copy half removed is no copy.
   bool restore() {
     m_table.reset();
     xbase::TableHold hold(QFile::encodeName(m_dbf).toStdString());

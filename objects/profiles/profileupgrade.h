@@ -10,7 +10,8 @@
 // master's objects are merged in (see the .cpp). A table that another
 // window, process or workstation has open is left as it is; any failure
 // puts the table back from its copy. The copy goes once the table is
-// upgraded whole. When any profile could not be upgraded the user is told,
+// upgraded whole; a copy that a killed run left behind is put back in the
+// table's place before the table is upgraded again. When any profile could not be upgraded the user is told,
 // UPDATE.INI stays (noting the tables done) and no REORG.TXT is written, so
 // the next start upgrades the rest.
 #include <QString>

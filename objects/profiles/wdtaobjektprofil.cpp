@@ -69,6 +69,10 @@ void WDLGNEUESPROFIL::setPROFILNAME(const QString& name) {
   m_ui->SLENAME->setEnabled(trimRight(name) != kStandard);
 }
 
+void WDLGNEUESPROFIL::limitName(int width) {
+  if (width > 0) m_ui->SLENAME->setMaxLength(width);
+}
+
 QString WDLGNEUESPROFIL::PROFILINFO() const { return m_ui->MLEINFO->toPlainText(); }
 void WDLGNEUESPROFIL::setPROFILINFO(const QString& info) { m_ui->MLEINFO->setPlainText(info); }
 
@@ -128,6 +132,13 @@ QListWidget* WDTAOBJEKTPROFIL::list() const { return m_ui->LSTPROFILE; }
 
 QString WDTAOBJEKTPROFIL::fieldTrimmed(const QString& field) const {
   return m_profiles->Eof() ? QString() : trimRight(m_profiles->FIELDGET(field).toString());
+}
+
+int WDTAOBJEKTPROFIL::nameWidth() const { return m_profiles->FIELDSPEC(QStringLiteral("PNAME")).length; }
+
+QString WDTAOBJEKTPROFIL::fittedName(const QString& name) const {
+  const int width = nameWidth();
+  return trimRight(width > 0 ? name.left(width) : name);
 }
 
 bool WDTAOBJEKTPROFIL::positionOn(const QString& name) {
@@ -221,9 +232,13 @@ void WDTAOBJEKTPROFIL::REFRESHVIEW() {
 }
 
 QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString& name, const QString& info) {
-  QString unique = name;
+  const int width = nameWidth();
+  QString unique = fittedName(name);
   for (int n = 1; positionOn(unique); ++n) {
-    unique += QString::number(n);
+    // the digits go on the name; a name at the field's width makes room for them
+    const QString digits = QString::number(n);
+    if (width > 0 && unique.size() + digits.size() > width) unique.truncate(std::max(width - int(digits.size()), 0));
+    unique += digits;
     ui::infoBox(this, QStringLiteral("Neues Objektprofil"),
                 QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu ") +
                     unique);
@@ -240,6 +255,20 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString& name, const QString& info
 
 bool WDTAOBJEKTPROFIL::storePending() { return m_profiles->SAVERECORD(); }
 
+bool WDTAOBJEKTPROFIL::copyRecords(MyServer& from, const QString& target) {
+  if (from.COPYDB(target) && QFile::exists(target)) return true;
+  eraseMadeTable(target);
+  return false;
+}
+
+void WDTAOBJEKTPROFIL::eraseMadeTable(const QString& path) {
+  if (!QFile::exists(path)) return;
+  try {
+    xbase::Table::erase(QFile::encodeName(path).toStdString());
+  } catch (const xbase::Error&) {
+  }
+}
+
 // The appended record exists blank in the table from APPEND on: dropping it
 // deletes it, so no nameless profile stays behind.
 void WDTAOBJEKTPROFIL::dropPending() {
@@ -253,10 +282,11 @@ void WDTAOBJEKTPROFIL::PBNEU() {
   if (!positionOn(selectedName())) return;
   const QString source = m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed();
   WDLGNEUESPROFIL dialog(this, 1);
+  dialog.limitName(nameWidth());
   dialog.setPROFILNAME(QString());
   dialog.setPROFILINFO(QString());
   if (dialog.SHOW() != 1) return;
-  if (dialog.PROFILNAME().trimmed().isEmpty()) {
+  if (fittedName(dialog.PROFILNAME()).trimmed().isEmpty()) {
     ui::warningBox(this, QStringLiteral("Neues Objektprofil"),
                    QStringLiteral("Bitte geben Sie einen Namen für das Profil ein!"));
     return;
@@ -273,13 +303,13 @@ void WDTAOBJEKTPROFIL::PBNEU() {
   bool made = false;
   if (!QFile::exists(newTable)) {
     MyServer from(folder + source, true, false, QStringLiteral("DBFCDX"));
-    made = from.USED() && from.COPYDB(newTable) && QFile::exists(newTable);
+    made = from.USED() && copyRecords(from, newTable);
     from.CLOSE();
   }
   if (made && storePending()) {
     statusMessage(target + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
   } else {
-    if (made) xbase::Table::erase(QFile::encodeName(newTable).toStdString());
+    if (made) eraseMadeTable(newTable);
     dropPending();
     statusMessage(target + QStringLiteral(" nicht erzeugt!"));
     positionOn(selectedName());
@@ -292,10 +322,13 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
   const int recno = m_profiles->RECNO();
   const QString oldName = fieldTrimmed(QStringLiteral("PNAME"));
   WDLGNEUESPROFIL dialog(this, 2);
+  dialog.limitName(nameWidth());
   dialog.setPROFILNAME(oldName);
   dialog.setPROFILINFO(m_profiles->FIELDGET(QStringLiteral("INFO")).toString());
   if (dialog.SHOW() != 1) return;
-  const QString name = dialog.PROFILNAME();
+  // the name as the record keeps it: the duplicate check, the record and
+  // CurrentProfile all see the same one
+  const QString name = fittedName(dialog.PROFILNAME());
   if (name.trimmed().isEmpty()) {
     ui::warningBox(this, QStringLiteral("Objektprofil-Eigenschaften"),
                    QStringLiteral("Bitte geben Sie einen Namen für das Profil ein!"));
@@ -311,11 +344,11 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
   m_profiles->GOTO(recno);
   m_profiles->FIELDPUT(QStringLiteral("PNAME"), name);
   m_profiles->FIELDPUT(QStringLiteral("INFO"), dialog.PROFILINFO());
-  if (m_profiles->SAVERECORD() && wasCurrent && trimRight(name) != oldName) {
+  if (m_profiles->SAVERECORD() && wasCurrent && name != oldName) {
     // the stored current profile follows its new name
-    writeCurrentProfile(trimRight(name));
+    writeCurrentProfile(name);
     if (m_current == oldName) {
-      m_current = trimRight(name);
+      m_current = name;
       m_ui->FTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:\r\n") + m_current);
     }
   }

@@ -32,6 +32,8 @@ public:
   // As typed; assigning "Standard" (this spelling) locks the name field.
   QString PROFILNAME() const;
   void setPROFILNAME(const QString& name);
+  // Keeps the name field to `width` characters (the width of PNAME).
+  void limitName(int width);
   QString PROFILINFO() const;
   void setPROFILINFO(const QString& info);
 
@@ -92,6 +94,12 @@ public:
   QString storedCurrentProfile();
   // Shows `text` in the shell's status bar.
   static void statusMessage(const QString& text);
+  // Copies the visible records of `from` into the new table `target`; a
+  // copy that fails leaves nothing of `target` (table, memo, index).
+  static bool copyRecords(MyServer& from, const QString& target);
+  // Erases a table this window made (with its memo and index file); one that
+  // is gone already or held elsewhere is left as it is.
+  static void eraseMadeTable(const QString& path);
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -101,6 +109,10 @@ private:
   void selectEntry(const QString& name);
   QString selectedName() const;
   QString fieldTrimmed(const QString& field) const;
+  // `name` cut to the width of PNAME, trailing blanks removed: the name as
+  // the list stores it.
+  QString fittedName(const QString& name) const;
+  int nameWidth() const;
 
   Ui::WDTAOBJEKTPROFIL_VO* m_ui;
   MyServer* m_profiles;

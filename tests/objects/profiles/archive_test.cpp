@@ -47,10 +47,14 @@ protected:
     SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant());
     DESTROYGLOBALS();
   }
-  // Exports the selected profile to `path` in the form of filter `filter` (1 or 2).
-  QStringList exportTo(const QString& path, int filter) {
-    ui::MessageBoxRecorder boxes;
+  // Exports the selected profile to `path` in the form of filter `filter` (1
+  // or 2), the boxes answered with `answers` and then as they default; a file
+  // dialog shown again is cancelled. The boxes shown.
+  QStringList exportTo(const QString& path, int filter, const QList<int>& answers = {}) {
+    ui::MessageBoxRecorder boxes(answers);
+    int shown = 0;
     testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([&](QFileDialog* d) {
+      if (shown++ > 0) return d->reject();
       d->selectNameFilter(d->nameFilters().value(filter - 1));
       testsupport::chooseFile(d, path);
     }));
@@ -130,12 +134,44 @@ TEST_F(ProfileArchive, ThePlainFormNamesBothFilesAndImportsWithOrWithoutItsMemo)
   EXPECT_EQ(status.currentMessage(), "CVNT0002 wurde erzeugt!");
   expectSameTable(dbk + "/CVNT0001.DBF", dbk + "/CVNT0002.DBF");
 
-  // without its memo file: an empty one is made beside it, the memos come empty
+  // without its memo file, as often as wanted: the memos come empty and
+  // nothing is written beside the archive
   ASSERT_TRUE(QFile::remove(out + "/Standard.FPT"));
-  importFrom(archive);
-  EXPECT_EQ(status.currentMessage(), "CVNT0003 wurde erzeugt!");
-  EXPECT_TRUE(QFile::exists(out + "/STANDARD.FPT") || QFile::exists(out + "/Standard.FPT"));
-  expectSameTable(dbk + "/CVNT0001.DBF", dbk + "/CVNT0003.DBF", true);
+  for (const QString made : {"CVNT0003", "CVNT0004"}) {
+    importFrom(archive);
+    EXPECT_EQ(status.currentMessage(), made + " wurde erzeugt!");
+    expectSameTable(dbk + "/CVNT0001.DBF", dbk + "/" + made + ".DBF", true);
+  }
+  EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"Standard.OED"});
+}
+
+TEST_F(ProfileArchive, ThePlainFormAsksBeforeItReplacesEitherFileAndNeverWritesIntoTheWorkFolder) {
+  testsupport::writeFile(out + "/Standard.FPT", "fremd");
+  const QByteArray listMemo = testsupport::readFile(dbk + "/OBJPROF.FPT");
+  ASSERT_FALSE(listMemo.isEmpty());
+  struct Case {
+    QString chosen, kept;
+    QByteArray before;
+    QString box; // answered as it defaults: No, another folder (the file dialog then cancelled)
+  };
+  const QList<Case> cases{
+      {out + "/Standard.OED", out + "/Standard.FPT", "fremd",
+       "Dieser Ordner enthält bereits eine Datei namens " + out +
+           "/Standard.FPT.\r\nSoll die vorhandene Datei ersetzt werden?"},
+      {dbk + "/OBJPROF.OED", dbk + "/OBJPROF.FPT", listMemo,
+       "Ich kann das Objektprofil im Format 2000i nicht in das Datenbankverzeichnis " + dbk +
+           " exportieren: seine Dateien könnten dort Dateien der Tabellen ersetzen.\r\n"
+           "Wollen Sie einen anderen Ordner wählen?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen.toStdString());
+    EXPECT_EQ(exportTo(c.chosen, 2), QStringList{c.box});
+    EXPECT_FALSE(QFile::exists(c.chosen));
+    EXPECT_EQ(testsupport::readFile(c.kept), c.before);
+  }
+  // asked and answered Yes: both files are the profile's
+  EXPECT_EQ(exportTo(out + "/Standard.OED", 2, {ui::IDYES}).size(), 2);
+  expectSameTable(dbk + "/CVNT0001.DBF", out + "/Standard.OED");
 }
 
 TEST_F(ProfileArchive, BadArchivesMakeNoProfileAndTouchNothingOutside) {
@@ -168,6 +204,16 @@ TEST_F(ProfileArchive, BadArchivesMakeNoProfileAndTouchNothingOutside) {
   QFile::rename(out + "/Fremd.FPT", out + "/FREMD.FPT");
   importFrom(other);
   EXPECT_EQ(status.currentMessage(), "CVNT0004 nicht erzeugt!");
+
+  // a plain table whose memo file lacks the blocks it points to: the failed
+  // copy leaves nothing of the new table
+  const QString cut = out + "/Kurz.OED";
+  ASSERT_TRUE(QFile::copy(dbk + "/CVNT0001.DBF", cut));
+  ASSERT_TRUE(QFile::copy(dbk + "/CVNT0001.FPT", out + "/Kurz.FPT"));
+  ASSERT_TRUE(QFile(out + "/Kurz.FPT").resize(512));
+  importFrom(cut);
+  EXPECT_EQ(status.currentMessage(), "CVNT0005 nicht erzeugt!");
+  for (const char* ext : {".DBF", ".FPT", ".CDX"}) EXPECT_FALSE(QFile::exists(dbk + "/CVNT0005" + ext)) << ext;
   EXPECT_EQ(profileCount(), 1);
   EXPECT_EQ(manager->list()->count(), 1);
 }

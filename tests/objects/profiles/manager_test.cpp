@@ -134,7 +134,7 @@ TEST_F(ProfileManager, CopiesAProfileUnderAUniqueNameWithOneBoxPerChange) {
   EXPECT_EQ(w.list()->currentItem()->text(), "Plan12");
 }
 
-TEST_F(ProfileManager, ABlankNameOrACancelledDialogMakesNoProfile) {
+TEST_F(ProfileManager, ABlankNameACancelledDialogOrAFailedCopyMakesNoProfile) {
   WDTAOBJEKTPROFIL w(nullptr);
   {
     ui::MessageBoxRecorder boxes;
@@ -144,6 +144,15 @@ TEST_F(ProfileManager, ABlankNameOrACancelledDialogMakesNoProfile) {
   {
     testsupport::ModalAnswerer answerer(nameDialog("Plan", {}, false));
     w.PBNEU();
+  }
+  {
+    // the memos of Standard lie beyond the end of its memo file: the copy
+    // fails and leaves nothing of the new table
+    ASSERT_TRUE(QFile(dbk + "/CVNT0001.FPT").resize(512));
+    ui::MessageBoxRecorder boxes;
+    copy(w, "Plan");
+    EXPECT_EQ(status.currentMessage(), "CVNT0002 nicht erzeugt!");
+    for (const char* ext : {".DBF", ".FPT", ".CDX"}) EXPECT_FALSE(QFile::exists(dbk + "/CVNT0002" + ext)) << ext;
   }
   EXPECT_EQ(names(w), QStringList{"Standard"});
   dbObjProf list;
@@ -178,6 +187,43 @@ TEST_F(ProfileManager, RenamingTheCurrentProfileMovesCurrentProfileAlong) {
   }
   EXPECT_EQ(names(w), (QStringList{"Nord", "Standard"}));
   EXPECT_EQ(w.controls()->FTINFO->text(), "Vorgabe");
+}
+
+TEST_F(ProfileManager, ANameBeyondTheFieldWidthIsCutAlikeForTheListTheDuplicateCheckAndCurrentProfile) {
+  const QString typed = "Bebauungsplan Nr. 17 Nord, 2. Änderung, Teilbereich Gewerbegebiet am Kanal";
+  const QString stored = typed.left(60); // the width of PNAME
+  WDTAOBJEKTPROFIL w(nullptr);
+  copy(w, "Plan");
+  w.PBAKTUELL();
+  {
+    testsupport::ModalAnswerer answerer(nameDialog(typed));
+    w.PBEINSTELL();
+  }
+  EXPECT_EQ(currentProfile(), stored);
+  EXPECT_EQ(w.currentProfileName(), stored);
+  EXPECT_EQ(names(w), (QStringList{stored, "Standard"}));
+  {
+    ui::MessageBoxRecorder boxes;
+    WDTAOBJEKTPROFIL again(nullptr);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(again.currentProfileName(), stored);
+  }
+  // a copy under the same long name: made unique within the width
+  select(w, "Standard");
+  {
+    ui::MessageBoxRecorder boxes;
+    copy(w, typed + " neu");
+    EXPECT_EQ(boxes.texts(), QStringList{"Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu " +
+                                         stored.left(59) + "1"});
+  }
+  // renamed to a name that is the first one once cut
+  {
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(nameDialog(typed + " zwei"));
+    w.PBEINSTELL();
+    EXPECT_EQ(boxes.texts(), QStringList{"Der Name '" + stored + "' ist bereits vergeben!"});
+  }
+  EXPECT_EQ(names(w), (QStringList{stored.left(59) + "1", stored, "Standard"}));
 }
 
 TEST_F(ProfileManager, DeleteFollowsTheStoredCurrentProfileAndSparesAHeldTable) {

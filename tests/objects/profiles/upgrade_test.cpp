@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <functional>
 #include <unistd.h>
 
 #include "lib/kv_server/myserver.h"
@@ -181,6 +182,41 @@ TEST_F(ProfileUpgrade, AnEmptyListOnlyOpensAndClosesAndAMissingMasterUpgradesNot
   EXPECT_FALSE(outcome.masterFound);
   EXPECT_FALSE(outcome.complete());
   EXPECT_EQ(bytes(dir + "CVNT0001.DBF"), before);
+}
+
+TEST_F(ProfileUpgrade, ACopyAKilledRunLeftIsPutBackBeforeTheTableIsUpgraded) {
+  trigger = false; // each case upgrades the same table afresh
+  makeProfileList(dir + "OBJPROF.DBF", {{"Standard", "CVNT0001"}});
+  const auto leaveCopy = [&](const char* from, const char* to) {
+    if (QFile::exists(dir + from)) ASSERT_TRUE(QFile::copy(dir + from, dir + to)) << to;
+  };
+  struct Case {
+    const char* killed;
+    std::function<void()> leave;
+  };
+  const QList<Case> cases{
+      {"while upgrading: the whole copy beside a memo file cut short",
+       [&] {
+         leaveCopy("CVNT0001.DBF", "CVNT0001_Upd.DBF");
+         leaveCopy("CVNT0001.FPT", "CVNT0001_Upd.FPT");
+         leaveCopy("CVNT0001.CDX", "CVNT0001_Upd.CDX");
+         QFile memo(dir + "CVNT0001.FPT");
+         ASSERT_TRUE(memo.resize(512));
+       }},
+      {"while setting aside: a memo copy cut short, no copy of the table",
+       [&] { testsupport::writeFile(dir + "CVNT0001_Upd.FPT", QByteArray(100, '\x11')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.killed);
+    for (const char* f : {"CVNT0001.DBF", "CVNT0001.FPT", "CVNT0001.CDX"}) QFile::remove(dir + f);
+    makeTable(dir + "CVNT0001.DBF", objectFields(true, false), current);
+    c.leave();
+    const ProfileUpgradeOutcome outcome = upgrade();
+    EXPECT_TRUE(outcome.complete()) << outcome.failures.join('\n').toStdString();
+    expectCurrentUpgraded(dir + "CVNT0001.DBF");
+    for (const char* left : {"CVNT0001_Upd.DBF", "CVNT0001_Upd.FPT", "CVNT0001_Upd.CDX"})
+      EXPECT_FALSE(QFile::exists(dir + left)) << left;
+  }
 }
 
 TEST(ProfileUpgradeAdiff, KeepsTheFirstArraysElementsTheSecondLacks) {
