@@ -79,7 +79,7 @@ void TAB_ZEICHN::LOADRASTER() {
 }
 
 void TAB_ZEICHN::PB_BEARBEITEN() {
-  CHANGEWORKPATH(m_zPfad);
+  CHANGEWORKPATH(m_pfad);
   QString path;
   const QString start = m_startFile.trimmed();
   const QString startPath = start.isEmpty() ? QString()
@@ -146,9 +146,9 @@ void TAB_ZEICHN::PB_NEU() {
     dialog.SHOW();
     QString name = dialog.ZEICHNUNGSNAME().trimmed();
     if (!name.right(4).toUpper().endsWith(QLatin1String(".DWG"))) name += QStringLiteral(".DWG");
-    const QString path = m_zPfad + name;
+    const QString path = m_pfad + name;
     if (dialog.RESULT() == 1 && (CHKOLEOPEN() || ACADSTART())) {
-      CHANGEWORKPATH(m_zPfad);
+      CHANGEWORKPATH(m_pfad);
       bool prototype = false;
       if (project) prototype = automation::getProperty(project, QStringLiteral("LPROTOTYP")).value.toBool();
       const QString templateFile = prototype ? dialog.PROTOTYP() : QString();

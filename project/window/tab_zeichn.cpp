@@ -169,7 +169,8 @@ void TAB_ZEICHN::SETPATHS() {
   const auto field = [project](const char* name) {
     return project ? project->FieldGetTrim(QString::fromLatin1(name)) : QString();
   };
-  m_zPfad = field("Z_PFAD");
+  // The drawings directory is the listed folder (PFAD), not the record's
+  // Z_PFAD, which may hold an unsaved choice of the information page.
   m_sPfad = field("S_PFAD");
   m_tPfad = field("T_PFAD");
   m_mPfad = field("M_PFAD");
@@ -228,7 +229,7 @@ void TAB_ZEICHN::saveNote() {
 
 void TAB_ZEICHN::REFRESHDWGINFO() {
   if (!m_table || !m_table->USED() || m_syncing) return;
-  const QList<QVariantList> files = MyDir(m_zPfad + QStringLiteral("*.DWG"));
+  const QList<QVariantList> files = MyDir(m_pfad + QStringLiteral("*.DWG"));
   if (files.isEmpty()) {
     m_ui->LV_DATEIEN->setFocus();
     return;
@@ -301,7 +302,7 @@ void TAB_ZEICHN::goToGeneralNote() {
 }
 
 QString TAB_ZEICHN::selectedPath() const {
-  return m_hasSelection ? m_zPfad + m_selectedName.trimmed() : QString();
+  return m_hasSelection ? m_pfad + m_selectedName.trimmed() : QString();
 }
 
 void TAB_ZEICHN::SHOWVORANSICHT() {

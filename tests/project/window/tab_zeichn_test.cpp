@@ -370,3 +370,42 @@ TEST_F(DrawingsPage, ImportAsksOncePerExistingFileAndSkipsAFileOntoItself) {
   EXPECT_EQ(page->formUi()->LV_DATEIEN->ItemCount(), 2);
   EXPECT_EQ(records("C.DWG"), qMakePair(1, 1)) << "the records stay";
 }
+
+TEST_F(DrawingsPage, ListAndCommandsStayOnTheListedFolderWhenAnotherIsChosenUnsaved) {
+  RegistryWrite(HKEY_CURRENT_USER, kTabZeichnung, QStringLiteral("Voransicht"), 1);
+  registerStandin(16);
+  bindStandin();
+  TAB_ZEICHN* page = makePage();
+  const QString listed = page->PFAD();
+  // The information page's "..." puts another drawings folder into the
+  // record, unsaved; the page is shown again.
+  const QString other = testsupport::makeTempDir(QStringLiteral("Anderswo"));
+  testsupport::writeFile(other + "/A.DWG", drawingBytes(Qt::blue));
+  testsupport::writeFile(other + "/D.DWG", drawingBytes(Qt::blue));
+  window->SERVER()->FIELDPUT(QStringLiteral("Z_PFAD"), winpath::toWindows(other) + QLatin1Char('\\'));
+  page->hide();
+  page->show();
+  EXPECT_EQ(page->drawingsDirectory(), listed);
+  EXPECT_EQ(records("D.DWG"), qMakePair(0, 0)) << "only the listed drawings are synced";
+
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  EXPECT_EQ(page->preview()->preview().pixel(20, 15), QColor(Qt::red).rgb()) << "the listed A.DWG previewed";
+  page->PB_BEARBEITEN();
+  EXPECT_EQ(standinGet({"ACTIVEDOCUMENT", "FULLNAME"}).toString(), listed + QStringLiteral("A.DWG"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+    page->PB_LOESCHEN();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(listed + QStringLiteral("A.DWG")));
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir("CAD") + "/A.DWG")) << "the listed drawing is deleted";
+  EXPECT_TRUE(QFileInfo::exists(other + "/A.DWG"));
+  EXPECT_EQ(rowOf(page, "A.DWG"), -1);
+
+  const QString source = testsupport::makeTempDir(QStringLiteral("quelle"));
+  testsupport::writeFile(source + "/C.DWG", "c");
+  page->IMPORTDWG({source + "/C.DWG"});
+  EXPECT_TRUE(QFileInfo::exists(dir("CAD") + "/C.DWG"));
+  EXPECT_GE(rowOf(page, "C.DWG"), 0);
+}
