@@ -236,6 +236,9 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
   }
   m_syncing = true;
   saveNote();
+  // The record the note field shows; the sync only appends, so its number
+  // stays good.
+  const int shown = m_table->Eof() ? 0 : m_table->RECNO();
   DataSource* project = serverOfOwner(OWNER());
   auto* projectTable = qobject_cast<dbGeneralDBServer*>(project);
   if (project) project->SUSPENDNOTIFICATION();
@@ -265,6 +268,10 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
   m_table->ORDERSCOPE(BottomScope, bottom);
   m_table->GOTOP();
   REFRESHLVDATUM();
+  // The history walked to the end of the table: back to the record shown,
+  // else (the drawing had none yet) to its general note in overview mode.
+  if (shown > 0) m_table->GOTO(shown);
+  else if (m_hasSelection && m_noteMode == 2 && m_generalRecord > 0) m_table->GOTO(m_generalRecord);
   if (project) project->RESETNOTIFICATION();
   if (projectTable) projectTable->TURBOAUS();
   m_table->RESETNOTIFICATION();

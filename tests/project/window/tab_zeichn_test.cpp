@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,17 @@ protected:
       (table.valueAt(recno, table.FIELDPOS("D_BEARB")).toDate().isValid() ? dated : general)++;
     }
     return {dated, general};
+  }
+  // The note of a drawing of "Nord" on a date, or its general note.
+  QString noteOf(const QString& name, const QDate& date = QDate()) {
+    dbZeichn table;
+    for (int recno : table.recordNumbers()) {
+      if (table.valueAt(recno, table.FIELDPOS("P_NR")).toInt() != 1001) continue;
+      if (table.valueAt(recno, table.FIELDPOS("Z_NAME")).toString().trimmed() != name) continue;
+      if (table.valueAt(recno, table.FIELDPOS("D_BEARB")).toDate() != date) continue;
+      return table.valueAt(recno, table.FIELDPOS("ZINFO")).toString().trimmed();
+    }
+    return QStringLiteral("<no record>");
   }
   QString lastLines(int n) { return journal().mid(journal().size() - n).join(QLatin1Char('|')); }
 };
@@ -408,4 +420,36 @@ TEST_F(DrawingsPage, ListAndCommandsStayOnTheListedFolderWhenAnotherIsChosenUnsa
   page->IMPORTDWG({source + "/C.DWG"});
   EXPECT_TRUE(QFileInfo::exists(dir("CAD") + "/C.DWG"));
   EXPECT_GE(rowOf(page, "C.DWG"), 0);
+}
+
+TEST_F(DrawingsPage, ANoteTypedAfterASyncLandsOnTheShownRecord) {
+  TAB_ZEICHN* page = makePage();
+  auto* ui = page->formUi();
+  // The note is written when its field loses the focus: the page's window
+  // must be the active one.
+  page->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 5000)) << "the page's window did not become active";
+  struct Case {
+    QAbstractButton* mode;
+    QDate date; // of the note's record; none for the general note
+    QString newDrawing, note;
+  };
+  for (const Case& c : {Case{ui->RDBGESAMT, QDate(), "N1.DWG", "Übersicht nach dem Abgleich"},
+                        Case{ui->RDBDETAIL, QDate(2024, 3, 1), "N2.DWG", "Änderung nach dem Abgleich"}}) {
+    page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+    c.mode->click();
+    if (c.date.isValid()) page->LVDATUMMOUSEBUTTONDOWN(0);
+    // AutoCAD saves a new drawing into the folder: the page syncs.
+    testsupport::writeFile(dir("CAD") + "/" + c.newDrawing, drawingBytes(Qt::red));
+    page->REFRESHDWGINFO();
+    ASSERT_EQ(records(c.newDrawing), qMakePair(1, 1));
+    ui::MessageBoxRecorder boxes;
+    ui->ZINFO->setFocus();
+    ASSERT_TRUE(ui->ZINFO->hasFocus());
+    ui->ZINFO->setPlainText(c.note);
+    ui->LV_DATEIEN->setFocus();
+    ASSERT_FALSE(ui->ZINFO->hasFocus());
+    EXPECT_EQ(boxes.texts(), QStringList());
+    EXPECT_EQ(noteOf(QStringLiteral("A.DWG"), c.date), c.note);
+  }
 }
