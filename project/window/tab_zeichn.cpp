@@ -128,6 +128,7 @@ TAB_ZEICHN::TAB_ZEICHN(QWidget* owner, const QString& library)
   m_ui->PB_BEARBEITEN->setEnabled(false);
   m_ui->PBZUORDNEN->setEnabled(false);
   m_ui->PBFLAECHE->setEnabled(false);
+  m_noDrawingText = m_ui->FTNAME->text();
   setNoScope();
   m_ui->LV_DATEIEN->ADDEXSTYLE(MyListView::FullRowSelect);
   m_ui->LVDATUM->setViewMode(MyListView::ReportView);
@@ -202,11 +203,30 @@ void TAB_ZEICHN::CREATELISTVIEWCOLUMNS() {
 void TAB_ZEICHN::CREATELISTVIEWITEMS() {
   const QString sort = RegistryReadString(HKEY_CURRENT_USER, kAnsichtKey, kPageName + QStringLiteral("_Sort"));
   m_files->fill(m_pfad + m_typ.trimmed(), m_iconIndex, sort);
-  // The selection stays on the drawing it was on.
+  // The selection stays on the drawing it was on; a drawing no longer
+  // listed (deleted, or not of the mask) is no longer selected.
   if (m_hasSelection) {
     const int row = m_files->rowOf(m_selectedName);
-    if (row >= 0) m_ui->LV_DATEIEN->setCurrentRow(row);
+    if (row >= 0) {
+      m_ui->LV_DATEIEN->setCurrentRow(row);
+    } else {
+      clearSelection();
+      m_ui->FTNAME->setText(m_noDrawingText);
+      SHOWVORANSICHT();
+    }
   }
+}
+
+void TAB_ZEICHN::clearSelection() {
+  m_hasSelection = false;
+  m_selectedName.clear();
+  m_ui->LV_DATEIEN->setCurrentRow(-1);
+  m_ui->PB_BEARBEITEN->setEnabled(false);
+  m_ui->PBZUORDNEN->setEnabled(false);
+  m_ui->PBFLAECHE->setEnabled(false);
+  setNoScope();
+  m_generalRecord = 0;
+  REFRESHLVDATUM();
 }
 
 QString TAB_ZEICHN::tableKey(const QString& name, const QDate& date, bool withDate) const {
@@ -342,9 +362,10 @@ void TAB_ZEICHN::setView(int view) {
 
 void TAB_ZEICHN::LISTVIEWMOUSEBUTTONDOWN(int row) {
   if (row < 0 || row >= m_ui->LV_DATEIEN->ItemCount()) {
-    m_ui->PB_BEARBEITEN->setEnabled(false);
-    m_ui->PBZUORDNEN->setEnabled(false);
-    setNoScope();
+    // Empty space: nothing is selected, no command takes the drawing
+    // selected before. The preview and its name keep what they showed.
+    clearSelection();
+    return;
   } else {
     m_hasSelection = true;
     m_ui->PB_BEARBEITEN->setEnabled(true);

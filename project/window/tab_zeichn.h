@@ -137,6 +137,9 @@ private:
   // padded to Z_NAME's width, the date as yyyyMMdd (blanks for none).
   QString tableKey(const QString& name, const QDate& date, bool withDate = true) const;
   void setNoScope();
+  // No drawing selected: the commands that take it act on none, the buttons
+  // for it go off, the table and the history show no record.
+  void clearSelection();
   // Writes a pending note before the drawing table moves.
   void saveNote();
   void goToGeneralNote();
@@ -153,6 +156,7 @@ private:
   int m_iconIndex = 1;
   QString m_startFile;
   QString m_selectedName;
+  QString m_noDrawingText; // FTNAME without a drawing
   bool m_hasSelection = false;
   QString m_sPfad, m_tPfad, m_mPfad;
   bool m_previewOn = false;

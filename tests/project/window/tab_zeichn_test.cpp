@@ -453,3 +453,44 @@ TEST_F(DrawingsPage, ANoteTypedAfterASyncLandsOnTheShownRecord) {
     EXPECT_EQ(noteOf(QStringLiteral("A.DWG"), c.date), c.note);
   }
 }
+
+TEST_F(DrawingsPage, ACommandActsOnNoDrawingOnceTheSelectionIsClearedOrDeleted) {
+  registerStandin(16);
+  bindStandin();
+  TAB_ZEICHN* page = makePage();
+  auto* ui = page->formUi();
+  PM_MENU* menu = page->fileList()->menu();
+  // A click on empty space after B.DWG: the menu's "Löschen..." and
+  // "Öffnen" act on nothing.
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "B.DWG"));
+  page->LISTVIEWMOUSEBUTTONDOWN(-1);
+  EXPECT_EQ(ui->LV_DATEIEN->currentRow(), -1);
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    menu->item(1435)->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList());
+  }
+  EXPECT_TRUE(QFileInfo::exists(dir("CAD") + "/B.DWG"));
+  {
+    ui::MessageBoxRecorder boxes;
+    menu->item(1431)->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Bitte wählen Sie erste eine Zeichnung aus.")});
+  }
+
+  // A deleted drawing leaves nothing selected: opening its name again
+  // would make a new empty drawing.
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    page->PB_LOESCHEN();
+  }
+  EXPECT_FALSE(page->hasSelection());
+  EXPECT_FALSE(ui->PB_BEARBEITEN->isEnabled());
+  EXPECT_FALSE(ui->PBZUORDNEN->isEnabled());
+  {
+    ui::MessageBoxRecorder boxes;
+    page->PB_BEARBEITEN();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Bitte wählen Sie erste eine Zeichnung aus.")});
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir("CAD") + "/A.DWG"));
+}
