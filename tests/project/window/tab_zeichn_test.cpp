@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,14 @@ protected:
       return table.valueAt(recno, table.FIELDPOS("ZINFO")).toString().trimmed();
     }
     return QStringLiteral("<no record>");
+  }
+  // Every file below the projects' folder, native.
+  QStringList allFiles() {
+    QStringList out;
+    QDirIterator it(projects, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    out.sort();
+    return out;
   }
   QString lastLines(int n) { return journal().mid(journal().size() - n).join(QLatin1Char('|')); }
 };
@@ -493,4 +502,31 @@ TEST_F(DrawingsPage, ACommandActsOnNoDrawingOnceTheSelectionIsClearedOrDeleted) 
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Bitte wählen Sie erste eine Zeichnung aus.")});
   }
   EXPECT_FALSE(QFileInfo::exists(dir("CAD") + "/A.DWG"));
+}
+
+TEST_F(DrawingsPage, ANewDrawingNameWithAFolderIsRefused) {
+  registerStandin(16);
+  bindStandin();
+  TAB_ZEICHN* page = makePage();
+  QString typed;
+  testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGACADSTART>([&](WDLGACADSTART* d) {
+    d->setZEICHNUNGSNAME(typed);
+    d->PB_OK();
+  }));
+  for (const QString& name : {QStringLiteral("..\\..\\Ausserhalb"), QStringLiteral("Unter/Plan"), QStringLiteral("Unter\\Plan"),
+                              QStringLiteral("..Plan")}) {
+    typed = name;
+    const QStringList before = allFiles();
+    ui::MessageBoxRecorder boxes;
+    page->PB_NEU();
+    ASSERT_EQ(boxes.boxes().size(), 1) << name.toStdString();
+    EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("Neue Zeichnung"));
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(name)) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(allFiles(), before) << name.toStdString();
+  }
+  typed = QStringLiteral("Plan2");
+  ui::MessageBoxRecorder boxes;
+  page->PB_NEU();
+  EXPECT_EQ(boxes.texts(), QStringList());
+  EXPECT_TRUE(QFileInfo::exists(dir("CAD") + "/Plan2.DWG"));
 }
