@@ -62,6 +62,12 @@ void underErrorHandler(QWidget* owner, F&& body) {
   }
 }
 
+// A new drawing's name names a file of the drawings directory: no folder,
+// no way up out of it.
+bool isPlainDrawingName(const QString& name) {
+  return !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/'));
+}
+
 } // namespace
 
 void TAB_ZEICHN::LOADRASTER() {
@@ -79,7 +85,7 @@ void TAB_ZEICHN::LOADRASTER() {
 }
 
 void TAB_ZEICHN::PB_BEARBEITEN() {
-  CHANGEWORKPATH(m_zPfad);
+  CHANGEWORKPATH(m_pfad);
   QString path;
   const QString start = m_startFile.trimmed();
   const QString startPath = start.isEmpty() ? QString()
@@ -145,10 +151,20 @@ void TAB_ZEICHN::PB_NEU() {
     dialog.setZEICHNUNGSNAME(QStringLiteral("ZEICHNG"));
     dialog.SHOW();
     QString name = dialog.ZEICHNUNGSNAME().trimmed();
+    // A name with a folder is refused: nothing is created.
+    bool confirmed = dialog.RESULT() == 1;
+    if (confirmed && !isPlainDrawingName(name)) {
+      ui::warningBox(this, QStringLiteral("Neue Zeichnung"),
+                     QStringLiteral("Der Zeichnungsname\r\n") + name +
+                         QStringLiteral("\r\nenthält eine Verzeichnisangabe (\"..\", \"\\\" oder \"/\").\r\n"
+                                        "Neue Zeichnungen werden im Zeichnungsverzeichnis des Projektes erstellt.\r\n"
+                                        "Bitte geben Sie den Namen ohne Verzeichnis ein!"));
+      confirmed = false;
+    }
     if (!name.right(4).toUpper().endsWith(QLatin1String(".DWG"))) name += QStringLiteral(".DWG");
-    const QString path = m_zPfad + name;
-    if (dialog.RESULT() == 1 && (CHKOLEOPEN() || ACADSTART())) {
-      CHANGEWORKPATH(m_zPfad);
+    const QString path = m_pfad + name;
+    if (confirmed && (CHKOLEOPEN() || ACADSTART())) {
+      CHANGEWORKPATH(m_pfad);
       bool prototype = false;
       if (project) prototype = automation::getProperty(project, QStringLiteral("LPROTOTYP")).value.toBool();
       const QString templateFile = prototype ? dialog.PROTOTYP() : QString();

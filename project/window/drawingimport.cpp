@@ -34,19 +34,19 @@ void TAB_ZEICHN::LOADDWG() {
 }
 
 void TAB_ZEICHN::IMPORTDWG(const QStringList& sources) {
-  copyIntoProjectDirectory(this, sources, m_zPfad);
+  copyIntoProjectDirectory(this, sources, m_pfad);
   resync();
 }
 
 void TAB_ZEICHN::DROP(const QStringList& files) {
-  copyIntoProjectDirectory(this, files, m_zPfad);
+  copyIntoProjectDirectory(this, files, m_pfad);
   resync();
 }
 
 void TAB_ZEICHN::PBZUORDNEN() {
-  CHANGEWORKPATH(m_zPfad);
+  CHANGEWORKPATH(m_pfad);
   if (m_hasSelection) {
-    const QString path = m_zPfad + m_selectedName;
+    const QString path = m_pfad + m_selectedName;
     ACADSETPROP(QStringLiteral("VISIBLE"), true);
     ACADSENDCOMMAND(QStringLiteral("(CV_MapAttach \"") + lispEscaped(path) + QStringLiteral("\") "));
     ACADSENDCOMMAND(QStringLiteral("(command \"_mapwspace\" \"_on\") "));
@@ -57,7 +57,7 @@ void TAB_ZEICHN::PBZUORDNEN() {
 
 void TAB_ZEICHN::PB_LOESCHEN() {
   if (!m_hasSelection) return;
-  const QString file = m_zPfad + m_selectedName;
+  const QString file = m_pfad + m_selectedName;
   const int answer = ui::yesNoBox(this, QStringLiteral("Zeichnung löschen"),
                                   QStringLiteral("Wollen Sie die Zeichnung\r\n") + file + QStringLiteral("\r\nwirklich löschen?"),
                                   ui::BoxIcon::Question, ui::IDNO);

@@ -106,8 +106,17 @@ void PM_TAB::CREATELISTVIEWITEMS() {
   const QString sort = m_name.isEmpty() ? QString()
                                         : RegistryReadString(HKEY_CURRENT_USER, kAnsichtKey, m_name + QStringLiteral("_Sort"));
   m_files->fill(m_pfad.trimmed() + m_typ.trimmed(), m_iconIndex, sort);
+  // A file no longer listed (deleted, or not of the mask) is no longer selected.
+  if (m_selected.isEmpty()) return;
   const int row = m_files->rowOf(m_selected);
   if (row >= 0) m_ui->LV_DATEIEN->setCurrentRow(row);
+  else clearSelection();
+}
+
+void PM_TAB::clearSelection() {
+  m_selected.clear();
+  m_ui->LV_DATEIEN->setCurrentRow(-1);
+  m_ui->PB_BEARBEITEN->setEnabled(false);
 }
 
 void PM_TAB::MODIFYVIEW() { m_files->setView(m_ui->RBG_ANSICHT->value().toInt()); }
@@ -145,7 +154,8 @@ void PM_TAB::LISTVIEWMOUSEBUTTONDOWN(int row) {
     m_selected = m_files->nameAt(row);
     m_ui->PB_BEARBEITEN->setEnabled(true);
   } else {
-    m_ui->PB_BEARBEITEN->setEnabled(false);
+    // Empty space: the menu's commands act on no file.
+    clearSelection();
   }
 }
 

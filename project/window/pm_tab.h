@@ -88,6 +88,8 @@ protected:
 
 private:
   void setView(int view);
+  // No file selected: open and delete act on none.
+  void clearSelection();
 
   ProjectFileList* m_files;
   QString m_library;

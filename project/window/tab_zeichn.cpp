@@ -128,6 +128,7 @@ TAB_ZEICHN::TAB_ZEICHN(QWidget* owner, const QString& library)
   m_ui->PB_BEARBEITEN->setEnabled(false);
   m_ui->PBZUORDNEN->setEnabled(false);
   m_ui->PBFLAECHE->setEnabled(false);
+  m_noDrawingText = m_ui->FTNAME->text();
   setNoScope();
   m_ui->LV_DATEIEN->ADDEXSTYLE(MyListView::FullRowSelect);
   m_ui->LVDATUM->setViewMode(MyListView::ReportView);
@@ -169,7 +170,8 @@ void TAB_ZEICHN::SETPATHS() {
   const auto field = [project](const char* name) {
     return project ? project->FieldGetTrim(QString::fromLatin1(name)) : QString();
   };
-  m_zPfad = field("Z_PFAD");
+  // The drawings directory is the listed folder (PFAD), not the record's
+  // Z_PFAD, which may hold an unsaved choice of the information page.
   m_sPfad = field("S_PFAD");
   m_tPfad = field("T_PFAD");
   m_mPfad = field("M_PFAD");
@@ -201,11 +203,30 @@ void TAB_ZEICHN::CREATELISTVIEWCOLUMNS() {
 void TAB_ZEICHN::CREATELISTVIEWITEMS() {
   const QString sort = RegistryReadString(HKEY_CURRENT_USER, kAnsichtKey, kPageName + QStringLiteral("_Sort"));
   m_files->fill(m_pfad + m_typ.trimmed(), m_iconIndex, sort);
-  // The selection stays on the drawing it was on.
+  // The selection stays on the drawing it was on; a drawing no longer
+  // listed (deleted, or not of the mask) is no longer selected.
   if (m_hasSelection) {
     const int row = m_files->rowOf(m_selectedName);
-    if (row >= 0) m_ui->LV_DATEIEN->setCurrentRow(row);
+    if (row >= 0) {
+      m_ui->LV_DATEIEN->setCurrentRow(row);
+    } else {
+      clearSelection();
+      m_ui->FTNAME->setText(m_noDrawingText);
+      SHOWVORANSICHT();
+    }
   }
+}
+
+void TAB_ZEICHN::clearSelection() {
+  m_hasSelection = false;
+  m_selectedName.clear();
+  m_ui->LV_DATEIEN->setCurrentRow(-1);
+  m_ui->PB_BEARBEITEN->setEnabled(false);
+  m_ui->PBZUORDNEN->setEnabled(false);
+  m_ui->PBFLAECHE->setEnabled(false);
+  setNoScope();
+  m_generalRecord = 0;
+  REFRESHLVDATUM();
 }
 
 QString TAB_ZEICHN::tableKey(const QString& name, const QDate& date, bool withDate) const {
@@ -228,13 +249,16 @@ void TAB_ZEICHN::saveNote() {
 
 void TAB_ZEICHN::REFRESHDWGINFO() {
   if (!m_table || !m_table->USED() || m_syncing) return;
-  const QList<QVariantList> files = MyDir(m_zPfad + QStringLiteral("*.DWG"));
+  const QList<QVariantList> files = MyDir(m_pfad + QStringLiteral("*.DWG"));
   if (files.isEmpty()) {
     m_ui->LV_DATEIEN->setFocus();
     return;
   }
   m_syncing = true;
   saveNote();
+  // The record the note field shows; the sync only appends, so its number
+  // stays good.
+  const int shown = m_table->Eof() ? 0 : m_table->RECNO();
   DataSource* project = serverOfOwner(OWNER());
   auto* projectTable = qobject_cast<dbGeneralDBServer*>(project);
   if (project) project->SUSPENDNOTIFICATION();
@@ -264,6 +288,10 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
   m_table->ORDERSCOPE(BottomScope, bottom);
   m_table->GOTOP();
   REFRESHLVDATUM();
+  // The history walked to the end of the table: back to the record shown,
+  // else (the drawing had none yet) to its general note in overview mode.
+  if (shown > 0) m_table->GOTO(shown);
+  else if (m_hasSelection && m_noteMode == 2 && m_generalRecord > 0) m_table->GOTO(m_generalRecord);
   if (project) project->RESETNOTIFICATION();
   if (projectTable) projectTable->TURBOAUS();
   m_table->RESETNOTIFICATION();
@@ -301,7 +329,7 @@ void TAB_ZEICHN::goToGeneralNote() {
 }
 
 QString TAB_ZEICHN::selectedPath() const {
-  return m_hasSelection ? m_zPfad + m_selectedName.trimmed() : QString();
+  return m_hasSelection ? m_pfad + m_selectedName.trimmed() : QString();
 }
 
 void TAB_ZEICHN::SHOWVORANSICHT() {
@@ -334,9 +362,10 @@ void TAB_ZEICHN::setView(int view) {
 
 void TAB_ZEICHN::LISTVIEWMOUSEBUTTONDOWN(int row) {
   if (row < 0 || row >= m_ui->LV_DATEIEN->ItemCount()) {
-    m_ui->PB_BEARBEITEN->setEnabled(false);
-    m_ui->PBZUORDNEN->setEnabled(false);
-    setNoScope();
+    // Empty space: nothing is selected, no command takes the drawing
+    // selected before. The preview and its name keep what they showed.
+    clearSelection();
+    return;
   } else {
     m_hasSelection = true;
     m_ui->PB_BEARBEITEN->setEnabled(true);

@@ -10,6 +10,11 @@
 // table; TAB_ZEICHN holds the state and the handlers. The list and the
 // table are brought up to date when the page is shown, after its own
 // commands and when the drawings directory changes on disk.
+//
+// The drawings directory is the folder the page lists (PFAD, the project's
+// drawings folder when the window was opened): listing, sync, preview and
+// every command work there. A folder chosen anew on the information page
+// takes effect when the project is opened again.
 #include <QIcon>
 #include <QPointer>
 
@@ -116,7 +121,7 @@ public:
   cadwidgets::DwgThumbnail* preview() const { return m_preview; }
   ProjectFileList* fileList() const { return m_files; }
   dbZeichn* drawingTable() const { return m_table; }
-  QString drawingsDirectory() const { return m_zPfad; }
+  QString drawingsDirectory() const { return m_pfad; }
   QString attributeDirectory() const { return m_sPfad; }
   double projectNumber() const;
 
@@ -132,6 +137,9 @@ private:
   // padded to Z_NAME's width, the date as yyyyMMdd (blanks for none).
   QString tableKey(const QString& name, const QDate& date, bool withDate = true) const;
   void setNoScope();
+  // No drawing selected: the commands that take it act on none, the buttons
+  // for it go off, the table and the history show no record.
+  void clearSelection();
   // Writes a pending note before the drawing table moves.
   void saveNote();
   void goToGeneralNote();
@@ -148,8 +156,9 @@ private:
   int m_iconIndex = 1;
   QString m_startFile;
   QString m_selectedName;
+  QString m_noDrawingText; // FTNAME without a drawing
   bool m_hasSelection = false;
-  QString m_zPfad, m_sPfad, m_tPfad, m_mPfad;
+  QString m_sPfad, m_tPfad, m_mPfad;
   bool m_previewOn = false;
   bool m_previewAvailable = false;
   int m_noteMode = 0;

@@ -104,7 +104,10 @@ TEST_F(FilePage, OpensWithTheDesktopAndStartsItsProgramForANewFile) {
   EXPECT_TRUE(page->formUi()->PB_BEARBEITEN->isEnabled());
   page->LISTVIEWMOUSEBUTTONDOWN(-1);
   EXPECT_FALSE(page->formUi()->PB_BEARBEITEN->isEnabled());
-  page->PB_BEARBEITEN(); // the menu still acts on the file clicked last
+  page->fileList()->menu()->item(1431)->trigger(); // "Ö&ffnen"
+  EXPECT_TRUE(started.isEmpty()) << "the selection was cleared";
+  page->LISTVIEWMOUSEBUTTONDOWN(page->fileList()->rowOf("Anlage.doc"));
+  page->PB_BEARBEITEN();
   ASSERT_EQ(started.size(), 1);
   EXPECT_EQ(started[0], QStringLiteral("open ") + dir("TEXTE") + QStringLiteral("/Anlage.doc"));
 
@@ -154,6 +157,17 @@ TEST_F(FilePage, DeleteAsksWithTheFullPathAndDropAsksOnlyForExistingFiles) {
   {
     ui::MessageBoxRecorder boxes({ui::IDYES});
     page->PB_LOESCHEN();
+  }
+  EXPECT_EQ(names(page).size(), 2);
+  EXPECT_EQ(page->SELECTEDITEM(), QString()) << "nothing deleted stays selected";
+  EXPECT_FALSE(page->formUi()->PB_BEARBEITEN->isEnabled());
+  // A cleared selection is not deleted from the menu.
+  page->LISTVIEWMOUSEBUTTONDOWN(page->fileList()->rowOf("Anlage.doc"));
+  page->LISTVIEWMOUSEBUTTONDOWN(-1);
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    page->fileList()->menu()->item(1435)->trigger(); // "&Löschen..."
+    EXPECT_TRUE(boxes.boxes().isEmpty());
   }
   EXPECT_EQ(names(page).size(), 2);
 

@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -87,6 +89,25 @@ protected:
       (table.valueAt(recno, table.FIELDPOS("D_BEARB")).toDate().isValid() ? dated : general)++;
     }
     return {dated, general};
+  }
+  // The note of a drawing of "Nord" on a date, or its general note.
+  QString noteOf(const QString& name, const QDate& date = QDate()) {
+    dbZeichn table;
+    for (int recno : table.recordNumbers()) {
+      if (table.valueAt(recno, table.FIELDPOS("P_NR")).toInt() != 1001) continue;
+      if (table.valueAt(recno, table.FIELDPOS("Z_NAME")).toString().trimmed() != name) continue;
+      if (table.valueAt(recno, table.FIELDPOS("D_BEARB")).toDate() != date) continue;
+      return table.valueAt(recno, table.FIELDPOS("ZINFO")).toString().trimmed();
+    }
+    return QStringLiteral("<no record>");
+  }
+  // Every file below the projects' folder, native.
+  QStringList allFiles() {
+    QStringList out;
+    QDirIterator it(projects, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    out.sort();
+    return out;
   }
   QString lastLines(int n) { return journal().mid(journal().size() - n).join(QLatin1Char('|')); }
 };
@@ -369,4 +390,143 @@ TEST_F(DrawingsPage, ImportAsksOncePerExistingFileAndSkipsAFileOntoItself) {
   EXPECT_FALSE(QFileInfo(dir("CAD") + "/C.DWG").exists());
   EXPECT_EQ(page->formUi()->LV_DATEIEN->ItemCount(), 2);
   EXPECT_EQ(records("C.DWG"), qMakePair(1, 1)) << "the records stay";
+}
+
+TEST_F(DrawingsPage, ListAndCommandsStayOnTheListedFolderWhenAnotherIsChosenUnsaved) {
+  RegistryWrite(HKEY_CURRENT_USER, kTabZeichnung, QStringLiteral("Voransicht"), 1);
+  registerStandin(16);
+  bindStandin();
+  TAB_ZEICHN* page = makePage();
+  const QString listed = page->PFAD();
+  // The information page's "..." puts another drawings folder into the
+  // record, unsaved; the page is shown again.
+  const QString other = testsupport::makeTempDir(QStringLiteral("Anderswo"));
+  testsupport::writeFile(other + "/A.DWG", drawingBytes(Qt::blue));
+  testsupport::writeFile(other + "/D.DWG", drawingBytes(Qt::blue));
+  window->SERVER()->FIELDPUT(QStringLiteral("Z_PFAD"), winpath::toWindows(other) + QLatin1Char('\\'));
+  page->hide();
+  page->show();
+  EXPECT_EQ(page->drawingsDirectory(), listed);
+  EXPECT_EQ(records("D.DWG"), qMakePair(0, 0)) << "only the listed drawings are synced";
+
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  EXPECT_EQ(page->preview()->preview().pixel(20, 15), QColor(Qt::red).rgb()) << "the listed A.DWG previewed";
+  page->PB_BEARBEITEN();
+  EXPECT_EQ(standinGet({"ACTIVEDOCUMENT", "FULLNAME"}).toString(), listed + QStringLiteral("A.DWG"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+    page->PB_LOESCHEN();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(listed + QStringLiteral("A.DWG")));
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir("CAD") + "/A.DWG")) << "the listed drawing is deleted";
+  EXPECT_TRUE(QFileInfo::exists(other + "/A.DWG"));
+  EXPECT_EQ(rowOf(page, "A.DWG"), -1);
+
+  const QString source = testsupport::makeTempDir(QStringLiteral("quelle"));
+  testsupport::writeFile(source + "/C.DWG", "c");
+  page->IMPORTDWG({source + "/C.DWG"});
+  EXPECT_TRUE(QFileInfo::exists(dir("CAD") + "/C.DWG"));
+  EXPECT_GE(rowOf(page, "C.DWG"), 0);
+}
+
+TEST_F(DrawingsPage, ANoteTypedAfterASyncLandsOnTheShownRecord) {
+  TAB_ZEICHN* page = makePage();
+  auto* ui = page->formUi();
+  // The note is written when its field loses the focus: the page's window
+  // must be the active one.
+  page->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 5000)) << "the page's window did not become active";
+  struct Case {
+    QAbstractButton* mode;
+    QDate date; // of the note's record; none for the general note
+    QString newDrawing, note;
+  };
+  for (const Case& c : {Case{ui->RDBGESAMT, QDate(), "N1.DWG", "Übersicht nach dem Abgleich"},
+                        Case{ui->RDBDETAIL, QDate(2024, 3, 1), "N2.DWG", "Änderung nach dem Abgleich"}}) {
+    page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+    c.mode->click();
+    if (c.date.isValid()) page->LVDATUMMOUSEBUTTONDOWN(0);
+    // AutoCAD saves a new drawing into the folder: the page syncs.
+    testsupport::writeFile(dir("CAD") + "/" + c.newDrawing, drawingBytes(Qt::red));
+    page->REFRESHDWGINFO();
+    ASSERT_EQ(records(c.newDrawing), qMakePair(1, 1));
+    ui::MessageBoxRecorder boxes;
+    ui->ZINFO->setFocus();
+    ASSERT_TRUE(ui->ZINFO->hasFocus());
+    ui->ZINFO->setPlainText(c.note);
+    ui->LV_DATEIEN->setFocus();
+    ASSERT_FALSE(ui->ZINFO->hasFocus());
+    EXPECT_EQ(boxes.texts(), QStringList());
+    EXPECT_EQ(noteOf(QStringLiteral("A.DWG"), c.date), c.note);
+  }
+}
+
+TEST_F(DrawingsPage, ACommandActsOnNoDrawingOnceTheSelectionIsClearedOrDeleted) {
+  registerStandin(16);
+  bindStandin();
+  TAB_ZEICHN* page = makePage();
+  auto* ui = page->formUi();
+  PM_MENU* menu = page->fileList()->menu();
+  // A click on empty space after B.DWG: the menu's "Löschen..." and
+  // "Öffnen" act on nothing.
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "B.DWG"));
+  page->LISTVIEWMOUSEBUTTONDOWN(-1);
+  EXPECT_EQ(ui->LV_DATEIEN->currentRow(), -1);
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    menu->item(1435)->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList());
+  }
+  EXPECT_TRUE(QFileInfo::exists(dir("CAD") + "/B.DWG"));
+  {
+    ui::MessageBoxRecorder boxes;
+    menu->item(1431)->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Bitte wählen Sie erste eine Zeichnung aus.")});
+  }
+
+  // A deleted drawing leaves nothing selected: opening its name again
+  // would make a new empty drawing.
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    page->PB_LOESCHEN();
+  }
+  EXPECT_FALSE(page->hasSelection());
+  EXPECT_FALSE(ui->PB_BEARBEITEN->isEnabled());
+  EXPECT_FALSE(ui->PBZUORDNEN->isEnabled());
+  {
+    ui::MessageBoxRecorder boxes;
+    page->PB_BEARBEITEN();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Bitte wählen Sie erste eine Zeichnung aus.")});
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir("CAD") + "/A.DWG"));
+}
+
+TEST_F(DrawingsPage, ANewDrawingNameWithAFolderIsRefused) {
+  registerStandin(16);
+  bindStandin();
+  TAB_ZEICHN* page = makePage();
+  QString typed;
+  testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGACADSTART>([&](WDLGACADSTART* d) {
+    d->setZEICHNUNGSNAME(typed);
+    d->PB_OK();
+  }));
+  for (const QString& name : {QStringLiteral("..\\..\\Ausserhalb"), QStringLiteral("Unter/Plan"), QStringLiteral("Unter\\Plan"),
+                              QStringLiteral("..Plan")}) {
+    typed = name;
+    const QStringList before = allFiles();
+    ui::MessageBoxRecorder boxes;
+    page->PB_NEU();
+    ASSERT_EQ(boxes.boxes().size(), 1) << name.toStdString();
+    EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("Neue Zeichnung"));
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(name)) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(allFiles(), before) << name.toStdString();
+  }
+  typed = QStringLiteral("Plan2");
+  ui::MessageBoxRecorder boxes;
+  page->PB_NEU();
+  EXPECT_EQ(boxes.texts(), QStringList());
+  EXPECT_TRUE(QFileInfo::exists(dir("CAD") + "/Plan2.DWG"));
 }
