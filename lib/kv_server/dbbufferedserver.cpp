@@ -56,10 +56,13 @@ bool dbBufferedServer::COMMIT() {
 
 bool dbBufferedServer::SAVERECORD() {
   if (COMMIT()) return true;
-  if (m_lockRefused)
-    ui::warningBox(nullptr, QStringLiteral("Änderungen speichern"),
-                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+  if (m_lockRefused) warnLockRefused();
   return false;
+}
+
+void dbBufferedServer::warnLockRefused(QWidget* owner) {
+  ui::warningBox(owner, QStringLiteral("Änderungen speichern"),
+                 QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
 }
 
 void dbBufferedServer::REFRESH() {

@@ -16,6 +16,8 @@
 
 #include "lib/kv_server/dbgeneraldbserver.h"
 
+class QWidget;
+
 class dbBufferedServer : public dbGeneralDBServer {
   Q_OBJECT
 public:
@@ -29,6 +31,9 @@ public:
   bool COMMIT() override;
   // COMMIT, telling the user when the record lock was refused.
   bool SAVERECORD() override;
+  // The box SAVERECORD shows for a refused record lock ("Änderungen
+  // speichern"), for callers that take their locks themselves.
+  static void warnLockRefused(QWidget* owner = nullptr);
   // The current record has changes that are not stored.
   bool CHANGED() const { return !m_buffer.isEmpty(); }
   bool isChanged() const override { return CHANGED(); }

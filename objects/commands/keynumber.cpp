@@ -1,9 +1,37 @@
 #include "objects/commands/keynumber.h"
 
+#include <QList>
+
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/myserver.h"
 #include "objects/commands/objectwindowhost.h"
 #include "platform/ui/messagebox.h"
+
+namespace {
+
+// Locks the object's record and every record whose parent link names `code`
+// (the whole key, trimmed, without case, as the tree matches it) and returns
+// the children's record numbers. A lock another workstation holds gives
+// back every lock taken here and returns false. Leaves the table anywhere.
+bool lockFamily(MyServer& table, int recno, const QString& code, QList<int>& children) {
+  auto isChild = [&] {
+    const QString parent = table.FieldGetTrim(QStringLiteral("PARENT_ID")).trimmed();
+    return table.RECNO() != recno && parent.compare(code, Qt::CaseInsensitive) == 0;
+  };
+  table.GOTO(recno);
+  if (!table.RLOCK()) return false;
+  for (table.GOTOP(); !table.Eof(); table.SKIP()) {
+    if (!isChild()) continue;
+    if (!table.RLOCK()) {
+      table.UNLOCK();
+      return false;
+    }
+    if (isChild()) children.append(table.RECNO()); // the lock has read the record again
+  }
+  return true;
+}
+
+} // namespace
 
 void changeKeyNumber(ObjectWindowHost& host) {
   MyServer* table = host.objectTable();
@@ -27,10 +55,32 @@ void changeKeyNumber(ObjectWindowHost& host) {
     return;
   }
   table->GOTO(recno);
+  const QString oldKey = table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
+
+  // The children's links move with the key number, or the tree would lose
+  // them. The object and its children are locked first, so the family moves
+  // whole or not at all.
+  QList<int> children;
+  table->SUSPENDNOTIFICATION();
+  const bool locked = lockFamily(*table, recno, oldKey, children);
+  if (locked)
+    for (int child : std::as_const(children)) {
+      table->GOTO(child);
+      table->FIELDPUT(QStringLiteral("PARENT_ID"), key);
+      table->COMMIT();
+    }
+  table->RESETNOTIFICATION();
+  table->GOTO(recno);
+  if (!locked) {
+    MyServer::warnLockRefused(host.hostWindow());
+    return;
+  }
+
   host.markTreeRebuild();
   table->FIELDPUT(QStringLiteral("CODE_NR"), key);
   host.showKeyNumber(key);
   host.storeRecord();
+  table->UNLOCK();
   table->GOTO(recno);
   host.focusName();
 }

@@ -6,5 +6,8 @@ class ObjectWindowHost;
 // empty one or one another object holds (sought as a whole key, trimmed and
 // upper-cased) is refused with a warning; the table then stands on that other
 // object. Otherwise the key number is stored trimmed of blanks on both sides,
-// the tree rebuilt and the object selected under it.
+// the children's PARENT_ID is changed to it, the tree rebuilt and the object
+// selected under it. The object's record and its children's are locked
+// before anything is written; when one lock is refused nothing is written
+// and the store's lock message says so.
 void changeKeyNumber(ObjectWindowHost& host);

@@ -168,6 +168,67 @@ TEST_F(ObjectCommands, NewKeyNumberRefusesEmptyAndExistingWholeKeys) {
   }
 }
 
+// A group with two children, a grandchild and a record whose link only
+// begins like the group's key number.
+const QList<Row> kFamily = {{"0100000000", "0000000000", "Wohnbauflächen", 99},
+                            {"0101000001", "0100000000", "Allgemeines Wohngebiet", 1},
+                            {"0101000002", "0100000000", "Reines Wohngebiet", 1},
+                            {"0101000003", "0101000001", "Teilfläche", 1},
+                            {"0102000000", "01000", "Fremd", 99}};
+
+TEST_F(ObjectCommands, NewKeyNumberOfAGroupTakesItsChildrenAlong) {
+  Host family(objecttest::createObjectTable(dir.path(), kFamily, "FAMILIE"));
+  family.selectTreeItem("0100000000");
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(typeInto("0200000000"));
+  changeKeyNumber(family);
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+  EXPECT_EQ(family.stores, 1);
+  EXPECT_EQ(family.currentCode(), "0200000000");
+  const QList<QPair<QString, QString>> links = {
+      {"0101000001", "0200000000"}, {"0101000002", "0200000000"}, {"0101000003", "0101000001"}, {"0102000000", "01000"}};
+  for (const auto& [code, parent] : links) EXPECT_EQ(family.fieldOf(code, "PARENT_ID"), parent) << code.toStdString();
+  QTreeWidgetItem* group = family.itemByName("0200000000");
+  ASSERT_NE(group, nullptr);
+  for (const char* child : {"0101000001", "0101000002"}) {
+    QTreeWidgetItem* item = family.itemByName(child);
+    ASSERT_NE(item, nullptr) << child << " is missing from the tree";
+    EXPECT_EQ(item->parent(), group) << child;
+  }
+  ASSERT_NE(family.itemByName("0101000003"), nullptr);
+  EXPECT_EQ(family.itemByName("0101000003")->parent(), family.itemByName("0101000001"));
+}
+
+// Another workstation holds the group's record or one child's: the
+// renumbering is refused whole, with the store's lock message, and the locks
+// it took are given back.
+TEST_F(ObjectCommands, NewKeyNumberOfAGroupIsRefusedWholeWhenARecordIsLocked) {
+  const QString familyPath = objecttest::createObjectTable(dir.path(), kFamily, "FAMILIE");
+  for (const char* locked : {"0100000000", "0101000002"}) {
+    Host family(familyPath);
+    MyServer other(familyPath, true);
+    other.SETORDER("CODE_NR");
+    ASSERT_TRUE(other.SEEKEXACT(QString(locked)));
+    ASSERT_TRUE(other.RLOCK());
+    family.selectTreeItem("0100000000");
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(typeInto("0200000000"));
+    changeKeyNumber(family);
+    ASSERT_EQ(boxes.boxes().size(), 1) << locked;
+    EXPECT_EQ(boxes.boxes()[0].caption, QString::fromUtf8("Änderungen speichern"));
+    EXPECT_EQ(boxes.boxes()[0].text, "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
+    EXPECT_EQ(family.stores, 0) << locked;
+    EXPECT_FALSE(family.treeRebuild) << locked;
+    EXPECT_EQ(family.currentCode(), "0100000000") << locked;
+    EXPECT_TRUE(family.fieldOf("0200000000", "CODE_NR").isEmpty()) << locked;
+    for (const char* child : {"0101000001", "0101000002"})
+      EXPECT_EQ(family.fieldOf(child, "PARENT_ID"), "0100000000") << locked << " " << child;
+    other.UNLOCK();
+    for (other.GOTOP(); !other.Eof(); other.SKIP()) EXPECT_TRUE(other.RLOCK()) << other.RECNO();
+    other.UNLOCK();
+  }
+}
+
 TEST_F(ObjectCommands, NewKeyNumberStopsWhenTheSaveQuestionIsCancelled) {
   host->saveAnswer = false;
   changeKeyNumber(*host); // no dialog: the answerer would fail it

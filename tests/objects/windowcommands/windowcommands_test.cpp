@@ -170,6 +170,21 @@ TEST_F(ObjectCommandsInWindow, ANewKeyNumberIsRefusedWhenEmptyOrTakenAndStoredOt
   EXPECT_TRUE(designation.calls.contains("REFRESHOBJLIST"));
 }
 
+TEST_F(ObjectCommandsInWindow, ARenumberedGroupKeepsItsObjects) {
+  startDesignationServer();
+  open();
+  ASSERT_TRUE(window->selectItem("0100000000"));
+  {
+    testsupport::ModalAnswerer answerer(typeInto("1900000000"));
+    window->RUNCOMMAND("PBCHANGECODE");
+  }
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+  EXPECT_EQ(selectedName(), "1900000000");
+  for (const char* code : {"0101000000", "0117000000"}) EXPECT_EQ(fieldOf(code, "PARENT_ID"), "1900000000") << code;
+  expectParents({{"0101000000", "1900000000"}, {"0117000000", "1900000000"}, {"1900000000", "CVNTROOT"}});
+  EXPECT_TRUE(designation.calls.contains("REFRESHOBJLIST"));
+}
+
 TEST_F(ObjectCommandsInWindow, TheTopobaseButtonNamesTheMissingLibrary) {
   open();
   testsupport::ModalAnswerer answerer(typeInto("geheim"));
