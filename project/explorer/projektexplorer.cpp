@@ -22,6 +22,7 @@
 #include "lib/kv_std/mydir.h"
 #include "platform/ui/dispatch.h"
 #include "project/archives/projectarchives.h"
+#include "project/database/pm_db.h"
 #include "project/dialogs/projectdeletion.h"
 #include "project/explorer/mnuprojektexplorer.h"
 #include "project/icons/projecticons.h"
@@ -133,8 +134,11 @@ void PROJEKTEXPLORER::showEvent(QShowEvent* event) {
 
 void PROJEKTEXPLORER::OPENSERVER() {
   delete m_table;
-  m_table = new MyServer(QStringLiteral("PROJEKTE"), true, false, QStringLiteral("DBFCDX"), this);
+  // the project table of the work folder, whatever the process's current folder
+  m_table = new PM_DB;
+  m_table->setParent(this);
   if (m_table->USED()) m_table->SETORDER(QStringLiteral("PROJEKTE"));
+  else reportProjectTableNotOpened(this, m_table->lastError());
 }
 
 QTreeWidgetItem* PROJEKTEXPLORER::itemBySymbol(const QString& symbol) const {

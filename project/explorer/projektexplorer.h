@@ -50,6 +50,8 @@ public:
   Q_INVOKABLE void EXPORTCURRENTPROJECT();
   Q_INVOKABLE void IMPORTPROJECTS();
   Q_INVOKABLE void BUILDTREEVIEWITEMS();
+  // Opens PROJEKTE.DBF of the work folder; a table that cannot be opened is
+  // reported and leaves the tree empty.
   Q_INVOKABLE void OPENSERVER();
   // mode "ROOT" (all projects), "PROJEKT" (none) or "SUBITEM" (the files of
   // the category named by its tree text).

@@ -13,6 +13,7 @@
 #include "lib/kv_net/kv_net.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/valueconvert.h"
+#include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "project/database/pm_db.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
@@ -67,6 +68,32 @@ protected:
       EXPECT_TRUE(table.COMMIT()) << table.lastError().toStdString();
     }
     return numbers;
+  }
+
+  // The project table as the explorer and the dialogs must find it: the work
+  // folder's while the process stands in another folder, and a damaged one
+  // reported as a table that cannot be opened (not as one without projects).
+  struct TableCase {
+    const char* what;
+    bool damaged; // else the process stands in another folder
+  };
+  static constexpr TableCase kTableCases[] = {{"the process stands in another folder", false}, {"a damaged table", true}};
+  void prepare(const TableCase& c) {
+    if (c.damaged) testsupport::writeFile(dbk + QStringLiteral("/PROJEKTE.DBF"), "kaputt");
+    else ASSERT_TRUE(QDir::setCurrent(testsupport::makeTempDir(QStringLiteral("anderswo"))));
+  }
+  // The boxes a window showed as it opened in that case: none, or the one
+  // that reports the table, with the table's reason.
+  static void expectOpeningBoxes(const TableCase& c, const ui::MessageBoxRecorder& boxes) {
+    if (!c.damaged) {
+      EXPECT_TRUE(boxes.boxes().isEmpty()) << c.what << ": " << boxes.texts().join(QStringLiteral(" | ")).toStdString();
+      return;
+    }
+    const QString start = QStringLiteral("Ich konnte die Projektdatenbank nicht öffnen!\r\n");
+    ASSERT_EQ(boxes.boxes().size(), 1) << c.what;
+    EXPECT_EQ(boxes.captions()[0], QStringLiteral("Projektdatenbank"));
+    EXPECT_TRUE(boxes.texts()[0].startsWith(start)) << boxes.texts()[0].toStdString();
+    EXPECT_GT(boxes.texts()[0].size(), start.size()) << "with the table's reason";
   }
 
   // The trimmed names of the visible records, in record order.

@@ -128,6 +128,19 @@ TEST_F(Dialogs, AnEmptyTableSaysSoAndEndsTheDialog) {
   EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
 }
 
+TEST_F(Dialogs, ListTheWorkFoldersTableAndReportOneThatCannotBeOpened) {
+  for (const TableCase& c : kTableCases) {
+    prepare(c);
+    ui::MessageBoxRecorder boxes;
+    WDLGPROJEKTLOESCHEN d(&shell);
+    expectOpeningBoxes(c, boxes);
+    EXPECT_EQ(items(d), c.damaged ? QStringList{} : (QStringList{"Alpha", "Alpha Nord", "Beta"})) << c.what;
+    EXPECT_EQ(d.isEnded(), c.damaged) << c.what;
+    d.PB_ABBRUCH();
+    EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr) << c.what;
+  }
+}
+
 TEST_F(Dialogs, DeleteDialogAsksAndDeletesTheChosenRecordOnly) {
   struct Case {
     const char* what;

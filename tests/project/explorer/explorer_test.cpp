@@ -43,8 +43,10 @@ protected:
     WorkFolder::TearDown();
   }
   PROJEKTEXPLORER* open() {
-    shell = new MYSHELLWINDOW;
-    shell->resize(1000, 700);
+    if (!shell) {
+      shell = new MYSHELLWINDOW;
+      shell->resize(1000, 700);
+    }
     shell->DATEIPROJEKTEXPLORER();
     return qobject_cast<PROJEKTEXPLORER*>(shell->NPROJEKTLADEN());
   }
@@ -221,6 +223,20 @@ TEST_F(Explorer, AMissingDrawingsFolderAsksOnTheCreatingWorkstationOnly) {
   ASSERT_EQ(boxes.boxes().size(), 2);
   EXPECT_EQ(childTexts(e->rootItem()), QStringList{"Alpha"});
   EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Fremd"}));
+}
+
+TEST_F(Explorer, ReadsTheWorkFoldersTableAndReportsOneThatCannotBeOpened) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  for (const TableCase& c : kTableCases) {
+    prepare(c);
+    ui::MessageBoxRecorder boxes;
+    PROJEKTEXPLORER* e = open();
+    ASSERT_NE(e, nullptr) << c.what;
+    expectOpeningBoxes(c, boxes);
+    EXPECT_EQ(childTexts(e->rootItem()), c.damaged ? QStringList{} : (QStringList{"Alpha", "Beta"})) << c.what;
+    delete shell;
+    shell = nullptr;
+  }
 }
 
 TEST_F(Explorer, DoubleClicksOpenTheProjectOnTheCategorysTab) {
