@@ -21,6 +21,7 @@
 #include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/mydir.h"
 #include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
 #include "project/archives/projectarchives.h"
 #include "project/database/pm_db.h"
 #include "project/dialogs/projectdeletion.h"
@@ -190,13 +191,13 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
                                          "bitte die Schaltfläche 'Ja', wenn Sie das Projekt trotzdem in der Liste "
                                          "sehen wollen, wählen Sie bitte die Schaltflächen 'Nein'"))
                 .Show();
-        if (answer == 6) {
-          if (m_table->RLOCK()) {
-            m_table->DELETE();
-            m_table->COMMIT();
-            m_table->UNLOCK();
-          }
-          continue;
+        if (answer == ui::IDYES) {
+          // The explorer's own deletion, its refusals and reports included;
+          // a project it did not delete stays in the tree.
+          const int recno = m_table->RECNO();
+          const bool deleted = deleteProject(this, *m_table, name, DeletionQuestion::Confirmed);
+          m_table->GOTO(recno);
+          if (deleted) continue;
         }
       }
       const QString recno = QString::number(m_table->RECNO());

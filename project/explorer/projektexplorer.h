@@ -8,7 +8,8 @@
 // category opens the project window on that tab. It rebuilds its tree within
 // a second after another window set the shell's PROJEKTCHANGED. A project
 // whose drawings folder is gone is left out; on the workstation that created
-// it the user is asked whether to delete it.
+// it the user is asked whether to delete it, and the explorer's own deletion
+// (projectdeletion.h) deletes it or, refusing, keeps it in the tree.
 //
 // Projects are found by their whole name, without case.
 #include <QPointer>

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QTime>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
@@ -17,6 +18,7 @@
 #include "platform/winpath/winpath.h"
 #include "project/database/pm_db.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
+#include "tests/support/forked.h"
 
 namespace projecttest {
 
@@ -25,6 +27,47 @@ struct Project {
   QString info;
   bool folders = true;         // create the six folders
   QString creator = QString(); // ERZEUGER; empty: this computer
+};
+
+// Another workstation holding the record lock of one project: a child
+// process that locks the record (found by its upper-cased name) and keeps
+// the lock until release().
+class RecordLockElsewhere {
+public:
+  RecordLockElsewhere(const QString& dbk, const char* upperName) {
+    m_child = fork();
+    if (m_child == 0) {
+      bool ok = false;
+      {
+        dbGeneralDBServer other(dbk + QStringLiteral("/PROJEKTE.DBF"), true, false, QStringLiteral("DBFCDX"));
+        other.SETORDER(QStringLiteral("PROJEKTE"));
+        ok = other.SEEKEXACT(QString::fromLatin1(upperName)) && other.RLOCK();
+        m_locked.send();
+        m_release.wait();
+        other.UNLOCK();
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  ~RecordLockElsewhere() {
+    if (!m_released) EXPECT_TRUE(release());
+  }
+  RecordLockElsewhere(const RecordLockElsewhere&) = delete;
+  RecordLockElsewhere& operator=(const RecordLockElsewhere&) = delete;
+  // Waits until the child holds the lock.
+  bool held() { return m_locked.wait(); }
+  // Lets go of the lock; whether the child had it and ended well.
+  ::testing::AssertionResult release() {
+    m_released = true;
+    m_release.send();
+    return testsupport::childSucceeds(m_child, "the process holding the lock");
+  }
+
+private:
+  testsupport::Handoff m_locked{"the record lock of the second process"};
+  testsupport::Handoff m_release{"the release of the record lock"};
+  pid_t m_child = -1;
+  bool m_released = false;
 };
 
 class WorkFolder : public ::testing::Test {

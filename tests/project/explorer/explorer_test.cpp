@@ -225,6 +225,33 @@ TEST_F(Explorer, AMissingDrawingsFolderAsksOnTheCreatingWorkstationOnly) {
   EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Fremd"}));
 }
 
+TEST_F(Explorer, AProjectTheMissingFolderQuestionCannotDeleteStaysInTheTree) {
+  // "Ja" to the question deletes as the explorer's delete command does: an
+  // open project and a record another workstation holds are refused, each
+  // with its message, and stay in the tree and the table.
+  addProjects({{"Alpha", ""}, {"Gesperrt", "", false}, {"Offen", "", false}});
+  projecttest::RecordLockElsewhere other(dbk, "GESPERRT");
+  ASSERT_TRUE(other.held());
+  shell = new MYSHELLWINDOW;
+  {
+    ui::MessageBoxRecorder opening;
+    shell->DATEIPROJEKTBEARBEITEN("Offen");
+  }
+  ASSERT_TRUE(shell->ISOPENPROJEKT("OFFEN"));
+  ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK, ui::IDYES, ui::IDOK});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_TRUE(other.release());
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(boxes.boxes().size(), 4) << boxes.texts().join(" | ").toStdString();
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Die Verzeichnisstruktur für das Projekt Gesperrt ist nicht mehr gültig!"));
+  EXPECT_EQ(boxes.captions()[1], "Projekt löschen");
+  EXPECT_EQ(boxes.texts()[1], "Das Projekt Gesperrt wird an einem anderen Arbeitsplatz bearbeitet und wurde nicht gelöscht!");
+  EXPECT_TRUE(boxes.texts()[2].startsWith("Die Verzeichnisstruktur für das Projekt Offen ist nicht mehr gültig!"));
+  EXPECT_EQ(boxes.texts()[3], "Ein geöffnetes Projekt kann nicht gelöscht werden!");
+  EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha", "Gesperrt", "Offen"}));
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Gesperrt", "Offen"}));
+}
+
 TEST_F(Explorer, ReadsTheWorkFoldersTableAndReportsOneThatCannotBeOpened) {
   addProjects({{"Alpha", ""}, {"Beta", ""}});
   for (const TableCase& c : kTableCases) {
