@@ -217,6 +217,8 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
     m_root->addChildren(projects);
   }
   m_root->setExpanded(true);
+  // the new menu and the current project follow the new tree's current item
+  followTreeChoice(m_tree->currentItem());
   if (shown == 0)
     for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
       m_menu->enableEvent(QLatin1String(event), false);
@@ -294,42 +296,38 @@ void PROJEKTEXPLORER::setMarkedCommandsEnabled(bool on) {
     m_menu->enableEvent(QLatin1String(event), on);
 }
 
+void PROJEKTEXPLORER::followTreeChoice(QTreeWidgetItem* item) {
+  switch (kindOf(item)) {
+  case Kind::Project: chooseProject(item->text(0)); break;
+  case Kind::Category: chooseProject(item->parent()->text(0)); break;
+  case Kind::Root:
+  case Kind::None: m_current.clear(); break;
+  }
+  setMarkedCommandsEnabled(!m_current.isEmpty());
+}
+
 void PROJEKTEXPLORER::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   // the open image while chosen, the closed one otherwise
   if (previous && previous->data(0, ImageRole).isValid())
     previous->setIcon(0, m_treeImages.value(previous->data(0, ImageRole).toInt() - 1));
   if (current && current->data(0, SelectedImageRole).isValid())
     current->setIcon(0, m_treeImages.value(current->data(0, SelectedImageRole).toInt() - 1));
+  followTreeChoice(current);
   switch (kindOf(current)) {
-  case Kind::Project:
-    chooseProject(current->text(0));
-    BUILDLISTVIEWITEMS(QStringLiteral("PROJEKT"));
-    break;
+  case Kind::Project: BUILDLISTVIEWITEMS(QStringLiteral("PROJEKT")); break;
   case Kind::Root: BUILDLISTVIEWITEMS(QStringLiteral("ROOT")); break;
-  case Kind::Category:
-    chooseProject(current->parent()->text(0));
-    BUILDLISTVIEWITEMS(QStringLiteral("SUBITEM"), current->text(0));
-    break;
+  case Kind::Category: BUILDLISTVIEWITEMS(QStringLiteral("SUBITEM"), current->text(0)); break;
   case Kind::None: break;
   }
   AUTOSIZE();
 }
 
 void PROJEKTEXPLORER::TREEVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* item) {
-  // The press follows the selection change, which has listed the item.
-  switch (kindOf(item)) {
-  case Kind::Project: chooseProject(item->text(0)); break;
-  case Kind::Root:
-    if (m_tree->currentItem() != item) m_tree->setCurrentItem(item);
-    m_current.clear();
-    setMarkedCommandsEnabled(false);
-    break;
-  case Kind::Category:
-    chooseProject(item->parent()->text(0));
-    setMarkedCommandsEnabled(true);
-    break;
-  case Kind::None: break;
-  }
+  // The press follows the selection change, which has listed the item; a
+  // press on the item that is current already chooses it again.
+  if (kindOf(item) == Kind::None) return;
+  if (m_tree->currentItem() != item) m_tree->setCurrentItem(item);
+  followTreeChoice(item);
 }
 
 void PROJEKTEXPLORER::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {

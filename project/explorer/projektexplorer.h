@@ -9,7 +9,10 @@
 // a second after another window set the shell's PROJEKTCHANGED. A project
 // whose drawings folder is gone is left out; on the workstation that created
 // it the user is asked whether to delete it, and the explorer's own deletion
-// (projectdeletion.h) deletes it or, refusing, keeps it in the tree.
+// (projectdeletion.h) deletes it or, refusing, keeps it in the tree. The
+// current project, on which the marked-project commands act, is the one of
+// the tree's current item however that changes; the root has none until a
+// project is clicked in its list.
 //
 // Projects are found by their whole name, without case.
 #include <QPointer>
@@ -89,6 +92,10 @@ private:
   void runMenuEvent(const QString& event);
   // Makes `name` the current project and puts the table on it.
   void chooseProject(const QString& name);
+  // The current project and the marked-project commands of the menu after
+  // the tree's current item became `item`: its project, or none (and the
+  // commands off) for the root or no item.
+  void followTreeChoice(QTreeWidgetItem* item);
   void setMarkedCommandsEnabled(bool on);
   enum class Kind { None, Root, Project, Category };
   static Kind kindOf(const QTreeWidgetItem* item);

@@ -7,12 +7,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "frame/shell/myshellwindow.h"
@@ -24,6 +26,7 @@
 #include "project/window/wdtapm.h"
 #include "project/wizard/wdtaprojektneu.h"
 #include "tests/project/projectworkfolder.h"
+#include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -41,6 +44,9 @@ protected:
   void TearDown() override {
     delete shell;
     WorkFolder::TearDown();
+  }
+  bool enabled(PROJEKTEXPLORER* e, const char* event) const {
+    return e->contextMenu()->action(e->contextMenu()->MENUGETID(event))->isEnabled();
   }
   PROJEKTEXPLORER* open() {
     if (!shell) {
@@ -112,15 +118,19 @@ TEST_F(Explorer, TreeListsProjectsByNameWithTheirCategories) {
   EXPECT_EQ(column(e, "DATUM")[0], "2026-03-14");
   EXPECT_EQ(e->list()->value(0, "UHRZEIT").toString(), "10:15:00");
   EXPECT_TRUE(e->list()->isColumnHidden("GROESSE"));
-  for (const char* event : {"PROJEKTOEFFNEN", "DATEIPROJEKTNEU", "EXPORTALLPROJECTS", "EXPORTCURRENTPROJECT",
-                            "IMPORTPROJECTS", "PROJEKTLOESCHEN"})
-    EXPECT_TRUE(e->contextMenu()->action(e->contextMenu()->MENUGETID(event))->isEnabled()) << event;
+  // no project is marked yet: only the commands that need none
+  for (const char* event : {"DATEIPROJEKTNEU", "EXPORTALLPROJECTS", "IMPORTPROJECTS"})
+    EXPECT_TRUE(enabled(e, event)) << event;
+  for (const char* event : {"PROJEKTOEFFNEN", "EXPORTCURRENTPROJECT", "PROJEKTLOESCHEN"})
+    EXPECT_FALSE(enabled(e, event)) << event;
 
   // a project: the list is empty, the table stands on it (whole name)
   click(e, root->child(0));
   EXPECT_EQ(e->currentProject(), "Alpha");
   EXPECT_EQ(e->table()->FieldGetTrim("P_NAME"), "Alpha");
   EXPECT_EQ(e->list()->ItemCount(), 0);
+  for (const char* event : {"PROJEKTOEFFNEN", "EXPORTCURRENTPROJECT", "PROJEKTLOESCHEN"})
+    EXPECT_TRUE(enabled(e, event)) << event;
   // the root: no current project, the marked-project commands off
   click(e, root);
   EXPECT_EQ(e->currentProject(), "");
@@ -250,6 +260,44 @@ TEST_F(Explorer, AProjectTheMissingFolderQuestionCannotDeleteStaysInTheTree) {
   EXPECT_EQ(boxes.texts()[3], "Ein geöffnetes Projekt kann nicht gelöscht werden!");
   EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha", "Gesperrt", "Offen"}));
   EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Gesperrt", "Offen"}));
+}
+
+TEST_F(Explorer, TheRootMadeCurrentAnyWayLeavesNoProjectToOpenOrDelete) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  struct Case {
+    const char* how;
+    std::function<void()> toRoot;
+  };
+  const Case cases[] = {
+      {"a key", [&] { e->tree()->setCurrentItem(e->rootItem()); }},
+      {"the rebuild after another window's change",
+       [&] {
+         shell->setPROJEKTCHANGED(true);
+         ASSERT_TRUE(testsupport::waitUntil("the explorer's rebuild", [&] { return !shell->PROJEKTCHANGED(); }, 5000));
+       }},
+      {"the rebuild after an import",
+       [&] {
+         testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([](QFileDialog* d) { d->reject(); }));
+         e->IMPORTPROJECTS();
+       }},
+  };
+  for (const Case& c : cases) {
+    click(e, e->rootItem()->child(0));
+    ASSERT_EQ(e->currentProject(), "Alpha") << c.how;
+    c.toRoot();
+    ASSERT_EQ(e->tree()->currentItem(), e->rootItem()) << c.how;
+    EXPECT_EQ(e->currentProject(), "") << c.how;
+    for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT"})
+      EXPECT_FALSE(enabled(e, event)) << c.how << ": " << event;
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    e->PROJEKTLOESCHEN();
+    e->PROJEKTOEFFNEN();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << c.how << ": " << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta"})) << c.how;
+    EXPECT_EQ(projectWindow(), nullptr) << c.how;
+  }
 }
 
 TEST_F(Explorer, ReadsTheWorkFoldersTableAndReportsOneThatCannotBeOpened) {
