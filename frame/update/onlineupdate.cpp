@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include "frame/about/getversion.h"
 #include "frame/globals/globals.h"
@@ -51,8 +52,11 @@ bool MYFTP::CONNECTREMOTE(const QString& server, const QString& user, const QStr
 }
 
 bool MYFTP::GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& localPath) {
-  QFile local(localPath);
-  if (!local.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  // The pack arrives under a temporary name beside its own and takes its
+  // name only once it is whole: a transfer cut off, even with the program,
+  // never stands under the name the user is told to start.
+  QSaveFile local(localPath);
+  if (!local.open(QIODevice::WriteOnly)) return false;
   WDLGMYFTP dialog;
   g_dialog = &dialog;
   dialog.FTPBAR()->setRange(1, int(size / kBlock) + 2);
@@ -65,16 +69,19 @@ bool MYFTP::GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& l
     QCoreApplication::processEvents();
   });
   const qint64 written = local.size();
-  local.close();
   g_dialog = nullptr;
   dialog.close();
-  if (ok && written == size) return true;
-  // What arrived is not the service pack: it is removed, so nothing half is
+  if (ok && written == size) {
+    if (local.commit()) return true;
+    setFailure(QStringLiteral("%1: %2").arg(localPath, local.errorString()));
+    return false;
+  }
+  // What arrived is not the service pack: it is dropped, so nothing half is
   // ever started as one.
   if (!ok) ui::messageBox({nullptr, QStringLiteral("Fehler"), InternetErrorText(errorCode()), ui::BoxIcon::None});
   else
     setFailure(QStringLiteral("%1: %2 von %3 Bytes übertragen").arg(remoteFile).arg(written).arg(size));
-  local.remove();
+  local.cancelWriting();
   return false;
 }
 

@@ -34,8 +34,10 @@ public:
   using ftp::Client::Client;
   bool CONNECTREMOTE(const QString& server, const QString& user, const QString& password);
   // Copies the remote file of `size` bytes into `localPath` under the
-  // progress dialog. A transfer that fails, breaks off or ends short of
-  // `size` fails and leaves no file behind.
+  // progress dialog, through a temporary file of the same folder that takes
+  // the name `localPath` only once all `size` bytes are in. A transfer that
+  // fails, breaks off or ends short of `size` fails and leaves no file
+  // behind.
   bool GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& localPath);
   // The dialog of the running download (tests look at it).
   static WDLGMYFTP* runningDialog();

@@ -394,14 +394,18 @@ bool checkProjectTable() {
     xbase::Table check(QFile::encodeName(inWork(kTable)).toStdString(), {true, true, "DBFCDX"});
   } catch (const std::exception& e) {
     LOGGING(QStringLiteral("PROJEKTE.DBF: ") + QString::fromStdString(e.what()));
-    ui::warningBox(nullptr, QStringLiteral("Projektdatenbank"),
-                   QStringLiteral("Ich konnte die Projektdatenbank nicht öffnen!\r\n") + QString::fromStdString(e.what()));
+    reportProjectTableNotOpened(nullptr, QString::fromStdString(e.what()));
     return false;
   }
   return true;
 }
 
 } // namespace
+
+void reportProjectTableNotOpened(QWidget* owner, const QString& reason) {
+  ui::warningBox(owner, QStringLiteral("Projektdatenbank"),
+                 QStringLiteral("Ich konnte die Projektdatenbank nicht öffnen!\r\n") + reason);
+}
 
 bool CHKZEICHNUNGSDB() {
   dbZeichn drawings;

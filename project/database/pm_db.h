@@ -14,6 +14,8 @@
 
 #include "lib/kv_server/myserver.h"
 
+class QWidget;
+
 // The fields in table order: name, type, width. ERZ_NAME and BEARB_NAME have
 // no field specification and are read and written by name.
 #define PM_DB_FIELDS(X)                                                                                          \
@@ -93,6 +95,10 @@ public:
     Q_UNUSED(readOnly);
   }
 };
+
+// Tells the user that the project table cannot be opened: the warning
+// "Ich konnte die Projektdatenbank nicht öffnen!" with the table's `reason`.
+void reportProjectTableNotOpened(QWidget* owner, const QString& reason);
 
 // Brings PROJEKTE.DBF of the work folder to the current structure (creating,
 // converting older tables, building the index); true when the table exists.

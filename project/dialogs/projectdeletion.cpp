@@ -15,14 +15,15 @@ MYSHELLWINDOW* shellOf(QWidget* owner) {
 }
 } // namespace
 
-bool deleteProject(QWidget* owner, MyServer& table, const QString& projectName) {
+bool deleteProject(QWidget* owner, MyServer& table, const QString& projectName, DeletionQuestion question) {
   const QString name = projectName.trimmed();
   if (name.isEmpty() || !table.USED()) return false;
   if (MYSHELLWINDOW* shell = shellOf(owner); shell && shell->ISOPENPROJEKT(name.toUpper())) {
     ui::warningBox(owner, kCaption, QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"));
     return false;
   }
-  if (MYWARNING(owner, kCaption, QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" wirklich löschen?"))
+  if (question == DeletionQuestion::Ask &&
+      MYWARNING(owner, kCaption, QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" wirklich löschen?"))
           .Show() != ui::IDYES)
     return false;
   table.SETORDER(QStringLiteral("PROJEKTE"));

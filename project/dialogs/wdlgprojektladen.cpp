@@ -11,6 +11,7 @@
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
+#include "project/database/pm_db.h"
 #include "project/dialogs/projectdeletion.h"
 #include "project/icons/projecticons.h"
 #include "ui_WDLGPROJEKTLADEN_VO.h"
@@ -22,7 +23,9 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget* owner)
   setWindowIcon(ICOPROJEKTLADEN_VO());
   prepareForm();
   CENTER();
-  m_table = new MyServer(QStringLiteral("PROJEKTE"), true, false, QStringLiteral("DBFCDX"), this);
+  // the project table of the work folder, whatever the process's current folder
+  m_table = new PM_DB;
+  m_table->setParent(this);
   m_table->SETORDER(QStringLiteral("PROJEKTE"));
   m_ui->PB_OK->setEnabled(false);
   QListWidget* list = m_ui->LV_PROJEKTE;
@@ -32,6 +35,11 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget* owner)
     if (item) LISTVIEWMOUSEBUTTONDOWN(item);
   });
   list->viewport()->installEventFilter(this);
+  if (!m_table->USED()) {
+    reportProjectTableNotOpened(this, m_table->lastError());
+    PB_ABBRUCH();
+    return;
+  }
   if (!fillList()) {
     ui::warningBox(this, QStringLiteral("Projekt laden"),
                    QStringLiteral("Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'"));

@@ -5,7 +5,9 @@
 // record (projectdeletion.h). A click, a key that moves the choice or a
 // double click chooses a project; OK stays disabled until one is chosen.
 // While a dialog is open the shell window's NPROJEKTLADEN holds it, however
-// it closes it lets go.
+// it closes it lets go. The project table is the work folder's; a table that
+// cannot be opened is reported as such and ends the dialog, as an empty one
+// ("Es wurde noch kein Projekt angelegt!") does.
 #include <QPointer>
 
 #include "lib/kv_class/mydialogwindow.h"

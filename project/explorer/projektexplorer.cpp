@@ -21,7 +21,9 @@
 #include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/mydir.h"
 #include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
 #include "project/archives/projectarchives.h"
+#include "project/database/pm_db.h"
 #include "project/dialogs/projectdeletion.h"
 #include "project/explorer/mnuprojektexplorer.h"
 #include "project/icons/projecticons.h"
@@ -133,8 +135,11 @@ void PROJEKTEXPLORER::showEvent(QShowEvent* event) {
 
 void PROJEKTEXPLORER::OPENSERVER() {
   delete m_table;
-  m_table = new MyServer(QStringLiteral("PROJEKTE"), true, false, QStringLiteral("DBFCDX"), this);
+  // the project table of the work folder, whatever the process's current folder
+  m_table = new PM_DB;
+  m_table->setParent(this);
   if (m_table->USED()) m_table->SETORDER(QStringLiteral("PROJEKTE"));
+  else reportProjectTableNotOpened(this, m_table->lastError());
 }
 
 QTreeWidgetItem* PROJEKTEXPLORER::itemBySymbol(const QString& symbol) const {
@@ -186,13 +191,13 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
                                          "bitte die Schaltfläche 'Ja', wenn Sie das Projekt trotzdem in der Liste "
                                          "sehen wollen, wählen Sie bitte die Schaltflächen 'Nein'"))
                 .Show();
-        if (answer == 6) {
-          if (m_table->RLOCK()) {
-            m_table->DELETE();
-            m_table->COMMIT();
-            m_table->UNLOCK();
-          }
-          continue;
+        if (answer == ui::IDYES) {
+          // The explorer's own deletion, its refusals and reports included;
+          // a project it did not delete stays in the tree.
+          const int recno = m_table->RECNO();
+          const bool deleted = deleteProject(this, *m_table, name, DeletionQuestion::Confirmed);
+          m_table->GOTO(recno);
+          if (deleted) continue;
         }
       }
       const QString recno = QString::number(m_table->RECNO());
@@ -212,6 +217,8 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
     m_root->addChildren(projects);
   }
   m_root->setExpanded(true);
+  // the new menu and the current project follow the new tree's current item
+  followTreeChoice(m_tree->currentItem());
   if (shown == 0)
     for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
       m_menu->enableEvent(QLatin1String(event), false);
@@ -289,42 +296,38 @@ void PROJEKTEXPLORER::setMarkedCommandsEnabled(bool on) {
     m_menu->enableEvent(QLatin1String(event), on);
 }
 
+void PROJEKTEXPLORER::followTreeChoice(QTreeWidgetItem* item) {
+  switch (kindOf(item)) {
+  case Kind::Project: chooseProject(item->text(0)); break;
+  case Kind::Category: chooseProject(item->parent()->text(0)); break;
+  case Kind::Root:
+  case Kind::None: m_current.clear(); break;
+  }
+  setMarkedCommandsEnabled(!m_current.isEmpty());
+}
+
 void PROJEKTEXPLORER::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   // the open image while chosen, the closed one otherwise
   if (previous && previous->data(0, ImageRole).isValid())
     previous->setIcon(0, m_treeImages.value(previous->data(0, ImageRole).toInt() - 1));
   if (current && current->data(0, SelectedImageRole).isValid())
     current->setIcon(0, m_treeImages.value(current->data(0, SelectedImageRole).toInt() - 1));
+  followTreeChoice(current);
   switch (kindOf(current)) {
-  case Kind::Project:
-    chooseProject(current->text(0));
-    BUILDLISTVIEWITEMS(QStringLiteral("PROJEKT"));
-    break;
+  case Kind::Project: BUILDLISTVIEWITEMS(QStringLiteral("PROJEKT")); break;
   case Kind::Root: BUILDLISTVIEWITEMS(QStringLiteral("ROOT")); break;
-  case Kind::Category:
-    chooseProject(current->parent()->text(0));
-    BUILDLISTVIEWITEMS(QStringLiteral("SUBITEM"), current->text(0));
-    break;
+  case Kind::Category: BUILDLISTVIEWITEMS(QStringLiteral("SUBITEM"), current->text(0)); break;
   case Kind::None: break;
   }
   AUTOSIZE();
 }
 
 void PROJEKTEXPLORER::TREEVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* item) {
-  // The press follows the selection change, which has listed the item.
-  switch (kindOf(item)) {
-  case Kind::Project: chooseProject(item->text(0)); break;
-  case Kind::Root:
-    if (m_tree->currentItem() != item) m_tree->setCurrentItem(item);
-    m_current.clear();
-    setMarkedCommandsEnabled(false);
-    break;
-  case Kind::Category:
-    chooseProject(item->parent()->text(0));
-    setMarkedCommandsEnabled(true);
-    break;
-  case Kind::None: break;
-  }
+  // The press follows the selection change, which has listed the item; a
+  // press on the item that is current already chooses it again.
+  if (kindOf(item) == Kind::None) return;
+  if (m_tree->currentItem() != item) m_tree->setCurrentItem(item);
+  followTreeChoice(item);
 }
 
 void PROJEKTEXPLORER::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {

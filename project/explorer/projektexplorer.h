@@ -8,7 +8,11 @@
 // category opens the project window on that tab. It rebuilds its tree within
 // a second after another window set the shell's PROJEKTCHANGED. A project
 // whose drawings folder is gone is left out; on the workstation that created
-// it the user is asked whether to delete it.
+// it the user is asked whether to delete it, and the explorer's own deletion
+// (projectdeletion.h) deletes it or, refusing, keeps it in the tree. The
+// current project, on which the marked-project commands act, is the one of
+// the tree's current item however that changes; the root has none until a
+// project is clicked in its list.
 //
 // Projects are found by their whole name, without case.
 #include <QPointer>
@@ -50,6 +54,8 @@ public:
   Q_INVOKABLE void EXPORTCURRENTPROJECT();
   Q_INVOKABLE void IMPORTPROJECTS();
   Q_INVOKABLE void BUILDTREEVIEWITEMS();
+  // Opens PROJEKTE.DBF of the work folder; a table that cannot be opened is
+  // reported and leaves the tree empty.
   Q_INVOKABLE void OPENSERVER();
   // mode "ROOT" (all projects), "PROJEKT" (none) or "SUBITEM" (the files of
   // the category named by its tree text).
@@ -86,6 +92,10 @@ private:
   void runMenuEvent(const QString& event);
   // Makes `name` the current project and puts the table on it.
   void chooseProject(const QString& name);
+  // The current project and the marked-project commands of the menu after
+  // the tree's current item became `item`: its project, or none (and the
+  // commands off) for the root or no item.
+  void followTreeChoice(QTreeWidgetItem* item);
   void setMarkedCommandsEnabled(bool on);
   enum class Kind { None, Root, Project, Category };
   static Kind kindOf(const QTreeWidgetItem* item);

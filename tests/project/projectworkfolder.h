@@ -7,15 +7,18 @@
 #include <QDir>
 #include <QTime>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
 #include "lib/kv_net/kv_net.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/valueconvert.h"
+#include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "project/database/pm_db.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
+#include "tests/support/forked.h"
 
 namespace projecttest {
 
@@ -24,6 +27,47 @@ struct Project {
   QString info;
   bool folders = true;         // create the six folders
   QString creator = QString(); // ERZEUGER; empty: this computer
+};
+
+// Another workstation holding the record lock of one project: a child
+// process that locks the record (found by its upper-cased name) and keeps
+// the lock until release().
+class RecordLockElsewhere {
+public:
+  RecordLockElsewhere(const QString& dbk, const char* upperName) {
+    m_child = fork();
+    if (m_child == 0) {
+      bool ok = false;
+      {
+        dbGeneralDBServer other(dbk + QStringLiteral("/PROJEKTE.DBF"), true, false, QStringLiteral("DBFCDX"));
+        other.SETORDER(QStringLiteral("PROJEKTE"));
+        ok = other.SEEKEXACT(QString::fromLatin1(upperName)) && other.RLOCK();
+        m_locked.send();
+        m_release.wait();
+        other.UNLOCK();
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  ~RecordLockElsewhere() {
+    if (!m_released) EXPECT_TRUE(release());
+  }
+  RecordLockElsewhere(const RecordLockElsewhere&) = delete;
+  RecordLockElsewhere& operator=(const RecordLockElsewhere&) = delete;
+  // Waits until the child holds the lock.
+  bool held() { return m_locked.wait(); }
+  // Lets go of the lock; whether the child had it and ended well.
+  ::testing::AssertionResult release() {
+    m_released = true;
+    m_release.send();
+    return testsupport::childSucceeds(m_child, "the process holding the lock");
+  }
+
+private:
+  testsupport::Handoff m_locked{"the record lock of the second process"};
+  testsupport::Handoff m_release{"the release of the record lock"};
+  pid_t m_child = -1;
+  bool m_released = false;
 };
 
 class WorkFolder : public ::testing::Test {
@@ -67,6 +111,32 @@ protected:
       EXPECT_TRUE(table.COMMIT()) << table.lastError().toStdString();
     }
     return numbers;
+  }
+
+  // The project table as the explorer and the dialogs must find it: the work
+  // folder's while the process stands in another folder, and a damaged one
+  // reported as a table that cannot be opened (not as one without projects).
+  struct TableCase {
+    const char* what;
+    bool damaged; // else the process stands in another folder
+  };
+  static constexpr TableCase kTableCases[] = {{"the process stands in another folder", false}, {"a damaged table", true}};
+  void prepare(const TableCase& c) {
+    if (c.damaged) testsupport::writeFile(dbk + QStringLiteral("/PROJEKTE.DBF"), "kaputt");
+    else ASSERT_TRUE(QDir::setCurrent(testsupport::makeTempDir(QStringLiteral("anderswo"))));
+  }
+  // The boxes a window showed as it opened in that case: none, or the one
+  // that reports the table, with the table's reason.
+  static void expectOpeningBoxes(const TableCase& c, const ui::MessageBoxRecorder& boxes) {
+    if (!c.damaged) {
+      EXPECT_TRUE(boxes.boxes().isEmpty()) << c.what << ": " << boxes.texts().join(QStringLiteral(" | ")).toStdString();
+      return;
+    }
+    const QString start = QStringLiteral("Ich konnte die Projektdatenbank nicht öffnen!\r\n");
+    ASSERT_EQ(boxes.boxes().size(), 1) << c.what;
+    EXPECT_EQ(boxes.captions()[0], QStringLiteral("Projektdatenbank"));
+    EXPECT_TRUE(boxes.texts()[0].startsWith(start)) << boxes.texts()[0].toStdString();
+    EXPECT_GT(boxes.texts()[0].size(), start.size()) << "with the table's reason";
   }
 
   // The trimmed names of the visible records, in record order.

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
@@ -140,6 +141,32 @@ TEST_F(Update, ATransferEndingShortOfTheListedSizeFailsAndLeavesNoFile) {
   EXPECT_TRUE(last.startsWith("Ich konnte das Servicepack 150426\r\nnicht speichern!\r\n(Fehler: ")) << last.toStdString();
   EXPECT_FALSE(QFileInfo::exists(spFolder() + QStringLiteral("sp260415.exe")));
   EXPECT_FALSE(QFileInfo::exists(workFile()));
+}
+
+TEST_F(Update, ThePackHasItsNameOnlyWhenWholeAndALeftoverDoesNotCount) {
+  // What a download cut off with the program leaves beside the pack's name.
+  testsupport::writeFile(workFile() + QStringLiteral(".a1B2c3"), pack.left(2500));
+  serve("6 150426");
+  // Each time the download lets events through, the pack's folder is looked at.
+  int looks = 0;
+  QStringList namedEarly; // the progress at which the pack had its name
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (WDLGMYFTP* dialog = MYFTP::runningDialog()) {
+      ++looks;
+      if (QFileInfo::exists(spFolder() + QStringLiteral("sp260415.exe"))) namedEarly << dialog->FTPSTATUS();
+    }
+  });
+  watch.start(0);
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  CHKFORUPDATE(true);
+  watch.stop();
+  ASSERT_EQ(boxes.boxes().size(), 2) << "the leftover counts as no pack: " << boxes.texts().join(" | ").toStdString();
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Ich habe das Servicepack 150426\r\nzum Download gefunden!"));
+  EXPECT_GT(looks, 0) << "the download let events through";
+  EXPECT_EQ(namedEarly, QStringList{}) << "the pack had its name before it was whole";
+  EXPECT_EQ(testsupport::readFile(spFolder() + QStringLiteral("sp260415.exe")), pack);
+  EXPECT_EQ(QDir(spFolder()).entryList(QDir::Files), QStringList{"sp260415.exe"}) << "no temporary file is left";
 }
 
 class RemoteDate : public Update, public ::testing::WithParamInterface<const char*> {};

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "frame/shell/myshellwindow.h"
 #include "platform/ui/dispatch.h"
@@ -18,7 +17,6 @@
 #include "project/dialogs/wdlgprojektladen.h"
 #include "project/window/wdtapm.h"
 #include "tests/project/projectworkfolder.h"
-#include "tests/support/forked.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
 #include "ui_WDLGPROJEKTLADEN_VO.h"
@@ -128,6 +126,19 @@ TEST_F(Dialogs, AnEmptyTableSaysSoAndEndsTheDialog) {
   EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
 }
 
+TEST_F(Dialogs, ListTheWorkFoldersTableAndReportOneThatCannotBeOpened) {
+  for (const TableCase& c : kTableCases) {
+    prepare(c);
+    ui::MessageBoxRecorder boxes;
+    WDLGPROJEKTLOESCHEN d(&shell);
+    expectOpeningBoxes(c, boxes);
+    EXPECT_EQ(items(d), c.damaged ? QStringList{} : (QStringList{"Alpha", "Alpha Nord", "Beta"})) << c.what;
+    EXPECT_EQ(d.isEnded(), c.damaged) << c.what;
+    d.PB_ABBRUCH();
+    EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr) << c.what;
+  }
+}
+
 TEST_F(Dialogs, DeleteDialogAsksAndDeletesTheChosenRecordOnly) {
   struct Case {
     const char* what;
@@ -189,30 +200,15 @@ TEST_F(Dialogs, DeleteDialogRefusesAnOpenProjectAndOneDeletedMeanwhile) {
 }
 
 TEST_F(Dialogs, ARecordLockedByAnotherProcessIsNotDeleted) {
-  testsupport::Handoff locked("the record lock of the second process");
-  testsupport::Handoff done("the end of the deletion");
-  const pid_t child = fork();
-  if (child == 0) {
-    bool ok = false;
-    {
-      dbGeneralDBServer other(dbk + "/PROJEKTE.DBF", true, false, "DBFCDX");
-      other.SETORDER("PROJEKTE");
-      ok = other.SEEKEXACT("ALPHA") && other.RLOCK();
-      locked.send();
-      done.wait();
-      other.UNLOCK();
-    }
-    _exit(ok ? 0 : 1);
-  }
-  ASSERT_TRUE(locked.wait());
+  projecttest::RecordLockElsewhere other(dbk, "ALPHA");
+  ASSERT_TRUE(other.held());
   ui::MessageBoxRecorder boxes({ui::IDYES});
   {
     WDLGPROJEKTLOESCHEN d(&shell);
     choose(d, "Alpha");
     d.PB_OK();
   }
-  done.send();
-  ASSERT_TRUE(testsupport::childSucceeds(child, "the process holding the lock"));
+  ASSERT_TRUE(other.release());
   EXPECT_EQ(projectNames().size(), 3) << "nothing deleted";
   EXPECT_FALSE(shell.PROJEKTCHANGED());
   ASSERT_EQ(boxes.boxes().size(), 2);

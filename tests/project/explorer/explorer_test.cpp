@@ -7,12 +7,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "frame/shell/myshellwindow.h"
@@ -24,6 +26,7 @@
 #include "project/window/wdtapm.h"
 #include "project/wizard/wdtaprojektneu.h"
 #include "tests/project/projectworkfolder.h"
+#include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -42,9 +45,14 @@ protected:
     delete shell;
     WorkFolder::TearDown();
   }
+  bool enabled(PROJEKTEXPLORER* e, const char* event) const {
+    return e->contextMenu()->action(e->contextMenu()->MENUGETID(event))->isEnabled();
+  }
   PROJEKTEXPLORER* open() {
-    shell = new MYSHELLWINDOW;
-    shell->resize(1000, 700);
+    if (!shell) {
+      shell = new MYSHELLWINDOW;
+      shell->resize(1000, 700);
+    }
     shell->DATEIPROJEKTEXPLORER();
     return qobject_cast<PROJEKTEXPLORER*>(shell->NPROJEKTLADEN());
   }
@@ -110,15 +118,19 @@ TEST_F(Explorer, TreeListsProjectsByNameWithTheirCategories) {
   EXPECT_EQ(column(e, "DATUM")[0], "2026-03-14");
   EXPECT_EQ(e->list()->value(0, "UHRZEIT").toString(), "10:15:00");
   EXPECT_TRUE(e->list()->isColumnHidden("GROESSE"));
-  for (const char* event : {"PROJEKTOEFFNEN", "DATEIPROJEKTNEU", "EXPORTALLPROJECTS", "EXPORTCURRENTPROJECT",
-                            "IMPORTPROJECTS", "PROJEKTLOESCHEN"})
-    EXPECT_TRUE(e->contextMenu()->action(e->contextMenu()->MENUGETID(event))->isEnabled()) << event;
+  // no project is marked yet: only the commands that need none
+  for (const char* event : {"DATEIPROJEKTNEU", "EXPORTALLPROJECTS", "IMPORTPROJECTS"})
+    EXPECT_TRUE(enabled(e, event)) << event;
+  for (const char* event : {"PROJEKTOEFFNEN", "EXPORTCURRENTPROJECT", "PROJEKTLOESCHEN"})
+    EXPECT_FALSE(enabled(e, event)) << event;
 
   // a project: the list is empty, the table stands on it (whole name)
   click(e, root->child(0));
   EXPECT_EQ(e->currentProject(), "Alpha");
   EXPECT_EQ(e->table()->FieldGetTrim("P_NAME"), "Alpha");
   EXPECT_EQ(e->list()->ItemCount(), 0);
+  for (const char* event : {"PROJEKTOEFFNEN", "EXPORTCURRENTPROJECT", "PROJEKTLOESCHEN"})
+    EXPECT_TRUE(enabled(e, event)) << event;
   // the root: no current project, the marked-project commands off
   click(e, root);
   EXPECT_EQ(e->currentProject(), "");
@@ -221,6 +233,85 @@ TEST_F(Explorer, AMissingDrawingsFolderAsksOnTheCreatingWorkstationOnly) {
   ASSERT_EQ(boxes.boxes().size(), 2);
   EXPECT_EQ(childTexts(e->rootItem()), QStringList{"Alpha"});
   EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Fremd"}));
+}
+
+TEST_F(Explorer, AProjectTheMissingFolderQuestionCannotDeleteStaysInTheTree) {
+  // "Ja" to the question deletes as the explorer's delete command does: an
+  // open project and a record another workstation holds are refused, each
+  // with its message, and stay in the tree and the table.
+  addProjects({{"Alpha", ""}, {"Gesperrt", "", false}, {"Offen", "", false}});
+  projecttest::RecordLockElsewhere other(dbk, "GESPERRT");
+  ASSERT_TRUE(other.held());
+  shell = new MYSHELLWINDOW;
+  {
+    ui::MessageBoxRecorder opening;
+    shell->DATEIPROJEKTBEARBEITEN("Offen");
+  }
+  ASSERT_TRUE(shell->ISOPENPROJEKT("OFFEN"));
+  ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK, ui::IDYES, ui::IDOK});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_TRUE(other.release());
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(boxes.boxes().size(), 4) << boxes.texts().join(" | ").toStdString();
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Die Verzeichnisstruktur für das Projekt Gesperrt ist nicht mehr gültig!"));
+  EXPECT_EQ(boxes.captions()[1], "Projekt löschen");
+  EXPECT_EQ(boxes.texts()[1], "Das Projekt Gesperrt wird an einem anderen Arbeitsplatz bearbeitet und wurde nicht gelöscht!");
+  EXPECT_TRUE(boxes.texts()[2].startsWith("Die Verzeichnisstruktur für das Projekt Offen ist nicht mehr gültig!"));
+  EXPECT_EQ(boxes.texts()[3], "Ein geöffnetes Projekt kann nicht gelöscht werden!");
+  EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha", "Gesperrt", "Offen"}));
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Gesperrt", "Offen"}));
+}
+
+TEST_F(Explorer, TheRootMadeCurrentAnyWayLeavesNoProjectToOpenOrDelete) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  struct Case {
+    const char* how;
+    std::function<void()> toRoot;
+  };
+  const Case cases[] = {
+      {"a key", [&] { e->tree()->setCurrentItem(e->rootItem()); }},
+      {"the rebuild after another window's change",
+       [&] {
+         shell->setPROJEKTCHANGED(true);
+         ASSERT_TRUE(testsupport::waitUntil("the explorer's rebuild", [&] { return !shell->PROJEKTCHANGED(); }, 5000));
+       }},
+      {"the rebuild after an import",
+       [&] {
+         testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([](QFileDialog* d) { d->reject(); }));
+         e->IMPORTPROJECTS();
+       }},
+  };
+  for (const Case& c : cases) {
+    click(e, e->rootItem()->child(0));
+    ASSERT_EQ(e->currentProject(), "Alpha") << c.how;
+    c.toRoot();
+    ASSERT_EQ(e->tree()->currentItem(), e->rootItem()) << c.how;
+    EXPECT_EQ(e->currentProject(), "") << c.how;
+    for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT"})
+      EXPECT_FALSE(enabled(e, event)) << c.how << ": " << event;
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    e->PROJEKTLOESCHEN();
+    e->PROJEKTOEFFNEN();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << c.how << ": " << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta"})) << c.how;
+    EXPECT_EQ(projectWindow(), nullptr) << c.how;
+  }
+}
+
+TEST_F(Explorer, ReadsTheWorkFoldersTableAndReportsOneThatCannotBeOpened) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  for (const TableCase& c : kTableCases) {
+    prepare(c);
+    ui::MessageBoxRecorder boxes;
+    PROJEKTEXPLORER* e = open();
+    ASSERT_NE(e, nullptr) << c.what;
+    expectOpeningBoxes(c, boxes);
+    EXPECT_EQ(childTexts(e->rootItem()), c.damaged ? QStringList{} : (QStringList{"Alpha", "Beta"})) << c.what;
+    delete shell;
+    shell = nullptr;
+  }
 }
 
 TEST_F(Explorer, DoubleClicksOpenTheProjectOnTheCategorysTab) {
