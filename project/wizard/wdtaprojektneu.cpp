@@ -16,6 +16,7 @@
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "project/database/pm_db.h"
 #include "project/wizard/choosefolder.h"
 #include "resources/resourceimages.h"
 #include "ui_WDTAPROJEKTNEU_VO.h"
@@ -66,7 +67,9 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget* owner)
   BUTTONSHOW();
   REFRESHINFOTEXT();
   m_ui->PB_WEITER->setEnabled(false);
-  m_table = new MyServer(QStringLiteral("PROJEKTE"), true, false, QStringLiteral("DBFCDX"), this);
+  // the project table of the work folder, whatever the process's current folder
+  m_table = new PM_DB;
+  m_table->setParent(this);
   m_table->SETORDER(QStringLiteral("PROJEKTE"));
   m_ui->FT_PROJEKTNAME->setText(QStringLiteral("Namenlos"));
   setWindowIcon(ResourceIcon(QStringLiteral("ICONEU_VO")));

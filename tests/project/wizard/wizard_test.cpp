@@ -2,6 +2,7 @@
 // drive), the pages back and forth, names taken by case or refused by length,
 // the record and folders "&Fertig" writes, and the project it opens; a folder
 // that cannot be created is named; "&Abbrechen" writes nothing.
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -154,6 +155,16 @@ TEST_F(Wizard, TakenAndOverlongNamesStayOnPageOne) {
   next(w, "D:\\" + QString(200, 'y')); // too long once stored
   EXPECT_EQ(w.page(), 2);
   EXPECT_EQ(boxes.boxes().size(), 3);
+}
+
+TEST_F(Wizard, TakenNamesAreFoundInTheWorkFolderWhereverTheProcessStands) {
+  addProjects({{"Neubau Nord", ""}});
+  ASSERT_TRUE(QDir::setCurrent(testsupport::makeTempDir(QStringLiteral("anderswo"))));
+  ui::MessageBoxRecorder boxes;
+  WDTAPROJEKTNEU w(&shell);
+  next(w, "Neubau Nord");
+  EXPECT_EQ(w.page(), 1);
+  EXPECT_EQ(boxes.captions(), QStringList{"Neues Projekt"});
 }
 
 TEST_F(Wizard, FertigWritesTheRecordCreatesTheFoldersAndOpensTheProject) {
