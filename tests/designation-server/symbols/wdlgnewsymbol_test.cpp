@@ -148,6 +148,28 @@ TEST_F(NewSymbol, AKeyTakenMeanwhileIsNotAddedTwice) {
   EXPECT_TRUE(journal().isEmpty());
 }
 
+// korvalis makes a profile current while the dialog is open: the server
+// opens the profile table anew, and the dialog, which no longer has the
+// table it was opened on, stores nothing and says so.
+TEST_F(NewSymbol, ATableOpenedAnewMeanwhileIsNotWrittenTo) {
+  auto d = open();
+  type(*d, "16990", "Eiche", "EICHE");
+  ASSERT_TRUE(d->form()->PBOK->isEnabled());
+  owner.openProfileTable();
+  QTest::keyClick(d->form()->SLECODE, Qt::Key_1);
+  EXPECT_EQ(d->form()->FTCODEEXISTS->text(), WDLGNEWSYMBOL::tableGoneHint());
+  EXPECT_FALSE(d->form()->PBOK->isEnabled());
+  ui::MessageBoxRecorder boxes;
+  d->PBOK();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Benutzerdefiniertes Symbol");
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "Ich konnte das Symbol nicht im Objektprofil speichern!\r\n" + WDLGNEWSYMBOL::tableGoneHint());
+  EXPECT_FALSE(d->isEnded());
+  EXPECT_FALSE(owner.table->SEEKEXACT("169901"));
+  EXPECT_TRUE(journal().isEmpty());
+}
+
 TEST_F(NewSymbol, CancelAndTheCloseBoxEndWithTwo) {
   auto d = open();
   type(*d, "16990", "Eiche", "EICHE");
