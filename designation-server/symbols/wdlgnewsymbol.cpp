@@ -102,13 +102,14 @@ void WDLGNEWSYMBOL::PBOK() {
   // The user folder is the sibling of the work folder "DBK".
   const QString userFolder = m_server->tableFolder().toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR"));
   const QString blockFile = winpath::toNative(userFolder + blockName() + QStringLiteral(".dwg"));
-  if (QFileInfo::exists(blockFile)) {
+  const bool replace = QFileInfo::exists(blockFile);
+  if (replace) {
     const int answer = ui::messageBox({this, kCaption,
                                        QStringLiteral("Die Datei ") + userFolder + blockName() +
                                            QStringLiteral(".DWG ist bereits vorhanden!\r\nSoll ich die Datei überschreiben?"),
                                        ui::BoxIcon::Error, ui::BoxButtons::YesNo});
     // The server went on serving while the question was open.
-    if (answer != ui::IDYES || !tableAtHand() || !QFile::remove(blockFile)) return;
+    if (answer != ui::IDYES || !tableAtHand()) return;
   }
   // Another workstation may have taken the key since it was checked.
   if (keyExists()) {
@@ -117,7 +118,13 @@ void WDLGNEWSYMBOL::PBOK() {
     updateHintAndOk();
     return;
   }
+  // The old drawing goes only once the record is stored; one that cannot be
+  // removed takes the record back with it.
   if (!appendRecord()) return;
+  if (replace && !QFile::remove(blockFile)) {
+    m_table->DELETE();
+    return;
+  }
   hide();
   AcadCMD(symbols::userSymbolCommand(keyNumber(), blockName()));
   m_server->refreshObjectList();
