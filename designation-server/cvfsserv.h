@@ -109,7 +109,8 @@ public:
   Q_INVOKABLE QObject* QUIT();
 
   // Requests on the current profile's object table (profilerequests.cpp).
-  // Without an open table they answer "0" or empty and set ERRORMESSAGE.
+  // Without an open table they answer "0" or empty and set ERRORMESSAGE,
+  // with the reason when the table is there but could not be opened.
   // SEEK and SEEKALTCODE find only the whole key; a soft seek that misses
   // stops on the next greater key.
   Q_INVOKABLE QObject* OPENSERVER(const QVariant& unused = {});
@@ -207,6 +208,7 @@ private:
   bool m_quitRequested = false;
   QString m_errorMessage;
   std::unique_ptr<dbServerByName> m_server;
+  QString m_tableError; // why the profile table that is there could not be opened
   std::unique_ptr<DBCODEUPDATE> m_codeTable;
   QPointer<WEXPLFSTOP> m_popup;
   bool m_popupVisible = false;

@@ -43,7 +43,8 @@ MyServer& CVFSSERV::table() const { return *m_server; }
 
 bool CVFSSERV::profileTableOpen() {
   if (m_server && table().USED()) return true;
-  m_errorMessage = kNoTable;
+  // A table that is there but could not be opened says why.
+  m_errorMessage = m_tableError.isEmpty() ? kNoTable : kNoTable + QStringLiteral(": ") + m_tableError;
   return false;
 }
 
@@ -54,15 +55,17 @@ QObject* CVFSSERV::OPENSERVER(const QVariant&) {
     table().CLOSE();
     m_server.reset();
   }
+  m_tableError.clear();
   const QString tableName =
       fileName.right(4).toUpper() == QLatin1String(".DBF") ? fileName : fileName + QStringLiteral(".DBF");
-  if (fileName.isEmpty() || !QFileInfo::exists(winpath::toNative(m_workDir + tableName))) {
-    ui::messageBox({nullptr, QStringLiteral("Systeminitialisierung"),
-                    QStringLiteral("Ich musste einige Programmeinstellungen verändern.\r\n"
-                                   "Diese Änderungen werden erst nach einem erneuten Start von Civitect wirksam!\r\n"
-                                   "Bitte beenden Sie Civitect und starten Sie das Programm erneut.\r\n(") +
-                        tableName + QLatin1Char(')'),
+  const auto report = [&](const QString& text) {
+    ui::messageBox({nullptr, QStringLiteral("Systeminitialisierung"), text + QStringLiteral("\r\n(") + tableName + QLatin1Char(')'),
                     ui::BoxIcon::Warning});
+  };
+  if (fileName.isEmpty() || !QFileInfo::exists(winpath::toNative(m_workDir + tableName))) {
+    report(QStringLiteral("Ich musste einige Programmeinstellungen verändern.\r\n"
+                          "Diese Änderungen werden erst nach einem erneuten Start von Civitect wirksam!\r\n"
+                          "Bitte beenden Sie Civitect und starten Sie das Programm erneut."));
   } else {
     const QString baseName = QString(fileName).remove(QStringLiteral(".DBF"));
     const QString path = m_workDir + baseName;
@@ -74,7 +77,12 @@ QObject* CVFSSERV::OPENSERVER(const QVariant&) {
                     {QStringLiteral("alt_code"), QStringLiteral("upper(ALT_CODE)"), {}, QStringLiteral("ALT_CODE")},
                     {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}});
     m_server = std::make_unique<dbServerByName>(path, true, false, QStringLiteral("DBFCDX"));
-    if (table().USED()) table().SETORDER(kCodeOrder);
+    if (table().USED()) {
+      table().SETORDER(kCodeOrder);
+    } else {
+      m_tableError = table().lastError();
+      report(QStringLiteral("Ich konnte die Objekttabelle des aktuellen Objektprofils nicht öffnen!\r\n") + m_tableError);
+    }
     if (m_popup) REFRESHOBJLIST();
   }
   LOGGING(QStringLiteral("ActiveX-Anfrage: OpenServer ") + fileName + QStringLiteral(" Ergebnis: ") +
@@ -163,18 +171,18 @@ QString CVFSSERV::FIELDGET(const QVariant& field) {
   LOGGING(QStringLiteral("ActiveX-Anfrage: Fieldget ") + name);
   if (!m_server) OPENSERVER();
   QString result;
-  const int position = m_server && table().USED() && !name.isEmpty() ? table().FIELDPOS(name) : 0;
-  if (!m_server || !table().USED()) {
-    m_errorMessage = kNoTable;
-  } else if (position == 0) {
-    m_errorMessage = QStringLiteral("Feld nicht vorhanden");
-  } else {
-    result = fieldText(table(), position).trimmed();
-    if (table().fieldType(position) == DataSource::FieldType::Numeric)
-      result.replace(QLatin1Char(','), QLatin1Char('.'));
-    else
-      result.replace(QStringLiteral("\r\n"), QStringLiteral("\\P"));
-    m_errorMessage = QStringLiteral("fieldget successful");
+  if (profileTableOpen()) {
+    const int position = name.isEmpty() ? 0 : table().FIELDPOS(name);
+    if (position == 0) {
+      m_errorMessage = QStringLiteral("Feld nicht vorhanden");
+    } else {
+      result = fieldText(table(), position).trimmed();
+      if (table().fieldType(position) == DataSource::FieldType::Numeric)
+        result.replace(QLatin1Char(','), QLatin1Char('.'));
+      else
+        result.replace(QStringLiteral("\r\n"), QStringLiteral("\\P"));
+      m_errorMessage = QStringLiteral("fieldget successful");
+    }
   }
   LOGGING(QStringLiteral("ActiveX-Anfrage: Fieldget ") + name + QStringLiteral(" Ergebnis: ") + result);
   return result;

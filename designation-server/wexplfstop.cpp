@@ -156,6 +156,8 @@ void WEXPLFSTOP::INITDATA(MyServer* table) {
   const QString profile = RegistryReadString(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile"));
   setWindowTitle(kRootText + QStringLiteral(" [") + (profile.isEmpty() ? QStringLiteral("Civitect6") : profile) +
                  QLatin1Char(']'));
+  // The items go with the tree; a command waits for the next selection.
+  m_selected = nullptr;
   TreeView()->clear();
   m_items.clear();
   auto* root = new QTreeWidgetItem(TreeView());
@@ -307,7 +309,7 @@ QString WEXPLFSTOP::drawCommand(MyServer& t, const QString& key, bool* readFaile
 }
 
 void WEXPLFSTOP::ACADCMD() {
-  if (m_acad.isNull() || m_building) return;
+  if (m_acad.isNull() || m_building || !m_selected) return;
   QElapsedTimer clock;
   clock.start();
   const QString key = nameOf(m_selected);

@@ -51,7 +51,7 @@ public:
 
   void INITTREEVIEW();
   // Empties the tree and builds it again from the table held (or `table`
-  // when the one held is gone or closed).
+  // when the one held is gone or closed); nothing is selected afterwards.
   void INITDATA(MyServer* table);
   void SHOW();
   void HIDE();

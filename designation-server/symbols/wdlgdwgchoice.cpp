@@ -366,17 +366,27 @@ void WDLGDWGCHOICE::reject() { PBABBRUCH(); }
 
 void WDLGDWGCHOICE::PBDELETE() {
   const QString file = selectedFile().toUpper();
-  MyServer* table = m_owner->profileTable();
+  QPointer<MyServer> table = m_owner->profileTable();
   if (!table || !table->USED()) return;
+  // The server goes on serving while a box is open: a profile made current
+  // opens the table anew, and this one is gone.
+  const auto tableGone = [&] {
+    if (table) return false;
+    ui::errorBox(this, QStringLiteral("Symbol löschen"),
+                 QStringLiteral("Ich konnte das Symbol nicht löschen!\r\n") + WDLGNEWSYMBOL::tableGoneHint());
+    return true;
+  };
   const QList<Symbol> candidates = m_symbols;
   for (const Symbol& symbol : candidates) {
     if (symbol.drawing != file || selectedFile().toUpper() != file) continue;
+    if (tableGone()) return;
     if (!table->SEEKEXACT(symbol.key.trimmed().toUpper())) continue;
     const QString key = table->FieldGetTrim(QStringLiteral("CODE_NR"));
     if (ui::yesNoBox(this, QStringLiteral("Symbol löschen"),
                      QStringLiteral("Soll ich das Symbol mit der Schlüsselnummer ") + key + QStringLiteral("\r\n für ") +
                          table->FieldGetTrim(QStringLiteral("TYPUS")) + QStringLiteral(" wirklich löschen?")) != ui::IDYES)
       continue;
+    if (tableGone()) return;
     if (!table->RLOCK()) {
       ui::infoBox(this, QStringLiteral("Symbol löschen"),
                   QStringLiteral("Ich konnte das Symbol nicht löschen!\r\nDer Datensatz ist von einem anderen Benutzer gesperrt!"));

@@ -30,6 +30,10 @@ QString WDLGNEWSYMBOL::blockNameHint() {
                         "sind darin nicht erlaubt!");
 }
 
+QString WDLGNEWSYMBOL::tableGoneHint() {
+  return QStringLiteral("Das Objektprofil wurde inzwischen geschlossen oder neu geöffnet. Bitte rufen Sie den Dialog erneut auf!");
+}
+
 WDLGNEWSYMBOL::WDLGNEWSYMBOL(SymbolDialogOwner* server, MyServer* table, const QString& startKey)
     : MyDialogWindow(nullptr, QStringLiteral("WDLGNEWSYMBOL"), true), m_ui(new Ui::WDLGNEWSYMBOL_VO),
       m_keyHint(enterKeyHint()), m_table(table), m_server(server) {
@@ -88,22 +92,24 @@ void WDLGNEWSYMBOL::EDITCHANGE(QObject* control) {
 
 void WDLGNEWSYMBOL::updateHintAndOk() {
   const bool blockOk = blockName().isEmpty() || symbols::isPlainBlockName(blockName());
-  m_ui->FTCODEEXISTS->setText(blockOk ? m_keyHint : blockNameHint());
-  m_ui->PBOK->setEnabled(m_keyAccepted && blockOk && !keyExists() && !description().isEmpty() &&
+  m_ui->FTCODEEXISTS->setText(!m_table ? tableGoneHint() : blockOk ? m_keyHint : blockNameHint());
+  m_ui->PBOK->setEnabled(m_table && m_keyAccepted && blockOk && !keyExists() && !description().isEmpty() &&
                          !blockName().isEmpty());
 }
 
 void WDLGNEWSYMBOL::PBOK() {
-  if (!m_table || !symbols::isPlainBlockName(blockName())) return;
+  if (!symbols::isPlainBlockName(blockName()) || !tableAtHand()) return;
   // The user folder is the sibling of the work folder "DBK".
   const QString userFolder = m_server->tableFolder().toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR"));
   const QString blockFile = winpath::toNative(userFolder + blockName() + QStringLiteral(".dwg"));
-  if (QFileInfo::exists(blockFile)) {
+  const bool replace = QFileInfo::exists(blockFile);
+  if (replace) {
     const int answer = ui::messageBox({this, kCaption,
                                        QStringLiteral("Die Datei ") + userFolder + blockName() +
                                            QStringLiteral(".DWG ist bereits vorhanden!\r\nSoll ich die Datei überschreiben?"),
                                        ui::BoxIcon::Error, ui::BoxButtons::YesNo});
-    if (answer != ui::IDYES || !QFile::remove(blockFile)) return;
+    // The server went on serving while the question was open.
+    if (answer != ui::IDYES || !tableAtHand()) return;
   }
   // Another workstation may have taken the key since it was checked.
   if (keyExists()) {
@@ -112,7 +118,13 @@ void WDLGNEWSYMBOL::PBOK() {
     updateHintAndOk();
     return;
   }
+  // The old drawing goes only once the record is stored; one that cannot be
+  // removed takes the record back with it.
   if (!appendRecord()) return;
+  if (replace && !QFile::remove(blockFile)) {
+    m_table->DELETE();
+    return;
+  }
   hide();
   AcadCMD(symbols::userSymbolCommand(keyNumber(), blockName()));
   m_server->refreshObjectList();
@@ -153,11 +165,21 @@ bool WDLGNEWSYMBOL::appendRecord() {
   if (!stored) {
     const QString reason = m_table->lastError();
     if (m_table->APPENDPENDING()) m_table->DELETE();
-    ui::errorBox(this, kCaption,
-                 QStringLiteral("Ich konnte das Symbol nicht im Objektprofil speichern!") +
-                     (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
+    reportNotStored(reason);
   }
   return stored;
+}
+
+bool WDLGNEWSYMBOL::tableAtHand() {
+  if (m_table) return true;
+  reportNotStored(tableGoneHint());
+  return false;
+}
+
+void WDLGNEWSYMBOL::reportNotStored(const QString& reason) {
+  ui::errorBox(this, kCaption,
+               QStringLiteral("Ich konnte das Symbol nicht im Objektprofil speichern!") +
+                   (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
 }
 
 void WDLGNEWSYMBOL::PBCANCEL() { ENDDIALOG(2); }

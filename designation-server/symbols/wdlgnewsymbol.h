@@ -5,6 +5,8 @@
 // write the symbol's block drawing into the user folder. Opened by the
 // server's NEWCODE and by the symbol library's "&Neu...". Result 1 after OK,
 // 2 after "&Abbrechen", Escape or the close box.
+#include <QPointer>
+
 #include "lib/kv_class/mydialogwindow.h"
 
 class MyServer;
@@ -16,6 +18,9 @@ class WDLGNEWSYMBOL : public MyDialogWindow {
 public:
   // `table` is the owner's object-profile table; `startKey` the key number
   // the edit starts with (NEWCODE's argument, the library's layer key).
+  // The server goes on serving while the dialog is open: when it closes
+  // that table (a profile made current opens the table anew), the dialog
+  // stores nothing and says so.
   WDLGNEWSYMBOL(SymbolDialogOwner* server, MyServer* table, const QString& startKey);
   ~WDLGNEWSYMBOL() override;
 
@@ -36,6 +41,9 @@ public:
   static QString keyExistsHint();
   static QString keyTooLongHint(int width);
   static QString blockNameHint();
+  // The table the dialog was opened on is gone (also in the library's
+  // delete message).
+  static QString tableGoneHint();
 
   // Shown: in front, the key edit focused with nothing selected.
   void setVisible(bool visible) override;
@@ -48,11 +56,15 @@ private:
   void updateHintAndOk();
   // Appends the object; false (with a box) when the table refused.
   bool appendRecord();
+  // Whether the table is still there; when not, the box says so.
+  bool tableAtHand();
+  // The box that tells why the symbol was not stored.
+  void reportNotStored(const QString& reason);
 
   Ui::WDLGNEWSYMBOL_VO* m_ui;
   bool m_keyAccepted = false;
   QString m_keyHint;
   int m_keyWidth = 0; // of CODE_NR
-  MyServer* m_table;
+  QPointer<MyServer> m_table;
   SymbolDialogOwner* m_server;
 };

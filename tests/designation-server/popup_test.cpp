@@ -272,6 +272,23 @@ TEST_F(PopupTest, DrawsTheSelectedObjectByItsWholeKey) {
             (QStringList{QStringLiteral("(Odcl_SetCmdBarFocus) "), QStringLiteral("cv-fläche 0101000000 ")}));
 }
 
+// REFRESHOBJLIST rebuilds the tree: the item selected before is gone with
+// it, and "&Zeichnen" draws nothing until an item is selected again.
+TEST_F(PopupTest, ARebuildForgetsTheSelectionItDeleted) {
+  WEXPLFSTOP& p = open({{"0100000000", "0000000000", "Art", 0}, {"0101000000", "0100000000", "Wohnbau", 1}});
+  p.TreeView()->setCurrentItem(p.itemNamed(QStringLiteral("0101000000")));
+  ASSERT_EQ(p.selectedItem(), p.itemNamed(QStringLiteral("0101000000")));
+  p.INITDATA(table.get());
+  EXPECT_EQ(p.selectedItem(), nullptr);
+  const int before = journal().size();
+  p.ACADCMD();
+  EXPECT_EQ(journal().size(), before);
+  p.TreeView()->setCurrentItem(p.itemNamed(QStringLiteral("0101000000")));
+  p.ACADCMD();
+  EXPECT_EQ(journal().mid(before),
+            (QStringList{QStringLiteral("(Odcl_SetCmdBarFocus) "), QStringLiteral("cv-fläche 0101000000 ")}));
+}
+
 TEST_F(PopupTest, ObjectManagementOpensTheSelectedObjectAndHides) {
   Korvalis korvalis;
   ASSERT_TRUE(registry::writeString(registry::Root::ClassesRoot, "Korvalis2000.Application\\CLSID", "",

@@ -2,6 +2,7 @@
 // a Python client on the demo profile, and a server whose work folder has
 // neither a profile table nor "CV_CODE.DBF".
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,6 +128,44 @@ TEST_F(ServerTest, WithoutTablesRequestsAnswerEmptyAndSayWhy) {
   const QStringList log = logTexts(logFile(QFileInfo(program).absolutePath()));
   EXPECT_TRUE(log.contains(QStringLiteral("ActiveX-Anfrage: OpenServer  Ergebnis: Fehler"))) << log.join('\n').toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral(" initialisiert!"))) << log.join('\n').toStdString();
+}
+
+// A profile table that is there but cannot be opened is reported as a
+// missing one is, with the table layer's reason, and the requests that find
+// no table name that reason.
+TEST_F(ServerTest, ADamagedProfileTableIsReportedWithItsReason) {
+  const QString program = preparedWorkFolder();
+  const Object server = startThroughRegistration(program);
+  ASSERT_FALSE(server.isNull());
+  ASSERT_TRUE(boxes().isEmpty());
+  const QString dbk = QFileInfo(program).absolutePath();
+  const QStringList profiles = QDir(dbk).entryList({QStringLiteral("CVNT*.DBF")});
+  ASSERT_EQ(profiles.size(), 1);
+  testsupport::writeFile(dbk + QLatin1Char('/') + profiles[0], "kein dBase-Kopf");
+
+  ASSERT_EQ(Object::from(server.invoke(QStringLiteral("OPENSERVER")).value), server);
+  const QList<QJsonObject> shown = boxes();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0]["caption"].toString(), QStringLiteral("Systeminitialisierung"));
+  EXPECT_EQ(shown[0]["icon"].toInt(), int(ui::BoxIcon::Warning));
+  const QStringList lines = shown[0]["text"].toString().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 3) << shown[0]["text"].toString().toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("Ich konnte die Objekttabelle des aktuellen Objektprofils nicht öffnen!"));
+  const QString reason = lines[1];
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_EQ(lines[2], QLatin1Char('(') + profiles[0].chopped(4) + QStringLiteral(".DBF)"));
+
+  EXPECT_EQ(call(server, "SEEK", {QStringLiteral("0101000000")}), QStringLiteral("0"));
+  EXPECT_EQ(server.get(QStringLiteral("ERRORMESSAGE")).value.toString(),
+            QStringLiteral("Keine Objekttabelle geöffnet: ") + reason);
+  EXPECT_EQ(call(server, "FIELDGET", {QStringLiteral("CODE_NR")}), QString());
+  EXPECT_EQ(server.get(QStringLiteral("ERRORMESSAGE")).value.toString(),
+            QStringLiteral("Keine Objekttabelle geöffnet: ") + reason);
+  quit(server);
+  const QStringList log = logTexts(logFile(dbk));
+  EXPECT_TRUE(log.contains(QStringLiteral("ActiveX-Anfrage: OpenServer ") + profiles[0].chopped(4) +
+                           QStringLiteral(" Ergebnis: Fehler")))
+      << log.join('\n').toStdString();
 }
 
 // The popup's requests against the server program with the stand-in AutoCAD.

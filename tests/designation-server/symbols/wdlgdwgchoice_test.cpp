@@ -252,6 +252,26 @@ TEST_F(SymbolLibrary, DeleteUnderAnotherUsersLockKeepsTheRecord) {
   EXPECT_FALSE(records.filter("deleted").size());
 }
 
+// The server opens the profile table anew (korvalis made a profile current)
+// while the delete question is open: the table it was asked about is gone,
+// nothing is deleted and the planner is told.
+TEST_F(SymbolLibrary, DeleteOnATableOpenedAnewMeanwhileDeletesNothing) {
+  auto d = open();
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "1606000000 Sitzbank"));
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  ui::MessageBoxResponder recorder;
+  recorder = ui::setMessageBoxResponder([&](const ui::MessageBoxRequest& box) {
+    if (box.buttons == ui::BoxButtons::YesNo) owner.openProfileTable();
+    return recorder(box);
+  });
+  d->PBDELETE();
+  ui::setMessageBoxResponder(recorder);
+  EXPECT_EQ(boxes.texts(), QStringList({"Soll ich das Symbol mit der Schlüsselnummer 1606000000\r\n für Sitzbank wirklich löschen?",
+                                        "Ich konnte das Symbol nicht löschen!\r\n" + WDLGNEWSYMBOL::tableGoneHint()}));
+  EXPECT_EQ(d->form()->LVDWG->ItemCount(), 12);
+  EXPECT_TRUE(dbfreadRecords().filter("deleted").isEmpty());
+}
+
 TEST_F(SymbolLibrary, DeletedObjectLeavesBothListsSoALaterInsertSendsTheOther) {
   auto d = open();
   d->show();

@@ -1,5 +1,6 @@
 // The new-symbol dialog on the layer's profile table, with the stand-in AutoCAD.
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,8 @@ TEST_F(NewSymbol, AnExistingBlockFileIsAskedAboutFirst) {
 }
 
 TEST_F(NewSymbol, AKeyTakenMeanwhileIsNotAddedTwice) {
+  // The planner's drawing of that name is to be overwritten.
+  testsupport::writeFile(userBlock("EICHE"), "AC1015");
   auto d = open();
   type(*d, "16990", "Eiche", "EICHE");
   ASSERT_TRUE(d->form()->PBOK->isEnabled());
@@ -140,11 +143,73 @@ TEST_F(NewSymbol, AKeyTakenMeanwhileIsNotAddedTwice) {
     other.FIELDPUT("CODE_NR", "16990");
     ASSERT_TRUE(other.COMMIT());
   }
+  ui::MessageBoxRecorder boxes({ui::IDYES});
   d->PBOK();
+  EXPECT_EQ(boxes.boxes().size(), 1); // the overwrite question
   EXPECT_FALSE(d->isEnded());
   EXPECT_EQ(d->form()->FTCODEEXISTS->text(), WDLGNEWSYMBOL::keyExistsHint());
   EXPECT_FALSE(d->form()->PBOK->isEnabled());
   EXPECT_EQ(dbfreadRecords().filter(QRegularExpression("^16990\\|")).size(), 1);
+  EXPECT_TRUE(journal().isEmpty());
+  EXPECT_TRUE(QFile::exists(userBlock("EICHE"))) << "no symbol was made: the drawing stays";
+}
+
+// The drawing to be overwritten goes only once the symbol's record is
+// stored: when the table refuses the record, or the drawing cannot be
+// replaced, it stays and so does nothing of the symbol.
+TEST_F(NewSymbol, ADrawingToOverwriteStaysWhenTheSymbolIsNotMade) {
+  const struct {
+    const char* trouble;
+    const char* key;
+    bool readOnlyTable; // else the drawing is a folder
+    QStringList boxes;  // their captions
+  } cases[] = {
+      {"the table refuses the record", "16991", true, {"Benutzerdefiniertes Symbol", "Benutzerdefiniertes Symbol"}},
+      {"the drawing cannot be replaced", "16992", false, {"Benutzerdefiniertes Symbol"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trouble);
+    const QString block = QStringLiteral("EICHE") + c.key;
+    if (c.readOnlyTable) {
+      testsupport::writeFile(userBlock(block), "AC1015");
+      owner.table = std::make_unique<MyServer>(owner.path, true, true); // read-only
+      ASSERT_TRUE(owner.table->SETORDER("CODE_NR"));
+    } else {
+      // A folder of that name: it cannot be removed as a file.
+      testsupport::writeFile(userBlock(block) + "/inhalt.txt", "besetzt");
+    }
+    auto d = open();
+    type(*d, c.key, "Eiche", block);
+    ASSERT_TRUE(d->form()->PBOK->isEnabled());
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    d->PBOK();
+    EXPECT_EQ(boxes.captions(), c.boxes);
+    EXPECT_FALSE(d->isEnded());
+    EXPECT_TRUE(QFileInfo::exists(userBlock(block)));
+    EXPECT_TRUE(journal().isEmpty());
+    owner.openProfileTable();
+    EXPECT_FALSE(owner.table->SEEKEXACT(c.key));
+  }
+}
+
+// korvalis makes a profile current while the dialog is open: the server
+// opens the profile table anew, and the dialog, which no longer has the
+// table it was opened on, stores nothing and says so.
+TEST_F(NewSymbol, ATableOpenedAnewMeanwhileIsNotWrittenTo) {
+  auto d = open();
+  type(*d, "16990", "Eiche", "EICHE");
+  ASSERT_TRUE(d->form()->PBOK->isEnabled());
+  owner.openProfileTable();
+  QTest::keyClick(d->form()->SLECODE, Qt::Key_1);
+  EXPECT_EQ(d->form()->FTCODEEXISTS->text(), WDLGNEWSYMBOL::tableGoneHint());
+  EXPECT_FALSE(d->form()->PBOK->isEnabled());
+  ui::MessageBoxRecorder boxes;
+  d->PBOK();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Benutzerdefiniertes Symbol");
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "Ich konnte das Symbol nicht im Objektprofil speichern!\r\n" + WDLGNEWSYMBOL::tableGoneHint());
+  EXPECT_FALSE(d->isEnded());
+  EXPECT_FALSE(owner.table->SEEKEXACT("169901"));
   EXPECT_TRUE(journal().isEmpty());
 }
 
