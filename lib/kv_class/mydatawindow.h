@@ -85,7 +85,6 @@ public:
 
   // Dynamic layout: registered controls follow a change of the page's size.
   void REGISTERDYNCONTROL(QWidget* control, DynLayout how);
-  const QList<QPair<QPointer<QWidget>, DynLayout>>& dynControls() const { return m_dyn; }
   // The size the form was designed for; registered controls keep their
   // designed distance to the right and bottom edges relative to it.
   QSize designSize() const;

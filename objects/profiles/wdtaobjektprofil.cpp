@@ -439,16 +439,7 @@ void WDTAOBJEKTPROFIL::resizeEvent(QResizeEvent* event) {
   MyDataWindow::resizeEvent(event);
   const QSize design = designSize();
   const QSize now = form()->size();
-  const int dx = now.width() - design.width(), dy = now.height() - design.height();
-  for (const auto& [control, how] : dynControls()) {
-    if (!control) continue;
-    switch (how) {
-    case X: SETDYNXPOS(control, dx); break;
-    case Y: SETDYNYPOS(control, dy); break;
-    case WIDTH: SETDYNWIDTH(control, dx); break;
-    case HEIGHT: SETDYNHEIGHT(control, dy); break;
-    }
-  }
+  APPLYDYNLAYOUT(now.width() - design.width(), now.height() - design.height());
 }
 
 bool reopenDesignationServer(const QString& tableFile) {

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QImage>
 #include <QMdiSubWindow>
+#include <QtEndian>
 
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
 #include "lib/kv_server/dictionarysource.h"
+#include "platform/cadwidgets/dwgpreview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "project/database/pm_db.h"
@@ -19,6 +22,17 @@
 #include "tests/acad/acadfixture.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
 #include "tests/support/testhome.h"
+
+// A drawing file as AutoCAD writes one: the header, then a preview section
+// holding `image`.
+inline QByteArray drawingWithPreview(const QImage& image) {
+  QByteArray bytes("AC1018");
+  bytes.append(QByteArray(0x20 - 6, '\0'));
+  const quint32 at = quint32(bytes.size());
+  qToLittleEndian(at, bytes.data() + cadwidgets::kPreviewAddressOffset);
+  bytes.append(cadwidgets::previewSection(cadwidgets::bitmapEntry(image), at));
+  return bytes;
+}
 
 class ProjectPagesFixture : public StandinFixture {
 protected:

@@ -5,13 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include "frame/shell/mytabcontrol.h"
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_class/registryaccess.h"
-#include "platform/cadwidgets/dwgpreview.h"
 #include "project/window/pm_tab.h"
 #include "project/window/projectfilelist.h"
 #include "project/window/tab_zeichn.h"
@@ -33,12 +31,7 @@ QByteArray planDrawing() {
   p.setPen(QPen(Qt::cyan, 1, Qt::DashLine));
   p.drawRect(14, 80, 150, 26);
   p.end();
-  QByteArray bytes("AC1018");
-  bytes.append(QByteArray(0x20 - 6, '\0'));
-  const quint32 at = quint32(bytes.size());
-  qToLittleEndian(at, bytes.data() + cadwidgets::kPreviewAddressOffset);
-  bytes.append(cadwidgets::previewSection(cadwidgets::bitmapEntry(image), at));
-  return bytes;
+  return drawingWithPreview(image);
 }
 
 class Pictures : public ProjectPagesFixture {};

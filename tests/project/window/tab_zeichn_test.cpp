@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include "acad/wdlgacadstart.h"
@@ -38,17 +37,12 @@ namespace {
 
 const QString kTabZeichnung = projectfiles::kTabZeichnungKey;
 
-// A drawing file as AutoCAD writes one: the header, then a preview section.
+// A drawing file whose preview has one pixel of `colour`.
 QByteArray drawingBytes(QColor colour) {
   QImage image(40, 30, QImage::Format_RGB32);
   image.fill(Qt::black);
   image.setPixel(20, 15, colour.rgb());
-  QByteArray bytes("AC1018");
-  bytes.append(QByteArray(0x20 - 6, '\0'));
-  const quint32 at = quint32(bytes.size());
-  qToLittleEndian(at, bytes.data() + cadwidgets::kPreviewAddressOffset);
-  bytes.append(cadwidgets::previewSection(cadwidgets::bitmapEntry(image), at));
-  return bytes;
+  return drawingWithPreview(image);
 }
 
 void setFileDate(const QString& path, const QDate& date) {
