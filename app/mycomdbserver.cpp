@@ -1,4 +1,4 @@
-#include "frame/application/mycomdbserver.h"
+#include "app/mycomdbserver.h"
 
 #include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/stdfunctions.h"

@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "frame/application/krv2000.h"
-#include "frame/application/mycomdbserver.h"
+#include "app/krv2000.h"
+#include "app/mycomdbserver.h"
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
 #include "lib/kv_class/globalstore.h"
