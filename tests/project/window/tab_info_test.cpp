@@ -265,8 +265,10 @@ TEST_F(InfoPage, TheDescriptionSavesWithThePendingNameAndTheStamp) {
   ui->INFO->setFocus();
   ui->INFO->insertPlainText(QStringLiteral("Hafenerweiterung"));
   ui::MessageBoxRecorder boxes;
+  shell->setPROJEKTCHANGED(false);
   page->PB_CHANGEINFO();
   EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_TRUE(shell->PROJEKTCHANGED()) << "the explorer shows the project anew";
   EXPECT_EQ(stored(QStringLiteral("Nordhafen"), "INFO"), QStringLiteral("Hafenerweiterung"));
   PM_DB table;
   table.SETORDER(1);
