@@ -1,10 +1,9 @@
 #include "lib/kv_server/dbautoinc.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
+#include "lib/kv_server/lockretry.h"
 #include "lib/kv_server/tableorders.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
@@ -27,17 +26,6 @@ bool createTable(const QString& path, const QString& driver) {
 
 const QList<TableOrder> kOrders = {{kOrder, kKey, {}, {}}};
 
-template <class F>
-bool retry(F&& attempt) {
-  QElapsedTimer timer;
-  timer.start();
-  for (int pause = 1;; pause = std::min(pause * 2, 50)) {
-    if (attempt()) return true;
-    if (timer.elapsed() > DBAUTOINC::kLockWaitMs) return false;
-    QThread::msleep(pause);
-  }
-}
-
 // Makes sure the counter table exists with its order before it is opened.
 // The index is built anew when it is missing or lacks the order (a data
 // reorganisation throws the index files away); while another process has
@@ -48,7 +36,7 @@ QString prepare(const QString& fileName, const QString& driver) {
   ensureOrders(path, driver, kOrders);
   // Another workstation building the order has the table to itself for a
   // moment: wait for it rather than open nothing.
-  retry([&] {
+  retryLock([&] {
     try {
       const xbase::Table probe(QFile::encodeName(path).toStdString(), {true, true, driver.toUpper().toStdString()});
       return true;
@@ -79,7 +67,7 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
   const bool ok = guarded([&] {
     if (!SEEKEXACT(upper)) {
       // A new key: under the file lock, look again and add it.
-      if (!retry([&] { return t.lockFile(); })) {
+      if (!retryLock([&] { return t.lockFile(); })) {
         fail(QStringLiteral("Die Zählertabelle konnte nicht gesperrt werden."));
         return false;
       }
@@ -94,7 +82,7 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
       if (id) return true;
     }
     const uint recno = t.recNo();
-    if (!retry([&] { return t.lockRecord(recno); })) {
+    if (!retryLock([&] { return t.lockRecord(recno); })) {
       fail(QStringLiteral("Der Zähler %1 konnte nicht gesperrt werden.").arg(upper));
       return false;
     }
@@ -124,7 +112,7 @@ bool DBAUTOINC::RAISECOUNTER(const QString& key, qlonglong next) {
     if (!t.seek(xbase::Value::text(upper.toStdString()), xbase::SeekMode::Exact)) return true;
     for (; !t.eof() && sameKey(t, upper); t.skip(1)) {
       const uint recno = t.recNo();
-      if (!retry([&] { return t.lockRecord(recno); })) {
+      if (!retryLock([&] { return t.lockRecord(recno); })) {
         fail(QStringLiteral("Der Zähler %1 konnte nicht gesperrt werden.").arg(upper));
         return false;
       }

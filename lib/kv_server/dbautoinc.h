@@ -11,6 +11,7 @@
 // The order is built whenever the index lacks it (a data reorganisation
 // throws the index files away). A key that got a second record while the
 // index was missing counts on from the highest of its records.
+#include "lib/kv_server/lockretry.h"
 #include "lib/kv_server/myserver.h"
 
 class DBAUTOINC : public MyServer {
@@ -33,7 +34,7 @@ public:
   bool RAISECOUNTER(const QString& key, qlonglong next);
 
   // How long NEWID waits for a lock another process holds.
-  static constexpr int kLockWaitMs = 10000;
+  static constexpr int kLockWaitMs = ::kLockWaitMs;
 };
 
 // Work-folder functions of the counter table.

@@ -1,0 +1,39 @@
+#include "platform/topobase/passwordhash.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+namespace topobase {
+
+namespace {
+
+constexpr int kIterations = 60000;
+constexpr int kLength = 32;
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
+  return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kLength);
+}
+
+} // namespace
+
+PasswordHash hashPassword(const QString& password) {
+  PasswordHash result;
+  result.salt.resize(16);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(result.salt.data()), result.salt.size() / 4);
+  result.iterations = kIterations;
+  result.hash = derive(password, result.salt, result.iterations);
+  return result;
+}
+
+bool passwordMatches(const QString& password, const PasswordHash& stored) {
+  if (stored.iterations <= 0 || stored.hash.isEmpty()) return false;
+  const QByteArray hash = derive(password, stored.salt, stored.iterations);
+  if (hash.size() != stored.hash.size()) return false;
+  // compares every byte, whatever the first difference
+  unsigned char difference = 0;
+  for (qsizetype i = 0; i < hash.size(); ++i) difference |= static_cast<unsigned char>(hash[i] ^ stored.hash[i]);
+  return difference == 0;
+}
+
+} // namespace topobase
