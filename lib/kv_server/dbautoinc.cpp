@@ -58,8 +58,8 @@ DBAUTOINC::DBAUTOINC(const QString& fileName, const QVariant& shared, bool readO
   if (USED()) SETORDER(kOrder);
 }
 
-qlonglong DBAUTOINC::NEWID(const QString& key) {
-  if (!USED()) return 0;
+qlonglong DBAUTOINC::NEWID(const QString& key, int count) {
+  if (!USED() || count < 1) return 0;
   const QString upper = key.trimmed().toUpper();
   REFRESH();
   xbase::Table& t = *table();
@@ -74,7 +74,7 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
       if (!t.seek(xbase::Value::text(upper.toStdString()), xbase::SeekMode::Exact)) {
         t.append();
         t.put("SEARCHKEY", xbase::Value::text(upper.toStdString()));
-        t.put("COUNTER", xbase::Value::number(2, 10, 0));
+        t.put("COUNTER", xbase::Value::number(static_cast<double>(1 + count), 10, 0));
         t.commit();
         id = 1;
       }
@@ -94,7 +94,7 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
     for (t.skip(1); !t.eof() && sameKey(t, upper); t.skip(1))
       id = std::max(id, static_cast<qlonglong>(t.get("COUNTER").asNumber()));
     t.goTo(recno);
-    t.put("COUNTER", xbase::Value::number(static_cast<double>(id + 1), 10, 0));
+    t.put("COUNTER", xbase::Value::number(static_cast<double>(id + count), 10, 0));
     t.commit();
     t.unlockRecord(recno);
     return true;

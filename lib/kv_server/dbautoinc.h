@@ -23,8 +23,10 @@ public:
                      bool readOnly = false, const QString& driver = QStringLiteral("DBFCDX"));
 
   // The next number for `key` (any case); 0 when the table could not be
-  // written within the wait (see lastError()).
-  qlonglong NEWID(const QString& key);
+  // written within the wait (see lastError()). With `count`, that many
+  // numbers in a row are drawn at once: the first is returned, the others
+  // are the caller's.
+  qlonglong NEWID(const QString& key, int count = 1);
 
   // Raises the counter `key` (any case; every record it has) so that NEWID
   // hands out at least `next` next; a counter already beyond stays, so no

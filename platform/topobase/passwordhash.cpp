@@ -1,18 +1,22 @@
 #include "platform/topobase/passwordhash.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <openssl/evp.h>
 
 namespace topobase {
 
 namespace {
 
-constexpr int kIterations = 60000;
+constexpr int kIterations = 100000;
 constexpr int kLength = 32;
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
-  return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kLength);
+  const QByteArray utf8 = password.toUtf8();
+  QByteArray key(kLength, Qt::Uninitialized);
+  const bool ok = PKCS5_PBKDF2_HMAC(utf8.constData(), static_cast<int>(utf8.size()),
+                                    reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                                    iterations, EVP_sha256(), kLength, reinterpret_cast<unsigned char*>(key.data())) == 1;
+  return ok ? key : QByteArray();
 }
 
 } // namespace
@@ -29,7 +33,7 @@ PasswordHash hashPassword(const QString& password) {
 bool passwordMatches(const QString& password, const PasswordHash& stored) {
   if (stored.iterations <= 0 || stored.hash.isEmpty()) return false;
   const QByteArray hash = derive(password, stored.salt, stored.iterations);
-  if (hash.size() != stored.hash.size()) return false;
+  if (hash.isEmpty() || hash.size() != stored.hash.size()) return false;
   // compares every byte, whatever the first difference
   unsigned char difference = 0;
   for (qsizetype i = 0; i < hash.size(); ++i) difference |= static_cast<unsigned char>(hash[i] ^ stored.hash[i]);

@@ -1,6 +1,7 @@
 #pragma once
 // The salted password hashes of the Topobase users of a folder service:
-// PBKDF2 with HMAC-SHA-256 over a random salt of their own.
+// PBKDF2 with HMAC-SHA-256 (OpenSSL) over a random salt of their own; the
+// number of rounds is stored with each hash.
 #include <QByteArray>
 #include <QString>
 

@@ -44,7 +44,7 @@ QString PriorityTable::key(qint64 modelId, const QString& featureClass) {
 }
 
 bool PriorityTable::contains(qint64 modelId, const QString& featureClass) {
-  return m_table && m_table->SEEKEXACT(key(modelId, featureClass));
+  return m_keys.contains(key(modelId, featureClass));
 }
 
 void PriorityTable::add(qint64 modelId, const QString& featureClass) {
@@ -54,6 +54,7 @@ void PriorityTable::add(qint64 modelId, const QString& featureClass) {
     m_table->FIELDPUT(QStringLiteral("FEATURECLS"), featureClass);
     ok = m_table->COMMIT();
   }
+  if (ok) m_keys.insert(key(modelId, featureClass));
   if (!ok)
     throw TopobaseError(QStringLiteral("TBDSPLP.DBF kann nicht geschrieben werden: ") +
                         (m_table ? m_table->lastError() : m_error));

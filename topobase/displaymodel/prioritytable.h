@@ -4,6 +4,7 @@
 // STR(MODEL_ID)+UPPER(FEATURECLS)), the dialog's own, in a private folder
 // that goes with it. So no other dialog, on this workstation or another,
 // empties it in the middle of a run.
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -28,4 +29,5 @@ private:
   QTemporaryDir m_folder;
   std::unique_ptr<MyServer> m_table;
   QString m_error;
+  QSet<QString> m_keys; // what the table holds: nobody else writes it
 };

@@ -24,12 +24,17 @@ RowWriter::RowWriter(StatementChannel& sql, dbFeatureClass& features, DBAUTOINC&
                      KV_LogFile& log, const QString& fileName)
     : m_sql(sql), m_features(features), m_counter(counter), m_priorities(priorities), m_log(log), m_fileName(fileName) {}
 
-qint64 RowWriter::drawId(const QString& key) {
-  const qint64 id = m_counter.NEWID(key);
-  if (id <= 0)
-    throw TopobaseError(QStringLiteral("Der Zähler %1 in AUTOINC.DBF konnte nicht weitergezählt werden: %2")
-                            .arg(key, m_counter.lastError()));
-  return id;
+qint64 RowWriter::drawId(Ids& ids) {
+  constexpr int kBlock = 100;
+  if (ids.next == ids.end) {
+    const qint64 first = m_counter.NEWID(ids.key, kBlock);
+    if (first <= 0)
+      throw TopobaseError(QStringLiteral("Der Zähler %1 in AUTOINC.DBF konnte nicht weitergezählt werden: %2")
+                              .arg(ids.key, m_counter.lastError()));
+    ids.next = first;
+    ids.end = first + kBlock;
+  }
+  return ids.next++;
 }
 
 int RowWriter::layerColour(const QString& featureClass) {
@@ -42,7 +47,7 @@ int RowWriter::layerColour(const QString& featureClass) {
 
 void RowWriter::write(qint64 modelId, const DisplayRow& row) {
   const QString feature = m_features.GetUniqueFeatureClass(dbUpper(row.className));
-  const qint64 definitionId = drawId(QStringLiteral("TB_DM_DEF"));
+  const qint64 definitionId = drawId(m_definitionIds);
   m_log.WRITE(QStringLiteral("cSQL: Schlüsselnummer: ") + m_keyValue);
   const QStringList values = {whole(definitionId),
                               whole(modelId),
@@ -74,7 +79,7 @@ void RowWriter::write(qint64 modelId, const DisplayRow& row) {
     return;
   }
   m_log.WRITE(feature + model + QStringLiteral(" nicht vorhanden"));
-  const qint64 priorityId = drawId(QStringLiteral("TB_DM_PRIO"));
+  const qint64 priorityId = drawId(m_priorityIds);
   const QString priority =
       QStringLiteral("INSERT INTO TB_DISPLAY_MODEL_PRIORITY (ID,MODEL_ID,F_TABLE_NAME,PRIORITY,ORDER_BY,LAYER_COLOR) VALUES (") +
       QStringList{whole(priorityId), whole(modelId), sqlQuoted(feature), QStringLiteral("1"), QStringLiteral("''"),

@@ -55,7 +55,14 @@ public:
   static int layerColour(const QString& featureClass);
 
 private:
-  qint64 drawId(const QString& key);
+  // Numbers of a counter drawn a block at a time: one locked write of the
+  // counter table per block instead of one per row.
+  struct Ids {
+    QString key;
+    qint64 next = 0;
+    qint64 end = 0;
+  };
+  qint64 drawId(Ids& ids);
 
   StatementChannel& m_sql;
   dbFeatureClass& m_features;
@@ -64,4 +71,6 @@ private:
   KV_LogFile& m_log;
   QString m_fileName;
   QString m_keyValue;
+  Ids m_definitionIds{QStringLiteral("TB_DM_DEF")};
+  Ids m_priorityIds{QStringLiteral("TB_DM_PRIO")};
 };

@@ -30,10 +30,15 @@ bool dbFeatureClass::CreateDBF() { return kTable.createDBF(); }
 bool dbFeatureClass::CreateIndex() { return kTable.createIndex(); }
 
 QString dbFeatureClass::recorded(const QString& key) {
+  const QString upper = dbUpper(key);
+  if (const auto known = m_known.constFind(upper); known != m_known.constEnd()) return *known;
   SETORDER(kLayer);
   if (!MappingTable::hasOrder(*this, kLayer))
     throw TopobaseError(QStringLiteral("TBFEATURE.DBF ist ohne seinen Index LAYER geöffnet: ") + lastError());
-  return SEEKEXACT(dbUpper(key)) ? FieldGetTrim(QStringLiteral("TBFEATURE")) : QString();
+  if (!SEEKEXACT(upper)) return {};
+  const QString feature = FieldGetTrim(QStringLiteral("TBFEATURE"));
+  m_known.insert(upper, feature);
+  return feature;
 }
 
 bool dbFeatureClass::appendMapping(const QString& key, const QString& feature) {
@@ -81,5 +86,6 @@ QString dbFeatureClass::GetUniqueFeatureClass(const QString& name) {
     }
   }
   UNLOCK();
+  m_known.insert(dbUpper(key), feature);
   return feature;
 }

@@ -6,6 +6,8 @@
 // (case kept), TBFEATURE the feature class: its first 29 characters and
 // three digits, unique without regard to case. Orders LAYER
 // (UPPER(CVLAYER), current) and FEATURE (UPPER(TBFEATURE)).
+#include <QHash>
+
 #include "lib/kv_server/myserver.h"
 
 class dbFeatureClass : public MyServer {
@@ -29,5 +31,8 @@ public:
 private:
   // The recorded feature class of the transliterated `key` (empty: none).
   QString recorded(const QString& key);
+  // Mappings found so far (by upper-cased key): a recorded mapping never
+  // changes, and a run asks for the same classes again and again.
+  QHash<QString, QString> m_known;
   bool appendMapping(const QString& key, const QString& feature);
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
@@ -189,14 +190,14 @@ protected:
   // Runs one generation on `objects` the way the user does: the dialog,
   // its fields set by `prepare`, "Start". The boxes it showed are recorded.
   void generate(const QList<Record>& objects, const std::function<void(Ui::WDLGTBDA_VO*)>& prepare = {},
-                const QString& password = kPassword) {
+                const QString& password = kPassword, bool started = true) {
     const QString profile = writeProfile(testsupport::makeTempDir(QStringLiteral("profile")), objects);
     wdlgTBDA dialog(nullptr, winpath::toWindows(profile), password);
     if (prepare) prepare(dialog.form());
     ui::MessageBoxRecorder recorder;
     dialog.PBStart();
     boxes = recorder.texts();
-    EXPECT_FALSE(dialog.form()->PBSTART->isEnabled());
+    EXPECT_EQ(dialog.form()->PBSTART->isEnabled(), !started);
     EXPECT_TRUE(dialog.form()->PBCANCEL->isEnabled());
   }
   static void allVariants(Ui::WDLGTBDA_VO* form) { form->CHKFARBE->setChecked(true); }
@@ -399,6 +400,29 @@ TEST_P(DisplayModelRows, VariantsScaleAndCodesChooseTheRows) {
     const QString model = db.rows("SELECT max(id) FROM tb_display_model").value(0);
     EXPECT_EQ(lines(definitions("model_id=" + model + " AND value_1='0900000001'")), lines(c.rows));
   }
+}
+
+TEST_P(DisplayModelRows, AStatementTheDatabaseRefusesEndsTheRunAndChangesNothing) {
+  generate(fixtureObjects().mid(0, 2));
+  const QStringList before = definitions();
+  db.rows("CREATE TRIGGER refuse BEFORE INSERT ON tb_display_model_priority "
+          "BEGIN SELECT RAISE(ABORT, 'Prioritaet gesperrt'); END");
+  generate(fixtureObjects().mid(0, 2));
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.first().contains("Prioritaet gesperrt")) << boxes.first().toStdString();
+  EXPECT_EQ(models(), QStringList({"1|Civitect|1000|Civitect|CIVITECT-AUTOMATED"}));
+  EXPECT_EQ(lines(definitions()), lines(before));
+  const QStringList log = logLines();
+  const qsizetype refused = log.indexOf(QRegularExpression("^Von der Topobase abgewiesen: INSERT INTO TB_DISPLAY_MODEL_PRIORITY .*"));
+  ASSERT_GE(refused, 0);
+  EXPECT_EQ(log.value(refused + 1), "Meldung der Datenbank: Prioritaet gesperrt");
+}
+
+TEST_P(DisplayModelRows, AScaleBelowZeroIsRefusedBeforeAnythingHappens) {
+  generate(fixtureObjects().mid(0, 1), [](Ui::WDLGTBDA_VO* form) { form->SLEMASSSTAB->setText("-500"); }, kPassword,
+           /*started=*/false);
+  EXPECT_EQ(boxes, QStringList({"Der Maßstab 1:-500 ist ungültig."}));
+  EXPECT_EQ(models(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, DisplayModelRows, ::testing::Values(Backend::SQLite),
