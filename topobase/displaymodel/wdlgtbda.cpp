@@ -103,16 +103,16 @@ void wdlgTBDA::CreateTBDA() {
                                      (m_counter ? m_counter->lastError() : QString()));
   } else {
     m_ui->PBSTART->setEnabled(false);
-    generate(modelId);
+    generate(modelId, scale);
   }
   m_ui->PBCANCEL->setEnabled(true);
 }
 
-void wdlgTBDA::generate(qint64 modelId) {
+void wdlgTBDA::generate(qint64 modelId, qint64 scale) {
   ModelSettings settings;
   settings.name = m_ui->SLENAME->text();
   settings.description = m_ui->SLEBESCHREIBUNG->text();
-  settings.scale = wholeValue(m_ui->SLEMASSSTAB->text());
+  settings.scale = scale;
   settings.neutral = m_ui->CHKNEUTRAL->isChecked();
   settings.borders = m_ui->CHKGRENZEN->isChecked();
   settings.blackWhite = m_ui->CHKSW->isChecked();

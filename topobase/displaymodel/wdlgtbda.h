@@ -58,7 +58,7 @@ protected:
 
 private:
   // The run after the model id is drawn: log in, write, commit.
-  void generate(qint64 modelId);
+  void generate(qint64 modelId, qint64 scale);
   void setProgress(int read, int count);
 
   Ui::WDLGTBDA_VO* m_ui;

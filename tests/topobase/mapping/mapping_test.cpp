@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/kv_class/globalstore.h"
+#include "platform/ui/dispatch.h"
 #include "platform/xbase/table.h"
 #include "tests/support/forked.h"
 #include "tests/support/testhome.h"
@@ -104,6 +105,10 @@ TEST_F(MappingTables, LogicalNamesGetFeatureClassesOfTwentyNineCharactersAndThre
     EXPECT_LE(feature.size(), 32);
     EXPECT_EQ(table.ORDERNAME(), "LAYER");
   }
+  // reachable by name, as the library exports it
+  QVariant byName;
+  EXPECT_TRUE(ui::invokeMethod(&table, "getuniquefeatureclass", {"CV_L_BAU-GRENZE"}, &byName));
+  EXPECT_EQ(byName.toString(), "CV_L_Bau_Grenze000");
   table.CLOSE();
   EXPECT_EQ(features(), QStringList({"CV_L_Flaechen_Groesse|CV_L_Flaechen_Groesse000",
                                      "CV_L_Bau_Grenze_Oekoe_Uebel_Aerger|CV_L_Bau_Grenze_Oekoe_Uebel_A000",
