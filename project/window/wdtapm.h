@@ -104,6 +104,12 @@ public:
   // and saves it, after the user's OK; always false.
   Q_INVOKABLE bool CREATETBPROTOTYP();
 
+  // The close query: when the project's record has unsaved edits, asks
+  // "Soll ich die geänderten Daten speichern?" (Yes stores them as the
+  // information page does, No drops them, Cancel keeps the window); false
+  // keeps the window open.
+  Q_INVOKABLE bool QUERYCLOSE();
+
   FLSERVER* balanceTable() const { return m_balance; }
   dbFestsetz* profileObjects() const { return m_objects; }
   QWidget* balanceWindow() const { return m_balanceWindow; }
