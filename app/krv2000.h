@@ -105,7 +105,8 @@ public:
   Q_INVOKABLE bool WINDOWTOTOP(const QVariant& caption = {});
   // Opens object management on the object with that key number (none: on
   // no object) and the page of that name: the shell's EXTRASOBJEKTVERWALTUNG.
-  Q_INVOKABLE void STARTOBJVW(const QVariant& code = {}, const QVariant& page = {});
+  // Answers the application object.
+  Q_INVOKABLE QObject* STARTOBJVW(const QVariant& code = {}, const QVariant& page = {});
 
   // The three code tables the requests open on demand.
   enum class CodeTable { ArcInfo, Stadtbau, WSLC };

@@ -347,12 +347,14 @@ void MyDataWindow::FIELDPUT(const QString& field, const QVariant& value) {
 bool MyDataWindow::writePendingEdit() {
   if (!m_server || !m_server->isChanged()) return true;
   const bool locked = m_server->RLOCK();
-  if (locked) m_server->COMMIT();
-  else
+  // Under the lock taken here the server's own save commits, and tells the
+  // user of a value the table refuses (the edits stay).
+  const bool written = locked && m_server->SAVERECORD();
+  if (!locked)
     ui::warningBox(this, QStringLiteral("Änderungen speichern"),
                    QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
   m_server->UNLOCK();
-  return locked;
+  return written;
 }
 
 void MyDataWindow::VIEWAS(int view) {

@@ -95,8 +95,10 @@ public:
 
   // Writes the buffer's edits under the record lock. A refused lock shows
   // "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!" and
-  // writes nothing; the edits stay in the buffer. Returns whether the record
-  // is written (true when there was nothing to write).
+  // writes nothing; a record the server refuses (a value its field cannot
+  // hold) is told by the server's save. Either way the edits stay in the
+  // buffer. Returns whether the record is written (true when there was
+  // nothing to write).
   bool writePendingEdit();
 
 signals:

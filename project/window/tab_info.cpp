@@ -251,13 +251,17 @@ void TAB_INFO::PB_CHANGE() {
     if (auto* shell = qobject_cast<MYSHELLWINDOW*>(window())) shell->CLOSEPROJEKT();
 }
 
-void TAB_INFO::PB_CHANGEINFO() {
-  if (!SERVER()) return;
-  if (!nameAcceptable()) return;
+bool TAB_INFO::STORE() {
+  if (!SERVER()) return false;
+  if (!nameAcceptable()) return false;
   CHANGEDATETIMEUSER();
   const bool saved = saveRecord();
   refreshControls();
-  if (saved) m_ui->PB_CHANGEINFO->setEnabled(false);
+  return saved;
+}
+
+void TAB_INFO::PB_CHANGEINFO() {
+  if (STORE()) m_ui->PB_CHANGEINFO->setEnabled(false);
 }
 
 void TAB_INFO::showEvent(QShowEvent* event) {

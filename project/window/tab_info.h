@@ -50,6 +50,10 @@ public:
   Q_INVOKABLE void PB_CHANGEINFO();
   // The stamp: LASTWRITE, LASTTIME, BEARBEITER, BEARB_NAME into the buffer.
   Q_INVOKABLE void CHANGEDATETIMEUSER();
+  // Stamps and saves the whole record, as the description's save does; false
+  // when the name is refused or the record is not written (the user has
+  // been told; the edits stay in the buffer).
+  bool STORE();
 
   Ui::TAB_INFO* formUi() const { return m_ui; }
 
