@@ -312,7 +312,7 @@ void importProjects(QWidget* owner, MyServer& table) {
       table.FIELDPUT(fieldName, from.FIELDGET(fieldName));
     }
     table.FIELDPUT(QStringLiteral("P_NAME"), name + suffix);
-    if (!table.SAVERECORD()) {
+    if (!table.COMMIT()) { // the box below names the project and the reason
       // a record the table did not take is not left behind blank; the
       // other projects of the file still come
       const QString reason = table.lastError();

@@ -290,8 +290,9 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
   m_table->FIELDPUT(QStringLiteral("FIRSTWRITE"), QDate::currentDate());
   m_table->FIELDPUT(QStringLiteral("LASTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
   m_table->FIELDPUT(QStringLiteral("LASTWRITE"), QDate::currentDate());
-  if (!m_table->SAVERECORD()) {
-    // the record the table did not take is not left behind blank
+  if (!m_table->COMMIT()) {
+    // the record the table did not take is not left behind blank; the box
+    // below names the project and the reason
     const QString reason = m_table->lastError();
     m_table->CANCELAPPEND();
     return reportNotCreated(reason);
