@@ -33,6 +33,9 @@ inline const QString CLSID_CVFSSERV = QStringLiteral("{4764FE89-13CA-45AE-9BB8-B
 
 class CVFSSERV : public QObject, public PopupOwner {
   Q_OBJECT
+  // Reading POPUPVISIBLE is a request of its own (it is logged): a client's
+  // write is not followed by a read.
+  Q_CLASSINFO("PutAnswersNothing", "POPUPVISIBLE")
   Q_PROPERTY(QObject* APPLICATION READ APPLICATION)
   Q_PROPERTY(QObject* PARENT READ PARENT)
   Q_PROPERTY(QObject* APPLICATIONWINDOW READ APPLICATIONWINDOW)
