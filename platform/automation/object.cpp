@@ -298,18 +298,32 @@ Result createObject(const QString& progId, int startTimeoutMs, const QDBusConnec
   StartLock lock(busName);
   QHash<QString, qint64>& starting = startsInThisProcess();
   bool ours = false;
+  bool ended = false; // the server started by this process's own start
+  const auto endedWithoutName = [&] {
+    return Result::failure(Error::make(ErrorKind::ServerUnavailable,
+                                       QStringLiteral("Der Server %1 hat sich beendet, ohne sich zu melden (%2).")
+                                           .arg(progId, commandLine)));
+  };
+  // A server that ends before it takes its name will not come: no need to
+  // wait it out, only a moment more for one that started its real server
+  // and left.
+  const auto noteEnd = [&](qint64 pid) {
+    if (ended || !processEnded(pid)) return;
+    ended = true;
+    if (deadline.isForever() || deadline.remainingTime() > 500) deadline.setRemainingTime(500);
+  };
   serveUntil(deadline, [&] {
     if (running(connection, busName)) return true;
-    if (starting.contains(busName)) return processEnded(starting.value(busName));
+    if (starting.contains(busName)) {
+      noteEnd(starting.value(busName));
+      return false;
+    }
     ours = lock.tryAcquire();
     return ours;
   });
   if (running(connection, busName)) return bind(connection, busName);
   if (!ours) {
-    if (starting.contains(busName) && processEnded(starting.value(busName)))
-      return Result::failure(Error::make(ErrorKind::ServerUnavailable,
-                                         QStringLiteral("Der Server %1 hat sich beendet, ohne sich zu melden (%2).")
-                                             .arg(progId, commandLine)));
+    if (ended) return endedWithoutName();
     return Result::failure(Error::make(ErrorKind::ServerUnavailable,
                                        QStringLiteral("Der Server %1 wird gerade gestartet und hat sich nicht innerhalb "
                                                       "von %2 ms gemeldet.")
@@ -332,22 +346,13 @@ Result createObject(const QString& progId, int startTimeoutMs, const QDBusConnec
   starting.insert(busName, pid);
   const auto started = qScopeGuard([&] { starting.remove(busName); });
 
-  // Wait for the bus name, serving our own callers meanwhile. A server that
-  // ends before it takes its name will not come: no need to wait it out,
-  // only a moment more for one that started its real server and left.
-  bool ended = false;
+  // Wait for the bus name, serving our own callers meanwhile.
   serveUntil(deadline, [&] {
     if (running(connection, busName)) return true;
-    if (!ended && processEnded(pid)) {
-      ended = true;
-      if (deadline.isForever() || deadline.remainingTime() > 500) deadline.setRemainingTime(500);
-    }
+    noteEnd(pid);
     return false;
   });
-  if (ended && !running(connection, busName))
-    return Result::failure(Error::make(ErrorKind::ServerUnavailable,
-                                       QStringLiteral("Der Server %1 hat sich beendet, ohne sich zu melden (%2).")
-                                           .arg(progId, commandLine)));
+  if (ended && !running(connection, busName)) return endedWithoutName();
   if (!running(connection, busName))
     return Result::failure(Error::make(ErrorKind::ServerUnavailable,
                                        QStringLiteral("Der Server %1 hat sich nicht innerhalb von %2 ms gemeldet.")
