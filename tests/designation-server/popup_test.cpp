@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
@@ -458,6 +459,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawOnClosedTable,
                          ::testing::Values(ClosedTableCase{"TableOpenedAgain", "REOPEN", true},
                                            ClosedTableCase{"TableStaysClosed", "PING", false}),
                          [](const ::testing::TestParamInfo<ClosedTableCase>& info) { return std::string(info.param.name); });
+
+// A program that ends (QUIT) while "&Zeichnen" waits for a closed table
+// runs no more event loops: the command stops waiting instead of running
+// through the rest of its 15 s.
+TEST_F(PopupTest, DrawingStopsWaitingWhenTheProgramEnds) {
+  WEXPLFSTOP& p = open({{"0100000000", "0000000000", "Art", 0}, {"0101000000", "0100000000", "Wohnbau", 1}});
+  p.TreeView()->setCurrentItem(p.itemNamed(QStringLiteral("0101000000")));
+  table->CLOSE();
+  QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
+  QElapsedTimer clock;
+  clock.start();
+  p.ACADCMD();
+  // (A command that ran on has left a flood of timers behind: no loop then.)
+  ASSERT_LT(clock.elapsed(), 5000);
+  // The test's own waits need event loops again: a loop that starts and ends.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
 
 // The popup on the demo profile, as a planner sees it after SHOWPOPUP.
 TEST_F(PopupTest, PictureOfThePopupOnTheDemoProfile) {
