@@ -10,6 +10,10 @@
 //   other codes are the table server's and go to the data window.
 // A page reads the window's properties by name (NTOPO, the display flags,
 // BUSY, LCLOSING, SUPPORTPATH, LINETYPES, CURRENTTAB, ATABS).
+//
+// Only the page on display is attached to the table. Should the window
+// leave it detached, the page takes no input: its re-check disables every
+// control, so no edit or click of the user goes nowhere.
 #include <QVariant>
 
 #include "frame/shell/mytabcontrol.h"
@@ -22,14 +26,21 @@ public:
 
   void NOTIFY(int code, const QVariant& description = {}) override;
   // Sets the enabled state of the page's controls from the owner's
-  // properties and the record. A page without controls has nothing to set.
-  Q_INVOKABLE virtual void CHKCONTROLS() {}
+  // properties; without rules of its own every control is usable.
+  Q_INVOKABLE virtual void CHKCONTROLS() { EnableControls(); }
+  // Whether the page is the one on display (the owner's CURRENTTAB).
+  bool isCurrentPage() const;
 
 protected:
   // The owner's property `name` (an invalid value without an owner).
   QVariant ownerValue(const char* name) const;
+  bool ownerFlag(const char* name) const { return ownerValue(name).toBool(); }
+  int ownerKind() const { return ownerValue("NTOPO").toInt(); }
   bool ownerBusy() const { return ownerValue("BUSY").toBool(); }
   bool ownerClosing() const { return ownerValue("LCLOSING").toBool(); }
   // Lays out the page's form (dialog units) for the tab control.
   void prepareForm();
+  // CHKCONTROLS, then every control off while the page on display is
+  // detached from the table.
+  void checkControls();
 };
