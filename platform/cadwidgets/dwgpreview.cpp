@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QtEndian>
 
+#include "platform/cadwidgets/metafile.h"
+
 namespace cadwidgets {
 
 namespace {
@@ -118,6 +120,16 @@ QImage decodeBitmapEntry(const QByteArray& entry) {
 
 } // namespace
 
+QImage previewImage(const DwgPreviewInfo& info, QString* error) {
+  QImage image;
+  if (!info.bmp.isEmpty()) image = decodeBitmapEntry(info.bmp);
+  if (image.isNull() && !info.png.isEmpty()) image = QImage::fromData(info.png, "PNG");
+  // A metafile is drawn only when there is no picture of its own.
+  if (image.isNull() && info.bmp.isEmpty() && info.png.isEmpty()) return renderMetafile(info.wmf, error);
+  if (image.isNull()) *error = QStringLiteral("Die Voransicht der Zeichnung kann nicht angezeigt werden.");
+  return image;
+}
+
 QImage readDwgPreview(const QString& nativePath, QString* error) {
   QFile file(nativePath);
   if (nativePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -126,11 +138,7 @@ QImage readDwgPreview(const QString& nativePath, QString* error) {
   }
   DwgPreviewInfo info;
   if (!readDwgPreviewEntries(file, &info, error)) return {};
-  QImage image;
-  if (!info.bmp.isEmpty()) image = decodeBitmapEntry(info.bmp);
-  if (image.isNull() && !info.png.isEmpty()) image = QImage::fromData(info.png, "PNG");
-  if (image.isNull()) *error = QStringLiteral("Die Voransicht der Zeichnung kann nicht angezeigt werden.");
-  return image;
+  return previewImage(info, error);
 }
 
 QByteArray bitmapEntry(const QImage& image) {
@@ -169,6 +177,17 @@ QByteArray previewSection(const QByteArray& bmpEntry, quint32 at) {
   section.append(bmpEntry);
   section.append(kEnd);
   return section;
+}
+
+QByteArray drawingFile(const QByteArray& signature, const QByteArray& content, const QImage& preview) {
+  QByteArray bytes = signature.left(0x0C);
+  bytes.append(QByteArray(0x20 - bytes.size(), '\0'));
+  bytes[0x0C] = 1;
+  bytes.append(content);
+  const quint32 at = quint32(bytes.size());
+  qToLittleEndian(at, bytes.data() + kPreviewAddressOffset);
+  bytes.append(previewSection(bitmapEntry(preview), at));
+  return bytes;
 }
 
 } // namespace cadwidgets
