@@ -453,7 +453,7 @@ int main(int argc, char** argv) {
     draw(painter);
     painter.end();
     const QString path = work + QLatin1Char('/') + QString::fromLatin1(name);
-    if (!picture.convertToFormat(QImage::Format_Indexed8).save(path, "BMP")) {
+    if (!picture.save(path, "BMP")) {
       std::fprintf(stderr, "demosymbols: cannot write %s\n", qPrintable(path));
       return 1;
     }

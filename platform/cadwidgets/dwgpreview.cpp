@@ -150,9 +150,16 @@ QByteArray bitmapEntry(const QImage& image) {
     const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
     for (int x = 0; x < source.width() && colours.size() <= 256; ++x) colours.insert(line[x]);
   }
-  const QImage out = colours.size() <= 256
-                         ? source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
-                         : source.convertToFormat(QImage::Format_RGB888);
+  QImage out = colours.size() <= 256
+                   ? source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
+                   : source.convertToFormat(QImage::Format_RGB888);
+  // A full palette, as AutoCAD writes it: with fewer colours the writer
+  // would choose 1 or 4 bits, which some readers take amiss.
+  if (out.format() == QImage::Format_Indexed8) {
+    QList<QRgb> table = out.colorTable();
+    while (table.size() < 256) table.append(qRgb(0, 0, 0));
+    out.setColorTable(table);
+  }
   QByteArray file;
   QBuffer buffer(&file);
   buffer.open(QIODevice::WriteOnly);

@@ -125,8 +125,18 @@ TEST(DwgPreview, ReadsBackBitmapsAndPngsOfEveryPreviewRelease) {
   // AutoCAD writes 8-bit previews with a full palette and biClrUsed 0:
   // the pixels start behind 256 palette entries.
   const QByteArray bmpWithoutColourCount = fullPaletteEntry(picture);
-  ASSERT_LE(qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(bitmapEntry(picture).constData() + 14)), 8)
-      << "a picture of few colours is written with a palette";
+  // A picture of few colours is written as AutoCAD writes it: 8 bits and
+  // a palette of 256 entries, also with two colours only (which a writer
+  // left alone puts in 1 or 4 bits, read amiss by some readers).
+  QImage twoColours(60, 40, QImage::Format_RGB32);
+  twoColours.fill(Qt::black);
+  QPainter(&twoColours).fillRect(5, 5, 20, 10, Qt::white);
+  for (const QImage& few : {picture, twoColours}) {
+    const QByteArray entry = bitmapEntry(few);
+    EXPECT_EQ(qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(entry.constData() + 14)), 8);
+    const quint32 used = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(entry.constData() + 32));
+    EXPECT_TRUE(used == 0 || used == 256) << used;
+  }
 
   struct Case {
     const char* what;
@@ -136,6 +146,7 @@ TEST(DwgPreview, ReadsBackBitmapsAndPngsOfEveryPreviewRelease) {
   };
   const QList<Case> cases = {
       {"R13 bitmap, our writer", "AC1012", [&](quint32 at) { return previewSection(bitmapEntry(picture), at); }, picture},
+      {"two colours, our writer", "AC1015", [&](quint32 at) { return previewSection(bitmapEntry(twoColours), at); }, twoColours},
       {"R2000 bitmap", "AC1015", [&](quint32 at) { return previewSection(bitmapEntry(picture), at); }, picture},
       {"R2004 24-bit bitmap", "AC1018", [&](quint32 at) { return previewSection(bitmapEntry(colourful), at); }, colourful},
       {"bitmap without colour count", "AC1015", [&](quint32 at) { return sectionWith(2, bmpWithoutColourCount, at); }, picture},
