@@ -49,13 +49,17 @@ WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& folders)
 
   // Every drawing of every folder, a folder given twice listed twice; an
   // empty entry is no folder (it would list the root's drawings).
+  QList<std::pair<QString, Entry>> found; // by the upper-cased name
   for (const QString& folder : folders) {
     if (folder.trimmed().isEmpty()) continue;
-    for (const QVariantList& found : MyDir(MAKEABSOLUTEPATH(folder) + QStringLiteral("*.DWG")))
-      m_files.append({found.value(0).toString(), folder});
+    for (const QVariantList& file : MyDir(MAKEABSOLUTEPATH(folder) + QStringLiteral("*.DWG"))) {
+      const QString name = file.value(0).toString();
+      found.append({name.toUpper(), {name, folder}});
+    }
   }
-  std::stable_sort(m_files.begin(), m_files.end(),
-                   [](const Entry& a, const Entry& b) { return a.file.toUpper() < b.file.toUpper(); });
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  m_files.reserve(found.size());
+  for (const auto& [key, entry] : std::as_const(found)) m_files.append(entry);
 
   for (QWidget* hidden : {static_cast<QWidget*>(m_ui->FTVAL), static_cast<QWidget*>(m_ui->FTMAX)}) hidden->hide();
   for (QLabel* caption : {m_ui->FTDWG1, m_ui->FTDWG2, m_ui->FTDWG3, m_ui->FTDWG4, m_ui->FTDWG5, m_ui->FTDWG6,

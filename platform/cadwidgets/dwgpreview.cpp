@@ -44,8 +44,8 @@ bool readDwgPreviewEntries(QIODevice& device, DwgPreviewInfo* info, QString* err
     return false;
   };
   const qint64 size = device.size();
-  const auto readAt = [&device](qint64 at, qint64 length) {
-    return device.seek(at) ? device.read(length) : QByteArray();
+  const auto readAt = [&device, size](qint64 at, qint64 length) {
+    return at >= 0 && at <= size && device.seek(at) ? device.read(length) : QByteArray();
   };
   const QByteArray head = readAt(0, kPreviewAddressOffset + 4);
   const QByteArray version = head.left(6);
