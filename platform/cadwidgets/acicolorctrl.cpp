@@ -112,18 +112,22 @@ double AcadColorCtrl::unit() const {
   return std::max(4.0, std::min(width() / double(kColumns), height() / 16.4));
 }
 
-QRect AcadColorCtrl::swatchRect(int index) const {
+QRectF AcadColorCtrl::place(const QRectF& units) const {
+  // the palette centred across the control
   const double u = unit();
+  const double left = std::max(0.0, (width() - kColumns * u) / 2);
+  return QRectF(left + units.x() * u, units.y() * u, units.width() * u, units.height() * u);
+}
+
+QRect AcadColorCtrl::swatchRect(int index) const {
   for (const Swatch& s : layout())
-    if (s.index == index)
-      return QRectF(s.rect.x() * u, s.rect.y() * u, s.rect.width() * u, s.rect.height() * u).toAlignedRect();
+    if (s.index == index) return place(s.rect).toAlignedRect();
   return {};
 }
 
 int AcadColorCtrl::indexAt(const QPoint& point) const {
-  const double u = unit();
   for (const Swatch& s : layout())
-    if (QRectF(s.rect.x() * u, s.rect.y() * u, s.rect.width() * u, s.rect.height() * u).contains(point)) return s.index;
+    if (place(s.rect).contains(point)) return s.index;
   return -1;
 }
 
@@ -138,7 +142,7 @@ void AcadColorCtrl::paintEvent(QPaintEvent*) {
   small.setPixelSize(std::max(6, int(u * 0.9)));
   p.setFont(small);
   for (const Swatch& s : layout()) {
-    const QRectF r(s.rect.x() * u + 1, s.rect.y() * u + 1, s.rect.width() * u - 2, s.rect.height() * u - 2);
+    const QRectF r = place(s.rect).adjusted(1, 1, -1, -1);
     const QColor colour = aciColor(s.index);
     if (colour.isValid()) {
       p.fillRect(r, colour);

@@ -62,6 +62,8 @@ private:
   };
   QList<Swatch> layout() const;
   double unit() const;
+  // A rectangle in swatch units placed in the control.
+  QRectF place(const QRectF& units) const;
   void choose(int index);
 
   bool m_allowMeta = false;

@@ -328,3 +328,29 @@ TEST(PageMachinery, AHalfIsSwitchedWithEverythingInIt) {
   EXPECT_FALSE(edit->isEnabled());
   EXPECT_TRUE(page.AllControlsDisabled());
 }
+
+// While its owner is busy (building its pages, storing a record) a click
+// changes nothing: no flag, no field.
+TEST(AreaPage, AClickWhileTheOwnerIsBusyChangesNothing) {
+  MemoryDataSource table({{"MODE", DataSource::FieldType::Character},
+                          {"DARST_N_SW", DataSource::FieldType::Character},
+                          {"DARST_N_F", DataSource::FieldType::Character}});
+  table.addRecord({"HA_FL", "0", "0"});
+  table.GOTOP();
+  MyDataWindow owner(nullptr, &table);
+  owner.setProperty("NTOPO", 1);
+  owner.setProperty("LSWRS", false);
+  WDTAOBJVERWDARSTELLUNG page(&owner);
+  page.NOTIFY(3);
+  owner.setProperty("BUSY", true);
+  page.ui()->RDBSWRS->click();
+  page.ui()->CHKNEUTRAL_F->click();
+  EXPECT_EQ(table.FIELDGET(1).toString(), "HA_FL");
+  EXPECT_EQ(table.FIELDGET(3).toString(), "0");
+  EXPECT_FALSE(owner.property("LSWRS").toBool());
+  EXPECT_FALSE(table.isChanged());
+  owner.setProperty("BUSY", false);
+  page.ui()->RDBSWRS->click();
+  EXPECT_EQ(table.FIELDGET(1).toString(), "RS_FL");
+  EXPECT_TRUE(owner.property("LSWRS").toBool());
+}

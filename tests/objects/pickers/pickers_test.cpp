@@ -362,3 +362,29 @@ TEST(BlockFiles, FindFileInPathTakesTheFirstFolderThatHoldsTheDrawing) {
 }
 
 } // namespace
+
+// The colour dialog and the block chooser on the demo's blocks, as a planner
+// sees them; written only when asked to (run under Xvfb).
+TEST(Pictures, OfTheColourDialogAndTheBlockChooser) {
+  const QString out = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "CIVITECT_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(QDir().mkpath(out));
+  {
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGACADCLRWAHL>([&](WDLGACADCLRWAHL* d) {
+      EXPECT_TRUE(testsupport::waitForExposed(d, QStringLiteral("the colour dialog")));
+      EXPECT_TRUE(d->grab().save(out + "/farbauswahl.png"));
+      d->PBOK();
+    }));
+    EXPECT_EQ(GETACADCOLOR(34, nullptr, true, false), 34);
+  }
+  WDLGDWGCHOICE chooser(nullptr, {winpath::toWindows(QStringLiteral(CIVITECT_DEMO_SYMBOLS_DIR))});
+  testsupport::ModalAnswerer answerer(testsupport::answerThis(&chooser, [&] {
+    EXPECT_TRUE(testsupport::waitForExposed(&chooser, QStringLiteral("the block chooser")));
+    chooser.form()->VSCDWG->setValue(4);
+    chooser.OCXDWGCLICK(5);
+    EXPECT_TRUE(chooser.grab().save(out + "/blockwahl.png"));
+    chooser.PBOK();
+  }));
+  chooser.SHOW();
+  EXPECT_FALSE(chooser.DWG().isEmpty());
+}
