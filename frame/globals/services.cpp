@@ -51,10 +51,9 @@ bool REGISTEROCX(const QString& fileName) {
   return false;
 }
 
-cadwidgets::DwgThumbnail* CREATEDWGTHUMBNAIL(QWidget* container, QWidget* owner, bool* retried) {
+cadwidgets::DwgThumbnail* CREATEDWGTHUMBNAIL(QWidget* container, QWidget* owner) {
   const QString progId = QStringLiteral("AutoCAD.DWGThumbnailCTRL.1");
   auto* control = qobject_cast<cadwidgets::DwgThumbnail*>(cadwidgets::createControl(progId, container));
-  if (retried) *retried = !control;
   if (control) return control;
   REGISTEROCX(gcDBKPath + QStringLiteral("dwgthumbnail.ocx"));
   control = qobject_cast<cadwidgets::DwgThumbnail*>(cadwidgets::createControl(progId, container));

@@ -23,12 +23,11 @@ bool REGISTEROCX(const QString& fileName);
 // The DWG thumbnail control created in `container`. When it cannot be
 // created, REGISTEROCX of the work folder's "dwgthumbnail.ocx" and a second
 // try; when that fails too, the warning "DWG-Voransicht - Systemfehler"
-// over `owner` and null. `retried` (when given) says whether the first try
-// failed.
+// over `owner` and null.
 namespace cadwidgets {
 class DwgThumbnail;
 }
-cadwidgets::DwgThumbnail* CREATEDWGTHUMBNAIL(QWidget* container, QWidget* owner, bool* retried = nullptr);
+cadwidgets::DwgThumbnail* CREATEDWGTHUMBNAIL(QWidget* container, QWidget* owner);
 
 // Asks for the Topobase password; returns what was entered.
 QString GETTBPASSWORT();

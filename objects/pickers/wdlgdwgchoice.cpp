@@ -13,6 +13,7 @@
 #include "frame/globals/services.h"
 #include "lib/kv_class/mylistview.h"
 #include "lib/kv_std/mydir.h"
+#include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
 #include "ui_WDLGDWGCHOICE_VO.h"
 
@@ -75,12 +76,14 @@ WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& folders)
   m_ui->VSCDWG->setValue(1);
   m_syncing = false;
 
-  // The thumbnails; without the control the dialog ends with no choice.
-  bool retried = false;
+  // The thumbnails; without the control (the first, tried twice) the
+  // dialog ends with no choice.
   for (QWidget* container : {m_ui->OCXDWG1, m_ui->OCXDWG2, m_ui->OCXDWG3, m_ui->OCXDWG4, m_ui->OCXDWG5,
                              m_ui->OCXDWG6, m_ui->OCXDWG7, m_ui->OCXDWG8, m_ui->OCXDWG9}) {
-    cadwidgets::DwgThumbnail* control = m_thumbnails.isEmpty() ? CREATEDWGTHUMBNAIL(container, this, &retried)
-                                                               : CREATEDWGTHUMBNAIL(container, this);
+    auto* control = m_thumbnails.isEmpty()
+                        ? CREATEDWGTHUMBNAIL(container, this)
+                        : qobject_cast<cadwidgets::DwgThumbnail*>(
+                              cadwidgets::createControl(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), container));
     if (m_thumbnails.isEmpty() && !control) {
       m_endedWhileBuilt = true;
       m_cdwg.clear();

@@ -23,21 +23,31 @@ quint32 dword(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quin
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
 constexpr int kMaxSide = 1024;
 
-// Whether the records of `wmf` lie within it and end with the closing
-// record (function 0).
-bool wellFormed(const QByteArray& wmf) {
+// Checks that the records of `wmf` lie within it and end with the closing
+// record (function 0), then sets the header's sizes (the metafile's size and
+// its largest record, in words) to what the records are: libwmf allocates by
+// them, and a damaged header must not make it ask for gigabytes.
+bool checkRecords(QByteArray& wmf) {
   qsizetype at = 0;
   if (wmf.size() >= 22 && dword(wmf, 0) == kPlaceableKey) at = 22;
   if (wmf.size() < at + 18) return false;
+  const qsizetype header = at;
   const quint16 type = word(wmf, at), headerWords = word(wmf, at + 2), version = word(wmf, at + 4);
   if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300)) return false;
   at += 18;
+  quint32 largest = 0;
   while (at + 6 <= wmf.size()) {
     const quint32 words = dword(wmf, at);
     const quint16 function = word(wmf, at + 4);
     if (words < 3 || qint64(words) * 2 > wmf.size() - at) return false;
-    if (function == 0) return true;
+    largest = std::max(largest, words);
     at += qsizetype(words) * 2;
+    if (function == 0) {
+      wmf.truncate(at);
+      qToLittleEndian(quint32((at - header) / 2), wmf.data() + header + 6);
+      qToLittleEndian(largest, wmf.data() + header + 12);
+      return true;
+    }
   }
   return false;
 }
@@ -80,7 +90,8 @@ QImage renderMetafile(const QByteArray& wmf, QString* error) {
     *error = QString::fromUtf8(text);
     return QImage();
   };
-  if (!wellFormed(wmf)) return fail("Die Voransicht der Zeichnung ist beschädigt.");
+  QByteArray data = wmf;
+  if (!checkRecords(data)) return fail("Die Voransicht der Zeichnung ist beschädigt.");
   const Fonts& f = fonts();
   if (!f.found()) return fail("Für die Voransicht der Zeichnung fehlt eine Schrift.");
 
@@ -106,7 +117,6 @@ QImage renderMetafile(const QByteArray& wmf, QString* error) {
   char* png = nullptr;
   size_t pngSize = 0;
   FILE* sink = open_memstream(&png, &pngSize);
-  QByteArray data = wmf;
   wmfD_Rect box{};
   unsigned int width = 0, height = 0;
   wmf_error_t result = wmf_mem_open(api, reinterpret_cast<unsigned char*>(data.data()), long(data.size()));

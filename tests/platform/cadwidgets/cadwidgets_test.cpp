@@ -286,6 +286,15 @@ TEST(DwgPreview, DrawsAPreviewThatIsAMetafileOnly) {
     EXPECT_EQ(at(0.9, 0.1), qRgb(255, 255, 255)) << placeable;
     EXPECT_EQ(at(0.5, 0.2), qRgb(0, 0, 255)) << "the frame, " << placeable;
   }
+  // A header that claims sizes the records do not have (libwmf allocates
+  // by them) is set right before the metafile is drawn.
+  QByteArray lying = testwmf::sampleMetafile();
+  qToLittleEndian(quint32(0x40400101), lying.data() + 12); // the largest record
+  qToLittleEndian(quint32(0x7FFFFFFF), lying.data() + 6);  // the size
+  const QString lyingFile = writeFile(QStringLiteral("L.DWG"), drawingWith("AC1015", [&](quint32 at) { return sectionWith(3, lying, at); }));
+  QString lyingError;
+  EXPECT_FALSE(readDwgPreview(lyingFile, &lyingError).isNull()) << lyingError.toStdString();
+
   // A bitmap beside the metafile is what is shown.
   const QString both = writeFile(QStringLiteral("B.DWG"), drawingWith("AC1015", [](quint32 at) {
     return sectionWithEntries({{3, testwmf::sampleMetafile()}, {2, bitmapEntry(samplePicture())}}, at);
