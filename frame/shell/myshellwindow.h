@@ -140,8 +140,9 @@ public:
   QString supportNotes() const;
   static QString supportMailLink();
   // Open and recent projects (openprojects.cpp). The project window comes
-  // from a factory the project window's library installs: it is built with
-  // the shell, the search key, the tab and the file, and answers
+  // from a factory the project window's library installs: it makes sure of
+  // the project's drawing table, builds the window with the shell, the
+  // search key, the tab and the file, and the window answers
   // FINDPROJECT(key) with the project's name (empty when not found).
   using ProjectWindowFactory =
       std::function<QWidget*(MYSHELLWINDOW* shell, const QString& key, const QString& tab, const QString& file)>;
@@ -225,6 +226,10 @@ public:
   // How AUTOCADANZEIGEN brings AutoCAD to the front (the AutoCAD
   // connection installs it).
   void setAcadShow(std::function<void()> show) { m_acadShow = std::move(show); }
+  // How the close query ends AutoCAD, asking in front of `shell` when
+  // configured (the AutoCAD connection's ACADEND, installed by the start-up);
+  // without one the close query leaves AutoCAD alone.
+  void setAcadEnd(std::function<void(QWidget* shell)> end) { m_acadEnd = std::move(end); }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -250,6 +255,7 @@ private:
   QString m_activeDocumentName;
   QMap<QString, QLabel*> m_statusItems;
   std::function<void()> m_acadShow;
+  std::function<void(QWidget*)> m_acadEnd;
 };
 
 // The window over one DBF table with the record menu and tool bar.

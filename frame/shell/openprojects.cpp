@@ -22,7 +22,6 @@
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
-#include "project/database/pm_db.h"
 
 namespace {
 
@@ -74,7 +73,6 @@ void MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& t
     }
     window->setFocus();
   } else if (factory()) {
-    CHKZEICHNUNGSDB();
     QWidget* window = factory()(this, key, tab, file);
     QVariant found;
     if (window) ui::invokeMethod(window, QStringLiteral("FINDPROJECT"), {key}, &found);

@@ -8,6 +8,7 @@
 // 3. The geometry is saved unless switched off.
 // 4. AutoCAD, when one runs, is ended (asking first when configured: No
 //    only makes it visible); an error there is reported and the end goes on.
+//    The AutoCAD connection does it (ACADEND), installed by the start-up.
 //    From here on errors are handed on silently (ENDERROR).
 // 5. The planning-designation server is told to quit.
 // 6. The globals are torn down.
@@ -18,9 +19,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "acad/acadcalls.h"
-#include "acad/acadglobals.h"
-#include "acad/acadguard.h"
 #include "frame/globals/errorblock.h"
 #include "frame/globals/globals.h"
 #include "frame/reorg/reorg.h"
@@ -35,42 +33,6 @@ namespace {
 // The handler in force from the AutoCAD step on: an error goes to the
 // recovery of the step that is running, silently.
 bool ENDERROR(const ApplicationError&) { return true; }
-
-// What an error in the AutoCAD step says.
-QString descriptionOf(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const AcadError& e) {
-    return e.error.description;
-  } catch (const std::exception& e) {
-    return QString::fromLocal8Bit(e.what());
-  } catch (...) {
-    return QStringLiteral("Unbekannter Fehler");
-  }
-}
-
-void endAutocad(QWidget* shell) {
-  const int ask = RegistryReadInt(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("Allgemein-ACADEnde_Bestätigen"));
-  const QString question = QStringLiteral("Soll ich auch ") + GETACADVERSION() + QStringLiteral(" beenden?");
-  ERRORBLOCK(&ENDERROR);
-  try {
-    if (!CHKOLEOPEN()) return;
-    const bool end = ask == 0 || ui::yesNoBox(shell, QStringLiteral("Programmende"), question,
-                                              ui::BoxIcon::Question, ui::IDNO) == ui::IDYES;
-    if (end) {
-      ACADUNLOADARX({QStringLiteral("ostrilux"), QStringLiteral("dazizove")});
-      ACADSHOW();
-      ACADCOMMAND(QStringLiteral("QUIT"));
-    } else {
-      ACADSETPROP(QStringLiteral("VISIBLE"), true);
-    }
-  } catch (...) {
-    ui::warningBox(shell, QStringLiteral("AutoCAD Map"),
-                   QStringLiteral("AutoCAD Map reagiert nicht auf Befehle!\r\n(") + descriptionOf(std::current_exception()) +
-                       QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet\r\n"
-                                      "und drücken Sie dann 'OK'"));
-  }
-}
 
 void endDesignationServer() {
   automation::Result bound = automation::getActiveObject(QStringLiteral("CVFSServ.Application"));
@@ -114,7 +76,8 @@ bool MYSHELLWINDOW::QUERYCLOSE() {
     RegistryWrite(HKEY_CURRENT_USER, key, QStringLiteral("Hoehe"), std::max(height(), 480));
   }
 
-  endAutocad(this);
+  ERRORBLOCK(&ENDERROR);
+  if (m_acadEnd) m_acadEnd(this);
   // An error from here on ends only the step it comes from; the end goes on.
   try {
     endDesignationServer();

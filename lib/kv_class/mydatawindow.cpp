@@ -284,9 +284,12 @@ void MyDataWindow::loadControl(QWidget* w, int pos) {
       while (text.endsWith(QLatin1Char(' '))) text.chop(1);
     if (e->text() != text) e->setText(text);
   } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
-    if (p->toPlainText() != value.toString()) p->setPlainText(value.toString());
+    // A memo's lines end in CR LF; the edit has them as lines.
+    const QString lines = value.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (p->toPlainText() != lines) p->setPlainText(lines);
   } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
-    if (t->toPlainText() != value.toString()) t->setPlainText(value.toString());
+    const QString lines = value.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (t->toPlainText() != lines) t->setPlainText(lines);
   } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
     c->setChecked(value.typeId() == QMetaType::Bool ? value.toBool() : value.toString().trimmed() == QLatin1String("1"));
   } else if (auto* g = qobject_cast<ui::RadioGroup*>(w)) {

@@ -85,3 +85,22 @@ void dbBufferedServer::beforeMove() {
 void dbBufferedServer::beforeClose() {
   if (CHANGED() || m_appendPending) COMMIT();
 }
+
+bool dbBufferedServer::CANCELAPPEND() {
+  if (!m_appendPending || !m_table) return false;
+  m_buffer.clear();
+  const bool deleted = guarded([&] {
+    xbase::Table& t = *m_table;
+    t.blankRecord();
+    t.deleteRecord();
+    t.commit();
+    return true;
+  });
+  guarded([&] {
+    m_table->unlockRecord(m_table->recNo());
+    return true;
+  });
+  m_appendPending = false;
+  if (deleted) NOTIFY(NOTIFYDELETE);
+  return deleted;
+}

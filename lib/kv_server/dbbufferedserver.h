@@ -38,6 +38,12 @@ public:
   bool CHANGED() const { return !m_buffer.isEmpty(); }
   bool isChanged() const override { return CHANGED(); }
   bool APPENDPENDING() const { return m_appendPending; }
+  // Takes back the record appended since APPEND when it is not to be kept
+  // (its COMMIT failed): the buffer goes, the record is blanked and marked
+  // deleted, so no list shows it (a shared table is never cut short: another
+  // workstation may have appended after it), and its lock is released.
+  // False when no appended record is pending or the mark could not be written.
+  bool CANCELAPPEND();
   // Drops the buffer and shows the stored record again.
   void REFRESH() override;
 

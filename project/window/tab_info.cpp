@@ -137,7 +137,7 @@ void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>
     SERVER()->FIELDPUT(field, changed);
   }
   // Saved at once, without the warning and without the stamp.
-  SERVER()->SAVERECORD();
+  saveRecord();
   refreshControls();
   if (!left.isEmpty())
     ui::infoBox(this, caption,
@@ -185,6 +185,13 @@ void TAB_INFO::CHANGEDATETIMEUSER() {
   SERVER()->FIELDPUT(QStringLiteral("BEARB_NAME"), GetWinUser().left(20));
 }
 
+bool TAB_INFO::saveRecord() {
+  if (!SERVER()->SAVERECORD()) return false;
+  // The project explorer shows the project as stored: its name, its time.
+  if (auto* shell = qobject_cast<MYSHELLWINDOW*>(window())) shell->setPROJEKTCHANGED(true);
+  return true;
+}
+
 bool TAB_INFO::nameAcceptable() {
   const QString name = SERVER()->FieldGetTrim(QStringLiteral("P_NAME"));
   if (name.trimmed().isEmpty()) {
@@ -229,7 +236,7 @@ void TAB_INFO::PB_CHANGE() {
   // A refused name or a refused lock keeps the edits and the button.
   if (!nameAcceptable()) return;
   CHANGEDATETIMEUSER();
-  if (!SERVER()->SAVERECORD()) {
+  if (!saveRecord()) {
     refreshControls();
     return;
   }
@@ -248,7 +255,7 @@ void TAB_INFO::PB_CHANGEINFO() {
   if (!SERVER()) return;
   if (!nameAcceptable()) return;
   CHANGEDATETIMEUSER();
-  const bool saved = SERVER()->SAVERECORD();
+  const bool saved = saveRecord();
   refreshControls();
   if (saved) m_ui->PB_CHANGEINFO->setEnabled(false);
 }

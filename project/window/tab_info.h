@@ -106,6 +106,9 @@ private:
   // Whether the name in the buffer may be saved: not empty, and no other
   // project's name as opening compares names. Warns when not.
   bool nameAcceptable();
+  // Writes the record; once it is stored the shell's PROJEKTCHANGED tells
+  // the project explorer to show it anew.
+  bool saveRecord();
   // The buttons' picture from DIRSEL.BMP of the work folder.
   void applyButtonPictures();
 

@@ -17,6 +17,7 @@
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/dispatch.h"
+#include "project/database/pm_db.h"
 #include "project/window/pm_tab.h"
 #include "project/window/tab_info.h"
 #include "project/window/tab_zeichn.h"
@@ -196,6 +197,7 @@ void WDTAPM::activated() {
 void registerProjectWindow() {
   MYSHELLWINDOW::setProjectWindowFactory(
       [](MYSHELLWINDOW* shell, const QString& key, const QString& tab, const QString& file) -> QWidget* {
+        CHKZEICHNUNGSDB(); // the drawing table the window shows
         return new WDTAPM(shell, key, tab, file);
       });
 }

@@ -13,7 +13,7 @@ import sys
 import dbfread
 import dbus
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "frame", "application"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 from korvalis_client import ERROR_PREFIX, create_object, expect, quit_server  # noqa: E402
 
 

@@ -12,7 +12,7 @@ import sys
 
 import dbus
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "frame", "application"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app"))
 from korvalis_client import create_object, expect, quit_server  # noqa: E402
 
 

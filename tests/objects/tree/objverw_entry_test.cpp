@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <sys/stat.h>
 
-#include "frame/application/krv2000.h"
+#include "app/krv2000.h"
 #include "frame/globals/globals.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/wdlgeingabe.h"

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -265,12 +266,34 @@ TEST_F(InfoPage, TheDescriptionSavesWithThePendingNameAndTheStamp) {
   ui->INFO->setFocus();
   ui->INFO->insertPlainText(QStringLiteral("Hafenerweiterung"));
   ui::MessageBoxRecorder boxes;
+  shell->setPROJEKTCHANGED(false);
   page->PB_CHANGEINFO();
   EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_TRUE(shell->PROJEKTCHANGED()) << "the explorer shows the project anew";
   EXPECT_EQ(stored(QStringLiteral("Nordhafen"), "INFO"), QStringLiteral("Hafenerweiterung"));
   PM_DB table;
   table.SETORDER(1);
   ASSERT_TRUE(table.SEEKEXACT(QStringLiteral("NORDHAFEN")));
   EXPECT_EQ(table.FIELDGET(QStringLiteral("LASTWRITE")).toDate(), QDate::currentDate());
   EXPECT_FALSE(ui->PB_CHANGEINFO->isEnabled());
+}
+
+// Typed lines are stored with CR LF, as the CAD side and the other programs
+// on the shared folder read memos, and shown again as lines.
+TEST_F(InfoPage, TypedLinesAreStoredEndingInCrLfAndShownAsLines) {
+  ui->INFO->setFocus();
+  ui->INFO->selectAll();
+  ui->INFO->insertPlainText(QStringLiteral("Erste Zeile\nZweite Zeile"));
+  page->PB_CHANGEINFO();
+  QProcess dbfread;
+  dbfread.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys,dbfread\n"
+                                "for r in dbfread.DBF(sys.argv[1],encoding='cp1252'):\n"
+                                "  if r['P_NAME'].strip()=='Nord': sys.stdout.write(r['INFO'])\n"),
+                 winpath::toNative(gcDBKPath + QStringLiteral("PROJEKTE.DBF"))});
+  ASSERT_TRUE(testsupport::waitForEnd(dbfread, QStringLiteral("python3-dbfread")));
+  EXPECT_EQ(dbfread.readAllStandardOutput(), "Erste Zeile\r\nZweite Zeile") << dbfread.readAllStandardError().toStdString();
+  EXPECT_EQ(ui->INFO->toPlainText(), QStringLiteral("Erste Zeile\nZweite Zeile"));
+  EXPECT_FALSE(ui->PB_CHANGEINFO->isEnabled()) << "showing the stored lines is no edit";
 }

@@ -1,4 +1,4 @@
-#include "frame/application/krv2000.h"
+#include "app/krv2000.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "frame/application/krv2000.h"
+#include "app/krv2000.h"
 #include "platform/automation/automation.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/messagebox.h"

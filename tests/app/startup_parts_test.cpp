@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "frame/application/startup.h"
+#include "app/startup.h"
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
 #include "frame/shell/shellmenu.h"

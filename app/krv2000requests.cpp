@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 
 #include "frame/about/wdtainfo.h"
-#include "frame/application/krv2000.h"
-#include "frame/application/mycomdbserver.h"
+#include "app/krv2000.h"
+#include "app/mycomdbserver.h"
 #include "frame/globals/globals.h"
 #include "frame/globals/services.h"
 #include "frame/help/lawtext.h"

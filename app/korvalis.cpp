@@ -1,6 +1,6 @@
 // The main program korvalis: the application object KRV2000 and its event loop.
-#include "frame/application/errorhandler.h"
-#include "frame/application/krv2000.h"
+#include "app/errorhandler.h"
+#include "app/krv2000.h"
 #include "platform/automation/server.h"
 #include "platform/ui/messagebox.h"
 

@@ -1,4 +1,4 @@
-#include "frame/application/errorhandler.h"
+#include "app/errorhandler.h"
 
 #include "acad/acadguard.h"
 #include "frame/globals/globals.h"

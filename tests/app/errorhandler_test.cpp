@@ -7,12 +7,12 @@
 #include "platform/cadwidgets/dwgthumbnail.h"
 
 #include "acad/acadguard.h"
-#include "frame/application/errorhandler.h"
+#include "app/errorhandler.h"
 #include "lib/kv_class/globalstore.h"
 #include "platform/automation/dispatcher.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/error.h"
-#include "tests/frame/application/errorhandler_test.h"
+#include "tests/app/errorhandler_test.h"
 
 namespace {
 

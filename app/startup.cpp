@@ -3,7 +3,7 @@
 // with its progress texts, globals and registry defaults, the table checks,
 // AutoCAD, the shell's geometry, status bar and menu, the project table, and
 // the event loop.
-#include "frame/application/startup.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,8 +12,11 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "acad/acadend.h"
 #include "acad/acadglobals.h"
 #include "acad/acadstart.h"
+#include "app/errorhandler.h"
+#include "app/krv2000.h"
 #include "balance/flbilindex.h"
 #include "objects/designations/wdtafestsetz.h"
 #include "objects/profiles/profileupgrade.h"
@@ -22,8 +25,6 @@
 #include "objects/tree/wdtaobjverw.h"
 #include "objects/windowcommands/objverwcommands.h"
 #include "frame/about/getversion.h"
-#include "frame/application/errorhandler.h"
-#include "frame/application/krv2000.h"
 #include "frame/globals/globals.h"
 #include "frame/globals/language.h"
 #include "frame/reorg/reorg.h"
@@ -93,7 +94,8 @@ KRV2000* KRV2000::START() {
   LOADLANGUAGE();
 
   // 5. The shell window (shown only at the end); it builds project windows
-  // and opens the settings dialog of the settings library by its class name.
+  // and opens the settings dialog of the settings library by its class name,
+  // and its close query ends AutoCAD through the AutoCAD connection.
   registerProjectWindow();
   registerProjectExplorer();
   registerProjectDialogs();
@@ -104,6 +106,7 @@ KRV2000* KRV2000::START() {
   registerProfileWindows();
   registerDesignationsWindow();
   auto* shell = new MYSHELLWINDOW(this);
+  shell->setAcadEnd(&ACADEND);
   setApplicationWindow(shell);
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));
   SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue<QObject*>(shell->statusBar()));
