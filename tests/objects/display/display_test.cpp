@@ -9,6 +9,7 @@
 #include "frame/globals/errorblock.h"
 #include "objects/display/displaypages.h"
 #include "objects/display/myfixedbitmap.h"
+#include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgpreview.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
 #include "platform/winpath/winpath.h"
@@ -255,6 +256,7 @@ public:
   using OBJVERWTABPAGE::chooseBlock;
   using OBJVERWTABPAGE::showBlockPreview;
   using OBJVERWTABPAGE::switchHalf;
+  using OBJVERWTABPAGE::embedControl;
 };
 
 QByteArray drawing() {
@@ -327,6 +329,20 @@ TEST(PageMachinery, AHalfIsSwitchedWithEverythingInIt) {
   EXPECT_FALSE(half->isEnabled());
   EXPECT_FALSE(edit->isEnabled());
   EXPECT_TRUE(page.AllControlsDisabled());
+}
+
+TEST(PageMachinery, AControlIsEmbeddedByProgIdUnlessItIsWithdrawn) {
+  MyDataWindow owner;
+  BlockPage page(&owner);
+  (new QWidget(page.form()))->setObjectName("OCXPREVIEW");
+  const QString progId = QStringLiteral("AutoCAD.DWGThumbnailCTRL.1");
+  QWidget* control = page.embedControl("OCXPREVIEW", progId);
+  ASSERT_TRUE(qobject_cast<cadwidgets::DwgThumbnail*>(control));
+  EXPECT_EQ(control->parentWidget()->objectName(), "OCXPREVIEW");
+  EXPECT_EQ(page.embedControl("FEHLT", progId), nullptr) << "no such container";
+  cadwidgets::setControlMissing(progId, true);
+  EXPECT_EQ(page.embedControl("OCXPREVIEW", progId), nullptr);
+  cadwidgets::setControlMissing(progId, false);
 }
 
 // While its owner is busy (building its pages, storing a record) a click
