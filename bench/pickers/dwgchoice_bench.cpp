@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "bench/support/smoke.h"
 #include "objects/pickers/wdlgdwgchoice.h"
 #include "platform/cadwidgets/dwgpreview.h"
 #include "platform/winpath/winpath.h"
@@ -69,13 +70,15 @@ int main(int argc, char** argv) {
   QTemporaryDir home, support;
   qputenv("CIVITECT_HOME", home.path().toUtf8());
   g_folder = support.path();
-  // 5,000 block drawings with a preview each, as the demo's are
+  // 5,000 block drawings with a preview each, as the demo's are (50 in a
+  // smoke run)
   QImage picture(180, 108, QImage::Format_RGB32);
   picture.fill(Qt::black);
   QPainter(&picture).drawEllipse(QPointF(90, 54), 40, 40);
   const QByteArray drawing = cadwidgets::drawingFile("AC1015", {}, picture);
-  for (int i = 0; i < 5000; ++i) {
-    QFile out(QStringLiteral("%1/Block%2.dwg").arg(g_folder).arg((i * 7919) % 5000, 4, 10, QLatin1Char('0')));
+  const int count = benchsupport::sized(5000, 50);
+  for (int i = 0; i < count; ++i) {
+    QFile out(QStringLiteral("%1/Block%2.dwg").arg(g_folder).arg((i * 7919) % count, 4, 10, QLatin1Char('0')));
     if (!out.open(QIODevice::WriteOnly) || out.write(drawing) != drawing.size()) {
       std::fprintf(stderr, "dwgchoice_bench: cannot write %s\n", qPrintable(out.fileName()));
       return 2;
