@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
@@ -473,19 +475,43 @@ void MyDataWindow::ENDWINDOW() {
   else close();
 }
 
+namespace {
+
+// Whether the children of `w` are controls of the form in their own right:
+// a group box and a plain container hold controls; a composite control
+// (a combo box and its edit, a list and its scroll bars) is one control.
+bool holdsControls(const QWidget* w) {
+  const QMetaObject* m = w->metaObject();
+  return qobject_cast<const QGroupBox*>(w) || m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject;
+}
+
+void collectControls(QWidget* parent, QList<QWidget*>& out) {
+  for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isWindow()) continue;
+    out << w;
+    if (holdsControls(w)) collectControls(w, out);
+  }
+}
+
+} // namespace
+
+QList<QWidget*> MyDataWindow::controls() const {
+  QList<QWidget*> out;
+  collectControls(m_form, out);
+  return out;
+}
+
 void MyDataWindow::EnableControls() {
-  for (QWidget* w : m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(true);
+  for (QWidget* w : controls()) w->setEnabled(true);
 }
 
 void MyDataWindow::DisableControls() {
-  for (QWidget* w : m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(false);
+  for (QWidget* w : controls()) w->setEnabled(false);
 }
 
 bool MyDataWindow::AllControlsDisabled() const {
-  const auto children = m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  for (QWidget* w : children)
-    if (w->isEnabled()) return false;
-  return true;
+  const QList<QWidget*> all = controls();
+  return std::none_of(all.begin(), all.end(), [](const QWidget* w) { return w->isEnabled(); });
 }
 
 void MyDataWindow::REGISTERDYNCONTROL(QWidget* control, DynLayout how) {

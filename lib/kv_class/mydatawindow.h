@@ -79,6 +79,9 @@ public:
   Q_INVOKABLE virtual void NOTIFY(int code, const QVariant& description = {});
 
   // Every control of the form usable or unusable; whether all are disabled.
+  // The controls are the form's widgets at any depth: group boxes and plain
+  // containers are walked into, a composite control counts as one.
+  QList<QWidget*> controls() const;
   Q_INVOKABLE void EnableControls();
   Q_INVOKABLE void DisableControls();
   Q_INVOKABLE bool AllControlsDisabled() const;
