@@ -33,4 +33,10 @@ QString dataDir() {
                 QStringLiteral("/civitect"));
 }
 
+QString documentsDir() {
+  const QString env = fromEnv("documents");
+  if (!env.isEmpty()) return env;
+  return ensure(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
 } // namespace home

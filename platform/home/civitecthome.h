@@ -11,5 +11,9 @@ namespace home {
 QString configDir();
 // Per-user stores (recent lists, caches, the demo installation by default).
 QString dataDir();
+// The user's documents: where the program puts files it makes for the user
+// (the workbooks of a balance). $CIVITECT_HOME/documents, else the
+// desktop's documents folder. Created on first use.
+QString documentsDir();
 
 } // namespace home
