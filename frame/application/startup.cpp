@@ -15,6 +15,8 @@
 #include "acad/acadglobals.h"
 #include "acad/acadstart.h"
 #include "balance/flbilindex.h"
+#include "balance/objectlist/wexplobjtop.h"
+#include "balance/window/wdtaflbil.h"
 #include "objects/designations/wdtafestsetz.h"
 #include "objects/profiles/profileupgrade.h"
 #include "objects/profiles/wdtaobjektprofil.h"
@@ -103,6 +105,8 @@ KRV2000* KRV2000::START() {
   settings::registerSettingsDialog();
   registerProfileWindows();
   registerDesignationsWindow();
+  registerBalanceWindow();
+  registerObjectList();
   auto* shell = new MYSHELLWINDOW(this);
   setApplicationWindow(shell);
   shell->setWindowTitle(QStringLiteral("Civitect Manager"));
