@@ -613,6 +613,9 @@ TEST_F(BalanceWindow, PicturesOfEachPage) {
   writeTable("LI_", "PLAN", {{"0308000000", "Baugrenze", 184.3, "3B1", 1}, {"1612000000", "Hecke", 96.5, "3B2", 2}});
   writeTable("ME_", "PLAN", {{"1601000000", "Laubbaum", 1, "4C1", 2, {0, 4, 0}},
                              {"0301000000", "Offene Bauweise", 1, "4C2", 1, {0, 0, 0}, "Einzelhaus", 2}}, 0);
+  const QString program = root + QStringLiteral("/PRG/calc");
+  testsupport::writeFile(program, "#!/bin/sh\n");
+  ASSERT_TRUE(automation::writeClassKeys(spreadsheet::registrationKeys(program)).ok);
   WDTAFLBIL* window = open("PLAN");
   window->SHOW();
   ASSERT_TRUE(testsupport::waitForExposed(window, "the balance window"));
