@@ -7,6 +7,7 @@
 #include "lib/kv_server/myserver.h"
 #include "platform/automation/automation.h"
 #include "platform/registry/registry.h"
+#include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 
@@ -42,7 +43,7 @@ KRV2000::KRV2000(const QStringList& commandLine, QObject* parent) : QObject(pare
       qWarning().noquote() << "Korvalis2000.Application ist über den D-Bus nicht erreichbar:" << m_component->errorString();
     if (m_component->isInteractive()) m_component->lock();
   }
-  m_balanceWindowOpen = false;
+  glFlBilOpen = false;
 }
 
 std::optional<int> KRV2000::endWhenUnreachable() {
@@ -81,6 +82,9 @@ KRV2000::~KRV2000() {
 }
 
 KRV2000* KRV2000::current() { return g_current; }
+
+bool KRV2000::LFLBILOPEN() const { return glFlBilOpen; }
+void KRV2000::setLFLBILOPEN(bool open) { glFlBilOpen = open; }
 
 QString KRV2000::windowsPath(const QString& nativePath) { return winpath::toWindows(nativePath); }
 
@@ -219,6 +223,9 @@ bool KRV2000::REGISTERCOMPONENT() {
   if (windowsPath(module).toUpper().endsWith(QLatin1String(".DBG"))) return true;
   QList<automation::ClassKey> keys;
   for (const auto& [key, value] : registrationKeys(module)) keys.append({key, value});
+  // The spreadsheet application of the balance export, registered as Excel
+  // is, naming the program that opens workbooks.
+  keys += spreadsheet::registrationKeys(spreadsheet::workbookProgram(module));
   const automation::RegistrationOutcome outcome = automation::writeClassKeys(keys);
   if (outcome.ok) return true;
   qWarning().noquote() << "HKEY_CLASSES_ROOT\\" + keys[outcome.failedIndex].key << "konnte nicht geschrieben werden:"
@@ -230,4 +237,6 @@ bool KRV2000::REGISTERCOMPONENT() {
   return false;
 }
 
-void KRV2000::UNREGISTERCOMPONENT() { automation::removeClassKeys(unregistrationKeys(modulePath())); }
+void KRV2000::UNREGISTERCOMPONENT() {
+  automation::removeClassKeys(unregistrationKeys(modulePath()) + spreadsheet::unregistrationKeys());
+}

@@ -87,8 +87,9 @@ public:
   QVariant VISIBLE() const { return m_visible; }
   void setVISIBLE(const QVariant& visible);
   bool REGISTRATIONEXIT() const { return m_registrationExit; }
-  bool LFLBILOPEN() const { return m_balanceWindowOpen; }
-  void setLFLBILOPEN(bool open) { m_balanceWindowOpen = open; }
+  // The flag the balance windows keep (frame/globals).
+  bool LFLBILOPEN() const;
+  void setLFLBILOPEN(bool open);
 
   // The CAD side's requests (krv2000requests.cpp). A missing text argument
   // counts as the empty text.
@@ -146,7 +147,6 @@ private:
   QString m_defaultFilePath;
   bool m_registrationExit = false;
   bool m_registrationFailed = false;
-  bool m_balanceWindowOpen = false;
   std::optional<quint32> m_savedForegroundLockTimeout;
   bool m_quitRequested = false;
   std::unique_ptr<MyServer> m_codeTables[3]; // ODBARCINFO, ODBSTADTBAU, ODBWSLC

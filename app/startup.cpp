@@ -18,6 +18,8 @@
 #include "app/errorhandler.h"
 #include "app/krv2000.h"
 #include "balance/flbilindex.h"
+#include "balance/objectlist/wexplobjtop.h"
+#include "balance/window/wdtaflbil.h"
 #include "objects/designations/wdtafestsetz.h"
 #include "objects/profiles/profileupgrade.h"
 #include "objects/profiles/wdtaobjektprofil.h"
@@ -105,6 +107,8 @@ KRV2000* KRV2000::START() {
   settings::registerSettingsDialog();
   registerProfileWindows();
   registerDesignationsWindow();
+  registerBalanceWindow();
+  registerObjectList();
   auto* shell = new MYSHELLWINDOW(this);
   shell->setAcadEnd(&ACADEND);
   setApplicationWindow(shell);

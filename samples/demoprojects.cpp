@@ -2,7 +2,7 @@
 // project table with three sample projects, each with its folders below
 // <work folder>/../PROJEKTE/<name>/ (Zeichnungen, Raster, Sachdaten, Texte,
 // Tabellen, Multimedia) and files in them: drawings with previews, a DXF, a
-// balance table beside one drawing, notes on the drawings, and documents,
+// balance (areas, lengths, quantities) of one drawing, notes on the drawings, and documents,
 // tables, pictures and raster files; and makes that projects folder the base
 // folder of new projects (PROJEKT_PFAD) unless the user has one. scripts/run
 // calls it once, when it lays the demo out.
@@ -15,6 +15,7 @@
 #include <QtEndian>
 #include <cstdio>
 
+#include "balance/createobjektdb.h"
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
 #include "lib/cv_server/dbzeichn.h"
@@ -61,30 +62,64 @@ QByteArray drawingFile(int variant) {
                                  planPicture(variant));
 }
 
-// The area balance table of a drawing, with a few areas.
-void writeBalance(const QString& folder, const QString& drawing) {
-  const QString path = folder + QStringLiteral("/FL_") + drawing + QStringLiteral(".DBF");
-  xbase::Table::create(path.toStdString(), {{"CODE_NR", 'C', 20}, {"BEZEICHN", 'C', 220}, {"FLAECHE", 'N', 12, 2},
-                                            {"WERT1", 'N', 3}, {"WERT2", 'N', 3}, {"WERT3", 'N', 3},
-                                            {"OBJ_ID", 'C', 10}, {"LFD_NUM", 'N', 4}, {"LFD_NUM2", 'N', 4},
-                                            {"TYPUS", 'C', 30}, {"ANZAHL", 'N', 10, 2}});
+// The balance of a drawing as the CAD side writes it (keyed to the demo
+// profile, in drawing order, numbered in key-number order): building and
+// green areas, building lines and hedges, trees and dwellings.
+struct BalanceRow {
+  const char* code;
+  const char* name;
+  double value;
+  const char* handle;
+  int number;
+  int values[3];
+  const char* type;
+  double count;
+};
+
+void writeBalanceTable(const QString& folder, const QString& kind, int decimals, std::initializer_list<BalanceRow> rows) {
+  // Created as the CAD side's CREATEDB creates it.
+  if (!CREATEOBJEKTDB(QStringLiteral("ENTWURF"), QString::number(decimals), kind, winpath::toWindows(folder) + QLatin1Char('\\')))
+    return;
+  const QString path = folder + QLatin1Char('/') + kind + QStringLiteral("_ENTWURF.DBF");
   dbGeneralDBServer table(path);
-  const struct {
-    const char* code;
-    const char* name;
-    double area;
-  } rows[] = {{"1.1.3", "Allgemeines Wohngebiet", 12450.5}, {"6.1", "Straßenverkehrsfläche", 2310.25},
-              {"9.1", "Öffentliche Grünfläche", 4120.0}};
-  int n = 0;
-  for (const auto& row : rows) {
+  for (const BalanceRow& row : rows) {
     table.APPEND();
     table.FIELDPUT(QStringLiteral("CODE_NR"), QString::fromUtf8(row.code));
     table.FIELDPUT(QStringLiteral("BEZEICHN"), QString::fromUtf8(row.name));
-    table.FIELDPUT(QStringLiteral("FLAECHE"), row.area);
-    table.FIELDPUT(QStringLiteral("OBJ_ID"), QStringLiteral("2A%1").arg(++n));
-    table.FIELDPUT(QStringLiteral("LFD_NUM"), n);
+    table.FIELDPUT(QStringLiteral("FLAECHE"), row.value);
+    table.FIELDPUT(QStringLiteral("OBJ_ID"), QString::fromLatin1(row.handle));
+    table.FIELDPUT(QStringLiteral("LFD_NUM"), row.number);
+    for (int i = 0; i < 3; ++i) table.FIELDPUT(QStringLiteral("WERT%1").arg(i + 1), row.values[i]);
+    table.FIELDPUT(QStringLiteral("TYPUS"), QString::fromUtf8(row.type));
+    table.FIELDPUT(QStringLiteral("ANZAHL"), row.count);
     table.COMMIT();
   }
+}
+
+void writeBalance(const QString& folder) {
+  writeBalanceTable(folder, QStringLiteral("FL"), 2,
+                    {{"0104000000", "Allgemeine Wohngebiete (WA)", 6240.5, "2A1", 1, {3, 2, 0}, "", 0},
+                     {"0901000000", "Grünflächen", 2810.0, "2A2", 6, {1, 5, 0}, "", 0},
+                     {"0104000000", "Allgemeine Wohngebiete (WA)", 4125.75, "2A3", 2, {3, 2, 0}, "", 0},
+                     {"0601000000", "Straßenverkehrsflächen", 2310.25, "2A4", 5, {0, 0, 0}, "", 0},
+                     {"0109000000", "Mischgebiete (MI)", 3480.0, "2A5", 4, {3, 1, 0}, "", 0},
+                     {"0104000000", "Allgemeine Wohngebiete (WA)", 2084.25, "2A6", 3, {3, 2, 0}, "", 0},
+                     {"0901000000", "Grünflächen", 1310.0, "2A7", 7, {1, 5, 0}, "", 0}});
+  writeBalanceTable(folder, QStringLiteral("LI"), 2,
+                    {{"0308000000", "Baugrenze", 184.3, "3B1", 2, {0, 0, 0}, "", 0},
+                     {"1612000000", "Hecke", 96.5, "3B2", 4, {0, 3, 0}, "", 0},
+                     {"0307000000", "Baulinie", 62.0, "3B3", 1, {0, 0, 0}, "", 0},
+                     {"0308000000", "Baugrenze", 211.75, "3B4", 3, {0, 0, 0}, "", 0},
+                     {"1612000000", "Hecke", 143.2, "3B5", 5, {0, 3, 0}, "", 0}});
+  writeBalanceTable(folder, QStringLiteral("ME"), 0,
+                    {{"1601000000", "Laubbaum", 1, "4C1", 5, {0, 4, 0}, "", 0},
+                     {"0301000000", "Offene Bauweise", 1, "4C2", 1, {0, 0, 0}, "Einzelhaus", 2},
+                     {"1603000000", "Obstbaum", 1, "4C3", 8, {0, 3, 0}, "", 0},
+                     {"1601000000", "Laubbaum", 1, "4C4", 6, {0, 4, 0}, "", 0},
+                     {"0305000000", "Nur Hausgruppen zulässig", 1, "4C5", 4, {0, 0, 0}, "Reihenhaus", 5},
+                     {"0301000000", "Offene Bauweise", 1, "4C6", 2, {0, 0, 0}, "Doppelhaus", 4},
+                     {"1601000000", "Laubbaum", 1, "4C7", 7, {0, 4, 0}, "", 0},
+                     {"0301000000", "Offene Bauweise", 1, "4C8", 3, {0, 0, 0}, "Einzelhaus", 1}});
 }
 
 // Drawings, a DXF, a balance table, notes and the other folders' files of a
@@ -94,7 +129,7 @@ void writeDemoFiles(double number, const QMap<QString, QString>& folders) {
   const QStringList drawings = {QStringLiteral("Bestand.dwg"), QStringLiteral("Entwurf.dwg")};
   for (int i = 0; i < drawings.size(); ++i) writeFile(cad + QLatin1Char('/') + drawings[i], drawingFile(i));
   writeFile(cad + QStringLiteral("/Vermessung.dxf"), "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n");
-  writeBalance(folders.value(QStringLiteral("S_PFAD")), QStringLiteral("ENTWURF"));
+  writeBalance(folders.value(QStringLiteral("S_PFAD")));
   // Notes: a dated entry per drawing and a general note.
   dbZeichn notes;
   for (int i = 0; i < drawings.size(); ++i) {

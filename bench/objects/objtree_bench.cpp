@@ -4,13 +4,13 @@
 // that reads the same three fields of every record in the same order and
 // builds nothing. The counter "ratio" of BM_PairedRatio is tree / scan.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "bench/support/pairedratio.h"
 #include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
@@ -89,23 +89,8 @@ void BM_PlainScan(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both in turn, each timed on its own, so that a changing machine load falls
-// on both alike.
 void BM_PairedRatio(benchmark::State& state) {
-  qint64 tree = 0, scan = 0;
-  QElapsedTimer clock;
-  for (auto _ : state) {
-    clock.start();
-    g_window->INITDATA();
-    tree += clock.nsecsElapsed();
-    clock.start();
-    benchmark::DoNotOptimize(scanOnce());
-    scan += clock.nsecsElapsed();
-  }
-  const double n = double(state.iterations());
-  state.counters["tree_ms"] = double(tree) / n / 1e6;
-  state.counters["scan_ms"] = double(scan) / n / 1e6;
-  state.counters["ratio"] = scan > 0 ? double(tree) / double(scan) : 0.0;
+  pairedRatio(state, "tree", [] { g_window->INITDATA(); return 0; }, scanOnce);
 }
 BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
 

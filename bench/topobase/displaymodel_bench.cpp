@@ -22,6 +22,7 @@
 #include "platform/topobase/administration.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/winpath/winpath.h"
+#include "bench/support/smoke.h"
 #include "platform/xbase/table.h"
 #include "topobase/displaymodel/modelgenerator.h"
 #include "topobase/displaymodel/prioritytable.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-constexpr int kObjects = 1000;
+const int kObjects = benchsupport::sized(1000, 20);
 const QString kUser = QStringLiteral("planer");
 const QString kPassword = QStringLiteral("geheim");
 

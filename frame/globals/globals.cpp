@@ -27,6 +27,7 @@ std::shared_ptr<IniFileSpec> goIni;
 std::unique_ptr<KV_LogFile> goLog;
 std::shared_ptr<DBAUTOINC> goZaehler;
 QWidget* ghAcadWindow = nullptr;
+bool glFlBilOpen = false;
 
 namespace {
 

@@ -34,6 +34,11 @@ extern std::unique_ptr<KV_LogFile> goLog; // null while logging is off
 extern std::shared_ptr<DBAUTOINC> goZaehler;
 // AutoCAD's main window as the drawing commands last found it.
 extern QWidget* ghAcadWindow;
+// The application object's LFLBILOPEN: a balance window is open. One flag
+// for the whole program, not a count: every balance window sets it when it
+// is built and clears it when it closes; the balance-schema manager does
+// not open while it is set.
+extern bool glFlBilOpen;
 
 // Builds the globals for the work folder `workingDirectory` (Windows-style,
 // with or without the closing backslash), including the counter table.

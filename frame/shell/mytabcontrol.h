@@ -31,6 +31,7 @@ public:
 
 class MYTABCONTROL : public QTabWidget {
   Q_OBJECT
+  Q_PROPERTY(QStringList ANAMESYM READ ANAMESYM)
 public:
   explicit MYTABCONTROL(QWidget* owner = nullptr);
 

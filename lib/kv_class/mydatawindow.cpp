@@ -205,7 +205,7 @@ void MyDataWindow::Use(DataSource* server) {
   m_server = server;
   if (server)
     m_serverConnection = connect(server, &DataSource::notified, this, [this](int code) { NOTIFY(code); });
-  m_model->reload();
+  reloadBrowser();
   bindControls();
 }
 
@@ -363,8 +363,20 @@ void MyDataWindow::VIEWAS(int view) {
   writePendingEdit();
   m_view = view == BROWSEVIEW ? BROWSEVIEW : FORMVIEW;
   m_stack->setCurrentIndex(m_view == BROWSEVIEW ? 1 : 0);
-  if (m_view == BROWSEVIEW) selectCurrentRow();
-  else refreshControls();
+  if (m_view == BROWSEVIEW) {
+    if (m_browserStale) reloadBrowser();
+    selectCurrentRow();
+  } else {
+    refreshControls();
+  }
+}
+
+void MyDataWindow::reloadBrowser() {
+  // The rows are read only for the browse view on display: a window that
+  // shows its form (a page over a large table) does not walk the table for
+  // them.
+  m_browserStale = m_view != BROWSEVIEW;
+  if (!m_browserStale) m_model->reload();
 }
 
 void MyDataWindow::SAVERECORD() {
@@ -421,13 +433,14 @@ void MyDataWindow::NOTIFY(int code, const QVariant&) {
   switch (code) {
   case DataSource::NOTIFYFIELDCHANGE:
   case DataSource::NOTIFYRECORDCHANGE:
+    if (m_browserStale) break;
     m_model->recordChanged(m_server->RECNO());
-    if (m_model->rowOf(m_server->RECNO()) < 0 && !m_server->Eof()) m_model->reload();
+    if (m_model->rowOf(m_server->RECNO()) < 0 && !m_server->Eof()) reloadBrowser();
     break;
   case DataSource::NOTIFYDELETE:
   case DataSource::NOTIFYAPPEND:
-  case DataSource::NOTIFYFILECHANGE: m_model->reload(); break;
-  case DataSource::NOTIFYCLOSE: m_model->reload(); return;
+  case DataSource::NOTIFYFILECHANGE: reloadBrowser(); break;
+  case DataSource::NOTIFYCLOSE: reloadBrowser(); return;
   default: return;
   }
   refreshControls();

@@ -121,6 +121,9 @@ private:
   void selectCurrentRow();
   void browseRowChosen(int row);
   void browseEdit(int recno, int pos, const QVariant& value);
+  // Reads the rows of the browse view anew, or marks them to be read when
+  // the browse view is shown next.
+  void reloadBrowser();
   friend class DataSourceModel;
 
   QWidget* m_owner;
@@ -132,6 +135,7 @@ private:
   QTableView* m_browser;
   DataSourceModel* m_model;
   View m_view = FORMVIEW;
+  bool m_browserStale = true;
   QList<QPair<QPointer<QWidget>, int>> m_bound; // control, field position
   QList<QPair<QPointer<QWidget>, DynLayout>> m_dyn;
   QSize m_designSize;

@@ -95,9 +95,19 @@ QString MyListView::caption(const QString& symbol) const {
 
 namespace {
 
-// An item's value, its text and its sort key (numbers and dates sort by
-// value, texts without case).
-void putValue(QStandardItem* item, const QVariant& value) {
+// Puts a value into an item: shown as text (dates as dd.MM.yyyy); numbers
+// and dates keep their value to sort by. A text is only shown: the most
+// items of a list hold texts, and each role more costs an item its time.
+// Texts get their sort key (upper-cased) when a column is sorted.
+void putValue(QStandardItem* item, const QVariant& value, bool fresh) {
+  if (value.typeId() == QMetaType::QString) {
+    item->setData(value, Qt::DisplayRole);
+    if (!fresh) {
+      item->setData(QVariant(), ValueRole);
+      item->setData(QVariant(), SortRole);
+    }
+    return;
+  }
   item->setData(value, ValueRole);
   item->setData(value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("dd.MM.yyyy"))
                                                    : value.toString(),
@@ -130,24 +140,25 @@ int MyListView::AddItem(const QVariantMap& values, int image) {
   }
   if (image >= 1 && image <= m_icons.size()) row[0]->setIcon(m_icons[image - 1]);
   row[0]->setData(image, ValueRole + 1);
-  // the values go in before the row joins the model, which then announces
-  // one new row instead of a change per value
+  // The values go in before the row joins the model: one insertion for the
+  // views to handle, not one change per value.
   for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-    if (const int c = columnIndex(it.key()); c >= 0 && c < row.size()) putValue(row[c], it.value());
+    if (const int c = columnIndex(it.key()); c >= 0 && c < row.size()) putValue(row[c], it.value(), true);
   m_model->appendRow(row);
   return m_model->rowCount() - 1;
 }
 
 void MyListView::setValue(int row, const QString& symbol, const QVariant& value) {
   const int c = columnIndex(symbol);
-  QStandardItem* item = c >= 0 ? m_model->item(row, c) : nullptr;
-  if (item) putValue(item, value);
+  if (QStandardItem* item = c >= 0 ? m_model->item(row, c) : nullptr) putValue(item, value, false);
 }
 
 QVariant MyListView::value(int row, const QString& symbol) const {
   const int c = columnIndex(symbol);
   const QStandardItem* item = c >= 0 ? m_model->item(row, c) : nullptr;
-  return item ? item->data(ValueRole) : QVariant();
+  if (!item) return {};
+  const QVariant value = item->data(ValueRole);
+  return value.isValid() ? value : item->data(Qt::DisplayRole);
 }
 
 void MyListView::DeleteAll() { m_model->removeRows(0, m_model->rowCount()); }
@@ -182,6 +193,10 @@ void MyListView::SORTITEMS() {
   if (c < 0) return;
   if (m_sortedBy.compare(symLVClicked, Qt::CaseInsensitive) != 0) m_order = Qt::AscendingOrder;
   m_sortedBy = symLVClicked;
+  // Texts sort without case, by the key they get here.
+  for (int r = 0; r < m_model->rowCount(); ++r)
+    if (QStandardItem* item = m_model->item(r, c); item && !item->data(SortRole).isValid())
+      item->setData(item->data(Qt::DisplayRole).toString().toUpper(), SortRole);
   m_model->sort(c, m_order);
   m_report->header()->setSortIndicatorShown(true);
   m_report->header()->setSortIndicator(c, m_order);

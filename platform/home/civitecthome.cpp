@@ -41,4 +41,10 @@ QString runtimeDir() {
   return ensure(base + QStringLiteral("/civitect"));
 }
 
+QString documentsDir() {
+  const QString env = fromEnv("documents");
+  if (!env.isEmpty()) return env;
+  return ensure(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
 } // namespace home

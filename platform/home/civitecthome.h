@@ -16,4 +16,9 @@ QString dataDir();
 // agree who starts a server. Created on first use.
 QString runtimeDir();
 
+// The user's documents: where the program puts files it makes for the user
+// (the workbooks of a balance). $CIVITECT_HOME/documents, else the
+// desktop's documents folder. Created on first use.
+QString documentsDir();
+
 } // namespace home

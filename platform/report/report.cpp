@@ -53,7 +53,7 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
     m_error = QStringLiteral("Die Berichtsdatei %1 fehlt.").arg(reportFile);
     return;
   }
-  QString section, tableAlias, order, group, groupTitle;
+  QString section, tableAlias, order, group, groupTitle, sum;
   QList<Column> columns;
   for (const QString& raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
     const QString line = raw.trimmed();
@@ -70,6 +70,7 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
       if (key.compare(QLatin1String("Order"), Qt::CaseInsensitive) == 0) order = value;
       if (key.compare(QLatin1String("Group"), Qt::CaseInsensitive) == 0) group = value;
       if (key.compare(QLatin1String("GroupTitle"), Qt::CaseInsensitive) == 0) groupTitle = value;
+      if (key.compare(QLatin1String("Sum"), Qt::CaseInsensitive) == 0) sum = value;
     } else if (section == QLatin1String("columns")) {
       const QStringList parts = value.split(QLatin1Char(';'));
       columns.append({key, parts.value(0), std::max(1, parts.value(1).toInt()),
@@ -102,6 +103,14 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
       fields.append(i);
     }
     const int groupField = group.isEmpty() ? -1 : table.fieldIndex(group.toStdString());
+    // The column whose field is summed (per group and in all), -1 for none.
+    int sumColumn = -1;
+    for (int k = 0; k < columns.size(); ++k)
+      if (!sum.isEmpty() && columns[k].field.compare(sum, Qt::CaseInsensitive) == 0) sumColumn = k;
+    if (!sum.isEmpty() && sumColumn < 0) {
+      m_error = QStringLiteral("Die Berichtsdatei %1 summiert %2, das keine Spalte ist.").arg(reportFile, sum);
+      return;
+    }
     QString html = QStringLiteral("<h2>%1</h2>").arg(m_title.toHtmlEscaped());
     const QString head = [&] {
       QString h = QStringLiteral("<tr>");
@@ -113,13 +122,31 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
       return h + QStringLiteral("</tr>");
     }();
     const QString open = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" border=\"0\">");
+    // A line with the sum in its column and "label" in the first one.
+    const auto sumRow = [&](const QString& label, double value) {
+      const xbase::FieldDef& field = table.fields()[fields[sumColumn]];
+      QString row = QStringLiteral("<tr>");
+      for (int k = 0; k < columns.size(); ++k) {
+        const QString text = k == sumColumn ? QString::number(value, 'f', field.decimals) : k == 0 ? label : QString();
+        row += QStringLiteral("<td align=\"%1\"><b>%2</b></td>").arg(columns[k].right ? "right" : "left", text.toHtmlEscaped());
+      }
+      return row + QStringLiteral("</tr>");
+    };
     QString current;
     bool tableOpen = false;
+    double groupSum = 0, total = 0;
+    const auto closeGroup = [&] {
+      if (sumColumn >= 0 && groupField >= 0) html += sumRow(QStringLiteral("Summe"), groupSum);
+      groupSum = 0;
+    };
     for (table.goTop(); !table.eof(); table.skip(1)) {
       if (groupField >= 0) {
         const QString value = valueText(table.get(groupField), table.fields()[groupField]);
         if (!tableOpen || value != current) {
-          if (tableOpen) html += QStringLiteral("</table>");
+          if (tableOpen) {
+            closeGroup();
+            html += QStringLiteral("</table>");
+          }
           html += QStringLiteral("<h4>%1 %2</h4>").arg(groupTitle.toHtmlEscaped(), value.toHtmlEscaped()) + open + head;
           current = value;
           tableOpen = true;
@@ -134,8 +161,17 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
                     .arg(columns[k].right ? "right" : "left")
                     .arg(valueText(table.get(fields[k]), table.fields()[fields[k]]).toHtmlEscaped());
       html += QStringLiteral("</tr>");
+      if (sumColumn >= 0) {
+        const double v = table.get(fields[sumColumn]).asNumber();
+        groupSum += v;
+        total += v;
+      }
     }
-    if (tableOpen) html += QStringLiteral("</table>");
+    if (tableOpen) {
+      closeGroup();
+      html += QStringLiteral("</table>");
+    }
+    if (sumColumn >= 0) html += open + sumRow(QStringLiteral("Gesamt"), total) + QStringLiteral("</table>");
     m_html = html;
   } catch (const std::exception& e) {
     m_error = QString::fromStdString(e.what());

@@ -9,6 +9,8 @@
 //   Order=<order of the table's index that sorts the rows; empty: record order>
 //   Group=<field; a heading line whenever its value changes; optional>
 //   GroupTitle=<text in front of the group's value>
+//   Sum=<field of a column; its sum closes every group ("Summe") and the
+//        report ("Gesamt"); optional>
 //   [Columns]
 //   <field>=<column heading>;<width in characters>[;right]
 // Fields are named as in the table, without case.

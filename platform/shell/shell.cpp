@@ -68,8 +68,12 @@ QString defaultApplication(const QString& mimeType) {
   return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().section(QLatin1Char(';'), 0, 0);
 }
 
-bool startApplication(const QString& desktopEntry, const QString& folder) {
-  if (desktopEntry.isEmpty()) return false;
+namespace {
+
+// The Exec line of a desktop entry split into program and arguments, its
+// field codes left out; empty when the entry is not found.
+QStringList applicationCommand(const QString& desktopEntry) {
+  if (desktopEntry.isEmpty()) return {};
   // Where desktop entries live: the user's data folder first, then the system's.
   QStringList dirs{QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)};
   const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
@@ -83,7 +87,7 @@ bool startApplication(const QString& desktopEntry, const QString& folder) {
     else if (QFileInfo(nested).isFile()) file = nested;
     if (!file.isEmpty()) break;
   }
-  if (file.isEmpty()) return false;
+  if (file.isEmpty()) return {};
   // The Exec line of the group [Desktop Entry].
   QString exec;
   QFile raw(file);
@@ -104,10 +108,24 @@ bool startApplication(const QString& desktopEntry, const QString& folder) {
     if (part.size() == 2 && part[0] == QLatin1Char('%')) continue;
     parts << QString(part).replace(QStringLiteral("%%"), QStringLiteral("%"));
   }
+  return parts;
+}
+
+} // namespace
+
+bool startApplication(const QString& desktopEntry, const QString& folder) {
+  QStringList parts = applicationCommand(desktopEntry);
   if (parts.isEmpty()) return false;
   const QString program = parts.takeFirst();
   if (runner()) return runner()(program, parts);
   return startProgram(program, parts, folder.isEmpty() ? QString() : winpath::toNative(folder));
+}
+
+QString applicationProgram(const QString& desktopEntry) {
+  const QString program = applicationCommand(desktopEntry).value(0);
+  if (program.isEmpty()) return {};
+  if (program.contains(QLatin1Char('/'))) return QFileInfo(program).isFile() ? QFileInfo(program).absoluteFilePath() : QString();
+  return QStandardPaths::findExecutable(program);
 }
 
 Runner setRunner(Runner r) { return std::exchange(runner(), std::move(r)); }

@@ -30,6 +30,10 @@ bool startProgram(const QString& program, const QStringList& args, const QString
 QString mimeTypeOfExtension(const QString& extension);
 QString defaultApplication(const QString& mimeType);
 bool startApplication(const QString& desktopEntry, const QString& folder = {});
+// The program file a desktop entry starts (its Exec line's program, looked
+// up along PATH when it names no folder); empty when the entry or the
+// program is not found.
+QString applicationProgram(const QString& desktopEntry);
 
 // Replaces what the functions above do (for tests): the hook receives
 // "open" with the path or address, or the program with its arguments.

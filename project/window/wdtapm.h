@@ -33,6 +33,9 @@ class WDTAPM : public WDTAPM_VO {
   Q_PROPERTY(QString K_PFAD READ K_PFAD)
   Q_PROPERTY(QString M_PFAD READ M_PFAD)
   Q_PROPERTY(QString TESTSTRING READ TESTSTRING)
+  // The balance window and the object list the requests opened (none: NIL).
+  Q_PROPERTY(QObject* BALANCEWINDOW READ balanceWindow)
+  Q_PROPERTY(QObject* OBJECTLIST READ objectList)
 public:
   // Opens the project `name` (sought upper-cased, as a whole, in the
   // project table), builds the pages, selects the page of the tab symbol

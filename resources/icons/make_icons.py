@@ -516,6 +516,29 @@ for _kind, _name, _file in (("drawing", "ZEICHNUNGEN", "ZEICHNUNG"), ("raster", 
     PROJECT_ICONS[f"ICO{_file}"] = (32, lambda k=_kind: category_file(k))
 ICONS.update(PROJECT_ICONS)
 
+
+# The object list of a balance: its root, areas, lines and points (16 x 16).
+def balance_area():
+    return '<rect x="4" y="7" width="24" height="18" fill="#66bb6a" stroke="#2e7d32" stroke-width="2"/>'
+
+
+def balance_line():
+    return '<path d="M4 27L28 5" stroke="#1e63c4" stroke-width="4" stroke-linecap="round"/>'
+
+
+def balance_point(cx=16, cy=16, r=7):
+    return circle(cx, cy, r, "#e53935", "#8e1b18", 2)
+
+
+def balance_all():
+    return ('<path d="M3 9l14-5 12 7-3 16-19 1z" fill="#66bb6a" stroke="#2e7d32" stroke-width="1.5"/>'
+            '<path d="M3 25L29 7" stroke="#1e63c4" stroke-width="3" stroke-linecap="round"/>'
+            + balance_point(22, 22, 5))
+
+
+ICONS.update({"ICOFLPULI": (16, balance_all), "ICOFLAECHE": (16, balance_area), "ICOLINIE": (16, balance_line),
+              "ICOPUNKT": (16, lambda: balance_point())})
+
 # The main tool bar's strip: fifteen 24 x 24 pictures, numbered from 1.
 STRIP = [question, tree_of_boxes, padlock, red_cross, None, globe, computer_with_globe,
          folder_with_arrows, person_with_globe, new_sheet, folder_green_tab, pieces_joined,

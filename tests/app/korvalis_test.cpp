@@ -16,6 +16,7 @@
 #include "platform/automation/automation.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -179,6 +180,13 @@ TEST_F(KorvalisTest, RegServerWritesTheThirteenKeysInOrderSilently) {
   }
   EXPECT_EQ(registry::valueNames(Root::ClassesRoot, "Korvalis2000.Application").size(), 1);
   EXPECT_FALSE(serverRunning());
+  // The balance export's spreadsheet application, registered as Excel is,
+  // names a program that is there.
+  EXPECT_EQ(registry::readValue(Root::ClassesRoot, "Excel.Application\\CurVer", QString())->toString(),
+            "Excel.Application.16");
+  const QString server = automation::localServerCommand("{00024500-0000-0000-C000-000000000046}");
+  ASSERT_TRUE(server.endsWith(" /automation")) << server.toStdString();
+  EXPECT_TRUE(QFileInfo(winpath::toNative(server.chopped(12))).isFile()) << server.toStdString();
 }
 
 TEST_F(KorvalisTest, UnregServerRemovesTheKeysAndNothingElse) {
@@ -190,6 +198,7 @@ TEST_F(KorvalisTest, UnregServerRemovesTheKeysAndNothingElse) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.boxes.isEmpty());
   EXPECT_EQ(registeredKeyCount(), 0);
+  EXPECT_FALSE(registry::keyExists(Root::ClassesRoot, "Excel.Application"));
   EXPECT_TRUE(registry::keyExists(Root::ClassesRoot, "CLSID\\{00000000-0000-0000-0000-000000000001}"));
   EXPECT_TRUE(registry::keyExists(Root::ClassesRoot, "APPID\\ANDERES"));
   // Unregistering what is not registered is quiet too.

@@ -60,32 +60,37 @@ protected:
     return out;
   }
 
+  // A work folder with the program, the dictionary, the samples, the demo
+  // projects and the prototype drawings; the stand-in and korvalis registered.
+  void prepareDemo(QString& dbk, QString& program) const {
+    const QString root = testsupport::makeTempDir(QStringLiteral("Civitect"));
+    dbk = root + QStringLiteral("/DBK");
+    for (const char* sub : {"DBK", "SYS", "GFK"}) QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    program = dbk + QStringLiteral("/korvalis");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVALIS_PROGRAM), program));
+    QFile::setPermissions(program, QFile::permissions(QStringLiteral(KORVALIS_PROGRAM)));
+    for (const auto& [from, to] : {std::pair{QStringLiteral(SAMPLE_WORKDIR "/DBK"), dbk},
+                                   std::pair{QStringLiteral(DICTIONARY_DIR), dbk},
+                                   std::pair{QStringLiteral(SAMPLE_WORKDIR "/GFK"), root + QStringLiteral("/GFK")}}) {
+      const QDir source(from);
+      for (const QString& f : source.entryList(QDir::Files)) QFile::copy(source.filePath(f), to + QLatin1Char('/') + f);
+    }
+    testsupport::writeFile(dbk + QStringLiteral("/Civitect.INI"), "[System]\r\nLogging=1\r\n[ACAD]\r\nTimeout=5\r\n");
+    run(QStringLiteral(DEMOPROJECTS_PROGRAM), {dbk}, dbk);
+    qputenv("ACAD_STANDIN_JOURNAL", (testsupport::homeDir() + QStringLiteral("/acad-standin.journal")).toUtf8());
+    run(QStringLiteral(ACAD_STANDIN_PROGRAM), {QStringLiteral("/REGSERVER")}, dbk);
+    run(program, {QStringLiteral("/REGSERVER")}, dbk);
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ACAD-Plotstiltabelle"), QStringLiteral("1"));
+  }
+
   QString m_boxLog = testsupport::homeDir() + QStringLiteral("/boxes.jsonl");
 };
 
 } // namespace
 
 TEST_F(CadSide, PythonClientFillsABalanceOfTheActiveProject) {
-  // a work folder with the program, the dictionary, the samples, the demo
-  // projects and the prototype drawings
-  const QString root = testsupport::makeTempDir(QStringLiteral("Civitect"));
-  const QString dbk = root + QStringLiteral("/DBK");
-  for (const char* sub : {"DBK", "SYS", "GFK"}) QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
-  const QString program = dbk + QStringLiteral("/korvalis");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVALIS_PROGRAM), program));
-  QFile::setPermissions(program, QFile::permissions(QStringLiteral(KORVALIS_PROGRAM)));
-  for (const auto& [from, to] : {std::pair{QStringLiteral(SAMPLE_WORKDIR "/DBK"), dbk},
-                                 std::pair{QStringLiteral(DICTIONARY_DIR), dbk},
-                                 std::pair{QStringLiteral(SAMPLE_WORKDIR "/GFK"), root + QStringLiteral("/GFK")}}) {
-    const QDir source(from);
-    for (const QString& f : source.entryList(QDir::Files)) QFile::copy(source.filePath(f), to + QLatin1Char('/') + f);
-  }
-  testsupport::writeFile(dbk + QStringLiteral("/Civitect.INI"), "[System]\r\nLogging=1\r\n[ACAD]\r\nTimeout=5\r\n");
-  run(QStringLiteral(DEMOPROJECTS_PROGRAM), {dbk}, dbk);
-  qputenv("ACAD_STANDIN_JOURNAL", (testsupport::homeDir() + QStringLiteral("/acad-standin.journal")).toUtf8());
-  run(QStringLiteral(ACAD_STANDIN_PROGRAM), {QStringLiteral("/REGSERVER")}, dbk);
-  run(program, {QStringLiteral("/REGSERVER")}, dbk);
-  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ACAD-Plotstiltabelle"), QStringLiteral("1"));
+  QString dbk, program;
+  ASSERT_NO_FATAL_FAILURE(prepareDemo(dbk, program));
 
   // the CAD side starts korvalis in its work folder, which keeps its log there
   QFile::remove(dbk + QLatin1Char('/') + QDir(dbk).entryList({QStringLiteral("*.LOG")}).value(0));
@@ -103,4 +108,14 @@ TEST_F(CadSide, PythonClientFillsABalanceOfTheActiveProject) {
   for (const char* line : {"ActiveX-Anfrage: CreateDB PLAN1 FL", "ActiveX-Anfrage: WriteDB 0110000000 wieder 2a",
                            "ActiveX-Anfrage: NumDB()", "ActiveX-Anfrage: ShowFlBil "})
     EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << " in " << log.right(600).toStdString();
+}
+
+TEST_F(CadSide, PythonClientShowsTheBalanceWindowAndTheObjectList) {
+  QString dbk, program;
+  ASSERT_NO_FATAL_FAILURE(prepareDemo(dbk, program));
+  run(QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral(BALANCEWINDOW_CLIENT), program, QStringLiteral(APPLICATION_TESTS)}, dbk, 100000);
+  const QStringList shown = boxes();
+  EXPECT_EQ(shown, QStringList{"Civitect - Bilanzierung: Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen."})
+      << shown.join(" | ").toStdString();
 }

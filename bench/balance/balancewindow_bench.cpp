@@ -1,0 +1,105 @@
+// Opening the balance window on an area table of 20,000 records (the table
+// opened in key-number order, the list of the area page filled, the window
+// shown) against a plain scan of the same table that opens it, reads the
+// fields the page shows of every record in the same order and closes it,
+// building nothing. The counter "ratio" of BM_PairedRatio is window / scan.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+#include "balance/flserver.h"
+#include "balance/window/wdtaflbil.h"
+#include "bench/support/pairedratio.h"
+#include "bench/support/smoke.h"
+#include "frame/globals/globals.h"
+#include "lib/kv_server/dbgeneraldbserver.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+
+namespace {
+
+const int kRecords = benchsupport::sized(20000, 200);
+QString g_table; // the area table, Windows form, with ".DBF"
+
+// The records as a drawing is walked: 250 key numbers, out of key order.
+bool fillTable(const QString& native) {
+  xbase::Table::create(native.toStdString(),
+                       {{"CODE_NR", 'C', 20, 0}, {"BEZEICHN", 'C', 220, 0}, {"FLAECHE", 'N', 12, 2}, {"WERT1", 'N', 3, 0},
+                        {"WERT2", 'N', 3, 0}, {"WERT3", 'N', 3, 0}, {"OBJ_ID", 'C', 10, 0}, {"LFD_NUM", 'N', 4, 0},
+                        {"LFD_NUM2", 'N', 4, 0}, {"TYPUS", 'C', 30, 0}, {"ANZAHL", 'N', 10, 2}});
+  xbase::OpenOptions exclusive;
+  exclusive.shared = false;
+  xbase::Table t(native.toStdString(), exclusive);
+  for (int i = 0; i < kRecords; ++i) {
+    const int key = (i * 7919) % 250;
+    t.append();
+    t.put("CODE_NR", xbase::Value::text(QStringLiteral("%1000000").arg(100 + key, 4, 10, QLatin1Char('0')).toStdString()));
+    t.put("BEZEICHN", xbase::Value::text(QStringLiteral("Planzeichen %1 der Bilanz").arg(key).toStdString()));
+    t.put("FLAECHE", xbase::Value::number(12.25 * (i % 997 + 1)));
+    t.put("WERT1", xbase::Value::number(key % 10));
+    t.put("OBJ_ID", xbase::Value::text(QString::number(0x2A000 + i, 16).toUpper().toStdString()));
+    t.put("LFD_NUM", xbase::Value::number(i % 9999 + 1));
+  }
+  t.commit();
+  return t.recCount() == kRecords;
+}
+
+qint64 openWindow() {
+  WDTAFLBIL window(nullptr, g_table, true);
+  window.SHOW();
+  QCoreApplication::processEvents();
+  return window.pages().size();
+}
+
+qint64 scanOnce() {
+  qint64 sum = 0;
+  FLSERVER t(QString(g_table).chopped(4));
+  t.SUSPENDNOTIFICATION();
+  for (t.GOTOP(); !t.Eof(); t.SKIP(1))
+    for (const char* field : {"CODE_NR", "BEZEICHN", "FLAECHE", "OBJ_ID", "LFD_NUM", "WERT1", "WERT2", "WERT3", "TYPUS",
+                              "ANZAHL"})
+      sum += t.FIELDGET(QLatin1String(field)).toString().size();
+  t.RESETNOTIFICATION();
+  t.CLOSE();
+  return sum;
+}
+
+void BM_OpenWindow(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(openWindow());
+}
+BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainScan(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(scanOnce());
+}
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PairedRatio(benchmark::State& state) { pairedRatio(state, "window", openWindow, scanOnce); }
+BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir home, work;
+  qputenv("CIVITECT_HOME", home.path().toUtf8());
+  QDir().mkpath(work.path() + QStringLiteral("/DBK"));
+  QDir::setCurrent(work.path() + QStringLiteral("/DBK"));
+  INITGLOBALS(winpath::toWindows(work.path() + QStringLiteral("/DBK")));
+  const QString native = work.path() + QStringLiteral("/FL_BENCH.DBF");
+  if (!fillTable(native)) {
+    std::fprintf(stderr, "balancewindow_bench: cannot fill the area table\n");
+    return 2;
+  }
+  g_table = winpath::toWindows(native);
+  scanOnce(); // builds the index once, outside the runs
+  std::printf("records in the area table: %d, pages of the window: %d\n", kRecords, int(openWindow()));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  DESTROYGLOBALS();
+  return 0;
+}

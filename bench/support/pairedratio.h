@@ -1,0 +1,26 @@
+#pragma once
+// The paired measurement of the benchmarks: in every iteration the measured
+// work and its baseline run in turn, each timed on its own, so that a
+// changing machine load falls on both alike. Counters: "<name>_ms",
+// "scan_ms" (the baseline) and "ratio" (measured / baseline).
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+#include <string>
+
+template <class Measured, class Baseline>
+void pairedRatio(benchmark::State& state, const std::string& name, Measured measured, Baseline baseline) {
+  qint64 work = 0, scan = 0;
+  QElapsedTimer clock;
+  for (auto _ : state) {
+    clock.start();
+    benchmark::DoNotOptimize(measured());
+    work += clock.nsecsElapsed();
+    clock.start();
+    benchmark::DoNotOptimize(baseline());
+    scan += clock.nsecsElapsed();
+  }
+  const double n = double(state.iterations());
+  state.counters[name + "_ms"] = double(work) / n / 1e6;
+  state.counters["scan_ms"] = double(scan) / n / 1e6;
+  state.counters["ratio"] = scan > 0 ? double(work) / double(scan) : 0.0;
+}
