@@ -67,7 +67,7 @@ WDTAOBJVERWRS::WDTAOBJVERWRS(QWidget* owner, int id) : OBJVERWTABPAGE(owner, id)
       b->setStyleSheet(QStringLiteral(
           "QRadioButton { border: 2px outset palette(mid); background: palette(button); padding-left: 2px; }"
           "QRadioButton:checked { border: 2px inset palette(dark); background: palette(midlight); }"
-          "QRadioButton::indicator { width: 0px; height: 0px; }"));
+          "QRadioButton { spacing: 0px; } QRadioButton::indicator { width: 0px; height: 0px; border: none; margin: 0px; }"));
       connect(b, &QAbstractButton::clicked, this, [this, b] { BUTTONCLICK(b); });
     }
   }

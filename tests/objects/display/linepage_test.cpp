@@ -373,6 +373,16 @@ TEST_F(LinePageBlocks, TheParkingSpaceShowsItsBlockAndTheChoicesWriteTheirFields
   }
   EXPECT_EQ(stored("ST_BLK"), "BAUM");
   EXPECT_EQ(st->preview()->DwgFileName(), winpath::toWindows(folder) + "\\BAUM.DWG");
+  // with CIVITECT_SCREENSHOT_DIR set (under Xvfb), the page with the preview
+  if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    page->resize(page->designSize() + QSize(8, 8));
+    owner.resize(page->size());
+    owner.show();
+    page->show();
+    page->raise();
+    ASSERT_TRUE(testsupport::waitForExposed(&owner, QStringLiteral("the page \"linear\"")));
+    EXPECT_TRUE(page->grab().save(dir + QStringLiteral("/page-linear-mark10-preview.png")));
+  }
 
   // a typed name is stored; the preview follows at the next record
   st->ui()->ST_BLK->setText("Fehlt");
