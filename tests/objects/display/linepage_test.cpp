@@ -2,6 +2,7 @@
 // what each writes and shows, the window's line kind number and edge-block
 // flag, the enable rules by object kind, and the parameters of the kinds in
 // the sub-windows.
+#include <QPainter>
 #include <QRadioButton>
 #include <QShowEvent>
 
@@ -11,9 +12,11 @@
 #include "objects/display/wdtasubpoly.h"
 #include "objects/display/wdtasubstellplatz.h"
 #include "objects/pickers/wdlgdwgchoice.h"
+#include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgpreview.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
 #include "platform/winpath/winpath.h"
+#include "resources/resourceimages.h"
 #include "tests/objects/display/pagefixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
@@ -394,6 +397,18 @@ TEST_F(LinePageBlocks, TheParkingSpaceShowsItsBlockAndTheChoicesWriteTheirFields
   EXPECT_TRUE(st->preview()->preview().isNull());
 }
 
+TEST_F(LinePageBlocks, WithoutTheThumbnailControlThePreviewStaysEmptyUnreported) {
+  cadwidgets::setControlMissing(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), true);
+  WDTAOBJVERWDARSTELLUNGLIN without(&owner);
+  cadwidgets::setControlMissing(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), false);
+  ui::MessageBoxRecorder boxes;
+  EXPECT_EQ(without.parkingSpaces()->preview(), nullptr);
+  table.NOTIFY(3);
+  without.parkingSpaces()->SHOWVORANSICHT();
+  EXPECT_EQ(without.parkingSpaces()->ui()->ST_BLK->text(), "PARKBUCHT");
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
 TEST_F(LinePageBlocks, TheStartAndEndBlocksAreChosenWithoutAPreview) {
   WDTASUBAEBLOCK* ae = page->endBlocks();
   {
@@ -431,4 +446,26 @@ TEST_F(LinePageBlocks, ThePictureComesFromTheStoredCodeAsItIs) {
   owner.Use(nullptr);
   fresh.NOTIFY(9999);
   EXPECT_EQ(owner.property("LINIENTYP").toInt(), 42);
+}
+
+// The seven pictures are the program's bitmaps too, each under its name.
+TEST(LinePictures, EveryKindHasItsBitmap) {
+  const QStringList names{"BMPOVDARSTLINIE",      "BMPOVDARSTDOPPPOLY",  "BMPOVDARSTDOPPPOLYLI", "BMPOVDARSTDREIPOLYLI",
+                          "BMPOVDARSTPOLYBLOCK", "BMPOVDARSTLINIEBLOCK", "BMPOVDARSTLINIESTP"};
+  QImage strip(names.size() * 68, 68, QImage::Format_RGB32);
+  strip.fill(Qt::white);
+  QPainter painter(&strip);
+  for (int i = 0; i < names.size(); ++i) {
+    const QPixmap bitmap = ResourceBitmap(names[i]);
+    ASSERT_EQ(bitmap.size(), QSize(64, 64)) << names[i].toStdString();
+    const QImage image = bitmap.toImage();
+    bool drawn = false;
+    for (int y = 0; y < 64 && !drawn; ++y)
+      for (int x = 0; x < 64 && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_TRUE(drawn) << names[i].toStdString();
+    painter.drawPixmap(i * 68 + 2, 2, bitmap);
+  }
+  painter.end();
+  if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty())
+    EXPECT_TRUE(strip.save(dir + QStringLiteral("/line-kind-bitmaps.png")));
 }
