@@ -447,19 +447,19 @@ const std::pair<const char*, Drawing> kLinePictures[] = {
     {"OVDARSTLINIE.BMP", [](QPainter& p) { drawLine(p, line(), Qt::black, 2.5); }},
     {"OVDARSTDOPPPOLY.BMP",
      [](QPainter& p) {
-       drawLine(p, offsetLine(6), kLineColour, 5);
-       drawLine(p, line(), Qt::black, 1.5);
+       drawLine(p, offsetLine(10), kLineColour, 5);
+       drawLine(p, line(), Qt::black, 2.5);
      }},
     {"OVDARSTDOPPPOLYLI.BMP",
      [](QPainter& p) {
-       drawLine(p, offsetLine(-6), kLineColour, 5);
-       drawLine(p, line(), Qt::black, 1.5);
+       drawLine(p, offsetLine(-10), kLineColour, 5);
+       drawLine(p, line(), Qt::black, 2.5);
      }},
     {"OVDARSTDreiPOLYLI.BMP",
      [](QPainter& p) {
-       drawLine(p, offsetLine(-7), kLineColour, 4);
-       drawLine(p, offsetLine(7), QColor(128, 128, 128), 4);
-       drawLine(p, line(), Qt::black, 1.5);
+       drawLine(p, offsetLine(-10), kLineColour, 5);
+       drawLine(p, offsetLine(10), QColor(128, 128, 128), 5);
+       drawLine(p, line(), Qt::black, 2.5);
      }},
     {"OVDARSTPOLYBLOCK.BMP",
      [](QPainter& p) {
