@@ -7,7 +7,7 @@
 // bitmap of their sign, drawn here in AutoCAD's colours on its black
 // background, written as the stand-in AutoCAD writes its drawings. Into the
 // work folder the pictures of the area display kinds the page "flächenhaft"
-// shows. The drawings hold no geometry of their own: the stand-in AutoCAD
+// shows and those of the line display kinds the page "linear" shows. The drawings hold no geometry of their own: the stand-in AutoCAD
 // inserts a block by its name, and the pages show only the preview.
 #include <QGuiApplication>
 #include <QDir>
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "platform/cadwidgets/dwgpreview.h"
 
@@ -396,6 +397,114 @@ const std::pair<const char*, Drawing> kPictures[] = {
      }},
 };
 
+// ---- the pictures of the line display kinds: one line, drawn as each kind
+
+const QPolygonF& line() {
+  static const QPolygonF path({QPointF(10, 74), QPointF(46, 34), QPointF(80, 58), QPointF(118, 20)});
+  return path;
+}
+
+// The line moved sideways by `d` (positive: to the right of its direction).
+QPolygonF offsetLine(double d) {
+  const QPolygonF& l = line();
+  QPolygonF out;
+  for (int i = 0; i < l.size(); ++i) {
+    QPointF normal;
+    for (int j : {i - 1, i}) {
+      if (j < 0 || j + 1 >= l.size()) continue;
+      const QLineF seg(l[j], l[j + 1]);
+      normal += QPointF(-seg.dy(), seg.dx()) / seg.length();
+    }
+    const double len = std::hypot(normal.x(), normal.y());
+    out << l[i] + normal / len * d;
+  }
+  return out;
+}
+
+void drawLine(QPainter& p, const QPolygonF& l, const QColor& colour, double width) {
+  p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(l);
+}
+
+// Marks along the line every `step` of its length: `mark` at each point
+// with the direction of the line.
+void alongLine(double step, const std::function<void(QPointF, QPointF)>& mark) {
+  const QPolygonF& l = line();
+  double carry = step / 2;
+  for (int i = 0; i + 1 < l.size(); ++i) {
+    const QLineF seg(l[i], l[i + 1]);
+    const QPointF dir = (l[i + 1] - l[i]) / seg.length();
+    double t = carry;
+    for (; t < seg.length(); t += step) mark(l[i] + dir * t, dir);
+    carry = t - seg.length();
+  }
+}
+
+const QColor kLineColour(200, 0, 0);
+
+const std::pair<const char*, Drawing> kLinePictures[] = {
+    {"OVDARSTLINIE.BMP", [](QPainter& p) { drawLine(p, line(), Qt::black, 2.5); }},
+    {"OVDARSTDOPPPOLY.BMP",
+     [](QPainter& p) {
+       drawLine(p, offsetLine(10), kLineColour, 5);
+       drawLine(p, line(), Qt::black, 2.5);
+     }},
+    {"OVDARSTDOPPPOLYLI.BMP",
+     [](QPainter& p) {
+       drawLine(p, offsetLine(-10), kLineColour, 5);
+       drawLine(p, line(), Qt::black, 2.5);
+     }},
+    {"OVDARSTDreiPOLYLI.BMP",
+     [](QPainter& p) {
+       drawLine(p, offsetLine(-10), kLineColour, 5);
+       drawLine(p, offsetLine(10), QColor(128, 128, 128), 5);
+       drawLine(p, line(), Qt::black, 2.5);
+     }},
+    {"OVDARSTPOLYBLOCK.BMP",
+     [](QPainter& p) {
+       const QPolygonF& l = line();
+       drawLine(p, l, Qt::black, 2);
+       p.setPen(QPen(Qt::black, 1.5));
+       p.setBrush(QColor(0, 0, 200));
+       p.drawEllipse(l.first(), 6, 6);
+       // an arrow head at the end, along the last section
+       const QPointF dir = (l[l.size() - 1] - l[l.size() - 2]) / QLineF(l[l.size() - 2], l.last()).length();
+       const QPointF side(-dir.y(), dir.x());
+       p.setBrush(kLineColour);
+       p.drawPolygon(QPolygonF({l.last() + dir * 4, l.last() - dir * 10 + side * 7, l.last() - dir * 10 - side * 7}));
+     }},
+    {"OVDARSTLINIEBLOCK.BMP",
+     [](QPainter& p) {
+       drawLine(p, line(), Qt::black, 1.5);
+       p.setPen(Qt::NoPen);
+       p.setBrush(Qt::black);
+       alongLine(12, [&p](QPointF at, QPointF dir) {
+         const QPointF side(-dir.y(), dir.x());
+         p.drawPolygon(QPolygonF({at - dir * 3, at + dir * 3, at + side * 6}));
+       });
+     }},
+    {"OVDARSTLINIEStp.BMP",
+     [](QPainter& p) {
+       drawLine(p, line(), Qt::black, 1.5);
+       p.setPen(QPen(QColor(0, 0, 160), 1.2));
+       p.setBrush(QColor(200, 220, 255));
+       int n = 0;
+       alongLine(16, [&p, &n](QPointF at, QPointF dir) {
+         const QPointF side(-dir.y(), dir.x());
+         if (n++ % 3 == 2) { // a tree pit between the spaces
+           p.save();
+           p.setBrush(QColor(60, 160, 60));
+           p.setPen(QPen(QColor(0, 100, 0), 1));
+           p.drawEllipse(at + side * 7, 4.5, 4.5);
+           p.restore();
+           return;
+         }
+         p.drawPolygon(QPolygonF({at - dir * 6, at + dir * 6, at + dir * 6 + side * 13, at - dir * 6 + side * 13}));
+       });
+     }},
+};
+
 bool write(const QString& path, const QByteArray& bytes) {
   QFile out(path);
   if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) return true;
@@ -445,7 +554,9 @@ int main(int argc, char** argv) {
                cadwidgets::drawingFile("AC1015", {}, picture)))
       return 1;
   }
-  for (const auto& [name, draw] : kPictures) {
+  std::vector<std::pair<const char*, Drawing>> pictures(std::begin(kPictures), std::end(kPictures));
+  pictures.insert(pictures.end(), std::begin(kLinePictures), std::end(kLinePictures));
+  for (const auto& [name, draw] : pictures) {
     QImage picture(128, 96, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);

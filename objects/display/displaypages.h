@@ -8,21 +8,9 @@
 // are empty until their work comes.
 #include "objects/display/objverwpage.h"
 #include "objects/display/wdtaobjverwdarstellung.h"
+#include "objects/display/wdtaobjverwdarstellunglin.h"
+#include "objects/display/wdtaobjverwrs.h"
 #include "objects/display/wdtaobjverwdarstrspoly.h"
-
-class WDTAOBJVERWDARSTELLUNGLIN : public OBJVERWTABPAGE {
-  Q_OBJECT
-public:
-  using OBJVERWTABPAGE::OBJVERWTABPAGE;
-  // 9999 re-checks only while another page is the current one.
-  void NOTIFY(int code, const QVariant& description = {}) override;
-};
-
-class WDTAOBJVERWRS : public OBJVERWTABPAGE {
-  Q_OBJECT
-public:
-  using OBJVERWTABPAGE::OBJVERWTABPAGE;
-};
 
 class WDTAOBJVERWDARSTELLUNGBS : public OBJVERWTABPAGE {
   Q_OBJECT

@@ -261,6 +261,33 @@ def corner_open_without():
             '<rect x="15" y="3" width="5" height="6" fill="#c62828"/><rect x="3" y="15" width="6" height="5" fill="#c62828"/>')
 
 
+# The line display kinds: one line drawn as each kind (the page "linear").
+LINE_PATH = "M4 26L13 12l8 8 8-13"
+
+
+def line_kind(*strokes):
+    return "".join(f'<path d="{LINE_PATH}" transform="translate({dx} {dy})" fill="none" stroke="{colour}" '
+                   f'stroke-width="{width}" stroke-linejoin="round"/>' for dx, dy, colour, width in strokes)
+
+
+def line_kind_blocks():
+    return (line_kind((0, 0, "#212121", 1.2)) +
+            "".join(f'<path d="M{x-1.5} {y}h3l-1.5 -3z" fill="#212121"/>'
+                    for x, y in ((6, 23), (10, 17), (15, 14), (19, 18), (24, 14), (27, 10))))
+
+
+def line_kind_end_blocks():
+    return (line_kind((0, 0, "#212121", 1.5)) + circle(4, 26, 2.5, "#1565c0", "#0d47a1", 1) +
+            '<path d="M29 7l-1 6-4-3z" fill="#c62828"/>')
+
+
+def line_kind_parking():
+    return (line_kind((0, 0, "#212121", 1.2)) +
+            "".join(f'<rect x="-3" y="0.8" width="6" height="4" fill="#bbdefb" stroke="#0d47a1" stroke-width="0.8" '
+                    f'transform="translate({x} {y}) rotate({r})"/>' for x, y, r in ((8.5, 19, -57), (17, 16, 45), (25, 13.5, -58))) +
+            circle(11.5, 16.5, 1.6, "#43a047", "#1b5e20", 0.6))
+
+
 def area_kind_big():
     return area_with('', fill="#c5e1a5") + text(16, 21, "F", 11, "#33691e")
 
@@ -373,6 +400,13 @@ ICONS = {
     "BMPOVDARSTFLBRUMGRENZ": (64, boundary_only), "BMPOVDARSTFLBRRSPOLY": (64, poly_sections),
     "BMPOVDARSTFL_HF": (64, fill_hatch_area), "BMPOVRASENSCHRAFFUR": (64, lawn_hatch),
     "BMPOVDARSTFLFUELL": (64, fill_area), "BMPOVDARSTFLSCHRAFF": (64, hatch_area),
+    "BMPOVDARSTLINIE": (64, lambda: line_kind((0, 0, "#212121", 2))),
+    "BMPOVDARSTDOPPPOLY": (64, lambda: line_kind((1.5, 1.5, "#c62828", 2.5), (0, 0, "#212121", 1))),
+    "BMPOVDARSTDOPPPOLYLI": (64, lambda: line_kind((-1.5, -1.5, "#c62828", 2.5), (0, 0, "#212121", 1))),
+    "BMPOVDARSTDREIPOLYLI": (64, lambda: line_kind((-1.8, -1.8, "#c62828", 2), (1.8, 1.8, "#9e9e9e", 2),
+                                                    (0, 0, "#212121", 1))),
+    "BMPOVDARSTPOLYBLOCK": (64, line_kind_end_blocks), "BMPOVDARSTLINIEBLOCK": (64, line_kind_blocks),
+    "BMPOVDARSTLINIESTP": (64, line_kind_parking),
     # record tool bar
     "TBRECCLOSE": (16, rec_close), "TBRECNEW": (16, rec_new), "TBRECDELETE": (16, rec_delete),
     "TBRECCOPY": (16, rec_copy), "TBRECFIRST": (16, lambda: rec_arrow("first")),

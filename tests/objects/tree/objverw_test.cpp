@@ -160,8 +160,10 @@ TEST_F(ObjectManagementTest, DisplayFlagsFollowTheDisplayCode) {
       {"PS_US", {"LSWPS", "LFARBUS"}, 0},
       {"UM_UM", {"LSWUM", "LFARBUM"}, 0},
       {"MARKI6", {"LSWRS"}, 4},
-      {"MARK10", {}, 0},
-      {"marki2", {}, 2},
+      // the line page corrects the window's number on the 9999 that follows:
+      // its list has MARK10, and it takes the code as stored
+      {"MARK10", {}, 6},
+      {"marki2", {}, 0},
       {"MARKI", {}, 1},
       {"", {}, 1},
       {"PUNKT", {}, 0},
