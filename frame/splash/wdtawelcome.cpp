@@ -27,6 +27,8 @@ protected:
     const QImage logo(file);
     if (logo.isNull()) return;
     QPainter p(this);
+    // smoothed, so that the logo's lettering stays legible at any size
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), logo);
   }
 };
