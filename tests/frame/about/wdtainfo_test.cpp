@@ -9,6 +9,7 @@
 #include "frame/globals/globals.h"
 #include "platform/winpath/winpath.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -63,6 +64,20 @@ TEST_F(About, WindowShowsVersionNoticeAndContactsAndLogsThreeLines) {
   EXPECT_TRUE(log.contains("Show wdtaInfo - y"));
   if (const QString screens = qEnvironmentVariable("CIVITECT_SCREENS"); !screens.isEmpty())
     about->grab().save(screens + QStringLiteral("/about.png"));
+  about->PBOK();
+}
+
+// A window of its own: centred over the window of its owner (the shell),
+// never at the screen's corner over the shell's menu bar.
+TEST_F(About, WindowOpensCentredOverItsOwner) {
+  QWidget shell;
+  shell.setGeometry(20, 10, 760, 560);
+  shell.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&shell, "the owner"));
+  WDTAINFO* about = SHOWINFOWINDOW(&shell);
+  ASSERT_TRUE(testsupport::waitForExposed(about, "the About window"));
+  const QPoint offset = about->frameGeometry().center() - shell.frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << about->frameGeometry().x() << "," << about->frameGeometry().y();
   about->PBOK();
 }
 
