@@ -6,11 +6,14 @@
 #include "platform/ui/dialogstyle.h"
 
 // The program's start function: creates the application object and, unless
-// a registration switch ended the program, runs the start-up and the event
-// loop; then shuts the automation component down.
+// a registration switch ended the program or another korvalis runs already,
+// runs the start-up and the event loop; then shuts the automation component
+// down.
 int START() {
   KRV2000 app;
   if (app.REGISTRATIONEXIT()) return app.exitCode();
+  // Another korvalis serves this user already.
+  if (const std::optional<int> code = app.endWhenUnreachable()) return *code;
   int code = 0;
   try {
     app.START();

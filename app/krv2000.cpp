@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 
+#include "frame/globals/globals.h"
 #include "lib/kv_server/myserver.h"
 #include "platform/automation/automation.h"
 #include "platform/registry/registry.h"
@@ -33,13 +34,46 @@ KRV2000::KRV2000(const QStringList& commandLine, QObject* parent) : QObject(pare
   g_current = this;
   PROCESSCOMMANDLINE();
   m_component = new automation::Server(this, CLSID_KRV2000, m_commandLine, QDBusConnection::sessionBus(), this);
-  // A run that only registers ends at once: it does not offer itself to clients.
+  // A run that only registers ends at once: it does not offer itself to
+  // clients. One that cannot take the bus name ends at the start
+  // (endWhenUnreachable).
   if (!m_registrationExit) {
     if (!m_component->startUp())
       qWarning().noquote() << "Korvalis2000.Application ist über den D-Bus nicht erreichbar:" << m_component->errorString();
     if (m_component->isInteractive()) m_component->lock();
   }
   m_balanceWindowOpen = false;
+}
+
+std::optional<int> KRV2000::endWhenUnreachable() {
+  if (m_registrationExit || m_component->isStarted()) return std::nullopt;
+  if (!m_component->isInteractive()) {
+    // Started for a client that another korvalis serves already: nobody
+    // can reach this one.
+    const QString why = QStringLiteral("Ich bin für die Clients nicht erreichbar und beende mich: ") + m_component->errorString();
+    LOGBEFORESTART(WORKINGDIRECTORY(), why);
+    return 2;
+  }
+  // A user's start without a bus runs on, out of the clients' reach.
+  if (!m_component->nameTaken()) return std::nullopt;
+  // The user started the program a second time: the running one is shown.
+  ui::messageBox({nullptr, QStringLiteral("Programmstart"),
+                  QStringLiteral("Civitect läuft bereits!\r\nIch hole das geöffnete Programmfenster in den Vordergrund."),
+                  ui::BoxIcon::Information, ui::BoxButtons::Ok, ui::IDOK, true});
+  const automation::Object running =
+      automation::Object::fromRef(m_component->connection(), {m_component->busName(), QStringLiteral("/")}, false);
+  const automation::Object shell = automation::Object::from(running.get(QStringLiteral("APPLICATIONWINDOW")).value);
+  if (!shell.isNull()) {
+    // A minimised window comes back as it was before, maximised or not.
+    if (!shell.get(QStringLiteral("minimized")).value.toBool())
+      shell.invoke(QStringLiteral("show"));
+    else if (shell.get(QStringLiteral("maximized")).value.toBool())
+      shell.invoke(QStringLiteral("showMaximized"));
+    else
+      shell.invoke(QStringLiteral("showNormal"));
+    shell.invoke(QStringLiteral("raise"));
+  }
+  return 0;
 }
 
 KRV2000::~KRV2000() {

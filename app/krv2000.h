@@ -53,6 +53,15 @@ public:
   // The one application object of the process (null before INIT).
   static KRV2000* current();
 
+  // After INIT, when the object could not take its bus name: a start by a
+  // client writes why to the log and answers the exit status 2; a second
+  // start by the user tells the user in a box that the program runs
+  // already, brings the running program's window to the front and answers
+  // 0. Either way the program ends at once, touching nothing. Nothing
+  // (the program starts) after a registration switch, once the name is
+  // taken, and for a user's start where there is no bus at all.
+  std::optional<int> endWhenUnreachable();
+
   // The start-up sequence (startup.cpp): settings, language, shell window,
   // splash, checks, AutoCAD, menu and status bar, the project table, then
   // the event loop until QUIT. Returns the object.
@@ -105,7 +114,8 @@ public:
   Q_INVOKABLE bool WINDOWTOTOP(const QVariant& caption = {});
   // Opens object management on the object with that key number (none: on
   // no object) and the page of that name: the shell's EXTRASOBJEKTVERWALTUNG.
-  Q_INVOKABLE void STARTOBJVW(const QVariant& code = {}, const QVariant& page = {});
+  // Answers the application object.
+  Q_INVOKABLE QObject* STARTOBJVW(const QVariant& code = {}, const QVariant& page = {});
 
   // The three code tables the requests open on demand.
   enum class CodeTable { ArcInfo, Stadtbau, WSLC };

@@ -228,9 +228,10 @@ QObject* KRV2000::OPENDB(const QVariant& fileName) {
   return table ? automation::handOver(table) : nullptr;
 }
 
-void KRV2000::STARTOBJVW(const QVariant& code, const QVariant& page) {
+QObject* KRV2000::STARTOBJVW(const QVariant& code, const QVariant& page) {
   if (auto* shell = qobject_cast<MYSHELLWINDOW*>(APPLICATIONWINDOW()))
     shell->EXTRASOBJEKTVERWALTUNG(text(code), text(page));
+  return this;
 }
 
 bool KRV2000::WINDOWTOTOP(const QVariant& caption) {

@@ -19,7 +19,10 @@ QVariant MYCOMDBSERVER::clientValue(int position, const QVariant& stored) {
   case FieldType::Memo:
     // The CAD side takes one line; it hears each text it is handed.
     MessageBeep(0);
-    return stored.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    // A line ends in CR LF, or in a bare LF where another program wrote it so.
+    return stored.toString()
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
   default: return stored;
   }
 }

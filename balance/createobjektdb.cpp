@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <algorithm>
 #include <vector>
 
 #include "lib/kv_class/globalstore.h"
@@ -60,7 +61,9 @@ bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString&
     creationFailed(path);
     return false;
   }
-  const int d = int(leadingNumber(decimals));
+  // Clamped before it becomes an int: a huge text stays a width no field
+  // holds, and the engine refuses it below.
+  const int d = int(std::clamp(leadingNumber(decimals), -1.0, 99.0));
   const std::vector<xbase::FieldDef> fields = {
       {"CODE_NR", 'C', 20, 0}, {"BEZEICHN", 'C', 220, 0}, {"Flaeche", 'N', d + 10, d},
       {"WERT1", 'N', 3, 0},    {"WERT2", 'N', 3, 0},      {"WERT3", 'N', 3, 0},

@@ -26,17 +26,24 @@ FLSERVER::FLSERVER(const QString& path, QObject* parent)
 }
 
 bool FLSERVER::seekHandle(const QString& handle) {
-  const QString wanted = dbUpper(handle.trimmed());
   // A blank handle names no drawing object: the records written without
   // one are each their own.
-  if (wanted.isEmpty()) return false;
+  if (handle.trimmed().isEmpty()) return false;
+  // Sought in the form the field stores it: cut to the field's width, with
+  // leading blanks kept and trailing ones gone.
+  const int width = FIELDSPEC(QStringLiteral("OBJ_ID")).length;
+  const auto storedForm = [](QString text) {
+    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+    return dbUpper(text);
+  };
+  const QString wanted = storedForm(width > 0 ? handle.left(width) : handle);
   bool found = false;
   if (SETORDER(QStringLiteral("OBJ_ID"))) {
     found = SEEKEXACT(wanted);
   } else {
     SETORDER(0);
     for (GOTOP(); !Eof(); SKIP())
-      if (dbUpper(FieldGetTrim(QStringLiteral("OBJ_ID"))) == wanted) {
+      if (storedForm(FIELDGET(QStringLiteral("OBJ_ID")).toString()) == wanted) {
         found = true;
         break;
       }

@@ -11,7 +11,8 @@ public:
   explicit FLSERVER(const QString& path, QObject* parent = nullptr);
 
   // Goes to the record of the drawing object `handle`, compared as a whole
-  // and without case; true when there is one, never for a blank handle
+  // and without case in the form OBJ_ID stores it (leading blanks kept, cut
+  // to the field's width); true when there is one, never for a blank handle
   // (that names no drawing object). Works without the OBJ_ID order too (a
   // table another program holds open while it lacks it), and leaves the
   // order CODE_NR selected.

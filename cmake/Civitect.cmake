@@ -71,6 +71,23 @@ function(civitect_test name)
                        PROPERTIES ${props})
 endfunction()
 
+# civitect_fuzz_test(<test> <target>): a test that builds the libFuzzer target
+# <target> of the project in the calling folder with clang, in a small build
+# of its own, and runs it for 20 seconds (cmake/RunFuzz.cmake); skipped
+# without clang.
+function(civitect_fuzz_test test target)
+  find_program(CIVITECT_FUZZ_CLANGXX clang++)
+  add_test(NAME ${test}
+           COMMAND ${CMAKE_COMMAND}
+                   -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+                   -DBUILD_DIR=${CMAKE_CURRENT_BINARY_DIR}/fuzz-build
+                   -DCLANGXX=${CIVITECT_FUZZ_CLANGXX}
+                   -DTARGET=${target}
+                   -DSECONDS=20
+                   -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzz.cmake)
+  set_tests_properties(${test} PROPERTIES TIMEOUT 400 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+endfunction()
+
 # civitect_chm(<target> SOURCE_DIR <dir> PROJECT <name.hhp> OUTPUT <file.chm>):
 # compiles an HTML Help project kept as HTML with chmcmd (Debian fp-utils).
 function(civitect_chm target)

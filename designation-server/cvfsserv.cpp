@@ -35,8 +35,21 @@ CVFSSERV::CVFSSERV(const QStringList& commandLine, QObject* parent) : QObject(pa
   if (m_component->isInteractive()) m_component->lock();
   POSTINIT();
   // Only now do clients reach the server: the profile table is open.
-  if (!m_component->startUp())
-    qWarning().noquote() << "CVFSServ.Application ist über den D-Bus nicht erreichbar:" << m_component->errorString();
+  if (!m_component->startUp()) endUnreachable();
+}
+
+// A server that cannot take its bus name serves nobody (another one of the
+// class runs, or there is no bus): it must not keep the profile table open
+// against exclusive opens. It says why in its log and ends.
+void CVFSSERV::endUnreachable() {
+  const QString why = QStringLiteral("Ich bin für die Clients nicht erreichbar und beende mich: ") + m_component->errorString();
+  qWarning().noquote() << "CVFSServ:" << why;
+  LOGGING(why);
+  CLOSESERVER();
+  m_server.reset();
+  m_codeTable.reset();
+  CLOSELOG();
+  m_unreachable = true;
 }
 
 CVFSSERV::~CVFSSERV() {

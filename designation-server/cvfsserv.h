@@ -33,6 +33,9 @@ inline const QString CLSID_CVFSSERV = QStringLiteral("{4764FE89-13CA-45AE-9BB8-B
 
 class CVFSSERV : public QObject, public PopupOwner {
   Q_OBJECT
+  // Reading POPUPVISIBLE is a request of its own (it is logged): a client's
+  // write is not followed by a read.
+  Q_CLASSINFO("PutAnswersNothing", "POPUPVISIBLE")
   Q_PROPERTY(QObject* APPLICATION READ APPLICATION)
   Q_PROPERTY(QObject* PARENT READ PARENT)
   Q_PROPERTY(QObject* APPLICATIONWINDOW READ APPLICATIONWINDOW)
@@ -166,8 +169,12 @@ public:
   // ".T."/".F.", texts and memos as stored.
   static QString fieldText(const dbGeneralDBServer& table, int position);
 
-  // The exit status of the process: not 0 after a failed registration.
-  int exitCode() const { return m_registrationFailed ? 1 : 0; }
+  // Whether the server could not take its bus name: it has closed its
+  // tables and its log, and the program ends without serving.
+  bool unreachable() const { return m_unreachable; }
+  // The exit status of the process: 1 after a failed registration, 2 when
+  // the server could not be reached.
+  int exitCode() const { return m_registrationFailed ? 1 : m_unreachable ? 2 : 0; }
   bool logEnabled() const { return m_logEnabled; }
   QString stationName() const { return m_stationName; }
   // Whether QUIT was called (before the message loop ran too).
@@ -189,6 +196,7 @@ private:
   bool REGISTERCOMPONENT();
   void UNREGISTERCOMPONENT();
   void POSTINIT();
+  void endUnreachable();
   // The profile table as this process works it: failures answer false or
   // empty instead of becoming the running request's error object.
   MyServer& table() const;
@@ -206,6 +214,7 @@ private:
   bool m_registrationExit = false;
   bool m_registrationFailed = false;
   bool m_quitRequested = false;
+  bool m_unreachable = false;
   QString m_errorMessage;
   std::unique_ptr<dbServerByName> m_server;
   QString m_tableError; // why the profile table that is there could not be opened

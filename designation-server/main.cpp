@@ -10,12 +10,13 @@
 #include "platform/ui/dialogstyle.h"
 
 // The program's start function: the server object, then, unless a
-// registration switch ended the program, the debug window of a start by hand
-// and the message loop until QUIT (or until the debug window is closed).
+// registration switch ended the program or the server could not be reached,
+// the debug window of a start by hand and the message loop until QUIT (or
+// until the debug window is closed).
 int START() {
   CVFSSERV server(QCoreApplication::arguments());
   CVFSSERV* app = CVFSSERV::GETAPPOBJECT();
-  if (app->REGISTRATIONEXIT()) return app->exitCode();
+  if (app->REGISTRATIONEXIT() || app->unreachable()) return app->exitCode();
   if (app->component()->isInteractive()) {
     auto* debugWindow = new DebugWindow;
     debugWindow->showMinimized();

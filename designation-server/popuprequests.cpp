@@ -33,8 +33,10 @@ QVariant CVFSSERV::POPUPVISIBLE() {
   return result;
 }
 
-// Only the flag: the window is neither shown nor hidden.
+// Only the flag: the window is neither shown nor hidden. A value that is no
+// logic is ignored.
 void CVFSSERV::setPOPUPVISIBLE(const QVariant& visible) {
+  if (visible.typeId() != QMetaType::Bool) return;
   LOGGING(QStringLiteral("ActiveX-Anfrage: PopupVisible setzen ") + (visible.toBool() ? QStringLiteral("Ein") : QStringLiteral("Aus")));
   m_popupVisible = visible.toBool();
 }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
@@ -23,6 +24,11 @@ constexpr int kNameRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 // How long a draw command is tried again while its record cannot be read.
 constexpr qint64 kDrawRetryMs = 15000;
+
+qint64& drawRetryMs() {
+  static qint64 ms = kDrawRetryMs;
+  return ms;
+}
 
 std::function<void(int)>& buildStepHook() {
   static std::function<void(int)> hook;
@@ -75,6 +81,8 @@ QString lispString(const QString& text) {
 
 void WEXPLFSTOP::setBuildStepHook(std::function<void(int)> hook) { buildStepHook() = std::move(hook); }
 
+qint64 WEXPLFSTOP::setDrawRetryWindow(qint64 ms) { return std::exchange(drawRetryMs(), ms > 0 ? ms : kDrawRetryMs); }
+
 int WEXPLFSTOP::parentTreeImage(const QString& code) {
   const int n = leadingNumber(code);
   const int image = commonImage(n);
@@ -89,6 +97,11 @@ int WEXPLFSTOP::keyTreeImage(const QString& code) {
 }
 
 WEXPLFSTOP::WEXPLFSTOP(PopupOwner& owner, MyServer* table) : MyExplorer(nullptr, false), m_owner(owner), m_table(table) {
+  // Binding AutoCAD may wait for its start and lets events through: a
+  // client's request waits until the popup is built (a second SHOWPOPUP
+  // then finds it instead of building another).
+  m_owner.holdRequests();
+  const auto built = qScopeGuard([this] { m_owner.releaseRequests(); });
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setGeometry(QRect(m_origin, m_size));
@@ -318,12 +331,13 @@ void WEXPLFSTOP::ACADCMD() {
     bool readFailed = false;
     command = m_table ? drawCommand(*m_table, key, &readFailed) : QString();
     if (!m_table) readFailed = true;
-    if (!readFailed || clock.elapsed() > kDrawRetryMs) break;
+    if (!readFailed || clock.elapsed() > drawRetryMs()) break;
     // The record could not be read (the table is closed): try again while
-    // the server goes on serving, until 15 seconds have passed.
+    // the server goes on serving, until 15 seconds have passed. A program
+    // that is ending runs no more event loops: then it stops here.
     QEventLoop pause;
     QTimer::singleShot(250, &pause, &QEventLoop::quit);
-    pause.exec();
+    if (pause.exec() != 0) return;
   }
   if (command.isEmpty()) return;
   // A failure while sending ends silently; the command is not repeated.

@@ -8,9 +8,10 @@
 // The tree is built from the parent field (PARENT_ID, read in the order
 // PARENTID) when the first record's parent is "0000000000", otherwise from
 // the key numbers' trailing zeros. The key-number build lets window messages
-// through after each record; the owner holds its clients' requests
-// meanwhile, so none moves the shared record pointer or closes the table
-// under the build: they are served when it is done.
+// through after each record, and the creation does while it waits for
+// AutoCAD to start; the owner holds its clients' requests meanwhile, so none
+// moves the shared record pointer or closes the table under the build, and
+// a second SHOWPOPUP finds this popup built: they are served when it is done.
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
@@ -45,7 +46,8 @@ public:
   static constexpr int kImageCount = 25;
 
   // INIT: binds AutoCAD (running, else started); without it a box says so
-  // and the popup stays empty and inert.
+  // and the popup stays empty and inert. The owner's requests are held
+  // until it is built.
   WEXPLFSTOP(PopupOwner& owner, MyServer* table);
   ~WEXPLFSTOP() override; // DESTROY
 
@@ -77,6 +79,9 @@ public:
   // For tests: called after each record of the key-number build, before
   // window messages are let through.
   static void setBuildStepHook(std::function<void(int record)> hook);
+  // For tests: how long "&Zeichnen" tries a record that cannot be read
+  // (15 s; 0 or less puts that back). Returns the window before.
+  static qint64 setDrawRetryWindow(qint64 ms);
 
 protected:
   void closeEvent(QCloseEvent* event) override; // QUERYCLOSE

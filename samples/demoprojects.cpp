@@ -56,13 +56,9 @@ QImage planPicture(int variant) {
 
 // A drawing file with AutoCAD's header fields and a bitmap preview.
 QByteArray drawingFile(int variant) {
-  QByteArray bytes("AC1018");
-  bytes.append(QByteArray(0x20 - bytes.size(), '\0'));
-  bytes.append(" Civitect AutoCAD stand-in drawing\r\n{\"blocks\":[],\"modelSpace\":[],\"variables\":{}}\n");
-  const quint32 at = quint32(bytes.size());
-  qToLittleEndian(at, bytes.data() + cadwidgets::kPreviewAddressOffset);
-  bytes.append(cadwidgets::previewSection(cadwidgets::bitmapEntry(planPicture(variant)), at));
-  return bytes;
+  return cadwidgets::drawingFile("AC1018",
+                                 " Civitect AutoCAD stand-in drawing\r\n{\"blocks\":[],\"modelSpace\":[],\"variables\":{}}\n",
+                                 planPicture(variant));
 }
 
 // The area balance table of a drawing, with a few areas.

@@ -1,16 +1,20 @@
-// demosymbols <folder>: writes the block drawings of the demo's symbol
-// library into <folder> (the demo's SYS\SUPPORT): drawings of release 2000
-// that carry a preview bitmap of their symbol, drawn here in AutoCAD's
-// colours on its black background. The drawings hold no geometry of their
-// own: the stand-in AutoCAD inserts a block by its name, and the symbol
-// library and the symbol pages show only the preview.
+// demosymbols <support folder> <work folder>: writes the demo's drawings
+// and pictures. Into the support folder (the demo's SYS\SUPPORT) the block
+// drawings of the symbol library (layer 16 of the master table) and the
+// blocks the demo profile's block fields name (plan signs: trees, tree pit,
+// parking space, playground, church, school, listed building, arrows, the
+// marks of edge signatures): drawings of release 2000 that carry a preview
+// bitmap of their sign, drawn here in AutoCAD's colours on its black
+// background, written as the stand-in AutoCAD writes its drawings. Into the
+// work folder the pictures of the area display kinds the page "flächenhaft"
+// shows. The drawings hold no geometry of their own: the stand-in AutoCAD
+// inserts a block by its name, and the pages show only the preview.
 #include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QtEndian>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -132,14 +136,271 @@ void fahrrad(QPainter& p) {
   p.drawLine(QPointF(56, 66), QPointF(90, 66));
 }
 
-// A drawing of release 2000 whose preview is `picture`.
-QByteArray drawingFile(const QImage& picture) {
-  QByteArray file("AC1015");
-  file.append(QByteArray(0x80 - file.size(), '\0'));
-  const quint32 at = quint32(file.size());
-  qToLittleEndian<quint32>(at, reinterpret_cast<uchar*>(file.data()) + cadwidgets::kPreviewAddressOffset);
-  file.append(cadwidgets::previewSection(cadwidgets::bitmapEntry(picture), at));
-  return file;
+// ---- the blocks of the demo profile
+
+const QPointF kCentre(90, 54);
+
+// A tree to plant: a crown with an open trunk.
+void baumNeu(QPainter& p) {
+  p.setPen(pen(kGreen));
+  p.drawEllipse(kCentre, 38, 38);
+  p.drawEllipse(kCentre, 6, 6);
+}
+
+// A tree to keep: the crown with a filled trunk and its rays.
+void baumErh(QPainter& p) {
+  p.setPen(pen(kGreen));
+  p.drawEllipse(kCentre, 38, 38);
+  p.setBrush(kGreen);
+  p.drawEllipse(kCentre, 7, 7);
+  p.setBrush(Qt::NoBrush);
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * M_PI / 4;
+    p.drawLine(kCentre + QPointF(std::cos(a) * 14, std::sin(a) * 14), kCentre + QPointF(std::cos(a) * 30, std::sin(a) * 30));
+  }
+}
+
+// A tree pit beside the parking spaces: the square pit, the tree in it.
+void baumscheibe(QPainter& p) {
+  p.setPen(pen(kBrown));
+  p.drawRect(QRectF(50, 14, 80, 80));
+  p.setPen(pen(kGreen));
+  p.drawEllipse(kCentre, 30, 30);
+  p.drawEllipse(kCentre, 4, 4);
+}
+
+// A parking space: the stall with its open side and the P.
+void stellplatz(QPainter& p) {
+  p.setPen(pen(kWhite));
+  p.drawPolyline(QPolygonF({QPointF(40, 10), QPointF(140, 10), QPointF(140, 98), QPointF(40, 98)}));
+  p.setPen(pen(kBlue, 5));
+  p.drawLine(QPointF(80, 80), QPointF(80, 28));
+  p.drawArc(QRectF(68, 28, 30, 26), 90 * 16, -180 * 16);
+}
+
+// A playground: the frame of the sign with a slide.
+void spielplatzZeichen(QPainter& p) {
+  p.setPen(pen(kGreen));
+  p.drawEllipse(kCentre, 46, 46);
+  p.setPen(pen(kWhite));
+  p.drawLine(QPointF(62, 84), QPointF(62, 34));
+  p.drawLine(QPointF(62, 34), QPointF(74, 34));
+  p.drawLine(QPointF(74, 34), QPointF(118, 82));
+}
+
+// A church: the building with its cross.
+void kirche(QPainter& p) {
+  p.setPen(pen(kYellow));
+  p.drawRect(QRectF(60, 50, 60, 46));
+  p.drawPolyline(QPolygonF({QPointF(56, 50), QPointF(90, 26), QPointF(124, 50)}));
+  p.setPen(pen(kWhite));
+  p.drawLine(QPointF(90, 4), QPointF(90, 26));
+  p.drawLine(QPointF(80, 12), QPointF(100, 12));
+}
+
+// A school: the building with a flat roof and an open book.
+void schule(QPainter& p) {
+  p.setPen(pen(kYellow));
+  p.drawRect(QRectF(40, 30, 100, 66));
+  p.setPen(pen(kWhite));
+  p.drawPolyline(QPolygonF({QPointF(60, 76), QPointF(90, 84), QPointF(120, 76), QPointF(120, 48), QPointF(90, 56),
+                            QPointF(60, 48), QPointF(60, 76)}));
+  p.drawLine(QPointF(90, 56), QPointF(90, 84));
+}
+
+// A listed building: the letter D in its frame.
+void denkmal(QPainter& p) {
+  p.setPen(pen(kRed));
+  p.drawRect(QRectF(50, 14, 80, 80));
+  QPainterPath d;
+  d.moveTo(72, 30);
+  d.lineTo(72, 78);
+  d.lineTo(86, 78);
+  d.arcTo(QRectF(62, 30, 48, 48), -90, 180);
+  d.closeSubpath();
+  p.drawPath(d);
+}
+
+// An arrow: the entrance or exit.
+void pfeil(QPainter& p) {
+  p.setPen(pen(kWhite));
+  p.drawLine(QPointF(30, 54), QPointF(150, 54));
+  p.drawPolyline(QPolygonF({QPointF(124, 34), QPointF(150, 54), QPointF(124, 74)}));
+}
+
+// A north arrow: the needle, half filled, and its N.
+void nordpfeil(QPainter& p) {
+  p.setPen(pen(kWhite, 2));
+  const QPolygonF left({QPointF(90, 12), QPointF(74, 96), QPointF(90, 82)});
+  const QPolygonF right({QPointF(90, 12), QPointF(106, 96), QPointF(90, 82)});
+  p.setBrush(kWhite);
+  p.drawPolygon(left);
+  p.setBrush(Qt::NoBrush);
+  p.drawPolygon(right);
+  p.drawPolyline(QPolygonF({QPointF(120, 40), QPointF(120, 14), QPointF(136, 40), QPointF(136, 14)}));
+}
+
+// The marks of edge signatures: the knot of a knot line, an open and a full
+// circle, and the sign of a protected area along its boundary.
+void knoetchen(QPainter& p) {
+  p.setPen(pen(kWhite));
+  p.drawLine(QPointF(20, 54), QPointF(160, 54));
+  p.setBrush(kWhite);
+  p.drawEllipse(kCentre, 12, 12);
+}
+void kreis(QPainter& p) {
+  p.setPen(pen(kGreen));
+  p.drawEllipse(kCentre, 30, 30);
+}
+void kreisVoll(QPainter& p) {
+  p.setPen(pen(kGreen));
+  p.setBrush(kGreen);
+  p.drawEllipse(kCentre, 30, 30);
+}
+// A boundary signature: the edge with teeth on one side.
+Drawing zaehne(QColor colour, bool open) {
+  return [colour, open](QPainter& p) {
+    p.setPen(pen(colour));
+    p.drawLine(QPointF(10, 40), QPointF(170, 40));
+    for (int x = 20; x < 170; x += 30) {
+      if (open) p.drawPolyline(QPolygonF({QPointF(x, 40), QPointF(x + 10, 70), QPointF(x + 20, 40)}));
+      else p.drawLine(QPointF(x + 10, 40), QPointF(x + 10, 76));
+    }
+  };
+}
+
+// A sports ground: the pitch with its centre circle.
+void sportplatz(QPainter& p) {
+  p.setPen(pen(kGreen));
+  p.drawRect(QRectF(24, 14, 132, 80));
+  p.drawLine(QPointF(90, 14), QPointF(90, 94));
+  p.drawEllipse(kCentre, 16, 16);
+}
+
+// A cemetery: crosses in a field.
+void friedhof(QPainter& p) {
+  p.setPen(pen(kGreen));
+  p.drawRect(QRectF(30, 10, 120, 88));
+  p.setPen(pen(kWhite));
+  for (const QPointF c : {QPointF(64, 40), QPointF(116, 40), QPointF(90, 72)}) {
+    p.drawLine(c + QPointF(0, -14), c + QPointF(0, 16));
+    p.drawLine(c + QPointF(-9, -4), c + QPointF(9, -4));
+  }
+}
+
+// ---- the pictures of the area display kinds: one area, drawn as each kind
+
+const QPolygonF& area() {
+  static const QPolygonF outline({QPointF(14, 18), QPointF(96, 10), QPointF(114, 52), QPointF(84, 86), QPointF(20, 78)});
+  return outline;
+}
+
+void hatch(QPainter& p, const QColor& colour) {
+  QPainterPath clip;
+  clip.addPolygon(area());
+  p.save();
+  p.setClipPath(clip);
+  p.setPen(QPen(colour, 1));
+  for (int x = -100; x < 128; x += 8) p.drawLine(QPointF(x, 96), QPointF(x + 96, 0));
+  p.restore();
+}
+
+void outline(QPainter& p, double width = 1.5) {
+  p.setPen(QPen(Qt::black, width));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolygon(area());
+}
+
+// Marks along the edge, every `step` of its length: `mark` at each point
+// with the direction of the edge.
+void alongEdge(QPainter& p, double step, const std::function<void(QPainter&, QPointF, QPointF)>& mark) {
+  const QPolygonF& a = area();
+  for (int i = 0; i < a.size(); ++i) {
+    const QPointF from = a[i], to = a[(i + 1) % a.size()];
+    const QLineF edge(from, to);
+    const QPointF dir = (to - from) / edge.length();
+    for (double t = step / 2; t < edge.length(); t += step) mark(p, from + dir * t, dir);
+  }
+}
+
+const std::pair<const char*, Drawing> kPictures[] = {
+    {"OVDARSTFLFUELL.BMP",
+     [](QPainter& p) {
+       p.setBrush(QColor(255, 191, 127));
+       p.setPen(Qt::NoPen);
+       p.drawPolygon(area());
+       outline(p);
+     }},
+    {"OVDARSTFLSCHRAFF.BMP",
+     [](QPainter& p) {
+       hatch(p, Qt::black);
+       outline(p);
+     }},
+    {"OVDARSTFL_HF.BMP",
+     [](QPainter& p) {
+       p.setBrush(QColor(255, 191, 127));
+       p.setPen(Qt::NoPen);
+       p.drawPolygon(area());
+       hatch(p, QColor(165, 82, 0));
+       outline(p);
+     }},
+    {"OVDARSTFLRSBLOCK.BMP",
+     [](QPainter& p) {
+       outline(p);
+       p.setBrush(Qt::black);
+       alongEdge(p, 16, [](QPainter& q, QPointF at, QPointF) { q.drawEllipse(at, 3, 3); });
+     }},
+    {"OVDARSTFLVPOLY.BMP",
+     [](QPainter& p) {
+       outline(p);
+       QPolygonF inner;
+       const QPointF c(66, 48);
+       for (const QPointF& pt : area()) inner << c + (pt - c) * 0.8;
+       p.setPen(QPen(QColor(0, 0, 255), 3));
+       p.drawPolygon(inner);
+     }},
+    {"OVDARSTFLBRSCHM.BMP",
+     [](QPainter& p) {
+       const QPolygonF& a = area();
+       for (int i = 0; i < a.size(); ++i) {
+         p.setPen(QPen(Qt::black, i % 2 ? 1 : 5));
+         p.drawLine(a[i], a[(i + 1) % a.size()]);
+       }
+     }},
+    {"OVDARSTFLUMSIG.BMP",
+     [](QPainter& p) {
+       outline(p);
+       p.setPen(QPen(Qt::black, 1));
+       const QPointF c(66, 48);
+       alongEdge(p, 8, [c](QPainter& q, QPointF at, QPointF) {
+         const QPointF in = at + (c - at) / QLineF(at, c).length() * 6;
+         q.drawLine(at, in);
+       });
+     }},
+    {"OVDARSTFLUMGRENZ.BMP", [](QPainter& p) { outline(p, 2); }},
+    {"OVDARSTFLRSPOLY.BMP",
+     [](QPainter& p) {
+       outline(p, 1);
+       p.setPen(QPen(Qt::black, 3));
+       alongEdge(p, 18, [](QPainter& q, QPointF at, QPointF dir) { q.drawLine(at - dir * 5, at + dir * 5); });
+     }},
+    {"RASEN256.BMP",
+     [](QPainter& p) {
+       outline(p);
+       p.setPen(QPen(QColor(0, 127, 0), 1));
+       const QPointF c(66, 48);
+       alongEdge(p, 5, [c](QPainter& q, QPointF at, QPointF) {
+         const QPointF toward = (c - at) / QLineF(at, c).length();
+         q.drawLine(at, at + toward * (int(at.x() + at.y()) % 2 ? 10 : 5)); // blades of two lengths
+       });
+     }},
+};
+
+bool write(const QString& path, const QByteArray& bytes) {
+  QFile out(path);
+  if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) return true;
+  std::fprintf(stderr, "demosymbols: cannot write %s\n", qPrintable(path));
+  return false;
 }
 
 } // namespace
@@ -148,31 +409,52 @@ int main(int argc, char** argv) {
   // Painting needs no window system.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: demosymbols <folder>\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: demosymbols <support folder> <work folder>\n");
     return 2;
   }
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  if (!QDir().mkpath(folder)) {
-    std::fprintf(stderr, "demosymbols: cannot make %s\n", argv[1]);
-    return 1;
-  }
-  const std::pair<const char*, Drawing> symbols[] = {
+  const QString support = QString::fromLocal8Bit(argv[1]), work = QString::fromLocal8Bit(argv[2]);
+  for (const QString& folder : {support, work})
+    if (!QDir().mkpath(folder)) {
+      std::fprintf(stderr, "demosymbols: cannot make %s\n", qPrintable(folder));
+      return 1;
+    }
+  const std::pair<const char*, Drawing> drawings[] = {
+      // the symbol library
       {"sy-laubbaum", laubbaum},     {"sy-nadelbaum", nadelbaum}, {"sy-obstbaum", obstbaum},
       {"sy-leuchte", leuchte},       {"sy-mastleuchte", mastleuchte}, {"sy-bank", bank},
       {"sy-spielplatz", spielplatz}, {"sy-papierkorb", papierkorb}, {"sy-brunnen", brunnen},
       {"sy-fahrrad", fahrrad},
+      // the blocks of the demo profile
+      {"pz-baum-neu", baumNeu},      {"pz-baum-erh", baumErh},    {"pz-baum", baumscheibe},
+      {"pz-stellplatz", stellplatz}, {"pz-spielplatz", spielplatzZeichen}, {"pz-kirche", kirche},
+      {"pz-schule", schule},         {"pz-d-einzel", denkmal},    {"pz-pfeil", pfeil},
+      {"pz-nordpfeil", nordpfeil},   {"pz-knoetchen", knoetchen}, {"pz-kreis", kreis},
+      {"pz-kreis-voll", kreisVoll},  {"pz-erhalt", zaehne(kRed, false)}, {"pz-ensemble", zaehne(kRed, true)},
+      {"pz-nsg", zaehne(kGreen, false)}, {"pz-lsg", zaehne(kGreen, true)}, {"pz-wsg", zaehne(kBlue, false)},
+      {"pz-sportplatz", sportplatz}, {"pz-friedhof", friedhof},
   };
-  for (const auto& [name, draw] : symbols) {
+  for (const auto& [name, draw] : drawings) {
     QImage picture(kWidth, kHeight, QImage::Format_RGB32);
     picture.fill(Qt::black);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing, false);
     draw(painter);
     painter.end();
-    QFile out(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".dwg"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(drawingFile(picture)) < 0) {
-      std::fprintf(stderr, "demosymbols: cannot write %s\n", qPrintable(out.fileName()));
+    if (!write(support + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".dwg"),
+               cadwidgets::drawingFile("AC1015", {}, picture)))
+      return 1;
+  }
+  for (const auto& [name, draw] : kPictures) {
+    QImage picture(128, 96, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    const QString path = work + QLatin1Char('/') + QString::fromLatin1(name);
+    if (!picture.save(path, "BMP")) {
+      std::fprintf(stderr, "demosymbols: cannot write %s\n", qPrintable(path));
       return 1;
     }
   }

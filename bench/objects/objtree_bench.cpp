@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
 #include "lib/cv_server/dbobjprof.h"
@@ -24,8 +25,11 @@ namespace {
 WDTAOBJVERW* g_window = nullptr;
 dbObjVerw* g_scan = nullptr;
 
-// The objects: 15 sections with 20 groups of 33 objects each (10,215).
+// The objects: 15 sections with 20 groups of 33 objects each (10,215; in a
+// smoke run 2 with 2 of 3).
 bool fillTable(const QString& base) {
+  const int sections = benchsupport::sized(15, 2), groups = benchsupport::sized(20, 2),
+            objects = benchsupport::sized(33, 3);
   dbObjVerw t(base, QVariant(false));
   if (!t.USED()) return false;
   t.SUSPENDNOTIFICATION();
@@ -38,15 +42,15 @@ bool fillTable(const QString& base) {
     t.FIELDPUT(QStringLiteral("FLAECHE"), 1);
     return t.COMMIT();
   };
-  for (int s = 1; s <= 15; ++s) {
+  for (int s = 1; s <= sections; ++s) {
     const QString section = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
     if (!add(section + QStringLiteral("00000000"), QStringLiteral("0000000000"), QStringLiteral("Abschnitt ") + section))
       return false;
-    for (int g = 1; g <= 20; ++g) {
+    for (int g = 1; g <= groups; ++g) {
       const QString group = section + QStringLiteral("%1").arg(g, 3, 10, QLatin1Char('0'));
       if (!add(group + QStringLiteral("00000"), section + QStringLiteral("00000000"), QStringLiteral("Gruppe ") + group))
         return false;
-      for (int o = 1; o <= 33; ++o)
+      for (int o = 1; o <= objects; ++o)
         if (!add(group + QStringLiteral("%1").arg(o, 5, 10, QLatin1Char('0')), group + QStringLiteral("00000"),
                  QStringLiteral("Planzeichen %1 der Gruppe %2").arg(o).arg(group)))
           return false;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_server/myserver.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kObjects = 5000;
+const int kObjects = benchsupport::sized(5000, 50);
 QTemporaryDir* home;
 QString dbk;
 
@@ -105,8 +106,8 @@ void BM_PlainCopy(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Upgrade)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Upgrade)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(5, 1));
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(5, 1));
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

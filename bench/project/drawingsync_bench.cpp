@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
 #include "lib/kv_class/datasource.h"
 #include "lib/kv_class/mydatawindow.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kFiles = 2000;
+const int kFiles = benchsupport::sized(2000, 20);
 QTemporaryDir* home;
 QString drawings; // Windows form with closing backslash
 MemoryDataSource* project;
@@ -81,7 +82,7 @@ void BM_SyncUpToDate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlainListing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstSync)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstSync)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3, 1));
 BENCHMARK(BM_SyncUpToDate)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
 #include "frame/shell/myshellwindow.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kProjects = 2000;
+const int kProjects = benchsupport::sized(2000, 20);
 QTemporaryDir* home;
 
 void prepare() {

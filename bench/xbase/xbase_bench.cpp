@@ -11,6 +11,7 @@
 // (as the suite opens its tables), and exclusively once more for comparison.
 // Ratios printed at the end are SQLite time / engine time (>= 1: the engine
 // is at least as fast).
+#include "bench/support/smoke.h"
 #include "platform/xbase/table.h"
 
 #include <benchmark/benchmark.h>
@@ -28,9 +29,9 @@ using namespace xbase;
 
 namespace {
 
-constexpr int kRecords = 1000000;
-constexpr int kSeeks = 100000;
-constexpr int kUpdates = 10000;
+const int kRecords = benchsupport::sized(1000000, 2000);
+const int kSeeks = benchsupport::sized(100000, 200);
+const int kUpdates = benchsupport::sized(10000, 100);
 
 struct Data {
     std::filesystem::path dir;

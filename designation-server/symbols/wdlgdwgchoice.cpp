@@ -457,7 +457,11 @@ bool WDLGDWGCHOICE::eventFilter(QObject* watched, QEvent* event) {
   if (!press && !doubleClick) return MyDialogWindow::eventFilter(watched, event);
   if (watched == m_ui->LVDWG->reportView()->viewport()) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (press && !m_ui->LVDWG->reportView()->indexAt(mouse->position().toPoint()).isValid()) LISTVIEWMOUSEBUTTONDOWN(-1);
+    const QModelIndex at = m_ui->LVDWG->reportView()->indexAt(mouse->position().toPoint());
+    // A press on another row chooses it as the row changes; one beside the
+    // rows or on the row chosen already is handled here.
+    if (press && !at.isValid()) LISTVIEWMOUSEBUTTONDOWN(-1);
+    else if (press && at.row() == m_ui->LVDWG->reportView()->currentIndex().row()) LISTVIEWMOUSEBUTTONDOWN(at.row());
     return false;
   }
   return MyDialogWindow::eventFilter(watched, event);

@@ -118,13 +118,16 @@ void WDLGNEWSYMBOL::PBOK() {
     updateHintAndOk();
     return;
   }
-  // The old drawing goes only once the record is stored; one that cannot be
-  // removed takes the record back with it.
-  if (!appendRecord()) return;
-  if (replace && !QFile::remove(blockFile)) {
-    m_table->DELETE();
+  // The old drawing is put aside first: one that cannot be erased stops the
+  // symbol before anything is stored. It goes once the record is stored and
+  // takes its name back when the record is refused.
+  QString aside;
+  if (replace && !putAside(blockFile, userFolder + blockName() + QStringLiteral(".DWG"), aside)) return;
+  if (!appendRecord()) {
+    if (!aside.isEmpty()) QFile::rename(aside, blockFile);
     return;
   }
+  if (!aside.isEmpty()) QFile::remove(aside);
   hide();
   AcadCMD(symbols::userSymbolCommand(keyNumber(), blockName()));
   m_server->refreshObjectList();
@@ -164,10 +167,28 @@ bool WDLGNEWSYMBOL::appendRecord() {
   }
   if (!stored) {
     const QString reason = m_table->lastError();
-    if (m_table->APPENDPENDING()) m_table->DELETE();
+    m_table->CANCELAPPEND();
     reportNotStored(reason);
   }
   return stored;
+}
+
+bool WDLGNEWSYMBOL::putAside(const QString& file, const QString& shown, QString& aside) {
+  QString why;
+  if (!QFileInfo(file).isFile()) {
+    why = QStringLiteral("Unter diesem Namen steht ein Verzeichnis.");
+  } else {
+    for (int n = 1; aside.isEmpty() || QFileInfo::exists(aside); ++n)
+      aside = file + QStringLiteral(".alt") + QString::number(n);
+    QFile old(file);
+    if (!old.rename(aside)) why = old.errorString();
+  }
+  if (why.isEmpty()) return true;
+  aside.clear();
+  ui::errorBox(this, kCaption,
+               QStringLiteral("Ich kann die vorhandene Datei ") + shown +
+                   QStringLiteral(" nicht löschen!\r\n") + why + QStringLiteral("\r\nDas Symbol wurde nicht erstellt."));
+  return false;
 }
 
 bool WDLGNEWSYMBOL::tableAtHand() {

@@ -54,8 +54,13 @@ private:
   // Whether the key number is in the table (whole key, trimmed, upper case).
   bool keyExists() const;
   void updateHintAndOk();
-  // Appends the object; false (with a box) when the table refused.
+  // Appends the object; false (with a box) when the table refused, and no
+  // record is left behind.
   bool appendRecord();
+  // Moves the drawing `file` (`shown` to the user) that is to be replaced to
+  // a free name beside it (`aside`); false, with a box saying why, when it
+  // cannot be erased.
+  bool putAside(const QString& file, const QString& shown, QString& aside);
   // Whether the table is still there; when not, the box says so.
   bool tableAtHand();
   // The box that tells why the symbol was not stored.

@@ -138,3 +138,11 @@ void DESTROYGLOBALS() {
 void LOGGING(const QString& text) {
   if (goLog) goLog->WRITEDATETIME(gcComputerName + QLatin1Char('\t') + text);
 }
+
+void LOGBEFORESTART(const QString& workingDirectory, const QString& text) {
+  const QString work = MAKEABSOLUTEPATH(workingDirectory);
+  if (IniFileSpec(work + QStringLiteral("Civitect.INI")).GETINT(QStringLiteral("System"), QStringLiteral("Logging")) != 1)
+    return;
+  const QString computer = ComputerName();
+  KV_LogFile(work + computer + QStringLiteral(".LOG"), true).WRITEDATETIME(computer + QLatin1Char('\t') + text);
+}

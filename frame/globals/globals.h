@@ -49,3 +49,7 @@ void DESTROYGLOBALS();
 // Writes one line to the program's log: computer name, TAB, text. Nothing
 // happens while logging is off.
 void LOGGING(const QString& text);
+// The same line for a start that ends before INITGLOBALS opened the log:
+// when the INI file of the work folder `workingDirectory` switches logging
+// on, the work folder's log is opened for the line and closed again.
+void LOGBEFORESTART(const QString& workingDirectory, const QString& text);

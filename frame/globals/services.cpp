@@ -6,7 +6,10 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_std/resstrings.h"
+#include "frame/globals/globals.h"
 #include "lib/kv_std/stdfunctions.h"
+#include "platform/cadwidgets/controlfactory.h"
+#include "platform/cadwidgets/dwgthumbnail.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 
@@ -46,6 +49,26 @@ bool REGISTEROCX(const QString& fileName) {
   if (!native.isEmpty() && QFileInfo(native).isFile()) return true;
   MISSINGFILEWARNING(QStringLiteral("ActiveX-Control"), fileName);
   return false;
+}
+
+cadwidgets::DwgThumbnail* CREATEDWGTHUMBNAIL(QWidget* container, QWidget* owner) {
+  const QString progId = QStringLiteral("AutoCAD.DWGThumbnailCTRL.1");
+  auto* control = qobject_cast<cadwidgets::DwgThumbnail*>(cadwidgets::createControl(progId, container));
+  if (control) return control;
+  REGISTEROCX(gcDBKPath + QStringLiteral("dwgthumbnail.ocx"));
+  control = qobject_cast<cadwidgets::DwgThumbnail*>(cadwidgets::createControl(progId, container));
+  if (!control)
+    ui::warningBox(
+        owner, QStringLiteral("DWG-Voransicht - Systemfehler"),
+        QStringLiteral("Die Voransicht für Zeichnungen kann nicht angezeigt werden!\r\n"
+                       "Das erforderliche OCX-Control ist nicht in der Windows-Registrierungsdatenbank eingetragen\r\n"
+                       "Hinweis zur Fehlerbehebung:\r\n"
+                       "Öffnen Sie eine MS-DOS-Eingabeaufforderung, wechseln Sie in das Verzeichnis ") +
+            gcDBKPath +
+            QStringLiteral(" und geben Sie folgenden Befehl ein:\r\n"
+                           "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
+                           "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Civitect neu"));
+  return control;
 }
 
 QString GETTBPASSWORT() {

@@ -20,6 +20,15 @@ void MISSINGFILEWARNING(const QString& caption, const QString& fileName);
 // control's file exists; otherwise the "not present" warning and false.
 bool REGISTEROCX(const QString& fileName);
 
+// The DWG thumbnail control created in `container`. When it cannot be
+// created, REGISTEROCX of the work folder's "dwgthumbnail.ocx" and a second
+// try; when that fails too, the warning "DWG-Voransicht - Systemfehler"
+// over `owner` and null.
+namespace cadwidgets {
+class DwgThumbnail;
+}
+cadwidgets::DwgThumbnail* CREATEDWGTHUMBNAIL(QWidget* container, QWidget* owner);
+
 // Asks for the Topobase password; returns what was entered.
 QString GETTBPASSWORT();
 

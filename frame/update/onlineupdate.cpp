@@ -118,10 +118,11 @@ void CHKFORUPDATE(bool showMessages) {
   if (server.isEmpty()) server = kUpdateServer;
 
   MYFTP connection(QStringLiteral("Civitect"));
+  // The proxy is an HTTP proxy that fetches the server's files.
   if (RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("UseProxy")) == QLatin1String("1"))
-    connection.setProxy(QStringLiteral("ftp=ftp://") +
-                        RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ProxyIPorName")) +
-                        QLatin1Char(':') + RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ProxyPort")));
+    connection.setProxy(RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ProxyIPorName")).trimmed() +
+                        QLatin1Char(':') +
+                        RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ProxyPort")).trimmed());
   if (!connection.CONNECTREMOTE(server, kUpdateUser, kUpdatePassword)) {
     LOGGING(QStringLiteral("Online-Update: ") + connection.errorString());
     if (showMessages)

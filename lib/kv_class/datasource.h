@@ -65,7 +65,8 @@ public:
   // current record deleted; RLOCK asks for the lock of the current record
   // and answers whether it was granted; COMMIT writes the buffer (only
   // under a granted lock); SAVERECORD writes the buffer with its own lock
-  // and reports a refused lock itself; REFRESH drops the buffer's edits.
+  // (or under one held) and reports a refused lock or record itself;
+  // REFRESH drops the buffer's edits.
   virtual bool APPEND() = 0;
   virtual bool DELETE() = 0;
   virtual bool RLOCK() = 0;

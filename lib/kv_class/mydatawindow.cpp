@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
@@ -282,9 +284,12 @@ void MyDataWindow::loadControl(QWidget* w, int pos) {
       while (text.endsWith(QLatin1Char(' '))) text.chop(1);
     if (e->text() != text) e->setText(text);
   } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
-    if (p->toPlainText() != value.toString()) p->setPlainText(value.toString());
+    // A memo's lines end in CR LF; the edit has them as lines.
+    const QString lines = value.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (p->toPlainText() != lines) p->setPlainText(lines);
   } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
-    if (t->toPlainText() != value.toString()) t->setPlainText(value.toString());
+    const QString lines = value.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (t->toPlainText() != lines) t->setPlainText(lines);
   } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
     c->setChecked(value.typeId() == QMetaType::Bool ? value.toBool() : value.toString().trimmed() == QLatin1String("1"));
   } else if (auto* g = qobject_cast<ui::RadioGroup*>(w)) {
@@ -344,12 +349,14 @@ void MyDataWindow::FIELDPUT(const QString& field, const QVariant& value) {
 bool MyDataWindow::writePendingEdit() {
   if (!m_server || !m_server->isChanged()) return true;
   const bool locked = m_server->RLOCK();
-  if (locked) m_server->COMMIT();
-  else
+  // Under the lock taken here the server's own save commits, and tells the
+  // user of a value the table refuses (the edits stay).
+  const bool written = locked && m_server->SAVERECORD();
+  if (!locked)
     ui::warningBox(this, QStringLiteral("Änderungen speichern"),
                    QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
   m_server->UNLOCK();
-  return locked;
+  return written;
 }
 
 void MyDataWindow::VIEWAS(int view) {
@@ -468,19 +475,43 @@ void MyDataWindow::ENDWINDOW() {
   else close();
 }
 
+namespace {
+
+// Whether the children of `w` are controls of the form in their own right:
+// a group box and a plain container hold controls; a composite control
+// (a combo box and its edit, a list and its scroll bars) is one control.
+bool holdsControls(const QWidget* w) {
+  const QMetaObject* m = w->metaObject();
+  return qobject_cast<const QGroupBox*>(w) || m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject;
+}
+
+void collectControls(QWidget* parent, QList<QWidget*>& out) {
+  for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isWindow()) continue;
+    out << w;
+    if (holdsControls(w)) collectControls(w, out);
+  }
+}
+
+} // namespace
+
+QList<QWidget*> MyDataWindow::controls() const {
+  QList<QWidget*> out;
+  collectControls(m_form, out);
+  return out;
+}
+
 void MyDataWindow::EnableControls() {
-  for (QWidget* w : m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(true);
+  for (QWidget* w : controls()) w->setEnabled(true);
 }
 
 void MyDataWindow::DisableControls() {
-  for (QWidget* w : m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(false);
+  for (QWidget* w : controls()) w->setEnabled(false);
 }
 
 bool MyDataWindow::AllControlsDisabled() const {
-  const auto children = m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  for (QWidget* w : children)
-    if (w->isEnabled()) return false;
-  return true;
+  const QList<QWidget*> all = controls();
+  return std::none_of(all.begin(), all.end(), [](const QWidget* w) { return w->isEnabled(); });
 }
 
 void MyDataWindow::REGISTERDYNCONTROL(QWidget* control, DynLayout how) {

@@ -79,6 +79,9 @@ public:
   Q_INVOKABLE virtual void NOTIFY(int code, const QVariant& description = {});
 
   // Every control of the form usable or unusable; whether all are disabled.
+  // The controls are the form's widgets at any depth: group boxes and plain
+  // containers are walked into, a composite control counts as one.
+  QList<QWidget*> controls() const;
   Q_INVOKABLE void EnableControls();
   Q_INVOKABLE void DisableControls();
   Q_INVOKABLE bool AllControlsDisabled() const;
@@ -95,8 +98,10 @@ public:
 
   // Writes the buffer's edits under the record lock. A refused lock shows
   // "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!" and
-  // writes nothing; the edits stay in the buffer. Returns whether the record
-  // is written (true when there was nothing to write).
+  // writes nothing; a record the server refuses (a value its field cannot
+  // hold) is told by the server's save. Either way the edits stay in the
+  // buffer. Returns whether the record is written (true when there was
+  // nothing to write).
   bool writePendingEdit();
 
 signals:

@@ -93,6 +93,30 @@ QString MyListView::caption(const QString& symbol) const {
   return c >= 0 ? m_model->horizontalHeaderItem(c)->text() : QString();
 }
 
+namespace {
+
+// An item's value, its text and its sort key (numbers and dates sort by
+// value, texts without case).
+void putValue(QStandardItem* item, const QVariant& value) {
+  item->setData(value, ValueRole);
+  item->setData(value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                                                   : value.toString(),
+                Qt::DisplayRole);
+  switch (value.typeId()) {
+  case QMetaType::Int:
+  case QMetaType::LongLong:
+  case QMetaType::Double:
+  case QMetaType::UInt:
+  case QMetaType::ULongLong:
+  case QMetaType::QDate:
+  case QMetaType::QDateTime:
+  case QMetaType::QTime: item->setData(value, SortRole); break;
+  default: item->setData(value.toString().toUpper(), SortRole);
+  }
+}
+
+} // namespace
+
 int MyListView::AddItem(const QVariantMap& values, int image) {
   QList<QStandardItem*> row;
   for (int c = 0; c < qMax<qsizetype>(1, m_symbols.size()); ++c) {
@@ -106,32 +130,18 @@ int MyListView::AddItem(const QVariantMap& values, int image) {
   }
   if (image >= 1 && image <= m_icons.size()) row[0]->setIcon(m_icons[image - 1]);
   row[0]->setData(image, ValueRole + 1);
+  // the values go in before the row joins the model, which then announces
+  // one new row instead of a change per value
+  for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+    if (const int c = columnIndex(it.key()); c >= 0 && c < row.size()) putValue(row[c], it.value());
   m_model->appendRow(row);
-  const int r = m_model->rowCount() - 1;
-  for (auto it = values.constBegin(); it != values.constEnd(); ++it) setValue(r, it.key(), it.value());
-  return r;
+  return m_model->rowCount() - 1;
 }
 
 void MyListView::setValue(int row, const QString& symbol, const QVariant& value) {
   const int c = columnIndex(symbol);
   QStandardItem* item = c >= 0 ? m_model->item(row, c) : nullptr;
-  if (!item) return;
-  item->setData(value, ValueRole);
-  item->setData(value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("dd.MM.yyyy"))
-                                                   : value.toString(),
-                Qt::DisplayRole);
-  // Numbers and dates sort by value, texts without case.
-  switch (value.typeId()) {
-  case QMetaType::Int:
-  case QMetaType::LongLong:
-  case QMetaType::Double:
-  case QMetaType::UInt:
-  case QMetaType::ULongLong:
-  case QMetaType::QDate:
-  case QMetaType::QDateTime:
-  case QMetaType::QTime: item->setData(value, SortRole); break;
-  default: item->setData(value.toString().toUpper(), SortRole);
-  }
+  if (item) putValue(item, value);
 }
 
 QVariant MyListView::value(int row, const QString& symbol) const {

@@ -1,10 +1,9 @@
 #include "lib/kv_server/dbautoinc.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
+#include "lib/kv_server/lockretry.h"
 #include "lib/kv_server/tableorders.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
@@ -27,17 +26,6 @@ bool createTable(const QString& path, const QString& driver) {
 
 const QList<TableOrder> kOrders = {{kOrder, kKey, {}, {}}};
 
-template <class F>
-bool retry(F&& attempt) {
-  QElapsedTimer timer;
-  timer.start();
-  for (int pause = 1;; pause = std::min(pause * 2, 50)) {
-    if (attempt()) return true;
-    if (timer.elapsed() > DBAUTOINC::kLockWaitMs) return false;
-    QThread::msleep(pause);
-  }
-}
-
 // Makes sure the counter table exists with its order before it is opened.
 // The index is built anew when it is missing or lacks the order (a data
 // reorganisation throws the index files away); while another process has
@@ -48,7 +36,7 @@ QString prepare(const QString& fileName, const QString& driver) {
   ensureOrders(path, driver, kOrders);
   // Another workstation building the order has the table to itself for a
   // moment: wait for it rather than open nothing.
-  retry([&] {
+  retryLock([&] {
     try {
       const xbase::Table probe(QFile::encodeName(path).toStdString(), {true, true, driver.toUpper().toStdString()});
       return true;
@@ -70,8 +58,8 @@ DBAUTOINC::DBAUTOINC(const QString& fileName, const QVariant& shared, bool readO
   if (USED()) SETORDER(kOrder);
 }
 
-qlonglong DBAUTOINC::NEWID(const QString& key) {
-  if (!USED()) return 0;
+qlonglong DBAUTOINC::NEWID(const QString& key, int count) {
+  if (!USED() || count < 1) return 0;
   const QString upper = key.trimmed().toUpper();
   REFRESH();
   xbase::Table& t = *table();
@@ -79,14 +67,14 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
   const bool ok = guarded([&] {
     if (!SEEKEXACT(upper)) {
       // A new key: under the file lock, look again and add it.
-      if (!retry([&] { return t.lockFile(); })) {
+      if (!retryLock([&] { return t.lockFile(); })) {
         fail(QStringLiteral("Die Zählertabelle konnte nicht gesperrt werden."));
         return false;
       }
       if (!t.seek(xbase::Value::text(upper.toStdString()), xbase::SeekMode::Exact)) {
         t.append();
         t.put("SEARCHKEY", xbase::Value::text(upper.toStdString()));
-        t.put("COUNTER", xbase::Value::number(2, 10, 0));
+        t.put("COUNTER", xbase::Value::number(static_cast<double>(1 + count), 10, 0));
         t.commit();
         id = 1;
       }
@@ -94,7 +82,7 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
       if (id) return true;
     }
     const uint recno = t.recNo();
-    if (!retry([&] { return t.lockRecord(recno); })) {
+    if (!retryLock([&] { return t.lockRecord(recno); })) {
       fail(QStringLiteral("Der Zähler %1 konnte nicht gesperrt werden.").arg(upper));
       return false;
     }
@@ -106,7 +94,7 @@ qlonglong DBAUTOINC::NEWID(const QString& key) {
     for (t.skip(1); !t.eof() && sameKey(t, upper); t.skip(1))
       id = std::max(id, static_cast<qlonglong>(t.get("COUNTER").asNumber()));
     t.goTo(recno);
-    t.put("COUNTER", xbase::Value::number(static_cast<double>(id + 1), 10, 0));
+    t.put("COUNTER", xbase::Value::number(static_cast<double>(id + count), 10, 0));
     t.commit();
     t.unlockRecord(recno);
     return true;
@@ -124,7 +112,7 @@ bool DBAUTOINC::RAISECOUNTER(const QString& key, qlonglong next) {
     if (!t.seek(xbase::Value::text(upper.toStdString()), xbase::SeekMode::Exact)) return true;
     for (; !t.eof() && sameKey(t, upper); t.skip(1)) {
       const uint recno = t.recNo();
-      if (!retry([&] { return t.lockRecord(recno); })) {
+      if (!retryLock([&] { return t.lockRecord(recno); })) {
         fail(QStringLiteral("Der Zähler %1 konnte nicht gesperrt werden.").arg(upper));
         return false;
       }

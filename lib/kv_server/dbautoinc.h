@@ -11,6 +11,7 @@
 // The order is built whenever the index lacks it (a data reorganisation
 // throws the index files away). A key that got a second record while the
 // index was missing counts on from the highest of its records.
+#include "lib/kv_server/lockretry.h"
 #include "lib/kv_server/myserver.h"
 
 class DBAUTOINC : public MyServer {
@@ -22,8 +23,10 @@ public:
                      bool readOnly = false, const QString& driver = QStringLiteral("DBFCDX"));
 
   // The next number for `key` (any case); 0 when the table could not be
-  // written within the wait (see lastError()).
-  qlonglong NEWID(const QString& key);
+  // written within the wait (see lastError()). With `count`, that many
+  // numbers in a row are drawn at once: the first is returned, the others
+  // are the caller's.
+  qlonglong NEWID(const QString& key, int count = 1);
 
   // Raises the counter `key` (any case; every record it has) so that NEWID
   // hands out at least `next` next; a counter already beyond stays, so no
@@ -33,7 +36,7 @@ public:
   bool RAISECOUNTER(const QString& key, qlonglong next);
 
   // How long NEWID waits for a lock another process holds.
-  static constexpr int kLockWaitMs = 10000;
+  static constexpr int kLockWaitMs = ::kLockWaitMs;
 };
 
 // Work-folder functions of the counter table.

@@ -1,8 +1,31 @@
 #include "lib/kv_server/dbbufferedserver.h"
 
+#include <QLocale>
+#include <cmath>
+
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
+#include "platform/xbase/expression.h"
 #include "platform/xbase/table.h"
+
+namespace {
+
+// Why `field` cannot hold `value` (`shown` as the user gave it); empty when
+// it can. Only numbers can fail: texts are cut to the field, dates and
+// logicals always convert.
+QString refusalOf(const xbase::FieldDef& field, const xbase::Value& value, const QVariant& shown) {
+  if (field.type != 'N' || value.type() != xbase::ValueType::Number) return {};
+  const double n = value.asNumber();
+  if (std::isfinite(n) && xbase::formatNumber(n, field.length, field.decimals)[0] != '*') return {};
+  // a number as a planner writes it, not in exponent form
+  const QString text = shown.typeId() == QMetaType::Double
+                           ? QString::number(shown.toDouble(), 'f', QLocale::FloatingPointShortest)
+                           : shown.toString();
+  return QStringLiteral("Der Wert ") + text + QStringLiteral(" passt nicht in das Feld ") +
+         QString::fromStdString(field.name).toUpper() + QStringLiteral(", Daten nicht gespeichert!");
+}
+
+} // namespace
 
 QVariant dbBufferedServer::FIELDGET(int position) const {
   const int i = fieldIndex(position);
@@ -36,7 +59,19 @@ bool dbBufferedServer::APPEND() {
 }
 
 bool dbBufferedServer::COMMIT() {
+  m_valueRefused = false;
+  m_lockRefused = false;
   if (!m_table || (m_buffer.isEmpty() && !m_appendPending)) return dbGeneralDBServer::COMMIT();
+  // The whole record or nothing: a value its field cannot hold is found
+  // before the first put, so the table and its locks stay as they are.
+  for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
+    const xbase::FieldDef& def = m_table->fields()[it.key()];
+    if (const QString why = refusalOf(def, toValue(def, it.value()), it.value()); !why.isEmpty()) {
+      m_valueRefused = true;
+      fail(why, xbase::Error::Kind::Argument);
+      return false;
+    }
+  }
   const bool ok = writeLocked([&](xbase::Table& t) {
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
       t.put(it.key(), toValue(t.fields()[it.key()], it.value()));
@@ -57,7 +92,19 @@ bool dbBufferedServer::COMMIT() {
 bool dbBufferedServer::SAVERECORD() {
   if (COMMIT()) return true;
   if (m_lockRefused) warnLockRefused();
+  else if (m_valueRefused) warnValueRefused(lastError());
   return false;
+}
+
+QString dbBufferedServer::valueRefusal(const QString& name, const QVariant& value) const {
+  const int i = fieldIndex(FIELDPOS(name));
+  if (i < 0) return {};
+  const xbase::FieldDef& def = m_table->fields()[i];
+  return refusalOf(def, toValue(def, value), value);
+}
+
+void dbBufferedServer::warnValueRefused(const QString& refusal, QWidget* owner) {
+  ui::warningBox(owner, QStringLiteral("Änderungen speichern"), refusal);
 }
 
 void dbBufferedServer::warnLockRefused(QWidget* owner) {
@@ -84,4 +131,23 @@ void dbBufferedServer::beforeMove() {
 
 void dbBufferedServer::beforeClose() {
   if (CHANGED() || m_appendPending) COMMIT();
+}
+
+bool dbBufferedServer::CANCELAPPEND() {
+  if (!m_appendPending || !m_table) return false;
+  m_buffer.clear();
+  const bool deleted = guarded([&] {
+    xbase::Table& t = *m_table;
+    t.blankRecord();
+    t.deleteRecord();
+    t.commit();
+    return true;
+  });
+  guarded([&] {
+    m_table->unlockRecord(m_table->recNo());
+    return true;
+  });
+  m_appendPending = false;
+  if (deleted) NOTIFY(NOTIFYDELETE);
+  return deleted;
 }

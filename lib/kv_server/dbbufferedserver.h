@@ -2,9 +2,12 @@
 // A table server with a record buffer.
 //
 // FIELDPUT goes into the buffer and FIELDGET reads the buffer first; nothing
-// reaches the table before COMMIT (or SAVERECORD). COMMIT takes the record
-// lock when it is not held (in shared mode), writes the buffer, commits and
-// gives back a lock it took; a refused lock writes nothing and keeps the
+// reaches the table before COMMIT (or SAVERECORD). COMMIT stores the whole
+// record or nothing: it checks every buffered value against its field first
+// (a number wider than its field, or not finite, is refused before anything
+// is locked or put), then takes the record lock when it is not held (in
+// shared mode), writes the buffer, commits and gives back a lock it took; a
+// refused lock or value writes nothing, leaves no lock taken and keeps the
 // buffer. When the record pointer moves (GOTO, SKIP, SEEK, APPEND …) while
 // the buffer holds changes, the changes are dropped: whoever wants them kept
 // saves first (the windows ask their save question before they move, and
@@ -29,15 +32,35 @@ public:
   void FIELDPUT(int position, const QVariant& value) override;
   bool APPEND() override;
   bool COMMIT() override;
-  // COMMIT, telling the user when the record lock was refused.
+  // COMMIT, telling the user when the record lock or a value was refused.
   bool SAVERECORD() override;
   // The box SAVERECORD shows for a refused record lock ("Änderungen
   // speichern"), for callers that take their locks themselves.
   static void warnLockRefused(QWidget* owner = nullptr);
+  // Why the field `name` cannot take `value` as FIELDPUT and COMMIT would
+  // store it, naming the field and the value ("Der Wert … passt nicht in
+  // das Feld …"); empty when it can. For writers that check a whole record
+  // before they touch the table.
+  QString valueRefusal(const QString& name, const QVariant& value) const;
+  // The box SAVERECORD shows for a refused value: `refusal` under the
+  // caption "Änderungen speichern".
+  static void warnValueRefused(const QString& refusal, QWidget* owner = nullptr);
+  // True when the last COMMIT stored nothing because a value did not fit
+  // its field (lastError() names them).
+  bool valueRefused() const { return m_valueRefused; }
   // The current record has changes that are not stored.
   bool CHANGED() const { return !m_buffer.isEmpty(); }
+  // The field `name` of the current record as the table holds it, without
+  // the pending change.
+  QVariant storedValue(const QString& name) const { return dbGeneralDBServer::FIELDGET(FIELDPOS(name)); }
   bool isChanged() const override { return CHANGED(); }
   bool APPENDPENDING() const { return m_appendPending; }
+  // Takes back the record appended since APPEND when it is not to be kept
+  // (its COMMIT failed): the buffer goes, the record is blanked and marked
+  // deleted, so no list shows it (a shared table is never cut short: another
+  // workstation may have appended after it), and its lock is released.
+  // False when no appended record is pending or the mark could not be written.
+  bool CANCELAPPEND();
   // Drops the buffer and shows the stored record again.
   void REFRESH() override;
 
@@ -48,4 +71,5 @@ protected:
 private:
   QMap<int, QVariant> m_buffer;
   bool m_appendPending = false;
+  bool m_valueRefused = false;
 };

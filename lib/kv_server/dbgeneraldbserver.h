@@ -197,7 +197,9 @@ protected:
   }
   // Runs `write` on the current record and commits, under the record's
   // lock: takes the lock when it is not held (shared mode) and gives back
-  // what it took. A refused lock writes nothing; lockRefused() tells.
+  // what it took. A refused lock writes nothing; lockRefused() tells. A
+  // write or commit that fails leaves the record as committed (the engine's
+  // record is put back) and gives back a lock it took.
   template <class F>
   bool writeLocked(F&& write) {
     m_lockRefused = false;
@@ -209,8 +211,14 @@ protected:
         fail(QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"), xbase::Error::Kind::Locked);
         return false;
       }
-      write(t);
-      t.commit();
+      try {
+        write(t);
+        t.commit();
+      } catch (...) {
+        t.revert();
+        if (!held) t.unlockRecord(t.recNo());
+        throw;
+      }
       if (!held) t.unlockRecord(t.recNo());
       return true;
     });

@@ -35,6 +35,13 @@ QDate parseDate(const QString& text) {
   return d.isValid() ? d : QDate();
 }
 
+QString withCrLf(const QString& text) {
+  if (!text.contains(QLatin1Char('\n'))) return text;
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
 xbase::Value toValue(const xbase::FieldDef& field, const QVariant& value) {
   switch (field.type) {
   case 'N': {
@@ -54,7 +61,7 @@ xbase::Value toValue(const xbase::FieldDef& field, const QVariant& value) {
     }
     return xbase::Value::logical(value.toBool());
   }
-  case 'M': return xbase::Value::memo(value.toString().toStdString());
+  case 'M': return xbase::Value::memo(withCrLf(value.toString()).toStdString());
   default: return xbase::Value::text(value.toString().toStdString());
   }
 }

@@ -11,8 +11,12 @@
 QVariant toVariant(const xbase::Value& value);
 // A QVariant for a field of the given definition. Texts convert as the
 // field needs: "12.5" for N, "31.12.2026" or "20261231" for D, "T"/"J"/"Y"
-// or "1" for L.
+// or "1" for L. A memo's lines end in CR LF, as the other programs on the
+// shared folder and the CAD side read them, also when they were typed with
+// bare LF (multi-line edits on Linux).
 xbase::Value toValue(const xbase::FieldDef& field, const QVariant& value);
+// `text` with every line end CR LF (a bare LF becomes CR LF).
+QString withCrLf(const QString& text);
 // A seek key: texts stay texts, numbers numbers, QDate dates.
 xbase::Value toKeyValue(const QVariant& key);
 // Scope values as raw key bytes (Windows-1252: "ÿ" is the highest byte 255).

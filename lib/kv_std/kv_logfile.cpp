@@ -11,10 +11,12 @@ KV_LogFile::KV_LogFile(const QString& fileName, bool append) : m_file(winpath::t
 KV_LogFile::~KV_LogFile() { CLOSE(); }
 
 bool KV_LogFile::WRITEDATETIME(const QString& text) {
+  return WRITE(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text);
+}
+
+bool KV_LogFile::WRITE(const QString& text) {
   if (!m_file.isOpen()) return false;
-  const QString line =
-      QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text + QLatin1Char('\n');
-  const QByteArray bytes = line.toUtf8();
+  const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
   return m_file.write(bytes) == bytes.size() && m_file.flush();
 }
 

@@ -27,11 +27,15 @@ QList<QVariantList> MyDir(const QString& pathWithMask) {
   for (const QFileInfo& info : entries) {
     if (!winpath::matchesMask(info.fileName(), mask)) continue;
     const QDateTime modified = info.lastModified();
+    const QDate day = modified.date();
+    const QTime time = modified.time();
     QString attributes = QStringLiteral("A");
     if (!info.isWritable()) attributes += QLatin1Char('R');
     if (info.isHidden()) attributes += QLatin1Char('H');
-    out.append(QVariantList{info.fileName(), info.size(), modified.toString(QStringLiteral("dd.MM.yyyy")),
-                            modified.toString(QStringLiteral("HH:mm:ss")), attributes});
+    // formatted by hand: the locale's formatter costs more than the listing
+    out.append(QVariantList{info.fileName(), info.size(),
+                            QString::asprintf("%02d.%02d.%04d", day.day(), day.month(), day.year()),
+                            QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second()), attributes});
   }
   return out;
 }

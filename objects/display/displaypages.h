@@ -3,14 +3,12 @@
 // area display kinds (2), the line display kinds (3), the edge blocks (6),
 // the wide and narrow display (8), the edge signature with polyline
 // sections (9) and the legend and balance values (11). Each follows the page
-// protocol of OBJVERWTABPAGE; their forms come with the pages' own work.
+// protocol of OBJVERWTABPAGE; a page with its own work is its form (a .ui
+// file of resources/forms) and its class in a file of its own, the others
+// are empty until their work comes.
 #include "objects/display/objverwpage.h"
-
-class WDTAOBJVERWDARSTELLUNG : public OBJVERWTABPAGE {
-  Q_OBJECT
-public:
-  using OBJVERWTABPAGE::OBJVERWTABPAGE;
-};
+#include "objects/display/wdtaobjverwdarstellung.h"
+#include "objects/display/wdtaobjverwdarstrspoly.h"
 
 class WDTAOBJVERWDARSTELLUNGLIN : public OBJVERWTABPAGE {
   Q_OBJECT
@@ -27,12 +25,6 @@ public:
 };
 
 class WDTAOBJVERWDARSTELLUNGBS : public OBJVERWTABPAGE {
-  Q_OBJECT
-public:
-  using OBJVERWTABPAGE::OBJVERWTABPAGE;
-};
-
-class WDTAOBJVERWDARSTRSPOLY : public OBJVERWTABPAGE {
   Q_OBJECT
 public:
   using OBJVERWTABPAGE::OBJVERWTABPAGE;

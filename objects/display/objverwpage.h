@@ -10,9 +10,19 @@
 //   other codes are the table server's and go to the data window.
 // A page reads the window's properties by name (NTOPO, the display flags,
 // BUSY, LCLOSING, SUPPORTPATH, LINETYPES, CURRENTTAB, ATABS).
+//
+// Only the page on display is attached to the table. Should the window
+// leave it detached, the page takes no input: its re-check disables every
+// control, so no edit or click of the user goes nowhere.
+#include <QStringList>
 #include <QVariant>
 
 #include "frame/shell/mytabcontrol.h"
+
+class QLineEdit;
+namespace cadwidgets {
+class DwgThumbnail;
+}
 
 class OBJVERWTABPAGE : public MYDATATABWINDOW {
   Q_OBJECT
@@ -22,14 +32,43 @@ public:
 
   void NOTIFY(int code, const QVariant& description = {}) override;
   // Sets the enabled state of the page's controls from the owner's
-  // properties and the record. A page without controls has nothing to set.
-  Q_INVOKABLE virtual void CHKCONTROLS() {}
+  // properties; without rules of its own every control is usable.
+  Q_INVOKABLE virtual void CHKCONTROLS() { EnableControls(); }
+  // Whether the page is the one on display (the owner's CURRENTTAB).
+  bool isCurrentPage() const;
 
 protected:
   // The owner's property `name` (an invalid value without an owner).
   QVariant ownerValue(const char* name) const;
+  bool ownerFlag(const char* name) const { return ownerValue(name).toBool(); }
+  int ownerKind() const { return ownerValue("NTOPO").toInt(); }
   bool ownerBusy() const { return ownerValue("BUSY").toBool(); }
   bool ownerClosing() const { return ownerValue("LCLOSING").toBool(); }
   // Lays out the page's form (dialog units) for the tab control.
   void prepareForm();
+  // CHKCONTROLS, then every control off while the page on display is
+  // detached from the table.
+  void checkControls();
+
+  // Switches one half of a page (the black/white or the colour version) as
+  // a whole: `half`, its group box, and every control in it, hidden ones
+  // included (enabling does not show them).
+  static void switchHalf(QWidget* half, bool enabled);
+
+  // The folders of the AutoCAD support path (the owner window's, or its
+  // owner's for a sub-window).
+  QStringList supportPath() const;
+  // A block button: the block chooser over the support path. A chosen block
+  // (the name trimmed, not empty) goes into `field` of the current record,
+  // into `edit` and into `preview`, each when given; true then. Nothing
+  // changes when the chooser ends without a choice.
+  bool chooseBlock(const QString& field, QLineEdit* edit = nullptr, cadwidgets::DwgThumbnail* preview = nullptr);
+  // A block preview: `preview` shows the drawing of block `name` found along
+  // the support path, nothing when no folder holds it. A drawing the
+  // control cannot show goes to the application's error handling and
+  // leaves the preview empty.
+  void showBlockPreview(cadwidgets::DwgThumbnail* preview, const QString& name);
+  // The control of `progId` created in the form's container `container`
+  // (a control name); null when the control is not available.
+  QWidget* embedControl(const QString& container, const QString& progId);
 };

@@ -2,8 +2,9 @@
 // The four pages of object management for layers, hatches and symbols, in
 // their tab positions: the symbol (4), the hatch (5), the offset polylines
 // (7) and the layers (10). Each follows the page protocol of OBJVERWTABPAGE;
-// their forms come with the pages' own work.
+// a page with its own work is its form and its class in a file of its own.
 #include "objects/display/objverwpage.h"
+#include "objects/layers/wdtaobjverwvp.h"
 
 class WDTAOBJVERWSYMBOLE : public OBJVERWTABPAGE {
   Q_OBJECT
@@ -12,12 +13,6 @@ public:
 };
 
 class WDTAOBJVERWSCHRAFF : public OBJVERWTABPAGE {
-  Q_OBJECT
-public:
-  using OBJVERWTABPAGE::OBJVERWTABPAGE;
-};
-
-class WDTAOBJVERWVP : public OBJVERWTABPAGE {
   Q_OBJECT
 public:
   using OBJVERWTABPAGE::OBJVERWTABPAGE;

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "lib/cv_server/dbobjverw.h"
+#include "objects/display/displaycodes.h"
 #include "objects/tree/wdtaobjverw.h"
 #include "ui_WDTAOBJVERW_VO.h"
 
@@ -25,24 +26,14 @@ void WDTAOBJVERW::recomputeFlags() {
   if (!open || m_table->Eof() || m_table->Bof()) m_ntopo = 99;
 
   const QString mode = open ? m_table->FIELDGET(QStringLiteral("MODE")).toString() : QString();
-  const QString sw = mode.mid(0, 2), colour = mode.mid(3, 2);
-  auto is = [](const QString& code, std::initializer_list<const char*> codes) {
-    for (const char* c : codes)
-      if (code == QLatin1String(c)) return true;
-    return false;
-  };
-  m_flags[fLSWSCHRAFF] = is(sw, {"HA", "HF", "RA"});
-  m_flags[fLFARBSCHRAFF] = is(colour, {"HA", "HF", "RA"});
-  m_flags[fLSWRS] = sw == QLatin1String("RS") || mode.trimmed() == QLatin1String("MARKI6");
-  m_flags[fLFARBRS] = colour == QLatin1String("RS");
-  const std::pair<Flag, Flag> pairs[] = {{fLSWPO, fLFARBPO}, {fLSWBS, fLFARBBS}, {fLSWPS, fLFARBPS},
-                                         {fLSWUS, fLFARBUS}, {fLSWKO, fLFARBKO}, {fLSWUM, fLFARBUM},
-                                         {fLSWRA, fLFARBRA}};
-  const char* const codes[] = {"PO", "BS", "PS", "US", "KO", "UM", "RA"};
-  for (int i = 0; i < 7; ++i) {
-    m_flags[pairs[i].first] = sw == QLatin1String(codes[i]);
-    m_flags[pairs[i].second] = colour == QLatin1String(codes[i]);
+  const QString sw = displaycodes::blackWhiteCode(mode), colour = displaycodes::colourCode(mode);
+  // the flags come in pairs, black/white and colour, in the codes' order
+  for (int i = 0; i < displaycodes::kFlagCount; ++i) {
+    m_flags[2 * i] = displaycodes::areaFlag(i, sw);
+    m_flags[2 * i + 1] = displaycodes::areaFlag(i, colour);
   }
+  // a line drawn with blocks along it has its edge blocks too
+  if (mode.trimmed() == QLatin1String("MARKI6")) m_flags[fLSWRS] = true;
   // the position in the list of line kinds; an entry matches when it
   // begins with the value, so an empty code gives the first
   const QString line = mode.trimmed().toUpper();

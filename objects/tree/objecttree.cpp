@@ -136,6 +136,9 @@ void WDTAOBJVERW::INITDATA() {
   m_table->GOTO(recno);
   m_root->setExpanded(true);
   m_building = false;
+  // The page on display is attached again and follows the selection from
+  // here on; a store (BUSY) attaches it itself once it is done.
+  if (!m_busy) LINKCURRENTTAB();
 }
 
 void WDTAOBJVERW::buildFromLinks(int count) {

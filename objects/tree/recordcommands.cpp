@@ -110,7 +110,17 @@ void WDTAOBJVERW::PBLOESCHEN() {
   CHKCVFSSERV(ServerRequest::RefreshList);
 }
 
-bool WDTAOBJVERW::storeRecord() { return m_table->SAVERECORD(); }
+bool WDTAOBJVERW::storeRecord() {
+  // An object that has a name keeps one: a name cleared is refused, and the
+  // edits stay for the user to complete. (A new object is stored without
+  // one, and gets it afterwards.)
+  const auto blank = [](const QVariant& name) { return name.toString().trimmed().isEmpty(); };
+  if (blank(m_table->FIELDGET(QStringLiteral("TYPUS"))) && !blank(m_table->storedValue(QStringLiteral("TYPUS")))) {
+    ui::warningBox(this, QStringLiteral("Objektverwaltung"), QStringLiteral("Bitte geben Sie einen Namen für das Objekt ein!"));
+    return false;
+  }
+  return m_table->SAVERECORD();
+}
 
 void WDTAOBJVERW::PBSAVE() {
   if (!m_table || !m_table->USED()) return;

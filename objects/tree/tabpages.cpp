@@ -48,6 +48,11 @@ constexpr int kPageCount = int(std::size(kPages));
 const char* const kTipOrder[] = {"ART", "DARSTELLUNG", "DARSTELL_LIN", "SCHRAFFUR", "RS", "VP",
                                  "BS", "RSPOLY", "SBL", "LAYER", "INFO"};
 
+QHash<int, WDTAOBJVERW::PageMaker>& pageMakers() {
+  static QHash<int, WDTAOBJVERW::PageMaker> makers;
+  return makers;
+}
+
 const PageDef* pageDef(const char* symbol) {
   for (const PageDef& d : kPages)
     if (qstrcmp(d.symbol, symbol) == 0) return &d;
@@ -63,6 +68,11 @@ const QStringList& WDTAOBJVERW::tabSymbols() {
     return s;
   }();
   return symbols;
+}
+
+void WDTAOBJVERW::setPageMaker(int position, PageMaker maker) {
+  if (maker) pageMakers().insert(position, std::move(maker));
+  else pageMakers().remove(position);
 }
 
 QWidget* WDTAOBJVERW::page(int position) const {
@@ -87,7 +97,8 @@ void WDTAOBJVERW::createPages(const QString& firstPage) {
   const int steps = 3 * kPageCount;
   int k = 0;
   for (const PageDef& d : kPages) {
-    m_pages.append(d.make(this));
+    const PageMaker& maker = pageMakers().value(k + 1);
+    m_pages.append(maker ? maker(this) : d.make(this));
     showProgress(++k, steps);
   }
   MYTABCONTROL* tabs = m_ui->TABOBJVERW;

@@ -126,6 +126,10 @@ public:
   Q_INVOKABLE void NOTIFYCURRENTPAGE();
   // The tab symbols, captions and tips in tab order.
   static const QStringList& tabSymbols();
+  // For tests: the windows made from now on create the page at `position`
+  // (1 to 11) with `maker`; an empty maker gives the page its own class.
+  using PageMaker = std::function<QWidget*(WDTAOBJVERW*)>;
+  static void setPageMaker(int position, PageMaker maker);
 
   // ---- object tree (objecttree.cpp)
   Q_INVOKABLE void INITTREEVIEW();

@@ -32,7 +32,7 @@ int WDTAOBJVERWART::groupValue() const { return m_ui->FLAECHE->value().toInt(); 
 
 void WDTAOBJVERWART::NOTIFY(int code, const QVariant& description) {
   if (code == 9999) {
-    CHKCONTROLS();
+    checkControls();
     return;
   }
   if (code != 3) {
@@ -40,7 +40,10 @@ void WDTAOBJVERWART::NOTIFY(int code, const QVariant& description) {
     return;
   }
   DataSource* server = SERVER();
-  if (!server || !server->FCOUNT()) return;
+  if (!server || !server->FCOUNT()) {
+    checkControls();
+    return;
+  }
   auto ticked = [&](const char* field) { return server->FieldGetTrim(QLatin1String(field)) == QLatin1String("1"); };
   m_ui->CHKSYMB->setChecked(ticked("MITSYMB"));
   m_ui->CHKINSEL->setChecked(ticked("INSEL_KENN"));
@@ -51,7 +54,7 @@ void WDTAOBJVERWART::NOTIFY(int code, const QVariant& description) {
   const bool area = server->FIELDGET(QStringLiteral("FLAECHE")).toInt() == 1 && groupValue() == 1;
   m_ui->CHKSYMB->setEnabled(area);
   m_ui->CHKINSEL->setEnabled(area);
-  CHKCONTROLS();
+  checkControls();
 }
 
 void WDTAOBJVERWART::CHKCONTROLS() {

@@ -3,8 +3,10 @@
 #include <QHash>
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QMetaClassInfo>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <array>
 #include <memory>
 
@@ -19,6 +21,7 @@ struct MemberTable {
   QMultiHash<QString, int> methods;
   QHash<QString, int> properties;
   QStringList names;
+  QSet<QString> putAnswersNothing; // lower-case property names
 };
 
 const MemberTable& membersOf(const QMetaObject* mo) {
@@ -41,6 +44,10 @@ const MemberTable& membersOf(const QMetaObject* mo) {
     t.properties.insert(name.toLower(), i);
     t.names.append(name);
   }
+  for (int i = 0; i < mo->classInfoCount(); ++i)
+    if (qstrcmp(mo->classInfo(i).name(), kPutAnswersNothing) == 0)
+      for (const QString& name : QString::fromLatin1(mo->classInfo(i).value()).split(QLatin1Char(',')))
+        t.putAnswersNothing.insert(name.trimmed().toLower());
   tables.insert(mo, table);
   return t;
 }
@@ -258,9 +265,10 @@ Result putProperty(QObject* target, const QString& name, const QVariant& value) 
     return Result::failure(Error::make(ErrorKind::ReadOnly, QStringLiteral("Die Eigenschaft %1 kann nur gelesen werden.").arg(name)));
   QVariant converted;
   if (!convertArgument(value, p->metaType(), converted)) return typeMismatch(name, 1, value, p->typeName());
+  const bool readBack = p->isReadable() && !membersOf(target->metaObject()).putAnswersNothing.contains(name.toLower());
   return guarded([&] {
     if (!p->write(target, converted)) return typeMismatch(name, 1, value, p->typeName());
-    return Result{p->isReadable() ? normalized(p->read(target)) : QVariant(), {}};
+    return Result{readBack ? normalized(p->read(target)) : QVariant(), {}};
   });
 }
 

@@ -30,7 +30,12 @@ Result invokeMember(QObject* target, const QString& name, const QVariantList& ar
 // The empty name reads the object's value: the member named by its property
 // DEFAULTVALUEDEFINITION, when it has one.
 Result getProperty(QObject* target, const QString& name);
-// Assigns a writable property and answers the value it reads afterwards.
+// Assigns a writable property and answers the value it reads afterwards,
+// except for a property whose read is a request of its own (it is logged as
+// one, say): the class lists those in its class info kPutAnswersNothing,
+//     Q_CLASSINFO("PutAnswersNothing", "POPUPVISIBLE")
+// (names separated by commas, any case), and assigning one answers NIL.
+inline constexpr char kPutAnswersNothing[] = "PutAnswersNothing";
 Result putProperty(QObject* target, const QString& name, const QVariant& value);
 // Whether `name` is a method or property of `target` (without case).
 bool hasMember(const QObject* target, const QString& name);

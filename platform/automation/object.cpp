@@ -10,11 +10,17 @@
 #include <QProcess>
 #include <QTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/automation/classregistry.h"
+#include "platform/home/civitecthome.h"
 
 namespace automation {
 
@@ -98,6 +104,58 @@ Result bind(const QDBusConnection& connection, const QString& busName) {
 bool running(const QDBusConnection& connection, const QString& busName) {
   QDBusConnectionInterface* bus = connection.interface();
   return bus && bus->isServiceRegistered(busName).value();
+}
+
+// Runs this process's events other than user input (so that the calls
+// coming to it are served) until `done` holds or `deadline` has passed;
+// `done` is asked every 20 ms and may move the deadline.
+void serveUntil(QDeadlineTimer& deadline, const std::function<bool()>& done) {
+  if (done() || deadline.hasExpired()) return;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done() || deadline.hasExpired()) loop.quit();
+  });
+  poll.start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The lock of the start of one server (by bus name), shared by the
+// processes of this user: a lock file in the runtime folder of the home,
+// locked with flock, so that a process that ends gives it back. Not
+// inherited by the server started under it.
+class StartLock {
+public:
+  explicit StartLock(const QString& busName)
+      : m_path(home::runtimeDir() + QLatin1Char('/') + busName + QStringLiteral(".lock")) {}
+  ~StartLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  StartLock(const StartLock&) = delete;
+  StartLock& operator=(const StartLock&) = delete;
+
+  // True once this process holds the lock. Without a lock file (a folder
+  // that cannot be written) the start goes ahead unlocked.
+  bool tryAcquire() {
+    if (m_fd < 0) m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+      qWarning().noquote() << "Die Startsperre" << m_path << "kann nicht angelegt werden:" << qt_error_string(errno);
+      return true;
+    }
+    return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+  }
+
+private:
+  QString m_path;
+  int m_fd = -1;
+};
+
+// The servers this process is starting at the moment (bus name -> the
+// started process), for the calls that nest in the wait for one.
+QHash<QString, qint64>& startsInThisProcess() {
+  static QHash<QString, qint64> starts;
+  return starts;
 }
 
 } // namespace
@@ -231,6 +289,48 @@ Result createObject(const QString& progId, int startTimeoutMs, const QDBusConnec
   if (command.program.isEmpty())
     return Result::failure(Error::make(ErrorKind::ClassNotRegistered,
                                        QStringLiteral("Klasse nicht registriert: %1 hat keinen LocalServer32.").arg(progId)));
+
+  // One start at a time: whoever holds the start lock starts the server, the
+  // others wait for its name. A call of this process that comes in while it
+  // waits for its own start (a request it serves meanwhile) waits for that
+  // start, too.
+  QDeadlineTimer deadline(startTimeoutMs);
+  StartLock lock(busName);
+  QHash<QString, qint64>& starting = startsInThisProcess();
+  bool ours = false;
+  bool ended = false; // the server started by this process's own start
+  const auto endedWithoutName = [&] {
+    return Result::failure(Error::make(ErrorKind::ServerUnavailable,
+                                       QStringLiteral("Der Server %1 hat sich beendet, ohne sich zu melden (%2).")
+                                           .arg(progId, commandLine)));
+  };
+  // A server that ends before it takes its name will not come: no need to
+  // wait it out, only a moment more for one that started its real server
+  // and left.
+  const auto noteEnd = [&](qint64 pid) {
+    if (ended || !processEnded(pid)) return;
+    ended = true;
+    if (deadline.isForever() || deadline.remainingTime() > 500) deadline.setRemainingTime(500);
+  };
+  serveUntil(deadline, [&] {
+    if (running(connection, busName)) return true;
+    if (starting.contains(busName)) {
+      noteEnd(starting.value(busName));
+      return false;
+    }
+    ours = lock.tryAcquire();
+    return ours;
+  });
+  if (running(connection, busName)) return bind(connection, busName);
+  if (!ours) {
+    if (ended) return endedWithoutName();
+    return Result::failure(Error::make(ErrorKind::ServerUnavailable,
+                                       QStringLiteral("Der Server %1 wird gerade gestartet und hat sich nicht innerhalb "
+                                                      "von %2 ms gemeldet.")
+                                           .arg(progId)
+                                           .arg(startTimeoutMs)));
+  }
+
   // The server lives on its own: it does not keep our standard channels
   // open (a caller reading our output would otherwise wait for it too).
   QProcess server;
@@ -243,29 +343,16 @@ Result createObject(const QString& progId, int startTimeoutMs, const QDBusConnec
   if (!server.startDetached(&pid))
     return Result::failure(Error::make(ErrorKind::ServerUnavailable,
                                        QStringLiteral("Der Server %1 konnte nicht gestartet werden (%2).").arg(progId, commandLine)));
+  starting.insert(busName, pid);
+  const auto started = qScopeGuard([&] { starting.remove(busName); });
 
-  // Wait for the bus name, serving our own callers meanwhile. A server that
-  // ends before it takes its name will not come: no need to wait it out,
-  // only a moment more for one that started its real server and left.
-  QDeadlineTimer deadline(startTimeoutMs);
-  bool ended = false;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(20);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (running(connection, busName) || deadline.hasExpired()) {
-      loop.quit();
-    } else if (!ended && processEnded(pid)) {
-      ended = true;
-      if (deadline.isForever() || deadline.remainingTime() > 500) deadline.setRemainingTime(500);
-    }
+  // Wait for the bus name, serving our own callers meanwhile.
+  serveUntil(deadline, [&] {
+    if (running(connection, busName)) return true;
+    noteEnd(pid);
+    return false;
   });
-  poll.start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (ended && !running(connection, busName))
-    return Result::failure(Error::make(ErrorKind::ServerUnavailable,
-                                       QStringLiteral("Der Server %1 hat sich beendet, ohne sich zu melden (%2).")
-                                           .arg(progId, commandLine)));
+  if (ended && !running(connection, busName)) return endedWithoutName();
   if (!running(connection, busName))
     return Result::failure(Error::make(ErrorKind::ServerUnavailable,
                                        QStringLiteral("Der Server %1 hat sich nicht innerhalb von %2 ms gemeldet.")

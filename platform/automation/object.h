@@ -60,7 +60,10 @@ private:
 // Binds the running server of `progId`; fails when none runs.
 Result getActiveObject(const QString& progId, const QDBusConnection& connection = QDBusConnection::sessionBus());
 // Binds the running server of `progId` or starts it through its LocalServer32
-// command and waits up to `startTimeoutMs` for its bus name.
+// command and waits up to `startTimeoutMs` for its bus name. Starts of one
+// class are one at a time across the user's processes (a lock file per bus
+// name in the home's runtime folder): clients that create the server at the
+// same moment bind the one process the first of them starts.
 Result createObject(const QString& progId, int startTimeoutMs = 30000,
                     const QDBusConnection& connection = QDBusConnection::sessionBus());
 

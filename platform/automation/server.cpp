@@ -91,10 +91,12 @@ bool Server::startUp() {
   }
   if (!m_connection.registerService(m_busName)) {
     m_connection.unregisterObject(kRootPath, QDBusConnection::UnregisterTree);
+    m_nameTaken = m_connection.interface() && m_connection.interface()->isServiceRegistered(m_busName).value();
     m_error = QStringLiteral("Der Name %1 ist schon vergeben: %2").arg(m_busName, m_connection.lastError().message());
     return false;
   }
   m_started = true;
+  m_nameTaken = false;
   m_error.clear();
   return true;
 }

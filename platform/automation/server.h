@@ -44,6 +44,9 @@ public:
   void shutDown();
   bool isStarted() const { return m_started; }
   QString errorString() const { return m_error; }
+  // After a failed startUp(): another process holds the bus name (a server
+  // of the class runs already), rather than there being no bus at all.
+  bool nameTaken() const { return m_nameTaken; }
 
   // True when a user started the program, false when an automation client did.
   bool isInteractive() const { return m_interactive; }
@@ -100,6 +103,7 @@ private:
   QDBusConnection m_connection;
   QString m_error;
   bool m_started = false;
+  bool m_nameTaken = false;
   int m_serving = 0;              // calls being served (nested while a member waits)
   bool m_shutDownPending = false;
   int m_holds = 0;

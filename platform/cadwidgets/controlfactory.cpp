@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include "platform/cadwidgets/acicolorctrl.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
 
 namespace cadwidgets {
@@ -17,6 +18,7 @@ struct Factory {
     const ControlMaker thumbnail = [](QWidget* parent) -> QWidget* { return new DwgThumbnail(parent); };
     makers.insert(QStringLiteral("AUTOCAD.DWGTHUMBNAILCTRL.1"), thumbnail);
     makers.insert(QStringLiteral("AUTOCAD.DWGTHUMBNAILCTRL"), thumbnail);
+    makers.insert(QStringLiteral("AUTOCAD.ACADCOLORCTRL"), [](QWidget* parent) -> QWidget* { return new AcadColorCtrl(parent); });
   }
 };
 

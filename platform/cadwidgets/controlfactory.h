@@ -3,7 +3,8 @@
 // `createControl` puts a new control of that ProgID into `container` (it
 // fills it) and answers it, or null when no control of that ProgID is
 // available. The ProgIDs compare without case; "AutoCAD.DWGThumbnailCTRL.1"
-// and "AutoCAD.DWGThumbnailCTRL" make a DwgThumbnail.
+// and "AutoCAD.DWGThumbnailCTRL" make a DwgThumbnail, "AutoCAD.AcadColorCtrl"
+// an AcadColorCtrl.
 #include <QString>
 #include <QWidget>
 #include <functional>

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QtEndian>
 
+#include "platform/cadwidgets/metafile.h"
+
 namespace cadwidgets {
 
 namespace {
@@ -42,8 +44,8 @@ bool readDwgPreviewEntries(QIODevice& device, DwgPreviewInfo* info, QString* err
     return false;
   };
   const qint64 size = device.size();
-  const auto readAt = [&device](qint64 at, qint64 length) {
-    return device.seek(at) ? device.read(length) : QByteArray();
+  const auto readAt = [&device, size](qint64 at, qint64 length) {
+    return at >= 0 && at <= size && device.seek(at) ? device.read(length) : QByteArray();
   };
   const QByteArray head = readAt(0, kPreviewAddressOffset + 4);
   const QByteArray version = head.left(6);
@@ -118,6 +120,16 @@ QImage decodeBitmapEntry(const QByteArray& entry) {
 
 } // namespace
 
+QImage previewImage(const DwgPreviewInfo& info, QString* error) {
+  QImage image;
+  if (!info.bmp.isEmpty()) image = decodeBitmapEntry(info.bmp);
+  if (image.isNull() && !info.png.isEmpty()) image = QImage::fromData(info.png, "PNG");
+  // A metafile is drawn only when there is no picture of its own.
+  if (image.isNull() && info.bmp.isEmpty() && info.png.isEmpty()) return renderMetafile(info.wmf, error);
+  if (image.isNull()) *error = QStringLiteral("Die Voransicht der Zeichnung kann nicht angezeigt werden.");
+  return image;
+}
+
 QImage readDwgPreview(const QString& nativePath, QString* error) {
   QFile file(nativePath);
   if (nativePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -126,11 +138,7 @@ QImage readDwgPreview(const QString& nativePath, QString* error) {
   }
   DwgPreviewInfo info;
   if (!readDwgPreviewEntries(file, &info, error)) return {};
-  QImage image;
-  if (!info.bmp.isEmpty()) image = decodeBitmapEntry(info.bmp);
-  if (image.isNull() && !info.png.isEmpty()) image = QImage::fromData(info.png, "PNG");
-  if (image.isNull()) *error = QStringLiteral("Die Voransicht der Zeichnung kann nicht angezeigt werden.");
-  return image;
+  return previewImage(info, error);
 }
 
 QByteArray bitmapEntry(const QImage& image) {
@@ -142,9 +150,16 @@ QByteArray bitmapEntry(const QImage& image) {
     const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
     for (int x = 0; x < source.width() && colours.size() <= 256; ++x) colours.insert(line[x]);
   }
-  const QImage out = colours.size() <= 256
-                         ? source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
-                         : source.convertToFormat(QImage::Format_RGB888);
+  QImage out = colours.size() <= 256
+                   ? source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
+                   : source.convertToFormat(QImage::Format_RGB888);
+  // A full palette, as AutoCAD writes it: with fewer colours the writer
+  // would choose 1 or 4 bits, which some readers take amiss.
+  if (out.format() == QImage::Format_Indexed8) {
+    QList<QRgb> table = out.colorTable();
+    while (table.size() < 256) table.append(qRgb(0, 0, 0));
+    out.setColorTable(table);
+  }
   QByteArray file;
   QBuffer buffer(&file);
   buffer.open(QIODevice::WriteOnly);
@@ -169,6 +184,17 @@ QByteArray previewSection(const QByteArray& bmpEntry, quint32 at) {
   section.append(bmpEntry);
   section.append(kEnd);
   return section;
+}
+
+QByteArray drawingFile(const QByteArray& signature, const QByteArray& content, const QImage& preview) {
+  QByteArray bytes = signature.left(0x0C);
+  bytes.append(QByteArray(0x20 - bytes.size(), '\0'));
+  bytes[0x0C] = 1;
+  bytes.append(content);
+  const quint32 at = quint32(bytes.size());
+  qToLittleEndian(at, bytes.data() + kPreviewAddressOffset);
+  bytes.append(previewSection(bitmapEntry(preview), at));
+  return bytes;
 }
 
 } // namespace cadwidgets

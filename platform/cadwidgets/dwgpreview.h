@@ -30,9 +30,11 @@ bool readDwgPreviewEntries(QIODevice& device, DwgPreviewInfo* info, QString* err
 bool parseDwgPreview(const QByteArray& bytes, DwgPreviewInfo* info, QString* error);
 
 // The preview image of the drawing file at `nativePath`: the bitmap, else
-// the PNG entry. A null image with the reason in *error when there is none
-// that can be shown (a metafile-only preview counts as none).
+// the PNG entry, else the metafile drawn. A null image with the reason in
+// *error when there is none that can be shown.
 QImage readDwgPreview(const QString& nativePath, QString* error);
+// The same for entries already read.
+QImage previewImage(const DwgPreviewInfo& info, QString* error);
 
 // A bitmap entry of `image` as AutoCAD stores it: a BMP without its file
 // header, 8 bits per pixel with a palette when the image has no more than
@@ -46,5 +48,11 @@ QByteArray previewSection(const QByteArray& bmpEntry, quint32 at);
 
 // The file offset of the preview address in the file header.
 constexpr int kPreviewAddressOffset = 0x0D;
+
+// A drawing file laid out as AutoCAD lays one out, for the stand-in AutoCAD
+// and the demo's drawings: the signature ("AC1018"), the header fields up to
+// 0x20 (the preview's address at 0x0D), `content`, then the image section
+// with `preview` as its bitmap.
+QByteArray drawingFile(const QByteArray& signature, const QByteArray& content, const QImage& preview);
 
 } // namespace cadwidgets

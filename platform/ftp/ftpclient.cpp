@@ -39,11 +39,7 @@ Client::Client(const QString& agent) : m_agent(agent) { static GlobalInit init; 
 
 Client::~Client() { close(); }
 
-void Client::setProxy(const QString& proxy) {
-  QString p = proxy.trimmed();
-  if (p.startsWith(QLatin1String("ftp="), Qt::CaseInsensitive)) p = p.mid(4);
-  m_proxy = p;
-}
+void Client::setProxy(const QString& proxy) { m_proxy = proxy.trimmed(); }
 
 QString Client::url(const QString& name) const {
   QString path = m_folder;
@@ -69,7 +65,12 @@ void* Client::prepare(const QString& address) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_timeout));
   curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
-  if (!m_proxy.isEmpty()) curl_easy_setopt(curl, CURLOPT_PROXY, m_proxy.toUtf8().constData());
+  if (!m_proxy.isEmpty()) {
+    curl_easy_setopt(curl, CURLOPT_PROXY, m_proxy.toUtf8().constData());
+    // The proxy answers in HTTP: a file it cannot fetch is an error status,
+    // not a page to take for the file.
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  }
   return curl;
 }
 

@@ -26,7 +26,10 @@ public:
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // "ftp=ftp://host:port", "ftp://host:port" or "host:port"; empty: none.
+  // An HTTP proxy "host:port" (as the Internet classes took a CERN proxy):
+  // the proxy fetches the ftp:// addresses for the client. A text with
+  // another scheme goes to libcurl as it stands; one libcurl refuses fails
+  // every operation with libcurl's reason. Empty: no proxy.
   void setProxy(const QString& proxy);
   void setTimeout(int seconds) { m_timeout = seconds; }
   // `server`: a host name or address, optionally with ":port" (21 without).

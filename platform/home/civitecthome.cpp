@@ -33,4 +33,12 @@ QString dataDir() {
                 QStringLiteral("/civitect"));
 }
 
+QString runtimeDir() {
+  const QString env = fromEnv("run");
+  if (!env.isEmpty()) return env;
+  QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (base.isEmpty()) base = QDir::tempPath();
+  return ensure(base + QStringLiteral("/civitect"));
+}
+
 } // namespace home

@@ -2053,6 +2053,12 @@ void Table::put(std::string_view name, const Value& value) {
 void Table::append() { d->append(); }
 void Table::commit() { d->commit(); }
 
+void Table::revert() {
+    d->requireOpen();
+    if (d->dirty)
+        d->dropChange();
+}
+
 void Table::deleteRecord() {
     d->requireRecordForWrite();
     d->beginChange();

@@ -16,7 +16,8 @@
 //                text is UTF-8 in the API and Windows-1252 on disk
 //   writing      append (blank record becomes current) commit deleteRecord
 //                recall blankRecord pack zap replaceAll; a changed record is
-//                written by commit(), by moving away, by unlock() and close()
+//                written by commit(), by moving away, by unlock() and close();
+//                revert() drops the change instead
 //   orders       setOrder orderName orderKey createOrder addIndex reindex
 //                seek (Exact / Prefix / Soft) seekRaw setScope filter relations
 //   locks        lockRecord lockFile unlock unlockRecord
@@ -183,6 +184,9 @@ public:
     // Writing
     void append();
     void commit();
+    // Drops the pending change of the current record (puts, deletion mark,
+    // memo texts): the record stays as committed and nothing is written.
+    void revert();
     void deleteRecord();
     void recall();
     void blankRecord();

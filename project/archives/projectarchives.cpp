@@ -222,6 +222,12 @@ void importProjects(QWidget* owner, MyServer& table) {
   QString file = dialog.selectedFiles().first();
   if (file.size() < 4 || file[file.size() - 4] != QLatin1Char('.')) file += QStringLiteral(".PED");
 
+  const auto notImported = [&](const QString& name, const QString& why) {
+    ui::messageBox({owner, kImportCaption,
+                    QStringLiteral("Ich konnte das Projekt ") + name + QStringLiteral(" nicht importieren!") +
+                        (why.isEmpty() ? QString() : kCrLf + why),
+                    ui::BoxIcon::Warning, ui::BoxButtons::Ok});
+  };
   const auto cannot = [&](const QString& why) {
     ui::messageBox({owner, kImportCaption, QStringLiteral("Ich kann die Daten nicht importieren!") + kCrLf + why,
                     ui::BoxIcon::Warning, ui::BoxButtons::Ok});
@@ -293,7 +299,11 @@ void importProjects(QWidget* owner, MyServer& table) {
       for (int n = 2; table.SEEKEXACT(dbUpper(name + suffix)); ++n)
         suffix = dated + QLatin1Char(' ') + QString::number(n);
     }
-    if (!table.APPEND()) break;
+    if (!table.APPEND()) {
+      // the table takes no record: neither will it take the next ones
+      notImported(name + suffix, table.lastError());
+      break;
+    }
     table.FIELDPUT(QStringLiteral("P_NR"), goZaehler ? goZaehler->NEWID(QStringLiteral("P_NR")) : 0);
     for (const QVariantList& field : structure) {
       const QString fieldName = field.value(0).toString();
@@ -302,7 +312,13 @@ void importProjects(QWidget* owner, MyServer& table) {
       table.FIELDPUT(fieldName, from.FIELDGET(fieldName));
     }
     table.FIELDPUT(QStringLiteral("P_NAME"), name + suffix);
-    table.SAVERECORD();
+    if (!table.COMMIT()) { // the box below names the project and the reason
+      // a record the table did not take is not left behind blank; the
+      // other projects of the file still come
+      const QString reason = table.lastError();
+      table.CANCELAPPEND();
+      notImported(name + suffix, reason);
+    }
   }
   from.CLOSE();
 }

@@ -46,7 +46,10 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget* owner)
     PB_ABBRUCH();
     return;
   }
-  if (auto* s = qobject_cast<MYSHELLWINDOW*>(shell())) s->setNPROJEKTLADEN(this);
+  if (auto* s = qobject_cast<MYSHELLWINDOW*>(shell())) {
+    m_previous = s->NPROJEKTLADEN();
+    s->setNPROJEKTLADEN(this);
+  }
 }
 
 WDLGPROJEKTLADEN::~WDLGPROJEKTLADEN() {
@@ -121,7 +124,8 @@ void WDLGPROJEKTLADEN::closeEvent(QCloseEvent* event) {
 
 void WDLGPROJEKTLADEN::release() {
   if (m_table && m_table->USED()) m_table->CLOSE();
-  if (auto* s = qobject_cast<MYSHELLWINDOW*>(shell()); s && s->NPROJEKTLADEN() == this) s->setNPROJEKTLADEN(nullptr);
+  // The window the dialog took the place of (the explorer) has it back.
+  if (auto* s = qobject_cast<MYSHELLWINDOW*>(shell()); s && s->NPROJEKTLADEN() == this) s->setNPROJEKTLADEN(m_previous);
 }
 
 WDLGPROJEKTLOESCHEN::WDLGPROJEKTLOESCHEN(QWidget* owner) : WDLGPROJEKTLADEN(owner) {

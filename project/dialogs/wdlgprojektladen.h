@@ -4,8 +4,9 @@
 // chosen project through the shell window, the delete dialog deletes its
 // record (projectdeletion.h). A click, a key that moves the choice or a
 // double click chooses a project; OK stays disabled until one is chosen.
-// While a dialog is open the shell window's NPROJEKTLADEN holds it, however
-// it closes it lets go. The project table is the work folder's; a table that
+// While a dialog is open the shell window's NPROJEKTLADEN holds it; however
+// it closes, it gives NPROJEKTLADEN back to the window that held it before
+// (the delete dialog opened from the menu takes the open explorer's place). The project table is the work folder's; a table that
 // cannot be opened is reported as such and ends the dialog, as an empty one
 // ("Es wurde noch kein Projekt angelegt!") does.
 #include <QPointer>
@@ -36,13 +37,14 @@ protected:
   void LISTVIEWMOUSEBUTTONDOUBLECLICK(QListWidgetItem* item);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  // Closes the table and lets go of the shell's NPROJEKTLADEN.
+  // Closes the table and gives the shell's NPROJEKTLADEN back.
   void release();
   QWidget* shell() const;
 
   Ui::WDLGPROJEKTLADEN_VO* m_ui;
   MyServer* m_table = nullptr;
   QString m_chosen;
+  QPointer<QWidget> m_previous; // NPROJEKTLADEN before the dialog
   bool m_okRunning = false;
 };
 

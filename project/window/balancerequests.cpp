@@ -45,18 +45,21 @@ QString WDTAPM::CREATEDB(const QVariant& name, const QVariant& decimals, const Q
   const QString k = text(kind);
   // The balance window holds the table open: it goes first (only for the
   // kinds written exactly so).
-  if ((k == QLatin1String("FL") || k == QLatin1String("LI") || k == QLatin1String("ME")) && m_balanceWindow)
-    delete m_balanceWindow.data();
+  if (k == QLatin1String("FL") || k == QLatin1String("LI") || k == QLatin1String("ME")) releaseBalanceWindow();
   closeBalanceTable();
   const bool created = CREATEOBJEKTDB(text(name), text(decimals), k, S_PFAD());
   // Only the table just created is opened, under the name it was created
   // by: after a failure none is, so that nothing is written into an old one.
   if (created) {
     m_balance = new FLSERVER(balanceTablePath(text(name), k, S_PFAD()), this);
-    if (!m_balance->USED()) closeBalanceTable();
+    if (!m_balance->USED()) {
+      LOGGING(QStringLiteral("CreateDB ") + text(name) + QStringLiteral(": ") + m_balance->lastError());
+      closeBalanceTable();
+    }
   }
   openProfileObjects();
-  return created ? kOne : kZero;
+  // "1" only for a table the next requests can write into.
+  return m_balance ? kOne : kZero;
 }
 
 QString WDTAPM::OPENDB(const QVariant& name, const QVariant& kind) {
@@ -107,14 +110,10 @@ QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const
     ui::warningBox(nullptr, QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
     return kOne;
   }
-  // One record per drawing object: a handle written before is overwritten,
-  // a write without a handle appends. A record that cannot be appended is
-  // not written over another one.
-  if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) return kOne;
-  m_balance->FIELDPUT(QStringLiteral("CODE_NR"), text(code));
-  m_balance->FIELDPUT(QStringLiteral("BEZEICHN"), text(description));
-  m_balance->FIELDPUT(QStringLiteral("FLAECHE"), value.isValid() ? value : QVariant(0));
-  m_balance->FIELDPUT(QStringLiteral("OBJ_ID"), text(handle));
+  QList<QPair<QString, QVariant>> fields = {{QStringLiteral("CODE_NR"), text(code)},
+                                            {QStringLiteral("BEZEICHN"), text(description)},
+                                            {QStringLiteral("FLAECHE"), value.isValid() ? value : QVariant(0)},
+                                            {QStringLiteral("OBJ_ID"), text(handle)}};
   // Values 1 to 3 the CAD side leaves out come from the object of that key
   // number in the profile (-1 when it has none), 0 without the profile.
   const bool objectFound = m_objects && m_objects->USED() && m_objects->SEEKEXACT(dbUpper(text(code)));
@@ -127,11 +126,28 @@ QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const
       else if (!objectFound) v = -1;
       else v = m_objects->FIELDPOS(field) > 0 ? m_objects->FIELDGET(field) : QVariant(0);
     }
-    m_balance->FIELDPUT(field, v);
+    fields.append({field, v});
   }
-  m_balance->FIELDPUT(QStringLiteral("TYPUS"), text(type));
-  m_balance->FIELDPUT(QStringLiteral("ANZAHL"), count.isValid() ? count : QVariant(0));
-  m_balance->SAVERECORD();
+  fields.append({QStringLiteral("TYPUS"), text(type)});
+  fields.append({QStringLiteral("ANZAHL"), count.isValid() ? count : QVariant(0)});
+
+  // The record is written whole or not at all: a value its field cannot
+  // hold stores nothing (nor appends a record). The CAD side still hears
+  // "1"; the user and the log are told.
+  for (const auto& [field, v] : fields)
+    if (const QString refusal = m_balance->valueRefusal(field, v); !refusal.isEmpty()) {
+      dbBufferedServer::warnValueRefused(refusal);
+      LOGGING(QStringLiteral("WriteDB ") + text(handle) + QStringLiteral(": ") + refusal);
+      return kOne;
+    }
+  // One record per drawing object: a handle written before is overwritten,
+  // a write without a handle appends. A record that cannot be appended is
+  // not written over another one.
+  if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) return kOne;
+  for (const auto& [field, v] : fields) m_balance->FIELDPUT(field, v);
+  // A refused lock is shown by the table server.
+  if (!m_balance->SAVERECORD())
+    LOGGING(QStringLiteral("WriteDB ") + text(handle) + QStringLiteral(": ") + m_balance->lastError());
   return kOne;
 }
 

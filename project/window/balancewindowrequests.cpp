@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include "acad/acadglobals.h"
 #include "acad/acadsendcommand.h"
+#include "balance/createobjektdb.h"
 #include "frame/globals/globals.h"
 #include "frame/globals/optionallibrary.h"
 #include "frame/globals/services.h"
+#include "frame/shell/myshellwindow.h"
 #include "lib/kv_std/mydir.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
@@ -26,11 +30,11 @@ QString text(const QVariant& value) { return value.isValid() ? value.toString() 
 
 const QString kTopobaseCaption = QStringLiteral("Topobase");
 
-// Builds the window class `name` with `args`, or tells the user that the
-// command is not there when no such class is registered.
-QWidget* buildWindow(const QString& name, const QVariantList& args) {
-  if (QWidget* window = ui::createWindowClass(name, nullptr, args)) return window;
-  ui::dispatchEvent(nullptr, name);
+// Builds the window class `name` with `args` and `owner`, or tells the user
+// that the command is not there when no such class is registered.
+QWidget* buildWindow(const QString& name, const QVariantList& args, QWidget* owner = nullptr) {
+  if (QWidget* window = ui::createWindowClass(name, owner, args)) return window;
+  ui::dispatchEvent(owner, name);
   return nullptr;
 }
 
@@ -39,9 +43,38 @@ void showWindow(QWidget* window) {
   if (!ui::invokeMethod(window, QStringLiteral("SHOW"))) window->show();
 }
 
+int loopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// Deletes `window` once the event loop runs no deeper than `level` again,
+// that is once the dialog it waits in has returned.
+void deleteAtLevel(QWidget* window, int level) {
+  QTimer::singleShot(50, window, [window, level] {
+    if (loopLevel() > level) deleteAtLevel(window, level);
+    else window->deleteLater();
+  });
+}
+
 } // namespace
 
+void WDTAPM::releaseBalanceWindow() {
+  QPointer<QWidget> window = m_balanceWindow;
+  m_balanceWindow = nullptr;
+  if (!window) return;
+  // A request served while the window waits in a modal dialog of its own
+  // (its event loop runs deeper than when it was built) must not pull it
+  // from under that dialog: it is hidden, and goes when the dialog is done.
+  // Otherwise it goes at once and lets go of its tables.
+  if (loopLevel() <= m_balanceWindowLevel) {
+    delete window.data();
+    return;
+  }
+  window->hide();
+  deleteAtLevel(window, m_balanceWindowLevel);
+}
+
 bool WDTAPM::anyBalanceTable(const QString& name) const {
+  // A name with a folder in it names no balance of the project's folder.
+  if (balanceNameLeavesFolder(name, QString())) return false;
   for (const char* kind : {"FL_", "LI_", "ME_"})
     if (QFile::exists(winpath::toNative(S_PFAD() + QString::fromLatin1(kind) + name + QStringLiteral(".DBF"))))
       return true;
@@ -75,9 +108,10 @@ int WDTAPM::SHOWFLBIL(const QVariant& name) {
     return 0;
   }
   if (!anyBalanceTable(text(name))) return 0;
-  delete m_balanceWindow.data();
+  releaseBalanceWindow();
   // The area table's path, also when only the length or quantity table is
   // there: the balance window finds those from it. On top of other windows.
+  m_balanceWindowLevel = loopLevel();
   m_balanceWindow = buildWindow(QStringLiteral("WDTAFLBIL"), {S_PFAD() + QStringLiteral("FL_") + text(name) + QStringLiteral(".DBF"), true});
   if (m_balanceWindow) showWindow(m_balanceWindow);
   return 0;
@@ -96,7 +130,8 @@ void WDTAPM::WRITE2TB() {
   if (!library) return;
   const QString password = GETTBPASSWORT();
   if (password.trimmed().isEmpty()) return;
-  QWidget* dialog = buildWindow(QStringLiteral("wdlgTBExport"), {password, gcDBKPath});
+  // The shell window (the project window's owner) owns the export dialog.
+  QWidget* dialog = buildWindow(QStringLiteral("wdlgTBExport"), {password, gcDBKPath}, m_shell);
   if (!dialog) return;
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   showWindow(dialog);

@@ -139,7 +139,7 @@ void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>
     SERVER()->FIELDPUT(field, changed);
   }
   // Saved at once, without the warning and without the stamp.
-  SERVER()->SAVERECORD();
+  saveRecord();
   refreshControls();
   if (!left.isEmpty())
     ui::infoBox(this, caption,
@@ -187,6 +187,13 @@ void TAB_INFO::CHANGEDATETIMEUSER() {
   SERVER()->FIELDPUT(QStringLiteral("BEARB_NAME"), GetWinUser().left(20));
 }
 
+bool TAB_INFO::saveRecord() {
+  if (!SERVER()->SAVERECORD()) return false;
+  // The project explorer shows the project as stored: its name, its time.
+  if (auto* shell = qobject_cast<MYSHELLWINDOW*>(window())) shell->setPROJEKTCHANGED(true);
+  return true;
+}
+
 bool TAB_INFO::nameAcceptable() {
   const QString name = SERVER()->FieldGetTrim(QStringLiteral("P_NAME"));
   if (name.trimmed().isEmpty()) {
@@ -231,7 +238,7 @@ void TAB_INFO::PB_CHANGE() {
   // A refused name or a refused lock keeps the edits and the button.
   if (!nameAcceptable()) return;
   CHANGEDATETIMEUSER();
-  if (!SERVER()->SAVERECORD()) {
+  if (!saveRecord()) {
     refreshControls();
     return;
   }
@@ -246,13 +253,17 @@ void TAB_INFO::PB_CHANGE() {
     if (auto* shell = qobject_cast<MYSHELLWINDOW*>(window())) shell->CLOSEPROJEKT();
 }
 
-void TAB_INFO::PB_CHANGEINFO() {
-  if (!SERVER()) return;
-  if (!nameAcceptable()) return;
+bool TAB_INFO::STORE() {
+  if (!SERVER()) return false;
+  if (!nameAcceptable()) return false;
   CHANGEDATETIMEUSER();
-  const bool saved = SERVER()->SAVERECORD();
+  const bool saved = saveRecord();
   refreshControls();
-  if (saved) m_ui->PB_CHANGEINFO->setEnabled(false);
+  return saved;
+}
+
+void TAB_INFO::PB_CHANGEINFO() {
+  if (STORE()) m_ui->PB_CHANGEINFO->setEnabled(false);
 }
 
 void TAB_INFO::showEvent(QShowEvent* event) {

@@ -50,6 +50,10 @@ public:
   Q_INVOKABLE void PB_CHANGEINFO();
   // The stamp: LASTWRITE, LASTTIME, BEARBEITER, BEARB_NAME into the buffer.
   Q_INVOKABLE void CHANGEDATETIMEUSER();
+  // Stamps and saves the whole record, as the description's save does; false
+  // when the name is refused or the record is not written (the user has
+  // been told; the edits stay in the buffer).
+  bool STORE();
 
   Ui::TAB_INFO* formUi() const { return m_ui; }
 
@@ -107,6 +111,9 @@ private:
   // Whether the name in the buffer may be saved: not empty, and no other
   // project's name as opening compares names. Warns when not.
   bool nameAcceptable();
+  // Writes the record; once it is stored the shell's PROJEKTCHANGED tells
+  // the project explorer to show it anew.
+  bool saveRecord();
   // The buttons' picture from DIRSEL.BMP of the work folder.
   void applyButtonPictures();
 

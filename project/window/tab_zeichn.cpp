@@ -21,7 +21,6 @@
 #include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/mydir.h"
 #include "lib/kv_std/resstrings.h"
-#include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
@@ -97,27 +96,8 @@ TAB_ZEICHN::TAB_ZEICHN(QWidget* owner, const QString& library)
     : TAB_ZEICHNUNGEN(owner), m_files(new ProjectFileList(m_ui->LV_DATEIEN, this, true)), m_library(library) {
   SETPATHS();
   // The thumbnail control, registered once more when it is missing.
-  m_previewAvailable = true;
-  m_preview = qobject_cast<cadwidgets::DwgThumbnail*>(
-      cadwidgets::createControl(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), m_ui->OCXPREVIEW));
+  m_preview = CREATEDWGTHUMBNAIL(m_ui->OCXPREVIEW, this);
   m_previewAvailable = m_preview;
-  if (!m_previewAvailable) {
-    REGISTEROCX(gcDBKPath + QStringLiteral("dwgthumbnail.ocx"));
-    m_preview = qobject_cast<cadwidgets::DwgThumbnail*>(
-        cadwidgets::createControl(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), m_ui->OCXPREVIEW));
-    m_previewAvailable = m_preview;
-    if (!m_previewAvailable)
-      ui::warningBox(
-          this, QStringLiteral("DWG-Voransicht - Systemfehler"),
-          QStringLiteral("Die Voransicht für Zeichnungen kann nicht angezeigt werden!\r\n"
-                         "Das erforderliche OCX-Control ist nicht in der Windows-Registrierungsdatenbank eingetragen\r\n"
-                         "Hinweis zur Fehlerbehebung:\r\n"
-                         "Öffnen Sie eine MS-DOS-Eingabeaufforderung, wechseln Sie in das Verzeichnis ") +
-              gcDBKPath +
-              QStringLiteral(" und geben Sie folgenden Befehl ein:\r\n"
-                             "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
-                             "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Civitect neu"));
-  }
   if (m_preview) {
     m_preview->setBackColor(0);
     m_preview->setBitmapBackColor(0);

@@ -17,6 +17,7 @@
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
 #include "project/database/pm_db.h"
 #include "project/window/pm_tab.h"
 #include "project/window/tab_info.h"
@@ -155,8 +156,25 @@ void WDTAPM::showStatus(const QString& text) const {
   if (m_shell) m_shell->statusBar()->showMessage(text);
 }
 
-void WDTAPM::closeEvent(QCloseEvent* event) {
+bool WDTAPM::QUERYCLOSE() {
   m_dwgStart = false;
+  MyServer* projects = table();
+  if (!projects || !projects->USED() || !projects->CHANGED()) return true;
+  // Unsaved edits of the information page are not lost without a word.
+  const int answer = ui::messageBox({this, QStringLiteral("Projektänderungen"),
+                                     QStringLiteral("Soll ich die geänderten Daten speichern?"), ui::BoxIcon::Question,
+                                     ui::BoxButtons::YesNoCancel});
+  if (answer == ui::IDYES) return infoPage() && infoPage()->STORE(); // refused: the window stays with its edits
+  if (answer != ui::IDNO) return false;
+  projects->REFRESH();
+  return true;
+}
+
+void WDTAPM::closeEvent(QCloseEvent* event) {
+  if (!QUERYCLOSE()) {
+    event->ignore();
+    return;
+  }
   if (m_shell && m_registered) {
     // by the window: its record may have moved or been renamed meanwhile
     const int left = m_shell->removeProjectWindow(this);

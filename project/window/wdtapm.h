@@ -104,6 +104,12 @@ public:
   // and saves it, after the user's OK; always false.
   Q_INVOKABLE bool CREATETBPROTOTYP();
 
+  // The close query: when the project's record has unsaved edits, asks
+  // "Soll ich die geänderten Daten speichern?" (Yes stores them as the
+  // information page does, No drops them, Cancel keeps the window); false
+  // keeps the window open.
+  Q_INVOKABLE bool QUERYCLOSE();
+
   FLSERVER* balanceTable() const { return m_balance; }
   dbFestsetz* profileObjects() const { return m_objects; }
   QWidget* balanceWindow() const { return m_balanceWindow; }
@@ -129,9 +135,13 @@ private:
   void showStatus(const QString& text) const;
   void closeBalanceTable();
   void openProfileObjects();
-  // Whether the area, length or quantity table of that balance is there.
+  // Whether the area, length or quantity table of that balance is there
+  // (never for a name holding a folder).
   bool anyBalanceTable(const QString& name) const;
   void endObjectList();
+  // Lets go of the balance window: at once, or, while it waits in a modal
+  // dialog of its own, hidden now and deleted when the dialog is done.
+  void releaseBalanceWindow();
 
   MYSHELLWINDOW* m_shell;
   QString m_key;  // the upper-cased name the window was built for
@@ -146,6 +156,7 @@ private:
   FLSERVER* m_balance = nullptr;
   dbFestsetz* m_objects = nullptr;
   QPointer<QWidget> m_balanceWindow, m_objectList;
+  int m_balanceWindowLevel = 0; // the event loop's depth when it was built
 };
 
 // Lets the shell window build project windows.

@@ -135,6 +135,41 @@ bool WDTAPROJEKTNEU::folderFits(const QString& text) {
   return false;
 }
 
+bool WDTAPROJEKTNEU::nameAcceptable(const QString& name) {
+  if (name.isEmpty()) {
+    ui::warningBox(this, kCaption, QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
+    return false;
+  }
+  // The name becomes a folder below the base folder: it must not lead out of
+  // it or name a drive.
+  if (name.contains(QLatin1String("..")) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) ||
+      name.contains(QLatin1Char(':'))) {
+    ui::warningBox(this, kCaption,
+                   QStringLiteral("Der Projektname\r\n") + name +
+                       QStringLiteral("\r\nenthält eine Verzeichnisangabe (\"..\", \"\\\", \"/\" oder \":\").\r\n"
+                                      "Der Projektname wird zum Namen der Projektverzeichnisse.\r\n"
+                                      "Bitte geben Sie den Namen ohne Verzeichnis ein!"));
+    return false;
+  }
+  if (name.size() > kFieldWidth) {
+    ui::warningBox(this, kCaption,
+                   QStringLiteral("Der Projektname ist zu lang: er darf höchstens %1 Zeichen haben!").arg(kFieldWidth));
+    return false;
+  }
+  if (nameTaken(name)) {
+    warnNameTaken(name);
+    return false;
+  }
+  return true;
+}
+
+void WDTAPROJEKTNEU::warnNameTaken(const QString& name) {
+  ui::warningBox(this, kCaption,
+                 QStringLiteral("Das Projekt >") + name +
+                     QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben ") +
+                     QStringLiteral("Sie einen anderen Projektnamen ein!"));
+}
+
 bool WDTAPROJEKTNEU::nameTaken(const QString& name) {
   if (!m_table || !m_table->USED()) return false;
   m_table->SETORDER(QStringLiteral("PROJEKTE"));
@@ -147,19 +182,7 @@ void WDTAPROJEKTNEU::PB_WEITER() {
   switch (m_page) {
   case 1: {
     const QString name = text.trimmed();
-    if (name.isEmpty()) return;
-    if (name.size() > kFieldWidth) {
-      ui::warningBox(this, kCaption,
-                     QStringLiteral("Der Projektname ist zu lang: er darf höchstens %1 Zeichen haben!").arg(kFieldWidth));
-      return;
-    }
-    if (nameTaken(name)) {
-      ui::warningBox(this, kCaption,
-                     QStringLiteral("Das Projekt >") + name +
-                         QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben ") +
-                         QStringLiteral("Sie einen anderen Projektnamen ein!"));
-      return;
-    }
+    if (!nameAcceptable(name)) return;
     m_name = name;
     m_proposal = name;
     m_ui->FT_PROJEKTNAME->setText(name);
@@ -246,17 +269,8 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
   if (m_page != 8 || !m_table || !m_table->USED()) return;
   m_info = m_ui->MLE_INFO->toPlainText();
   // Another workstation may have taken the name since page 1.
-  if (nameTaken(m_name)) {
-    ui::warningBox(this, kCaption,
-                   QStringLiteral("Das Projekt >") + m_name +
-                       QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben ") +
-                       QStringLiteral("Sie einen anderen Projektnamen ein!"));
-    return;
-  }
-  if (!m_table->APPEND()) {
-    ui::warningBox(this, kCaption, QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n") + m_table->lastError());
-    return;
-  }
+  if (nameTaken(m_name)) return warnNameTaken(m_name);
+  if (!m_table->APPEND()) return reportNotCreated(m_table->lastError());
   m_table->FIELDPUT(QStringLiteral("P_NAME"), m_name);
   m_table->FIELDPUT(QStringLiteral("P_NR"), goZaehler ? goZaehler->NEWID(QStringLiteral("P_NR")) : 0);
   m_table->FIELDPUT(QStringLiteral("Z_PFAD"), storedFolder(m_drawings));
@@ -276,7 +290,13 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
   m_table->FIELDPUT(QStringLiteral("FIRSTWRITE"), QDate::currentDate());
   m_table->FIELDPUT(QStringLiteral("LASTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
   m_table->FIELDPUT(QStringLiteral("LASTWRITE"), QDate::currentDate());
-  if (!m_table->SAVERECORD()) return;
+  if (!m_table->COMMIT()) {
+    // the record the table did not take is not left behind blank; the box
+    // below names the project and the reason
+    const QString reason = m_table->lastError();
+    m_table->CANCELAPPEND();
+    return reportNotCreated(reason);
+  }
   MAKEPROJEKTPATHS();
   closeTable();
   auto* shell = qobject_cast<MYSHELLWINDOW*>(parentWidget());
@@ -285,6 +305,12 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
   ENDDIALOG(1);
   close();
   if (shell) shell->DATEIPROJEKTBEARBEITEN(name);
+}
+
+void WDTAPROJEKTNEU::reportNotCreated(const QString& reason) {
+  ui::warningBox(this, kCaption,
+                 QStringLiteral("Das Projekt ") + m_name + QStringLiteral(" konnte nicht angelegt werden!") +
+                     (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
 }
 
 bool WDTAPROJEKTNEU::MAKEPROJEKTPATHS() {

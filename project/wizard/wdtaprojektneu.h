@@ -9,9 +9,12 @@
 // rebuild and opens the project.
 //
 // A name is taken when a project has the same whole name without regard to
-// case; names and folders longer than their 200-character fields are refused
-// on their page. A folder that cannot be created is named in a warning; the
-// record stays.
+// case; a name of blanks, a name holding "..", "\", "/" or ":" (the folders
+// are named after it), and names and folders longer than their
+// 200-character fields are refused on their page. A record the table does
+// not take is reported with the project's name and leaves no blank record
+// behind. A folder that cannot be created is named in a warning; the record
+// stays.
 #include "lib/kv_class/mydialogwindow.h"
 
 class MyServer;
@@ -55,8 +58,15 @@ private:
   static QString storedFolder(const QString& text);
   // Warns and answers false when a folder text is too long to be stored.
   bool folderFits(const QString& text);
+  // A name the project may have; else a box says why. Refused: no name, one
+  // holding "..", "\", "/" or ":" (it becomes the folders' name), one longer
+  // than its field, one another project has.
+  bool nameAcceptable(const QString& name);
   // The name taken by an existing project (whole name, without case).
   bool nameTaken(const QString& name);
+  void warnNameTaken(const QString& name);
+  // The box for a record the table did not take, with the table's reason.
+  void reportNotCreated(const QString& reason);
   void closeTable();
   void showEditPage(bool edit);
 

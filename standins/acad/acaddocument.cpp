@@ -55,11 +55,9 @@ QString nativePath(const QVariant& file) {
   return winpath::toNative(file.toString().trimmed());
 }
 
-// The line behind the file header that marks a drawing of the stand-in.
+// The line behind the file header (0x20 bytes, the preview address at 0x0D
+// among them) that marks a drawing of the stand-in.
 constexpr const char* kContentMarker = " Civitect AutoCAD stand-in drawing\r\n";
-// Where the marker line starts: behind the header fields AutoCAD keeps at
-// the start of a drawing file (the preview address at 0x0D among them).
-constexpr int kContentStart = 0x20;
 
 // The preview AutoCAD draws when it saves: the drawing's extents on black,
 // here a frame, a mark for every block reference of model space (placed
@@ -357,16 +355,10 @@ bool AcadDocument::saveTo(const QString& file, QString* error) {
   // A file header as AutoCAD's (the signature, the preview's address at
   // 0x0D), the content, then the preview section, so that every DWG preview
   // reader shows the drawing.
-  QByteArray bytes = m_app->release().drawingSignature();
-  bytes.append(QByteArray(kContentStart - bytes.size(), '\0'));
-  bytes[0x0C] = 1;
-  bytes.append(kContentMarker);
-  bytes.append(QJsonDocument(o).toJson(QJsonDocument::Compact));
-  bytes.append('\n');
-  const quint32 at = quint32(bytes.size());
-  qToLittleEndian(at, bytes.data() + cadwidgets::kPreviewAddressOffset);
-  bytes.append(cadwidgets::previewSection(
-      cadwidgets::bitmapEntry(drawingPreview(QFileInfo(native).completeBaseName(), m_modelSpace->names())), at));
+  const QByteArray bytes = cadwidgets::drawingFile(
+      m_app->release().drawingSignature(),
+      kContentMarker + QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n',
+      drawingPreview(QFileInfo(native).completeBaseName(), m_modelSpace->names()));
   if (out.write(bytes) != bytes.size() || !out.flush()) {
     *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(file, out.errorString());
     return false;

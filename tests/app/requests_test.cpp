@@ -304,6 +304,25 @@ TEST_F(OpenDb, FieldValuesTravelAsTheCadSideReadsThem) {
   EXPECT_EQ(text.error->subSystem, "DBFCDX");
 }
 
+TEST_F(OpenDb, AMemoReachesTheCadSideOnOneLineWhateverItsLineEnds) {
+  // CR LF as the suite stores it, a bare LF as another program may have
+  for (const char* stored : {"Zeile 1\r\nZeile 2\r\n", "Zeile 1\nZeile 2\n"}) {
+    {
+      xbase::Table t(file.toStdString());
+      t.goTo(1);
+      ASSERT_TRUE(t.lockRecord());
+      t.put(4, xbase::Value::memo(stored));
+      t.commit();
+      t.unlock();
+    }
+    const automation::Object t = automation::Object::from(call(korvalis, "OPENDB", {file}));
+    ASSERT_FALSE(t.isNull());
+    call(t, "GOTOP");
+    EXPECT_EQ(call(t, "FIELDGET", {"TEXT"}), QVariant("Zeile 1\\nZeile 2\\n")) << stored;
+    call(t, "CLOSE");
+  }
+}
+
 struct LogicalCase {
   QVariant value;
   bool stored;

@@ -2,6 +2,7 @@
 // AutoCAD: the splash steps, the registry defaults, AutoCAD's command lines,
 // the shell window, and the shut-down through the application window's close.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/kv_class/registryaccess.h"
+#include "platform/registry/registry.h"
 #include "platform/automation/classregistry.h"
 #include "platform/automation/object.h"
 #include "platform/winpath/winpath.h"
@@ -191,6 +193,72 @@ TEST_F(Startup, AutoCADStaysVisibleWhenTheUserKeepsIt) {
   const automation::Object autocad = automation::Object::from(acad.value);
   EXPECT_TRUE(autocad.get("VISIBLE").value.toBool());
   autocad.invoke("QUIT");
+}
+
+namespace {
+
+// Every file below `root` and the user's registry: name, then contents.
+QMap<QString, QByteArray> snapshot(const QString& root) {
+  QMap<QString, QByteArray> files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files.insert(path, testsupport::readFile(path));
+  }
+  const QString hive = registry::hiveFile(registry::Root::CurrentUser);
+  files.insert(hive, testsupport::readFile(hive));
+  return files;
+}
+
+} // namespace
+
+// korvalis started while it runs: by the user, a box says so, the running
+// program's window comes to the front and the second start ends touching
+// nothing (work folder, settings, AutoCAD); for a client, it says why in
+// the log and ends with a status that says so.
+TEST_F(Startup, ASecondStartShowsTheRunningProgramAndTouchesNothing) {
+  registerServer();
+  start();
+  ASSERT_TRUE(startUpEnded());
+  const automation::Object shell = automation::Object::from(application().get("APPLICATIONWINDOW").value);
+  ASSERT_FALSE(shell.isNull());
+  shell.invoke("showMinimized");
+  ASSERT_TRUE(testsupport::waitUntil("the shell window to be minimised", [&] { return shell.get("minimized").value.toBool(); }));
+  const QMap<QString, QByteArray> before = snapshot(root);
+  const int boxesBefore = boxes().size();
+
+  QProcess second;
+  second.setProcessEnvironment(program.processEnvironment());
+  second.setWorkingDirectory(dbk);
+  second.start(dbk + "/korvalis", {});
+  ASSERT_TRUE(testsupport::waitForEnd(second, "the second korvalis"));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  const QList<QJsonObject> shown = boxes().mid(boxesBefore);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0].value("caption").toString(), "Programmstart");
+  EXPECT_EQ(shown[0].value("text").toString(),
+            "Civitect läuft bereits!\r\nIch hole das geöffnete Programmfenster in den Vordergrund.");
+  EXPECT_TRUE(testsupport::waitUntil("the running program's window to come back", [&] {
+    return !shell.get("minimized").value.toBool() && shell.get("visible").value.toBool();
+  }));
+  EXPECT_TRUE(snapshot(root) == before) << "the second start changed a file or a setting";
+  EXPECT_TRUE(automation::getActiveObject("AutoCAD.Application").ok()) << "AutoCAD still runs";
+
+  QProcess client;
+  client.setProcessEnvironment(program.processEnvironment());
+  client.setWorkingDirectory(dbk);
+  client.start(dbk + "/korvalis", {"/Automation"});
+  ASSERT_TRUE(testsupport::waitForEnd(client, "korvalis started for a client"));
+  EXPECT_EQ(client.exitCode(), 2);
+  const QString log = QString::fromUtf8(testsupport::readFile(dbk + "/" + QDir(dbk).entryList({"*.LOG"}).value(0)));
+  EXPECT_TRUE(log.contains("\tIch bin für die Clients nicht erreichbar und beende mich: Der Name "
+                           + automation::busNameForClassId("{6FDF7710-2A20-11D3-944A-0000C01B80C4}")))
+      << log.toStdString();
+  EXPECT_EQ(boxes().size(), boxesBefore + 1);
+
+  shell.invoke("ENDWINDOW");
+  ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis after the shell window's ENDWINDOW"));
 }
 
 TEST_F(Startup, WithoutMapTheProgramRunsItsStartUpAndEnds) {

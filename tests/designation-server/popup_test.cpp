@@ -7,8 +7,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
@@ -104,10 +107,27 @@ public:
     return 1;
   }
 
+  // A client's request that opens the profile table anew, as OPENSERVER
+  // does, and has the popup rebuild its tree on it.
+  Q_INVOKABLE int REOPEN() {
+    ++requests;
+    reopened = std::make_unique<MyServer>(tablePath, true, false, QStringLiteral("DBFCDX"));
+    reopened->SETORDER(QStringLiteral("CODE_NR"));
+    if (popup) popup->INITDATA(reopened.get());
+    return 1;
+  }
+  // Any other client's request.
+  Q_INVOKABLE int PING() {
+    ++requests;
+    return 1;
+  }
+
   automation::Server* server = nullptr;
   WEXPLFSTOP* popup = nullptr;
   MyServer* table = nullptr;
-  int hidden = 0, destroyed = 0, holds = 0, moves = 0;
+  QString tablePath;
+  std::unique_ptr<MyServer> reopened;
+  int hidden = 0, destroyed = 0, holds = 0, moves = 0, requests = 0;
   bool ranDuringBuild = false;
 };
 
@@ -136,6 +156,7 @@ protected:
   void TearDown() override {
     delete popup;
     if (table) table->CLOSE();
+    owner.reopened.reset();
     const automation::Result acad = automation::getActiveObject(QStringLiteral("AutoCAD.Application"));
     if (acad.ok()) {
       const QString bus = automation::Object::from(acad.value).service();
@@ -145,7 +166,8 @@ protected:
   }
 
   WEXPLFSTOP& open(const QList<Row>& rows, bool withParent = true, bool withObjbef = true) {
-    table = std::make_unique<MyServer>(makeTable(rows, withParent, withObjbef), true, false, QStringLiteral("DBFCDX"));
+    owner.tablePath = makeTable(rows, withParent, withObjbef);
+    table = std::make_unique<MyServer>(owner.tablePath, true, false, QStringLiteral("DBFCDX"));
     table->SETORDER(QStringLiteral("CODE_NR"));
     owner.table = table.get();
     popup = new WEXPLFSTOP(owner, table.get());
@@ -360,6 +382,100 @@ TEST_F(PopupTest, RequestsArrivingDuringAKeyNumberBuildFollowWhenItIsDone) {
   EXPECT_FALSE(server.requestsHeld());
   server.shutDown();
   QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}
+
+// Without AutoCAD the popup says so and stays empty and inert: no tree, no
+// context menu; drawing and object management do nothing.
+TEST_F(PopupTest, AutoCadThatCannotBeBoundLeavesAnEmptyPopupThatDoesNothing) {
+  qputenv("ACAD_STANDIN_FAILSTART", "1");
+  const auto restore = qScopeGuard([] { qunsetenv("ACAD_STANDIN_FAILSTART"); });
+  ui::MessageBoxRecorder boxes;
+  WEXPLFSTOP& p = open({{"0100000000", "0000000000", "Art", 0}, {"0101000000", "0100000000", "Wohnbau", 1}});
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions().first(), QStringLiteral("Systemfehler"));
+  EXPECT_EQ(boxes.texts().first(), QStringLiteral("Ich konnte AutoCAD Map nicht initialisieren"));
+  EXPECT_EQ(boxes.boxes().first().owner, nullptr);
+  EXPECT_EQ(boxes.boxes().first().buttons, ui::BoxButtons::Ok);
+  EXPECT_FALSE(p.hasAutoCad());
+  EXPECT_EQ(p.TreeView()->topLevelItemCount(), 0);
+  EXPECT_EQ(p.contextMenu(), nullptr);
+  p.SHOW();
+  p.ACADCMD();
+  p.STARTOBJVERW();
+  EXPECT_TRUE(p.VISIBLE());
+  EXPECT_EQ(owner.hidden, 0);
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_FALSE(automation::getActiveObject(QStringLiteral("AutoCAD.Application")).ok()) << "no AutoCAD runs";
+}
+
+struct ClosedTableCase {
+  const char* name;
+  const char* request; // what a client asks while "&Zeichnen" waits
+  bool draws;
+};
+void PrintTo(const ClosedTableCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawOnClosedTable : public PopupTest, public ::testing::WithParamInterface<ClosedTableCase> {};
+
+// "&Zeichnen" on a profile table that is closed tries the record again
+// while the server goes on serving its clients: once a client has opened
+// the table anew, the object is drawn; a table that stays closed draws
+// nothing when the time is up (15 s; shortened here).
+TEST_P(DrawOnClosedTable, TriesAgainWhileTheServerServes) {
+  const ClosedTableCase& c = GetParam();
+  automation::Server server(&owner, QStringLiteral("{2C6E0B41-7D35-4F8A-9E12-5B3C4D6E7F80}"));
+  ASSERT_TRUE(server.startUp()) << server.errorString().toStdString();
+  owner.server = &server;
+  WEXPLFSTOP& p = open({{"0100000000", "0000000000", "Art", 0}, {"0101000000", "0100000000", "Wohnbau", 1}});
+  p.TreeView()->setCurrentItem(p.itemNamed(QStringLiteral("0101000000")));
+  const int before = journal().size();
+  table->CLOSE();
+  const qint64 window = c.draws ? 0 : 1000; // 0: the program's own
+  const qint64 programs = WEXPLFSTOP::setDrawRetryWindow(window);
+  const auto restore = qScopeGuard([&] { WEXPLFSTOP::setDrawRetryWindow(programs); });
+
+  QDBusMessage call = QDBusMessage::createMethodCall(server.busName(), QStringLiteral("/"), automation::kInterface,
+                                                    QStringLiteral("Invoke"));
+  call.setArguments({QString::fromLatin1(c.request), *automation::argsToWire({}, {}, nullptr)});
+  QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client")).asyncCall(call);
+  QElapsedTimer clock;
+  clock.start();
+  p.ACADCMD();
+  const qint64 took = clock.elapsed();
+  EXPECT_EQ(owner.requests, 1) << "the request was served while the command waited";
+  EXPECT_LT(took, 15000);
+  const QStringList sent = journal().mid(before);
+  if (c.draws) {
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("(Odcl_SetCmdBarFocus) "), QStringLiteral("cv-fläche 0101000000 ")}));
+  } else {
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(" | ").toStdString();
+    EXPECT_GE(took, window);
+  }
+  server.shutDown();
+  QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawOnClosedTable,
+                         ::testing::Values(ClosedTableCase{"TableOpenedAgain", "REOPEN", true},
+                                           ClosedTableCase{"TableStaysClosed", "PING", false}),
+                         [](const ::testing::TestParamInfo<ClosedTableCase>& info) { return std::string(info.param.name); });
+
+// A program that ends (QUIT) while "&Zeichnen" waits for a closed table
+// runs no more event loops: the command stops waiting instead of running
+// through the rest of its 15 s.
+TEST_F(PopupTest, DrawingStopsWaitingWhenTheProgramEnds) {
+  WEXPLFSTOP& p = open({{"0100000000", "0000000000", "Art", 0}, {"0101000000", "0100000000", "Wohnbau", 1}});
+  p.TreeView()->setCurrentItem(p.itemNamed(QStringLiteral("0101000000")));
+  table->CLOSE();
+  QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
+  QElapsedTimer clock;
+  clock.start();
+  p.ACADCMD();
+  // (A command that ran on has left a flood of timers behind: no loop then.)
+  ASSERT_LT(clock.elapsed(), 5000);
+  // The test's own waits need event loops again: a loop that starts and ends.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 
 // The popup on the demo profile, as a planner sees it after SHOWPOPUP.

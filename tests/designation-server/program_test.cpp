@@ -1,12 +1,15 @@
 // The server program: its switches and registration, its start by a client
 // and by hand, its general properties, the request log and QUIT.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
+#include "lib/kv_server/myserver.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/messagebox.h"
 #include "tests/designation-server/serverfixture.h"
+#include "tests/support/createatonce.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -259,3 +262,56 @@ TEST_F(ServerTest, StartedByHandIsInteractiveLockedAndEndsOnQuit) {
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_FALSE(serverRunning());
 }
+
+// ---------------------------------------------------------------- one server process
+
+// Clients that create the server at one moment bind one process; after QUIT
+// none is left, and nothing holds the profile table open any more.
+TEST_F(ServerTest, ClientsCreatingTheServerAtOneMomentBindOneProcess) {
+  const QString program = preparedWorkFolder();
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
+  const QStringList answers = testsupport::createAtOnce(QStringLiteral("CVFSServ.Application"), 2);
+  EXPECT_EQ(answers, QStringList(2, QStringLiteral("bound ") + busName()));
+  EXPECT_EQ(processesOf(program).size(), 1);
+
+  const Result bound = automation::getActiveObject(QStringLiteral("CVFSServ.Application"));
+  ASSERT_TRUE(bound.ok()) << bound.error->description.toStdString();
+  quit(Object::from(bound.value));
+  EXPECT_TRUE(testsupport::waitUntil("every CVFSServ process to end", [&] { return processesOf(program).isEmpty(); }));
+  const QString dbk = QFileInfo(program).absolutePath();
+  const QStringList profiles = QDir(dbk).entryList({QStringLiteral("CVNT*.DBF")});
+  ASSERT_EQ(profiles.size(), 1);
+  MyServer exclusive(dbk + QLatin1Char('/') + profiles[0], false, false, QStringLiteral("DBFCDX"));
+  EXPECT_TRUE(exclusive.USED()) << exclusive.lastError().toStdString();
+  exclusive.CLOSE();
+}
+
+struct SecondCase {
+  const char* name;
+  QStringList args;
+};
+void PrintTo(const SecondCase& c, std::ostream* os) { *os << c.name; }
+
+class SecondServer : public ServerTest, public ::testing::WithParamInterface<SecondCase> {};
+
+// A second server of the class serves nobody: it closes its tables and its
+// log, says why there and ends with a status that says so, while the first
+// goes on serving.
+TEST_P(SecondServer, ThatCannotTakeTheNameSaysWhyAndEnds) {
+  const QString program = preparedWorkFolder();
+  const Object first = startThroughRegistration(program);
+  ASSERT_FALSE(first.isNull());
+  const ProgramRun second = run(GetParam().args, program);
+  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_TRUE(second.boxes.isEmpty());
+  const QString log = QString::fromUtf8(testsupport::readFile(logFile(QFileInfo(program).absolutePath())));
+  EXPECT_TRUE(log.contains(QStringLiteral("\tIch bin für die Clients nicht erreichbar und beende mich: Der Name ") + busName()))
+      << log.toStdString();
+  EXPECT_EQ(first.invoke(QStringLiteral("SEEK"), {QStringLiteral("0101000000")}).value.toString(), QStringLiteral("1"));
+  quit(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, SecondServer,
+                         ::testing::Values(SecondCase{"ForAClient", {QStringLiteral("/Automation")}},
+                                           SecondCase{"ByHand", {}}),
+                         [](const ::testing::TestParamInfo<SecondCase>& info) { return std::string(info.param.name); });

@@ -1,6 +1,10 @@
 // The requests on the profile table and the code table as clients make them:
 // a Python client on the demo profile, and a server whose work folder has
 // neither a profile table nor "CV_CODE.DBF".
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -9,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "platform/ui/messagebox.h"
 #include "tests/designation-server/serverfixture.h"
@@ -192,8 +197,13 @@ TEST_F(ServerTest, PopupRequestsShowHideAndTellTheState) {
   EXPECT_EQ(get("ERRORMESSAGE"), QString());
   EXPECT_EQ(get("POPUPVISIBLE"), QStringLiteral("0"));
   EXPECT_EQ(get("POPUPSTATUS"), QStringLiteral("1")); // hidden, not minimised
-  // Writing the flag shows nothing.
-  server.put(QStringLiteral("PopupVisible"), true);
+  // Writing the flag shows nothing and answers nothing; a value that is no
+  // logic is ignored.
+  const automation::Result written = server.put(QStringLiteral("PopupVisible"), true);
+  ASSERT_TRUE(written.ok()) << written.error->description.toStdString();
+  EXPECT_FALSE(written.value.isValid());
+  EXPECT_EQ(get("POPUPVISIBLE"), QStringLiteral("1"));
+  EXPECT_TRUE(server.put(QStringLiteral("PopupVisible"), QStringLiteral("Aus")).ok());
   EXPECT_EQ(get("POPUPVISIBLE"), QStringLiteral("1"));
   EXPECT_EQ(call(server, "SHOWPOPUP"), QStringLiteral("1"));
   // A request after the popup was built sees the profile table in place.
@@ -208,5 +218,48 @@ TEST_F(ServerTest, PopupRequestsShowHideAndTellTheState) {
                            "ActiveX-Anfrage: Popupvisible lesen Ergebnis: 1"})
     EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << " in:\n" << log.join('\n').toStdString();
   EXPECT_EQ(log.filter(QStringLiteral("ActiveX-Anfrage: RefreshObjList")).size(), 2);
+  // Only the client's five reads are logged as reads, and the one write.
+  EXPECT_EQ(log.filter(QStringLiteral("ActiveX-Anfrage: Popupvisible lesen Ergebnis: ")).size(), 5)
+      << log.join('\n').toStdString();
+  EXPECT_EQ(log.filter(QStringLiteral("ActiveX-Anfrage: PopupVisible setzen")).size(), 1) << log.join('\n').toStdString();
   EXPECT_TRUE(boxes().isEmpty());
+}
+
+// Two clients ask for the popup at one moment while AutoCAD is still being
+// started (here: a start that fails): the second request waits until the
+// popup is built and finds it; one popup, one box that AutoCAD could not be
+// bound.
+TEST_F(ServerTest, TwoShowPopupsWhileAutoCadStartsBuildOnePopup) {
+  QProcess reg;
+  reg.start(QStringLiteral(ACAD_STANDIN_PROGRAM), {QStringLiteral("/REGSERVER"), QStringLiteral("/RELEASE:16")});
+  ASSERT_TRUE(testsupport::waitForEnd(reg, QStringLiteral("the stand-in's registration")));
+  qputenv("ACAD_STANDIN_FAILSTART", "1");
+  const auto restore = qScopeGuard([] { qunsetenv("ACAD_STANDIN_FAILSTART"); });
+  const Object server = startThroughRegistration(preparedWorkFolder());
+  ASSERT_FALSE(server.isNull());
+
+  QList<QDBusPendingCall> calls;
+  for (const char* client : {"first", "second"}) {
+    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(client));
+    QDBusMessage call = QDBusMessage::createMethodCall(busName(), QStringLiteral("/"), automation::kInterface,
+                                                      QStringLiteral("Invoke"));
+    call.setArguments({QStringLiteral("SHOWPOPUP"), *automation::argsToWire({}, {}, nullptr)});
+    calls << connection.asyncCall(call);
+  }
+  ASSERT_TRUE(testsupport::waitUntil("the answers to both SHOWPOPUP", [&] {
+    return calls[0].isFinished() && calls[1].isFinished();
+  }));
+  for (const QDBusPendingCall& c : calls)
+    EXPECT_EQ(c.reply().arguments().value(0).value<QDBusVariant>().variant().toString(), QStringLiteral("1"))
+        << c.reply().errorMessage().toStdString();
+  const QList<QJsonObject> shown = boxes();
+  ASSERT_EQ(shown.size(), 1) << "one popup was built";
+  EXPECT_EQ(shown[0]["caption"].toString(), QStringLiteral("Systemfehler"));
+  EXPECT_EQ(shown[0]["text"].toString(), QStringLiteral("Ich konnte AutoCAD Map nicht initialisieren"));
+  EXPECT_EQ(server.get(QStringLiteral("POPUPVISIBLE")).value.toString(), QStringLiteral("1"));
+  EXPECT_EQ(call(server, "HIDEPOPUP"), QStringLiteral("1"));
+  EXPECT_EQ(server.get(QStringLiteral("POPUPVISIBLE")).value.toString(), QStringLiteral("0"));
+  EXPECT_EQ(server.get(QStringLiteral("ERRORMESSAGE")).value.toString(), QString());
+  quit(server);
+  for (const char* client : {"first", "second"}) QDBusConnection::disconnectFromBus(QString::fromLatin1(client));
 }

@@ -17,6 +17,20 @@ QString busName() { return automation::busNameForClassId(kClsid); }
 
 bool serverRunning() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(busName()).value(); }
 
+QList<qint64> processesOf(const QString& program) {
+  const QString wanted = QFileInfo(program).canonicalFilePath();
+  QList<qint64> pids;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (!number) continue;
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+    // A process that has ended but is not yet reaped has no program any more.
+    if (exe == wanted) pids << pid;
+  }
+  return pids;
+}
+
 void ServerTest::SetUp() {
   m_boxLog = testsupport::homeDir() + QStringLiteral("/boxes.jsonl");
   // A server the automation layer starts inherits this process's environment.
@@ -28,6 +42,8 @@ void ServerTest::TearDown() {
   // A server a test left behind must not outlive it.
   const auto pid = QDBusConnection::sessionBus().interface()->servicePid(busName());
   if (pid.isValid() && pid.value() > 0) ::kill(pid_t(pid.value()), SIGKILL);
+  for (const QString& program : std::as_const(m_programs))
+    for (const qint64 other : processesOf(program)) ::kill(pid_t(other), SIGKILL);
   // So must the stand-in AutoCAD that a popup started.
   const automation::Result acad = automation::getActiveObject(QStringLiteral("AutoCAD.Application"));
   if (!acad.ok()) return;
@@ -59,6 +75,7 @@ QString ServerTest::preparedProgram(const QByteArray& ini, const QString& name) 
   EXPECT_TRUE(QFile::copy(QStringLiteral(CVFSSERV_PROGRAM), program));
   QFile::setPermissions(program, QFile::permissions(QStringLiteral(CVFSSERV_PROGRAM)));
   if (!ini.isEmpty()) testsupport::writeFile(dbk + QStringLiteral("/civitect.ini"), ini);
+  m_programs << program;
   return program;
 }
 

@@ -17,6 +17,8 @@ inline const QString kClsid = QStringLiteral("{4764FE89-13CA-45AE-9BB8-BB85FD329
 
 QString busName();
 bool serverRunning();
+// The running processes of the program file `program`.
+QList<qint64> processesOf(const QString& program);
 
 struct ProgramRun {
   int exitCode = -1;
@@ -51,6 +53,7 @@ protected:
   void runPythonClient(const QString& script, const QString& program, int ms);
 
   QString m_boxLog;
+  QStringList m_programs; // prepared copies: none of their processes outlives the test
 };
 
 } // namespace cvfstest

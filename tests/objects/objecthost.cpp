@@ -14,7 +14,7 @@ QString createObjectTable(const QString& folder, const QList<Row>& rows, const Q
                        {{"CODE_NR", 'C', 10, 0},
                         {"PARENT_ID", 'C', 10, 0},
                         {"TYPUS", 'C', 60, 0},
-                        {"FLAECHE", 'N', 1, 0},
+                        {"FLAECHE", 'N', 2, 0}, // as the dictionary has it: groups hold 99
                         {"OBJBEF", 'C', 1, 0},
                         {"BEFEHL", 'C', 30, 0},
                         {"BESCHR", 'M', 10, 0},

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QTime>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 #include "frame/globals/globals.h"
@@ -29,9 +30,9 @@ struct Project {
   QString creator = QString(); // ERZEUGER; empty: this computer
 };
 
-// Another workstation holding the record lock of one project: a child
-// process that locks the record (found by its upper-cased name) and keeps
-// the lock until release().
+// Another workstation holding the record lock of one project (found by its
+// upper-cased name), or without a name the table's file lock: a child
+// process that takes the lock and keeps it until release().
 class RecordLockElsewhere {
 public:
   RecordLockElsewhere(const QString& dbk, const char* upperName) {
@@ -41,7 +42,7 @@ public:
       {
         dbGeneralDBServer other(dbk + QStringLiteral("/PROJEKTE.DBF"), true, false, QStringLiteral("DBFCDX"));
         other.SETORDER(QStringLiteral("PROJEKTE"));
-        ok = other.SEEKEXACT(QString::fromLatin1(upperName)) && other.RLOCK();
+        ok = upperName ? other.SEEKEXACT(QString::fromLatin1(upperName)) && other.RLOCK() : other.FLOCK();
         m_locked.send();
         m_release.wait();
         other.UNLOCK();
@@ -50,7 +51,9 @@ public:
     }
   }
   ~RecordLockElsewhere() {
-    if (!m_released) EXPECT_TRUE(release());
+    if (!m_released) {
+      EXPECT_TRUE(release());
+    }
   }
   RecordLockElsewhere(const RecordLockElsewhere&) = delete;
   RecordLockElsewhere& operator=(const RecordLockElsewhere&) = delete;
@@ -64,10 +67,36 @@ public:
   }
 
 private:
-  testsupport::Handoff m_locked{"the record lock of the second process"};
-  testsupport::Handoff m_release{"the release of the record lock"};
+  testsupport::Handoff m_locked{"the lock of the second process"};
+  testsupport::Handoff m_release{"the release of the lock"};
   pid_t m_child = -1;
   bool m_released = false;
+};
+
+// The two ways the project table refuses a new project: the counter has
+// outgrown P_NR, so the new record cannot be stored, or another workstation
+// holds the table's file lock, so no record can be appended.
+struct Refusal {
+  const char* what;
+  bool fileLocked; // else the counter has outgrown P_NR
+};
+inline constexpr Refusal kRefusals[] = {{"the counter has outgrown P_NR", false},
+                                        {"another workstation holds the file lock", true}};
+
+// The project table of `dbk` refusing as `refusal` says while this lives.
+class TableRefuses {
+public:
+  TableRefuses(const Refusal& refusal, const QString& dbk) {
+    if (refusal.fileLocked) {
+      m_other = std::make_unique<RecordLockElsewhere>(dbk, nullptr);
+      EXPECT_TRUE(m_other->held());
+      return;
+    }
+    EXPECT_TRUE(goZaehler->RAISECOUNTER(QStringLiteral("P_NR"), 100000000)) << "nine digits";
+  }
+
+private:
+  std::unique_ptr<RecordLockElsewhere> m_other;
 };
 
 class WorkFolder : public ::testing::Test {

@@ -145,6 +145,26 @@ TEST_F(SymbolLibrary, ThumbnailAndRowSelectEachOther) {
   EXPECT_FALSE(d->form()->PBDELETE->isEnabled());
 }
 
+// At the start the first row and thumbnail are chosen, but nothing is to be
+// inserted yet: a press on either, chosen as it is, makes it the symbol to
+// insert, as a press on any other does.
+TEST_F(SymbolLibrary, APressOnTheRowOrThumbnailChosenAlreadyEnablesInsertAndDelete) {
+  for (const bool onRow : {true, false}) {
+    SCOPED_TRACE(onRow ? "the first row" : "thumbnail 1");
+    auto d = open();
+    d->show();
+    ASSERT_TRUE(testsupport::waitForExposed(d.get(), "the symbol library"));
+    ASSERT_EQ(selectedRow(*d), 0);
+    ASSERT_FALSE(d->form()->PBOK->isEnabled());
+    if (onRow) clickRow(*d, 0);
+    else QTest::mouseClick(d->thumbnail(1), Qt::LeftButton);
+    EXPECT_TRUE(d->form()->PBOK->isEnabled());
+    EXPECT_TRUE(d->form()->PBDELETE->isEnabled());
+    EXPECT_EQ(d->DWG(), "SY-LAUBBAUM");
+    EXPECT_EQ(selectedRow(*d), 0);
+  }
+}
+
 TEST_F(SymbolLibrary, InsertSendsTheSymbolAtTheChosenSize) {
   struct Case {
     QVariant size, divisor;

@@ -1,4 +1,5 @@
 // The new-symbol dialog on the layer's profile table, with the stand-in AutoCAD.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -156,7 +157,8 @@ TEST_F(NewSymbol, AKeyTakenMeanwhileIsNotAddedTwice) {
 
 // The drawing to be overwritten goes only once the symbol's record is
 // stored: when the table refuses the record, or the drawing cannot be
-// replaced, it stays and so does nothing of the symbol.
+// erased, it stays, a box says why, and nothing of the symbol is left, not
+// even a deleted record.
 TEST_F(NewSymbol, ADrawingToOverwriteStaysWhenTheSymbolIsNotMade) {
   const struct {
     const char* trouble;
@@ -165,7 +167,7 @@ TEST_F(NewSymbol, ADrawingToOverwriteStaysWhenTheSymbolIsNotMade) {
     QStringList boxes;  // their captions
   } cases[] = {
       {"the table refuses the record", "16991", true, {"Benutzerdefiniertes Symbol", "Benutzerdefiniertes Symbol"}},
-      {"the drawing cannot be replaced", "16992", false, {"Benutzerdefiniertes Symbol"}}};
+      {"the drawing cannot be erased", "16992", false, {"Benutzerdefiniertes Symbol", "Benutzerdefiniertes Symbol"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trouble);
     const QString block = QStringLiteral("EICHE") + c.key;
@@ -183,11 +185,17 @@ TEST_F(NewSymbol, ADrawingToOverwriteStaysWhenTheSymbolIsNotMade) {
     ui::MessageBoxRecorder boxes({ui::IDYES});
     d->PBOK();
     EXPECT_EQ(boxes.captions(), c.boxes);
+    if (!c.readOnlyTable) {
+      EXPECT_TRUE(boxes.texts().last().startsWith("Ich kann die vorhandene Datei ")) << boxes.texts().last().toStdString();
+    }
     EXPECT_FALSE(d->isEnded());
     EXPECT_TRUE(QFileInfo::exists(userBlock(block)));
+    EXPECT_EQ(QDir(root + "/USR").entryList({block + "*"}), QStringList{block + ".dwg"}) << "nothing put aside is left";
     EXPECT_TRUE(journal().isEmpty());
     owner.openProfileTable();
     EXPECT_FALSE(owner.table->SEEKEXACT(c.key));
+    EXPECT_EQ(dbfreadRecords().filter(QRegularExpression("^" + QString::fromLatin1(c.key))), QStringList{})
+        << "no record of the key, deleted or not";
   }
 }
 

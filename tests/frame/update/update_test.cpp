@@ -201,6 +201,59 @@ TEST_F(Update, ASilentServerIsUnreachable) {
   EXPECT_TRUE(boxes.boxes()[0].text.startsWith("Ich konnte keine Verbindung zum Server aufbauen!"));
 }
 
+// With "UseProxy" = "1" the check goes through "ProxyIPorName":"ProxyPort",
+// an HTTP proxy that fetches the server's files for it.
+TEST_F(Update, AProxyFetchesTheServersFiles) {
+  serve("6 150426");
+  const QString ftpServer = RegistryReadString(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("FTPIP"));
+  QProcess proxy;
+  proxy.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(HTTP_PROXY_SERVER)});
+  ASSERT_TRUE(testsupport::waitUntil("the proxy's port", [&] {
+    return proxy.canReadLine() || proxy.state() == QProcess::NotRunning;
+  }));
+  const QString port = QString::fromLatin1(proxy.readLine().trimmed());
+  ASSERT_GT(port.toInt(), 0) << proxy.readAllStandardError().toStdString();
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("UseProxy"), QStringLiteral("1"));
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ProxyIPorName"), QStringLiteral("127.0.0.1"));
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ProxyPort"), port);
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  CHKFORUPDATE(true);
+  ASSERT_EQ(boxes.boxes().size(), 2) << boxes.texts().join(" | ").toStdString();
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Ich habe das Servicepack 150426\r\nzum Download gefunden!"));
+  EXPECT_EQ(testsupport::readFile(spFolder() + QStringLiteral("sp260415.exe")), pack);
+  // what the proxy fetched for the check
+  const QString packFetched = QStringLiteral("GET ftp://%1/cv6/service/sp260415.exe").arg(ftpServer);
+  QString served;
+  const bool fetched = testsupport::waitUntil("the proxy's line of the service pack", [&] {
+    served += QString::fromLatin1(proxy.readAllStandardOutput());
+    return served.contains(packFetched);
+  });
+  EXPECT_TRUE(fetched) << served.toStdString();
+  EXPECT_TRUE(served.contains(QStringLiteral("GET ftp://%1/cv6/service/version.dat").arg(ftpServer))) << served.toStdString();
+  proxy.kill();
+  EXPECT_TRUE(testsupport::waitForEnd(proxy, QStringLiteral("the proxy")));
+}
+
+// A proxy text libcurl refuses: no connection, and libcurl's reason in the log.
+TEST_F(Update, ARefusedProxyIsLoggedWithLibcurlsReason) {
+  serve("6 150426");
+  const QString dbk = root + QStringLiteral("/DBK");
+  testsupport::writeFile(dbk + QStringLiteral("/Civitect.INI"), "[System]\r\nLogging=1\r\n");
+  ASSERT_TRUE(QDir::setCurrent(dbk));
+  INITGLOBALS(winpath::toWindows(dbk));
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("UseProxy"), QStringLiteral("1"));
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ProxyIPorName"), QStringLiteral("ftp://127.0.0.1"));
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ProxyPort"), QStringLiteral("3128"));
+  ui::MessageBoxRecorder boxes;
+  CHKFORUPDATE(true);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Ich konnte keine Verbindung zum Server aufbauen!"));
+  const QString log = QString::fromUtf8(testsupport::readFile(dbk + QLatin1Char('/') + gcComputerName + QStringLiteral(".LOG")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Online-Update: ")) && log.contains(QStringLiteral("ftp://127.0.0.1:3128")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Unsupported proxy scheme"))) << "libcurl's reason: " << log.toStdString();
+}
+
 TEST_F(Update, ALaterLocalVersionIsSilent) {
   serve("6 150226");
   ui::MessageBoxRecorder boxes;

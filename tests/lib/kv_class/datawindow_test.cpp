@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -304,6 +305,33 @@ TEST(DataWindowControls, EnableDisableAndDynamicLayout) {
   EXPECT_FALSE(IsEnabled(a));
   w.EnableControls();
   EXPECT_TRUE(IsEnabled(b));
+
+  // Controls in group boxes and plain containers count as well: a control a
+  // page disabled inside a group is enabled again, and one enabled control
+  // anywhere keeps the page from counting as disabled. A combo box with its
+  // edit and list is one control.
+  auto* group = new QGroupBox(w.form());
+  auto* inGroup = new QLineEdit(group);
+  auto* container = new QWidget(w.form());
+  auto* inContainer = new QCheckBox(container);
+  auto* combo = new QComboBox(w.form());
+  combo->setEditable(true);
+  inGroup->setEnabled(false);
+  w.EnableControls();
+  EXPECT_TRUE(IsEnabled(inGroup));
+  EXPECT_TRUE(w.controls().contains(inContainer));
+  EXPECT_FALSE(w.controls().contains(combo->lineEdit()));
+  w.DisableControls();
+  EXPECT_TRUE(w.AllControlsDisabled());
+  EXPECT_FALSE(inContainer->isEnabled());
+  group->setEnabled(true);
+  EXPECT_FALSE(w.AllControlsDisabled()) << "the group is usable";
+  group->setEnabled(false);
+  container->setEnabled(true);
+  EXPECT_FALSE(w.AllControlsDisabled()) << "the container is";
+  container->setEnabled(false);
+  inContainer->setEnabled(true);
+  EXPECT_TRUE(w.AllControlsDisabled()) << "a control in a disabled container is not usable";
 
   w.REGISTERDYNCONTROL(a, MyDataWindow::WIDTH);
   SETDYNWIDTH(a, 50);

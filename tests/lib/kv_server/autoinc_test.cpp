@@ -29,6 +29,12 @@ TEST(DBAUTOINC, CreatesItsTableAndCountsPerKeyWithoutCase) {
   EXPECT_EQ(counter.NEWID("BIL_NR"), 1) << "a key without record still yields a number";
   EXPECT_EQ(counter.NEWID("Bil_Nr"), 2);
   EXPECT_EQ(counter.RECCOUNT(), 2) << "one record per key";
+  // several numbers at once: the first comes back, the next draw follows them
+  EXPECT_EQ(counter.NEWID("P_NR", 10), 1002);
+  EXPECT_EQ(counter.NEWID("P_NR"), 1012);
+  EXPECT_EQ(counter.NEWID("TB_DM_DEF", 5), 1);
+  EXPECT_EQ(counter.NEWID("TB_DM_DEF"), 6);
+  EXPECT_EQ(counter.NEWID("P_NR", 0), 0);
 }
 
 TEST(DBAUTOINC, NumbersAreUniqueAcrossProcesses) {

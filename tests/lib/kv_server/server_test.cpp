@@ -1,11 +1,15 @@
 #include <QDate>
+#include <QFile>
+#include <QtNumeric>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_server/myserver.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
+#include "tests/support/forked.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -32,6 +36,11 @@ protected:
   }
   QString dir, path;
 };
+
+std::string bytesOf(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
 
 } // namespace
 
@@ -232,4 +241,74 @@ TEST_F(Server, CloseWritesWhatIsPending) {
   MyServer check(path);
   check.GOTO(3);
   EXPECT_EQ(check.FieldGetTrim("P_NAME"), "Beim Schließen");
+}
+
+// A value its field cannot hold refuses the whole record: no field of it
+// reaches the table (not at the next move, nor at the close), no lock is
+// left for another workstation to meet, and the user is told field and
+// value.
+TEST_F(Server, ARefusedValueStoresNothingAndLeavesNoLock) {
+  struct Case {
+    const char* field;
+    QVariant value;
+    const char* shown;
+  };
+  const Case cases[] = {{"FLAECHE", 1e9, "1000000000"},  // 13 places in N(10,2), after a good P_NAME
+                        {"P_NR", 123456789, "123456789"}, // 9 digits in N(8), before it
+                        {"FLAECHE", qInf(), "inf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string dbf = bytesOf(path), fpt = bytesOf(dir + "/PROJEKTE.FPT");
+    {
+      MyServer s(path);
+      s.GOTO(2);
+      s.FIELDPUT("P_NAME", "Neuer Name");
+      s.FIELDPUT("INFO", "Neuer Text");
+      s.FIELDPUT(c.field, c.value);
+      ui::MessageBoxRecorder boxes;
+      EXPECT_FALSE(s.SAVERECORD());
+      ASSERT_EQ(boxes.boxes().size(), 1);
+      EXPECT_EQ(boxes.captions()[0], "Änderungen speichern");
+      EXPECT_EQ(boxes.texts()[0], QString("Der Wert %1 passt nicht in das Feld %2, Daten nicht gespeichert!")
+                                      .arg(QString::fromUtf8(c.shown), QString::fromUtf8(c.field)));
+      EXPECT_TRUE(s.valueRefused());
+      EXPECT_FALSE(s.lockRefused());
+      EXPECT_TRUE(s.CHANGED()) << "the edits stay in the buffer";
+
+      // another workstation locks the record and reads it as it was
+      const std::string file = path.toStdString();
+      const pid_t child = fork();
+      if (child == 0) {
+        xbase::Table other(file);
+        other.goTo(2);
+        const bool ok = other.lockRecord() && other.get("P_NAME").trimmed() == "Projekt 2";
+        _exit(ok ? 0 : 1);
+      }
+      ASSERT_TRUE(testsupport::childSucceeds(child, "the other workstation locking record 2"));
+      s.SKIP(1);
+      s.CLOSE();
+    }
+    EXPECT_EQ(bytesOf(path), dbf);
+    EXPECT_EQ(bytesOf(dir + "/PROJEKTE.FPT"), fpt);
+  }
+}
+
+// A data window over the table hears of a refused value from the server's
+// save, and stays on the record with the edit.
+TEST_F(Server, ADataWindowSaysSoAndStaysOnTheRecord) {
+  MyServer s(path);
+  MyDataWindow window(nullptr, &s);
+  s.GOTO(2);
+  window.FIELDPUT("P_NR", 123456789);
+  ui::MessageBoxRecorder boxes;
+  window.SKIPNEXT();
+  EXPECT_EQ(boxes.texts(), QStringList{"Der Wert 123456789 passt nicht in das Feld P_NR, Daten nicht gespeichert!"});
+  EXPECT_EQ(s.RECNO(), 2);
+  EXPECT_EQ(s.FIELDGET("P_NR"), QVariant(qlonglong(123456789)));
+  window.FIELDPUT("P_NR", 4711);
+  window.SKIPNEXT();
+  EXPECT_EQ(s.RECNO(), 3);
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  s.GOTO(2);
+  EXPECT_EQ(s.FIELDGET("P_NR"), QVariant(qlonglong(4711)));
 }

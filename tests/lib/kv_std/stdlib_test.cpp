@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ TEST(MyDir, ListsMatchingFilesWithFiveValues) {
   testsupport::writeFile(dir + "/plan_a.DWG", "1");
   testsupport::writeFile(dir + "/notiz.txt", "x");
   QDir().mkpath(dir + "/Unterordner.dwg");
+  {
+    QFile file(dir + "/Plan_B.dwg");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2003, 4, 5), QTime(6, 7, 8)), QFileDevice::FileModificationTime));
+  }
 
   const QString windowsDir = "C:" + QString(dir).replace('/', '\\');
   const auto rows = MyDir(windowsDir.toUpper() + "\\*.DWG");
@@ -45,8 +51,8 @@ TEST(MyDir, ListsMatchingFilesWithFiveValues) {
   EXPECT_EQ(rows[0][0], "plan_a.DWG");
   EXPECT_EQ(rows[1][0], "Plan_B.dwg");
   EXPECT_EQ(rows[1][1].toLongLong(), 5);
-  EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(rows[1][2].toString()).hasMatch());
-  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(rows[1][3].toString()).hasMatch());
+  EXPECT_EQ(rows[1][2].toString(), "05.04.2003");
+  EXPECT_EQ(rows[1][3].toString(), "06:07:08");
   EXPECT_EQ(rows[1].size(), 5);
   EXPECT_EQ(MyDir(windowsDir + "\\").size(), 3);
   EXPECT_TRUE(MyDir(windowsDir + "\\fehlt\\*.*").isEmpty());

@@ -139,6 +139,10 @@ TEST_F(ObjectManagementEntry, AutomationClientOpensTheWindowOnAnObject) {
     const automation::Result r =
         automation::Object::from(bound.value).invoke(QStringLiteral("STARTOBJVW"), {QStringLiteral("1202000000")});
     EXPECT_TRUE(r.ok()) << (r.error ? r.error->description.toStdString() : std::string());
+    // the answer is the application object
+    const automation::Result name = automation::Object::from(r.value).get(QStringLiteral("NAME"));
+    EXPECT_TRUE(name.ok());
+    EXPECT_EQ(name.value, "Korvalis2000-ActiveXServer");
   }
   QDBusConnection::disconnectFromBus(QStringLiteral("cad-side"));
   ASSERT_EQ(windows().size(), 1);

@@ -363,6 +363,43 @@ TEST_F(ObjectManagementTest, TheSaveQuestionGuardsUnsavedChanges) {
   EXPECT_EQ(boxes.boxes().size(), 3);
 }
 
+// A name the object has cannot be cleared: "Übernehmen" and "Ja" to the
+// save question are refused with a box, and the window keeps the edits and
+// its record until the user gives a name.
+TEST_F(ObjectManagementTest, AClearedNameIsRefusedAndTheEditsStay) {
+  open();
+  ASSERT_TRUE(window->selectItem("0905000000"));
+  type(edit(window, "TYPUS"), "");
+  window->table()->FIELDPUT("SYMB", "pz-spiel");
+  window->PBSAVE();
+  boxes.answer(ui::IDYES);
+  window->selectItem("0906000000");
+  ASSERT_EQ(boxes.boxes().size(), 3) << boxes.texts().join(" | ").toStdString();
+  for (int i : {0, 2}) {
+    EXPECT_EQ(boxes.captions()[i], "Objektverwaltung");
+    EXPECT_EQ(boxes.texts()[i], "Bitte geben Sie einen Namen für das Objekt ein!");
+    EXPECT_EQ(boxes.boxes()[i].icon, ui::BoxIcon::Warning);
+  }
+  EXPECT_EQ(current("CODE_NR"), "0905000000");
+  EXPECT_EQ(window->tree()->currentItem(), item("0905000000"));
+  EXPECT_EQ(edit(window, "TYPUS")->text(), "");
+  EXPECT_EQ(current("SYMB"), "pz-spiel");
+  EXPECT_TRUE(window->recordChanged());
+  dbObjVerw table("CVNT0001", QVariant(), true);
+  ASSERT_TRUE(table.SEEKCODE("0905000000"));
+  EXPECT_EQ(table.FieldGetTrim("TYPUS"), "Spielplatz");
+  EXPECT_NE(table.FieldGetTrim("SYMB"), "pz-spiel") << "nothing of the record is stored";
+
+  // with a name the same edits are stored
+  type(edit(window, "TYPUS"), "Spielfläche");
+  window->PBSAVE();
+  EXPECT_FALSE(window->recordChanged());
+  ASSERT_TRUE(table.SEEKCODE("0905000000"));
+  EXPECT_EQ(table.FieldGetTrim("TYPUS"), "Spielfläche");
+  EXPECT_EQ(table.FieldGetTrim("SYMB"), "pz-spiel");
+  EXPECT_EQ(item("0905000000")->text(0), "0905000000 Spielfläche");
+}
+
 TEST_F(ObjectManagementTest, ALockOfASecondProcessKeepsTheEdits) {
   startDesignationServer();
   open();

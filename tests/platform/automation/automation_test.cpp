@@ -10,9 +10,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "platform/automation/automation.h"
 #include "platform/automation/ddechannel.h"
+#include "tests/support/createatonce.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -340,8 +342,100 @@ TEST_F(AutomationTest, ASecondServerOfTheClassIsRefused) {
   Server rival(&other, kClassId, QStringList{QStringLiteral("x")}, second);
   EXPECT_FALSE(rival.startUp());
   EXPECT_FALSE(rival.errorString().isEmpty());
+  EXPECT_TRUE(rival.nameTaken());
   EXPECT_EQ(bind().get(QStringLiteral("NAME")).value.toString(), QStringLiteral("Testserver"));
 }
+
+// ---------------------------------------------------------------- one start at a time
+
+// A server program whose start-up takes a while: it writes its process id
+// to a file, takes its bus name after half a second and serves until it is
+// ended; or, when `takesName` is false, ends after that half second without
+// taking it.
+class SlowServer {
+public:
+  static inline const QString kProgId = QStringLiteral("Civitect.Test.Slow");
+  static inline const QString kClassId = QStringLiteral("{5E1F0A2B-3C4D-4E5F-8A9B-0C1D2E3F4A5B}");
+
+  explicit SlowServer(bool takesName) {
+    const QString dir = testsupport::makeTempDir(QStringLiteral("slow"));
+    m_pidFile = dir + QStringLiteral("/pids");
+    const QString script = dir + QStringLiteral("/slow-server");
+    testsupport::writeFile(script, "#!/usr/bin/python3\n"
+                                   "import dbus, os, sys, time\n"
+                                   "with open(sys.argv[2], 'a') as f: f.write('%d\\n' % os.getpid())\n"
+                                   "time.sleep(0.5)\n"
+                                   "if sys.argv[3] != '-':\n"
+                                   "    dbus.SessionBus().request_name(sys.argv[3], dbus.bus.NAME_FLAG_DO_NOT_QUEUE)\n"
+                                   "    time.sleep(100)\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    registerTestClass(kProgId, kClassId);
+    const QString command = script + QStringLiteral(" /Automation ") + m_pidFile + QLatin1Char(' ') +
+                            (takesName ? busName() : QStringLiteral("-"));
+    EXPECT_TRUE(writeClassKeys({{QStringLiteral("CLSID\\") + kClassId + QStringLiteral("\\LocalServer32"), command}}).ok);
+  }
+  ~SlowServer() {
+    for (const QString& pid : pids()) ::kill(pid_t(pid.toLongLong()), SIGKILL);
+  }
+  static QString busName() { return busNameForClassId(kClassId); }
+  // The processes started so far.
+  QStringList pids() const {
+    return QString::fromLatin1(testsupport::readFile(m_pidFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+private:
+  QString m_pidFile;
+};
+
+TEST_F(AutomationTest, ClientsThatCreateAServerAtOneMomentStartOneProcess) {
+  SlowServer slow(true);
+  const QStringList answers = testsupport::createAtOnce(SlowServer::kProgId, 2);
+  EXPECT_EQ(answers, QStringList(2, QStringLiteral("bound ") + SlowServer::busName()));
+  EXPECT_EQ(slow.pids().size(), 1) << "started: " << slow.pids().join(' ').toStdString();
+}
+
+struct NestedStartCase {
+  const char* name;
+  bool takesName;
+};
+void PrintTo(const NestedStartCase& c, std::ostream* os) { *os << c.name; }
+
+class NestedStart : public AutomationTest, public ::testing::WithParamInterface<NestedStartCase> {};
+
+// A client's call that this process serves while it waits for the start of
+// a server, and that creates the same server, waits for that start: it
+// starts no second process, and when the start fails it fails with it at
+// once instead of waiting out its time.
+TEST_P(NestedStart, ACallServedDuringTheStartWaitsForIt) {
+  const NestedStartCase& c = GetParam();
+  SlowServer slow(c.takesName);
+  QDBusMessage call = QDBusMessage::createMethodCall(m_server->busName(), QStringLiteral("/"), kInterface,
+                                                    QStringLiteral("Invoke"));
+  call.setArguments({QStringLiteral("CREATE"), *argsToWire({SlowServer::kProgId}, {}, nullptr)});
+  QDBusPendingCall nested = m_client.asyncCall(call);
+  QElapsedTimer clock;
+  clock.start();
+  const Result outer = createObject(SlowServer::kProgId, 20000);
+  ASSERT_TRUE(testsupport::waitUntil("the answer of the call served meanwhile", [&] { return nested.isFinished(); }));
+  const QString answer = nested.reply().arguments().value(0).value<QDBusVariant>().variant().toString();
+  if (c.takesName) {
+    ASSERT_TRUE(outer.ok()) << outer.error->description.toStdString();
+    EXPECT_EQ(Object::from(outer.value).service(), SlowServer::busName());
+    EXPECT_EQ(answer, QStringLiteral("bound ") + SlowServer::busName());
+  } else {
+    ASSERT_FALSE(outer.ok());
+    EXPECT_TRUE(outer.error->description.contains(QStringLiteral("beendet"))) << outer.error->description.toStdString();
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("failed ")) && answer.contains(QStringLiteral("beendet")))
+        << answer.toStdString();
+    EXPECT_LT(clock.elapsed(), 10000);
+  }
+  EXPECT_EQ(slow.pids().size(), 1) << "started: " << slow.pids().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, NestedStart,
+                         ::testing::Values(NestedStartCase{"ServerComes", true},
+                                           NestedStartCase{"ServerEndsWithoutItsName", false}),
+                         [](const ::testing::TestParamInfo<NestedStartCase>& info) { return std::string(info.param.name); });
 
 TEST(AutomationIdentity, InteractiveUnlessStartedByAnAutomationClient) {
   EXPECT_FALSE(startedByAutomation({QStringLiteral("/opt/x/korvalis")}));

@@ -78,6 +78,13 @@ public:
     const automation::Result r = automation::Object::from(caller).invoke(member, {20, 22});
     return r.ok() ? r.value : QVariant(r.error->description);
   }
+  // Binds or starts the server of `progId` while the client that called us
+  // waits: "bound <bus name>" or "failed <reason>".
+  Q_INVOKABLE QString CREATE(const QString& progId) {
+    const automation::Result r = automation::createObject(progId);
+    return r.ok() ? QStringLiteral("bound ") + automation::Object::from(r.value).service()
+                  : QStringLiteral("failed ") + r.error->description;
+  }
   // Runs a modal dialog that closes after `ms` milliseconds.
   Q_INVOKABLE bool MODAL(int ms) {
     QDialog dialog;

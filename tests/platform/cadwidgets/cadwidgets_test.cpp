@@ -1,15 +1,21 @@
-// The DWG thumbnail control: the preview section of a drawing file read
-// back from what our writer and what other writers put there, the control's
-// colours, sizes and errors, and its creation by ProgID.
+// The CAD controls: the preview section of a drawing file read back from
+// what our writer and what other writers put there (bitmaps, PNGs and
+// metafiles), the thumbnail's colours, sizes and errors, the AutoCAD colour
+// palette, and their creation by ProgID.
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include "platform/cadwidgets/acicolorctrl.h"
 #include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgpreview.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
+#include "tests/platform/cadwidgets/metafilewriter.h"
 #include "tests/support/testhome.h"
 
 using namespace cadwidgets;
@@ -70,20 +76,27 @@ QByteArray drawingWith(const QByteArray& signature, const std::function<QByteArr
   return bytes;
 }
 
-// An image section with one entry of `code` holding `data`.
-QByteArray sectionWith(quint8 code, const QByteArray& data, quint32 at) {
+// An image section with the entries (code, data) given.
+QByteArray sectionWithEntries(const QList<std::pair<quint8, QByteArray>>& entries, quint32 at) {
   QByteArray s = kStart;
   s.append(4, '\0');
-  s.append(char(1));
-  s.append(char(code));
+  s.append(char(entries.size()));
+  quint32 data = at + 16 + 4 + 1 + 9 * quint32(entries.size());
   char le[4];
-  qToLittleEndian(at + 16 + 4 + 1 + 9, le);
-  s.append(le, 4);
-  qToLittleEndian(quint32(data.size()), le);
-  s.append(le, 4);
-  s.append(data);
+  for (const auto& [code, bytes] : entries) {
+    s.append(char(code));
+    qToLittleEndian(data, le);
+    s.append(le, 4);
+    qToLittleEndian(quint32(bytes.size()), le);
+    s.append(le, 4);
+    data += quint32(bytes.size());
+  }
+  for (const auto& entry : entries) s.append(entry.second);
   return s;
 }
+
+// An image section with one entry of `code` holding `data`.
+QByteArray sectionWith(quint8 code, const QByteArray& data, quint32 at) { return sectionWithEntries({{code, data}}, at); }
 
 QString writeFile(const QString& name, const QByteArray& bytes) {
   const QString path = testsupport::makeTempDir(QStringLiteral("dwg")) + QLatin1Char('/') + name;
@@ -112,8 +125,18 @@ TEST(DwgPreview, ReadsBackBitmapsAndPngsOfEveryPreviewRelease) {
   // AutoCAD writes 8-bit previews with a full palette and biClrUsed 0:
   // the pixels start behind 256 palette entries.
   const QByteArray bmpWithoutColourCount = fullPaletteEntry(picture);
-  ASSERT_LE(qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(bitmapEntry(picture).constData() + 14)), 8)
-      << "a picture of few colours is written with a palette";
+  // A picture of few colours is written as AutoCAD writes it: 8 bits and
+  // a palette of 256 entries, also with two colours only (which a writer
+  // left alone puts in 1 or 4 bits, read amiss by some readers).
+  QImage twoColours(60, 40, QImage::Format_RGB32);
+  twoColours.fill(Qt::black);
+  QPainter(&twoColours).fillRect(5, 5, 20, 10, Qt::white);
+  for (const QImage& few : {picture, twoColours}) {
+    const QByteArray entry = bitmapEntry(few);
+    EXPECT_EQ(qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(entry.constData() + 14)), 8);
+    const quint32 used = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(entry.constData() + 32));
+    EXPECT_TRUE(used == 0 || used == 256) << used;
+  }
 
   struct Case {
     const char* what;
@@ -123,6 +146,7 @@ TEST(DwgPreview, ReadsBackBitmapsAndPngsOfEveryPreviewRelease) {
   };
   const QList<Case> cases = {
       {"R13 bitmap, our writer", "AC1012", [&](quint32 at) { return previewSection(bitmapEntry(picture), at); }, picture},
+      {"two colours, our writer", "AC1015", [&](quint32 at) { return previewSection(bitmapEntry(twoColours), at); }, twoColours},
       {"R2000 bitmap", "AC1015", [&](quint32 at) { return previewSection(bitmapEntry(picture), at); }, picture},
       {"R2004 24-bit bitmap", "AC1018", [&](quint32 at) { return previewSection(bitmapEntry(colourful), at); }, colourful},
       {"bitmap without colour count", "AC1015", [&](quint32 at) { return sectionWith(2, bmpWithoutColourCount, at); }, picture},
@@ -238,4 +262,123 @@ TEST(ControlFactory, CreatesTheThumbnailByProgIdUnlessItIsMissing) {
   EXPECT_EQ(createControl(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), &container), nullptr);
   setControlMissing(QStringLiteral("AutoCAD.DWGThumbnailCTRL"), false);
   EXPECT_NE(createControl(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), &container), nullptr);
+
+  EXPECT_NE(qobject_cast<AcadColorCtrl*>(createControl(QStringLiteral("AutoCAD.AcadColorCtrl"), &container)), nullptr);
+  setControlMissing(QStringLiteral("AutoCAD.AcadColorCtrl"), true);
+  EXPECT_EQ(createControl(QStringLiteral("AutoCAD.AcadColorCtrl"), &container), nullptr);
+  setControlMissing(QStringLiteral("AutoCAD.AcadColorCtrl"), false);
+}
+
+TEST(DwgPreview, DrawsAPreviewThatIsAMetafileOnly) {
+  for (bool placeable : {false, true}) {
+    const QString file = writeFile(QStringLiteral("W.DWG"), drawingWith("AC1015", [&](quint32 at) {
+                                     return sectionWith(3, testwmf::sampleMetafile(placeable), at);
+                                   }));
+    QString error;
+    const QImage image = readDwgPreview(file, &error);
+    ASSERT_FALSE(image.isNull()) << error.toStdString();
+    // the window of 200 x 100 units: the red rectangle in its middle, its
+    // blue frame, white around it
+    EXPECT_NEAR(double(image.width()) / image.height(), 2.0, 0.1) << placeable;
+    const auto at = [&](double x, double y) { return image.pixel(int(x * image.width()), int(y * image.height())); };
+    EXPECT_EQ(at(0.55, 0.35), qRgb(255, 0, 0)) << placeable;
+    EXPECT_EQ(at(0.5, 0.5), qRgb(0, 0, 255)) << "the diagonal, " << placeable;
+    EXPECT_EQ(at(0.9, 0.1), qRgb(255, 255, 255)) << placeable;
+    EXPECT_EQ(at(0.5, 0.2), qRgb(0, 0, 255)) << "the frame, " << placeable;
+  }
+  // A header that claims sizes the records do not have (libwmf allocates
+  // by them) is set right before the metafile is drawn.
+  QByteArray lying = testwmf::sampleMetafile();
+  qToLittleEndian(quint32(0x40400101), lying.data() + 12); // the largest record
+  qToLittleEndian(quint32(0x7FFFFFFF), lying.data() + 6);  // the size
+  const QString lyingFile = writeFile(QStringLiteral("L.DWG"), drawingWith("AC1015", [&](quint32 at) { return sectionWith(3, lying, at); }));
+  QString lyingError;
+  EXPECT_FALSE(readDwgPreview(lyingFile, &lyingError).isNull()) << lyingError.toStdString();
+
+  // A bitmap beside the metafile is what is shown.
+  const QString both = writeFile(QStringLiteral("B.DWG"), drawingWith("AC1015", [](quint32 at) {
+    return sectionWithEntries({{3, testwmf::sampleMetafile()}, {2, bitmapEntry(samplePicture())}}, at);
+  }));
+  QString error;
+  EXPECT_TRUE(samePixels(readDwgPreview(both, &error), samplePicture()));
+}
+
+TEST(DwgPreview, ADamagedMetafileRaisesTheThumbnailsError) {
+  const QByteArray good = testwmf::sampleMetafile();
+  QByteArray longRecord = good;
+  qToLittleEndian(quint32(5000), longRecord.data() + 18); // the first record reaches past the end
+  QByteArray noEnd = good;
+  noEnd.chop(6);
+  QByteArray badHeader = good;
+  badHeader[2] = 7;
+  QByteArray emptyRecord = good;
+  qToLittleEndian(quint32(0), emptyRecord.data() + 18);
+  const std::pair<const char*, QByteArray> cases[] = {
+      {"a record past the end", longRecord}, {"no closing record", noEnd}, {"a header of the wrong size", badHeader},
+      {"a record of no size", emptyRecord},  {"nothing", QByteArray(2, '\0')}};
+  for (const auto& [what, wmf] : cases) {
+    const QString file = writeFile(QStringLiteral("D.DWG"), drawingWith("AC1015", [&](quint32 at) { return sectionWith(3, wmf, at); }));
+    QString error;
+    EXPECT_TRUE(readDwgPreview(file, &error).isNull()) << what;
+    EXPECT_TRUE(error.contains(QStringLiteral("beschädigt"))) << what << ": " << error.toStdString();
+    DwgThumbnail control;
+    EXPECT_THROW(control.setDwgFileName(file), ControlError) << what;
+  }
+}
+
+TEST(AciPalette, ColoursAreAutoCADsIndexColours) {
+  const struct {
+    int index;
+    QRgb rgb;
+  } cases[] = {{1, qRgb(255, 0, 0)},      {2, qRgb(255, 255, 0)},   {5, qRgb(0, 0, 255)},     {7, qRgb(255, 255, 255)},
+               {8, qRgb(128, 128, 128)},  {9, qRgb(192, 192, 192)}, {10, qRgb(255, 0, 0)},    {11, qRgb(255, 127, 127)},
+               {12, qRgb(204, 0, 0)},     {15, qRgb(153, 76, 76)},  {19, qRgb(76, 38, 38)},   {20, qRgb(255, 63, 0)},
+               {21, qRgb(255, 159, 127)}, {30, qRgb(255, 127, 0)},  {40, qRgb(255, 191, 0)},  {60, qRgb(191, 255, 0)},
+               {61, qRgb(223, 255, 127)}, {130, qRgb(0, 255, 255)}, {140, qRgb(0, 191, 255)}, {170, qRgb(0, 0, 255)},
+               {210, qRgb(255, 0, 255)},  {250, qRgb(51, 51, 51)},  {253, qRgb(130, 130, 130)}, {255, qRgb(255, 255, 255)}};
+  for (const auto& c : cases) EXPECT_EQ(aciColor(c.index).rgb(), c.rgb) << c.index;
+  for (int none : {0, 256, -1, 257}) EXPECT_FALSE(aciColor(none).isValid()) << none;
+}
+
+TEST(AciPalette, OffersTheMetaColoursOnlyWhenAllowedOrAddedAndReportsOnlyTheUsersChoice) {
+  AcadColorCtrl control;
+  control.resize(control.sizeHint());
+  QSignalSpy changes(&control, &AcadColorCtrl::SelChange);
+  EXPECT_EQ(control.GetSelColorIndex(), -1);
+  control.SetSelColorIndex(5);
+  EXPECT_EQ(control.GetSelColorIndex(), 5);
+  EXPECT_EQ(changes.count(), 0) << "setting the selection raises no event";
+
+  for (int meta : {AcadColorCtrl::ByBlock, AcadColorCtrl::ByLayer}) {
+    EXPECT_FALSE(control.offers(meta)) << meta;
+    EXPECT_TRUE(control.swatchRect(meta).isEmpty()) << meta;
+  }
+  control.SetSelColorIndex(0);
+  EXPECT_EQ(control.GetSelColorIndex(), -1) << "a colour not offered";
+  control.AddColorIndex(0);
+  EXPECT_TRUE(control.offers(0));
+  EXPECT_FALSE(control.offers(256));
+  control.setAllowMetaColor(true);
+  EXPECT_TRUE(control.offers(256));
+
+  // every index of 1 to 256 and 0 has a swatch of its own
+  QSet<qint64> centres;
+  for (int i = 0; i <= 256; ++i) {
+    const QRect r = control.swatchRect(i);
+    ASSERT_FALSE(r.isEmpty()) << i;
+    EXPECT_EQ(control.indexAt(r.center()), i);
+    centres.insert(qint64(r.center().x()) << 32 | r.center().y());
+  }
+  EXPECT_EQ(centres.size(), 257);
+
+  QTest::mouseClick(&control, Qt::LeftButton, {}, control.swatchRect(142).center());
+  EXPECT_EQ(control.GetSelColorIndex(), 142);
+  EXPECT_EQ(changes.count(), 1);
+  QTest::mouseClick(&control, Qt::LeftButton, {}, control.swatchRect(142).center());
+  EXPECT_EQ(changes.count(), 1) << "the same colour again is no change";
+  QTest::mouseClick(&control, Qt::LeftButton, {}, control.swatchRect(256).center());
+  EXPECT_EQ(control.GetSelColorIndex(), 256);
+  QTest::keyClick(&control, Qt::Key_Left);
+  EXPECT_EQ(control.GetSelColorIndex(), 255);
+  EXPECT_EQ(changes.count(), 3);
 }

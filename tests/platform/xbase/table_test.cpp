@@ -133,6 +133,42 @@ TEST_F(TableTest, PutRejectsWhatTheFieldCannotHold) {
     EXPECT_EQ(t.get("NAME").asText(), "a text much longer t");
 }
 
+// revert() drops a pending change: the record reads as committed, and
+// neither moving away, nor unlocking, nor closing writes a byte of it.
+TEST_F(TableTest, RevertDropsThePendingChangeWithoutWritingIt) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, sampleFields());
+    {
+        Table t(path);
+        fill(t, {"eins", "zwei"});
+        t.goTop();
+        ASSERT_TRUE(t.lockRecord());
+        t.put("INFO", Value::memo("gespeichert"));
+        t.commit();
+        t.unlockRecord(t.recNo());
+    }
+    const std::string dbf = readAll(path), fpt = readAll(dir.file("T.FPT"));
+    {
+        Table t(path);
+        t.goTop();
+        ASSERT_TRUE(t.lockRecord());
+        t.put("NAME", Value::text("geändert"));
+        t.put("INFO", Value::memo("neuer Text"));
+        t.deleteRecord();
+        t.revert();
+        EXPECT_EQ(t.get("NAME").trimmed(), "eins");
+        EXPECT_EQ(t.get("INFO").asText(), "gespeichert");
+        EXPECT_FALSE(t.deleted());
+        t.unlockRecord(t.recNo());
+        t.skip();
+        t.goTop();
+        EXPECT_EQ(t.get("NAME").trimmed(), "eins");
+        t.revert(); // nothing pending: nothing happens
+    }
+    EXPECT_EQ(readAll(path), dbf);
+    EXPECT_EQ(readAll(dir.file("T.FPT")), fpt);
+}
+
 // A changed memo goes to fresh blocks: the committed text is never written
 // over (a reader holding the record, or a crash before the record is
 // written, keeps it).

@@ -79,6 +79,13 @@ protected:
     makeDictionaryWorkFolder(dbk);
     ASSERT_TRUE(CHKPROJEKTDB());
   }
+  // Exports every project as a plain table into `file`.
+  void exportPlain(const QString& file) {
+    MyServer table("PROJEKTE", true, false, "DBFCDX");
+    testsupport::ModalAnswerer answerer(fileAnswer(file, 2));
+    ui::MessageBoxRecorder boxes;
+    projectarchives::exportAllProjects(&owner, table);
+  }
   void importFile(const QString& file, QList<int> answers = {}) {
     MyServer table("PROJEKTE", true, false, "DBFCDX");
     table.SETORDER(QStringLiteral("PROJ_NR"));
@@ -164,12 +171,7 @@ TEST_F(Archives, TheMarkedProjectAloneOrNothingWhenNoneIsMarked) {
 
 TEST_F(Archives, AnExistingNameIsImportedOnlyWhenWantedWithTodaysDate) {
   const QString file = exports + "/Zwei.PED";
-  {
-    MyServer table("PROJEKTE", true, false, "DBFCDX");
-    testsupport::ModalAnswerer answerer(fileAnswer(file, 2));
-    ui::MessageBoxRecorder boxes;
-    projectarchives::exportAllProjects(&owner, table);
-  }
+  exportPlain(file);
   importFile(file, {ui::IDYES, ui::IDNO}); // Alpha: Ja, Beta: Nein
   ASSERT_EQ(lastBoxes.size(), 2);
   EXPECT_TRUE(lastBoxes[0].startsWith("Das Projekt Alpha ist bereits in Ihrer Projektliste enthalten. \r\n"
@@ -302,6 +304,32 @@ TEST_F(Archives, BrokenAndHostileFilesAreReportedAndAppendNothing) {
   EXPECT_EQ(hashOf(dbk + "/PROJEKTE.FPT"), memo);
   EXPECT_EQ(hashOf(dbk + "/PROJEKTE.DBF"), table);
   EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + "/PROJEKTE.FPT"));
+}
+
+TEST_F(Archives, AProjectTheTableRefusesIsReportedByNameAndLeavesNoBlankRecord) {
+  const QString file = exports + "/Zwei.PED";
+  exportPlain(file);
+  const QString refused = "Ich konnte das Projekt %1 nicht importieren!\r\n";
+  const struct {
+    projecttest::Refusal refusal;
+    QStringList named; // the projects the boxes name, in this order
+  } cases[] = {
+      {projecttest::kRefusals[0], {"Alpha", "Beta"}}, // each record is refused; the import goes on
+      {projecttest::kRefusals[1], {"Alpha"}},         // nothing can be appended now: the import ends
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal.what);
+    secondWorkFolder();
+    {
+      const projecttest::TableRefuses refusing(c.refusal, dbk);
+      importFile(file);
+    }
+    ASSERT_EQ(lastBoxes.size(), c.named.size()) << lastBoxes.join('|').toStdString();
+    for (int i = 0; i < c.named.size(); ++i)
+      EXPECT_TRUE(lastBoxes[i].startsWith(refused.arg(c.named[i]))) << lastBoxes[i].toStdString();
+    EXPECT_EQ(projectNames(), QStringList{});
+    EXPECT_EQ(recordsOf(dbk + "/PROJEKTE.DBF"), QStringList{}) << "no record another program sees";
+  }
 }
 
 TEST_F(Archives, AFailedExportIsReported) {

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -21,14 +23,17 @@
 #include "lib/kv_class/registryaccess.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
+#include "project/dialogs/wdlgprojektladen.h"
 #include "project/explorer/mnuprojektexplorer.h"
 #include "project/explorer/projektexplorer.h"
+#include "project/window/tab_info.h"
 #include "project/window/wdtapm.h"
 #include "project/wizard/wdtaprojektneu.h"
 #include "tests/project/projectworkfolder.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
+#include "ui_WDLGPROJEKTLADEN_VO.h"
 
 namespace {
 
@@ -402,6 +407,57 @@ TEST_F(Explorer, RebuildsWithinASecondAfterTheTableChanged) {
     click(e, category(e, "Neu", "Zeichnungen"));
     shell->grab().save(screens + "/explorer.png");
   }
+}
+
+// The delete dialog opened from the menu while the explorer is open takes
+// the explorer's place in NPROJEKTLADEN; however it closes, it gives the
+// place back, so the shell's commands bring the one explorer forward and
+// the explorer alone follows PROJEKTCHANGED.
+TEST_F(Explorer, TheDeleteDialogGivesTheExplorerItsPlaceBack) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  registerProjectDialogs();
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK, deleting Beta" : "Abbruch");
+    {
+      ui::MessageBoxRecorder boxes({ui::IDYES});
+      WDLGPROJEKTLOESCHEN d(shell);
+      EXPECT_EQ(shell->NPROJEKTLADEN(), &d);
+      if (ok) {
+        d.form()->LV_PROJEKTE->setCurrentItem(d.form()->LV_PROJEKTE->findItems("Beta", Qt::MatchExactly).value(0));
+        d.PB_OK();
+      } else {
+        d.PB_ABBRUCH();
+      }
+    }
+    EXPECT_EQ(shell->NPROJEKTLADEN(), e);
+    shell->DATEIPROJEKTEXPLORER();
+    EXPECT_EQ(shell->mdiArea()->subWindowList().size(), 1) << "no second explorer";
+  }
+  ASSERT_TRUE(testsupport::waitUntil("the explorer's rebuild", [&] { return !shell->PROJEKTCHANGED(); }));
+  EXPECT_EQ(childTexts(e->rootItem()), QStringList{"Alpha"});
+}
+
+// A project saved in its window: the explorer shows it as stored, with the
+// time of the save, within a second.
+TEST_F(Explorer, AProjectSavedInItsWindowIsShownWithItsNewTime) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  PROJEKTEXPLORER* e = open();
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(column(e, "UHRZEIT"), (QStringList{"10:15:00", "10:15:00"}));
+  shell->DATEIPROJEKTBEARBEITEN("Alpha");
+  auto* info = shell->findChild<TAB_INFO*>();
+  ASSERT_NE(info, nullptr);
+  info->findChild<QPlainTextEdit*>("INFO")->insertPlainText("Neue Beschreibung");
+  info->PB_CHANGEINFO();
+  PM_DB table;
+  ASSERT_TRUE(table.SEEKEXACT("ALPHA"));
+  const QString saved = table.FieldGetTrim("LASTTIME");
+  EXPECT_TRUE(testsupport::waitUntil("the explorer's list with the time of the save", [&] {
+    return column(e, "UHRZEIT") == QStringList{saved, "10:15:00"};
+  })) << column(e, "UHRZEIT").join(", ").toStdString();
+  EXPECT_EQ(column(e, "DATUM").value(0), QDate::currentDate().toString(Qt::ISODate));
 }
 
 TEST_F(Explorer, ShowsTheDemoProjectsAndTheDemoProposesItsProjectsFolder) {

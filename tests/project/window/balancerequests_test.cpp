@@ -19,6 +19,7 @@
 #include "project/database/pm_db.h"
 #include "project/window/wdtapm.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
+#include "tests/support/forked.h"
 
 namespace {
 
@@ -212,7 +213,8 @@ TEST_F(BalanceRequests, AFailedCreationLeavesNoTableOpenAndTheOldOneAlone) {
 
   // a name that is a path, and decimals no field holds
   for (const QVariantList& args : {QVariantList{"..\\..\\DBK\\PROJEKTE", "2", "FL"}, QVariantList{"PLAN1", "-2", "FL"},
-                                   QVariantList{"PLAN1", "12", "FL"}}) {
+                                   QVariantList{"PLAN1", "12", "FL"}, QVariantList{"PLAN1", "99999999999", "FL"},
+                                   QVariantList{"PLAN1", "-99999999999", "FL"}}) {
     EXPECT_EQ(call("CREATEDB", args), "0") << args[0].toString().toStdString();
     EXPECT_EQ(window->balanceTable(), nullptr);
   }
@@ -270,4 +272,76 @@ TEST_F(BalanceRequests, OpenDbFindsNoTableOutsideTheProjectFolder) {
   }
   EXPECT_EQ(records("FL_PLAN1.DBF"), "A1 K1 Acker 1 11 12 13 0  0|B1 K3 Wald 2 31 32 33 0  0");
   EXPECT_EQ(records("../" + QFileInfo(foreign).fileName() + "/FL_PLAN.DBF"), "");
+}
+
+// A write whose value does not fit its field stores nothing of the record:
+// the CAD side still hears "1", the user sees field and value, the log says
+// so, and no lock stays behind for another workstation to meet.
+TEST_F(BalanceRequests, AWriteWithAValueItsFieldCannotHoldStoresNothing) {
+  ui::MessageBoxRecorder boxes;
+  ASSERT_EQ(call("CREATEDB", {"P1", "2", "FL"}), "1");
+  ASSERT_EQ(call("WRITEDB", {"K1", "Acker", 10.5, "AA", "Typ", 2, 1, 2, 3}), "1");
+  const std::string before = records("FL_P1.DBF");
+
+  struct Case {
+    QVariantList args;
+    QString refusal;
+  };
+  const Case cases[] = {
+      // the record of AA again: code and area fit, value 1 is outside -99 … 999
+      {{"K3", "Wald", 99, "AA", "Neu", 5, 1000, 2, 3}, "Der Wert 1000 passt nicht in das Feld WERT1, Daten nicht gespeichert!"},
+      // a new handle: no record is appended for it
+      {{"K3", "Wald", 1e12, "BB", "Neu", 5, 1, 2, 3}, "Der Wert 1000000000000 passt nicht in das Feld FLAECHE, Daten nicht gespeichert!"},
+      {{"K3", "Wald", 1, "BB", "Neu", 123456789, 1, 2, 3}, "Der Wert 123456789 passt nicht in das Feld ANZAHL, Daten nicht gespeichert!"}};
+  for (const Case& c : cases) {
+    ui::MessageBoxRecorder caseBoxes;
+    EXPECT_EQ(call("WRITEDB", c.args), "1");
+    ASSERT_EQ(caseBoxes.boxes().size(), 1) << c.refusal.toStdString();
+    EXPECT_EQ(caseBoxes.captions()[0], "Änderungen speichern");
+    EXPECT_EQ(caseBoxes.texts()[0], c.refusal);
+    EXPECT_TRUE(logLines().contains("WriteDB " + c.args[3].toString() + ": " + c.refusal)) << c.refusal.toStdString();
+    EXPECT_EQ(records("FL_P1.DBF"), before);
+
+    const std::string file = QFile::encodeName(table("FL_P1.DBF")).toStdString();
+    const pid_t child = fork();
+    if (child == 0) {
+      xbase::Table other(file);
+      other.goTo(1);
+      _exit(other.lockRecord() ? 0 : 1);
+    }
+    ASSERT_TRUE(testsupport::childSucceeds(child, "another workstation locking record 1"));
+  }
+  // the next request finds the record as it was stored
+  EXPECT_EQ(call("GOTOPDB"), "1");
+  EXPECT_EQ(call("FIELDGETDB", {"TYPUS"}), "Typ");
+  EXPECT_EQ(call("FIELDGETDB", {"CODE_NR"}), "K1");
+  call("CLOSEDB");
+  EXPECT_EQ(records("FL_P1.DBF"), before);
+}
+
+// A handle is sought in the form it is stored in: leading blanks kept, cut
+// to the field's ten characters, without case. (records() shows handles
+// without their leading blanks.)
+TEST_F(BalanceRequests, AHandleIsFoundInTheFormItIsStored) {
+  ui::MessageBoxRecorder boxes;
+  ASSERT_EQ(call("CREATEDB", {"PLAN1", "0", "FL"}), "1");
+  for (const QVariantList& args : {QVariantList{"K1", "erst", 1, " 2A"}, QVariantList{"K1", "dann", 2, " 2a"},
+                                   QVariantList{"K2", "lang", 3, "ABCDEFGHIJK"}, QVariantList{"K2", "länger", 4, "abcdefghijXYZ"},
+                                   QVariantList{"K3", "ohne Blank", 5, "2A"}})
+    EXPECT_EQ(call("WRITEDB", args), "1");
+  EXPECT_EQ(records("FL_PLAN1.DBF"), "2a K1 dann 2 11 12 13 0  0|abcdefghij K2 länger 4 -1 -1 -1 0  0|"
+                                     "2A K3 ohne Blank 5 31 32 33 0  0");
+}
+
+// A table that is created but then does not open is no table the CAD side
+// can write into: "0", and none is held open.
+TEST_F(BalanceRequests, ACreatedTableThatDoesNotOpenAnswers0) {
+  ui::MessageBoxRecorder boxes;
+  // where the table's index belongs, a folder no index can be opened from
+  ASSERT_TRUE(QDir(sachdaten).mkdir(QStringLiteral("FL_PLAN9.CDX")));
+  EXPECT_EQ(call("CREATEDB", {"PLAN9", "2", "FL"}), "0");
+  EXPECT_EQ(window->balanceTable(), nullptr);
+  EXPECT_TRUE(QFile::exists(table("FL_PLAN9.DBF")));
+  EXPECT_EQ(call("WRITEDB", {"K1", "Acker", 1, "A1"}), "1");
+  EXPECT_EQ(boxes.texts(), QStringList{"Datenbank nicht geöffnet!"});
 }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -269,12 +270,116 @@ TEST_F(InfoPage, TheDescriptionSavesWithThePendingNameAndTheStamp) {
   ui->INFO->setFocus();
   ui->INFO->insertPlainText(QStringLiteral("Hafenerweiterung"));
   ui::MessageBoxRecorder boxes;
+  shell->setPROJEKTCHANGED(false);
   page->PB_CHANGEINFO();
   EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_TRUE(shell->PROJEKTCHANGED()) << "the explorer shows the project anew";
   EXPECT_EQ(stored(QStringLiteral("Nordhafen"), "INFO"), QStringLiteral("Hafenerweiterung"));
   PM_DB table;
   table.SETORDER(1);
   ASSERT_TRUE(table.SEEKEXACT(QStringLiteral("NORDHAFEN")));
   EXPECT_EQ(table.FIELDGET(QStringLiteral("LASTWRITE")).toDate(), QDate::currentDate());
   EXPECT_FALSE(ui->PB_CHANGEINFO->isEnabled());
+}
+
+// Typed lines are stored with CR LF, as the CAD side and the other programs
+// on the shared folder read memos, and shown again as lines.
+TEST_F(InfoPage, TypedLinesAreStoredEndingInCrLfAndShownAsLines) {
+  ui->INFO->setFocus();
+  ui->INFO->selectAll();
+  ui->INFO->insertPlainText(QStringLiteral("Erste Zeile\nZweite Zeile"));
+  page->PB_CHANGEINFO();
+  QProcess dbfread;
+  dbfread.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys,dbfread\n"
+                                "for r in dbfread.DBF(sys.argv[1],encoding='cp1252'):\n"
+                                "  if r['P_NAME'].strip()=='Nord': sys.stdout.write(r['INFO'])\n"),
+                 winpath::toNative(gcDBKPath + QStringLiteral("PROJEKTE.DBF"))});
+  ASSERT_TRUE(testsupport::waitForEnd(dbfread, QStringLiteral("python3-dbfread")));
+  EXPECT_EQ(dbfread.readAllStandardOutput(), "Erste Zeile\r\nZweite Zeile") << dbfread.readAllStandardError().toStdString();
+  EXPECT_EQ(ui->INFO->toPlainText(), QStringLiteral("Erste Zeile\nZweite Zeile"));
+  EXPECT_FALSE(ui->PB_CHANGEINFO->isEnabled()) << "showing the stored lines is no edit";
+}
+
+// Closing the project window, or the program, with unsaved edits of the
+// record asks first: Cancel keeps the window, No drops the edits, Yes
+// stores them as the description's save does (a refused store keeps the
+// window open).
+TEST_F(InfoPage, ClosingWithUnsavedEditsAsksWhetherToStoreThem) {
+  const auto frame = [this] { return shell->mdiArea()->subWindowList().value(0); };
+  const auto reopen = [&] {
+    ASSERT_TRUE(testsupport::waitUntil("the project window to go", [&] { return !frame(); }));
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Nord"));
+    ASSERT_TRUE(frame());
+    window = qobject_cast<WDTAPM*>(frame()->widget());
+    page = window->findChild<TAB_INFO*>();
+    ui = page->formUi();
+  };
+  const QString question = QStringLiteral("Soll ich die geänderten Daten speichern?");
+
+  // Cancel: the window stays with its edits.
+  typeName(QStringLiteral("Nordwest"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDCANCEL});
+    EXPECT_FALSE(frame()->close());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, question);
+    EXPECT_EQ(boxes.boxes()[0].buttons, ui::BoxButtons::YesNoCancel);
+  }
+  EXPECT_EQ(ui->P_NAME->text(), QStringLiteral("Nordwest"));
+  EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("Nord")));
+
+  // The program's end asks too, and Cancel keeps the program running.
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("Allgemein-Beenden_Bestätigen"), 0);
+  {
+    ui::MessageBoxRecorder boxes({ui::IDCANCEL});
+    EXPECT_FALSE(shell->close());
+    EXPECT_EQ(boxes.texts(), QStringList{question});
+  }
+  EXPECT_TRUE(shell->isVisible());
+  EXPECT_EQ(frame()->widget(), window);
+  EXPECT_FALSE(gcDBKPath.isEmpty()) << "the globals stay";
+
+  // Yes while another workstation holds the record: refused, the window stays.
+  {
+    PM_DB other;
+    other.SETORDER(1);
+    ASSERT_TRUE(other.SEEKEXACT(QStringLiteral("NORD")));
+    ASSERT_TRUE(other.RLOCK());
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    EXPECT_FALSE(frame()->close());
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.texts()[1], QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+    EXPECT_EQ(ui->P_NAME->text(), QStringLiteral("Nordwest"));
+  }
+
+  // No: closed, nothing stored.
+  {
+    ui::MessageBoxRecorder boxes({ui::IDNO});
+    EXPECT_TRUE(frame()->close());
+    EXPECT_EQ(boxes.texts(), QStringList{question});
+  }
+  EXPECT_EQ(stored(QStringLiteral("Nord"), "P_NAME"), QStringLiteral("Nord"));
+
+  // Yes: stored with the stamp, then closed.
+  reopen();
+  typeName(QStringLiteral("Nordwest"));
+  ui->INFO->setFocus();
+  ui->INFO->insertPlainText(QStringLiteral("Neue Beschreibung"));
+  {
+    ui::MessageBoxRecorder boxes({ui::IDYES});
+    EXPECT_TRUE(frame()->close());
+    EXPECT_EQ(boxes.texts(), QStringList{question});
+  }
+  EXPECT_EQ(stored(QStringLiteral("Nordwest"), "INFO"), QStringLiteral("Neue Beschreibung"));
+  EXPECT_EQ(stored(QStringLiteral("Nordwest"), "BEARBEITER"), ComputerName().left(20));
+
+  // Without edits nothing is asked.
+  ASSERT_TRUE(testsupport::waitUntil("the project window to go", [&] { return !frame(); }));
+  shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Süd"));
+  ASSERT_TRUE(frame());
+  ui::MessageBoxRecorder boxes;
+  EXPECT_TRUE(frame()->close());
+  EXPECT_TRUE(boxes.boxes().isEmpty());
 }

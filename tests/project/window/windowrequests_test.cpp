@@ -3,6 +3,8 @@
 // stand-in AutoCAD.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QEvent>
 #include <QPointer>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
 #include "lib/kv_class/registryaccess.h"
+#include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/dictionarysource.h"
 #include "platform/automation/dispatcher.h"
 #include "platform/ui/dispatch.h"
@@ -23,7 +26,9 @@
 #include "project/database/pm_db.h"
 #include "project/window/wdtapm.h"
 #include "tests/acad/acadfixture.h"
+#include "tests/support/modal.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -42,10 +47,20 @@ public:
     ended = true;
     close();
   }
+  // Runs a modal dialog of the window's own, as the balance window's
+  // outputs do; notes whether the window was gone when the dialog returned.
+  Q_INVOKABLE void RUNDIALOG() {
+    QPointer<QWidget> self(this);
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Ausgabe"));
+    dialog.exec();
+    if (!self) goneDuringDialog = true;
+  }
   const QVariantList& args() const { return m_args; }
   int shown = 0;
   bool ended = false;
   static inline QMap<QString, int> built, gone;
+  static inline bool goneDuringDialog = false;
 
 private:
   QString m_class;
@@ -297,6 +312,83 @@ TEST_F(ProjectWindowRequests, ActivationMovesThePlotStylesAndTheLastCloseHidesAu
   EXPECT_FALSE(standinGet({"VISIBLE"}).toBool());
   EXPECT_FALSE(show->isEnabled());
   EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), "");
+}
+
+TEST_F(ProjectWindowRequests, ABalanceNameHoldingAFolderShowsNothing) {
+  WDTAPM* w = open("Nord");
+  ASSERT_NE(w, nullptr);
+  // a balance in the project beside this one, reached through a folder
+  // that begins like a balance table of this project
+  makeTable("Süd", "FL_PLAN1.DBF");
+  ASSERT_TRUE(QDir(sachdaten("Nord")).mkdir("FL_X"));
+  ui::MessageBoxRecorder boxes;
+  for (const QString& name : {QStringLiteral("X\\..\\..\\..\\Süd\\S\\FL_PLAN1"), QStringLiteral("X/../../../Süd/S/FL_PLAN1")}) {
+    EXPECT_EQ(call(w, "SHOWFLBIL", {name}), 0) << name.toStdString();
+    call(w, "SHOWOBJLIST", {name});
+  }
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(RecordingWindow::built.value("WDTAFLBIL"), 0);
+  EXPECT_EQ(RecordingWindow::built.value("WEXPLOBJTOP"), 0);
+}
+
+// A request served while the balance window waits in a dialog of its own
+// hides the window and deletes it only once that dialog has returned.
+TEST_F(ProjectWindowRequests, TheBalanceWindowGoesOnlyAfterItsOwnDialog) {
+  WDTAPM* w = open("Nord");
+  ASSERT_NE(w, nullptr);
+  makeTable("Nord", "FL_PLAN1.DBF");
+  RecordingWindow::goneDuringDialog = false;
+  struct Case {
+    const char* request;
+    QVariantList args;
+  };
+  const Case cases[] = {{"CREATEDB", {"PLAN2", "2", "FL"}}, {"SHOWFLBIL", {"PLAN1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    ui::MessageBoxRecorder boxes;
+    call(w, "SHOWFLBIL", {"PLAN1"});
+    QPointer<QWidget> window = w->balanceWindow();
+    ASSERT_TRUE(window);
+    bool hiddenMeanwhile = false;
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<QDialog>([&](QDialog* d) {
+      call(w, QString::fromLatin1(c.request), c.args);
+      hiddenMeanwhile = window && !window->isVisible();
+      d->accept();
+    }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(window, "RUNDIALOG"));
+    EXPECT_FALSE(RecordingWindow::goneDuringDialog);
+    EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_NE(w->balanceWindow(), window.data());
+    EXPECT_TRUE(testsupport::waitUntil("the old balance window to go", [&] { return !window; }));
+  }
+  // Without a dialog running, CREATEDB lets go of it at once.
+  call(w, "SHOWFLBIL", {"PLAN1"});
+  QPointer<QWidget> window = w->balanceWindow();
+  ui::MessageBoxRecorder boxes;
+  call(w, "CREATEDB", {"PLAN3", "2", "FL"});
+  EXPECT_FALSE(window);
+}
+
+TEST_F(ProjectWindowRequests, TheTopobaseExportDialogBelongsToTheShellWindow) {
+  ASSERT_TRUE(QFile::copy(TOPOBASE_FAKE_LIBRARY, winpath::toNative(gcDBKPath + "libCV_TB26.so")));
+  QWidget* owner = nullptr;
+  QVariantList arguments;
+  ui::registerWindowClassWithArgs("wdlgTBExport", [&](QWidget* o, const QVariantList& args) -> QWidget* {
+    owner = o;
+    arguments = args;
+    return new QWidget(o, Qt::Dialog);
+  });
+  WDTAPM* w = open("Nord");
+  ASSERT_NE(w, nullptr);
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(testsupport::answerEach<wdlgEingabe>([](wdlgEingabe* d) {
+    d->edit()->setText(QStringLiteral("geheim"));
+    d->PB_OK();
+  }));
+  call(w, "WRITE2TB");
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(owner, shell);
+  EXPECT_EQ(arguments, (QVariantList{"geheim", gcDBKPath}));
 }
 
 #include "windowrequests_test.moc"

@@ -158,6 +158,59 @@ TEST_F(Wizard, TakenAndOverlongNamesStayOnPageOne) {
   EXPECT_EQ(boxes.boxes().size(), 3);
 }
 
+TEST_F(Wizard, ANameThatCannotNameAFolderIsRefusedWithABox) {
+  const QString folderText = "\r\nenthält eine Verzeichnisangabe";
+  const struct {
+    const char* name;
+    QString box; // what the box says first
+  } cases[] = {
+      {"../Test/Plan", "Der Projektname\r\n../Test/Plan" + folderText},
+      {"Alt..Neu", "Der Projektname\r\nAlt..Neu" + folderText},
+      {"Nord\\Süd", "Der Projektname\r\nNord\\Süd" + folderText},
+      {"Nord/Süd", "Der Projektname\r\nNord/Süd" + folderText},
+      {"C:Plan", "Der Projektname\r\nC:Plan" + folderText},
+      {"   ", "Bitte geben Sie einen Projektnamen ein!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WDTAPROJEKTNEU w(&shell);
+    ui::MessageBoxRecorder boxes;
+    next(w, QString::fromUtf8(c.name));
+    EXPECT_EQ(w.page(), 1);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.captions()[0], "Neues Projekt");
+    EXPECT_TRUE(boxes.texts()[0].startsWith(c.box)) << boxes.texts()[0].toStdString();
+    next(w, "Nord Süd");
+    EXPECT_EQ(w.page(), 2) << "a plain name goes on";
+  }
+  EXPECT_EQ(QDir(driveD).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{}) << "no folder was made";
+}
+
+TEST_F(Wizard, ARecordTheTableRefusesIsReportedByNameAndLeavesNoBlankRecord) {
+  for (const projecttest::Refusal& r : projecttest::kRefusals) {
+    SCOPED_TRACE(r.what);
+    {
+      WDTAPROJEKTNEU w(&shell);
+      proposals(w, "Neubau Nord");
+      ui::MessageBoxRecorder boxes;
+      {
+        const projecttest::TableRefuses refusing(r, dbk);
+        w.PB_FERTIG();
+      }
+      ASSERT_EQ(boxes.boxes().size(), 1);
+      EXPECT_EQ(boxes.captions()[0], "Neues Projekt");
+      EXPECT_TRUE(boxes.texts()[0].startsWith("Das Projekt Neubau Nord konnte nicht angelegt werden!\r\n"))
+          << boxes.texts()[0].toStdString();
+      EXPECT_EQ(w.page(), 8) << "the wizard stays open";
+      EXPECT_EQ(projectNames(), QStringList{});
+    }
+    EXPECT_EQ(projectNames(), QStringList{}) << "nor when the wizard closes";
+    EXPECT_FALSE(shell.PROJEKTCHANGED());
+    EXPECT_EQ(shell.openProjectNames(), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(driveD + "/Projekte/Neubau Nord"));
+  }
+}
+
 TEST_F(Wizard, TakenNamesAreFoundInTheWorkFolderWhereverTheProcessStands) {
   addProjects({{"Neubau Nord", ""}});
   ASSERT_TRUE(QDir::setCurrent(testsupport::makeTempDir(QStringLiteral("anderswo"))));

@@ -1,4 +1,5 @@
-# Builds the fuzz target with clang and runs it for SECONDS seconds.
+# Builds the fuzz target TARGET of the project in SOURCE_DIR with clang (in
+# BUILD_DIR) and runs it for SECONDS seconds (cmake -P, the tests' fuzz runs).
 # Exit code 77 (skipped) when clang or its libFuzzer runtime is missing.
 if(NOT CLANGXX)
   message("clang++ not found; fuzzing skipped")
@@ -21,7 +22,7 @@ if(NOT built EQUAL 0)
   message(FATAL_ERROR "building the fuzz target failed")
 endif()
 file(MAKE_DIRECTORY ${BUILD_DIR}/corpus)
-execute_process(COMMAND ${BUILD_DIR}/xbase_fuzz -max_total_time=${SECONDS} -seed=1 -timeout=10
+execute_process(COMMAND ${BUILD_DIR}/${TARGET} -max_total_time=${SECONDS} -seed=1 -timeout=10
                         -rss_limit_mb=2048 ${BUILD_DIR}/corpus
                 WORKING_DIRECTORY ${BUILD_DIR}
                 RESULT_VARIABLE fuzzed)

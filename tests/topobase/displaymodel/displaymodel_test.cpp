@@ -1,0 +1,539 @@
+// The display-model dialog and its generation, on a Topobase of either
+// kind: the rows of every kind of planning object, the fixed and text
+// classes, one priority row per feature class, one model per name however
+// often it is generated, a run that fails half-way changing nothing, and a
+// login that fails sending nothing.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "frame/globals/globals.h"
+#include "lib/kv_class/globalstore.h"
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_server/myserver.h"
+#include "platform/topobase/topobasecontrol.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+#include "tests/platform/topobase/topobasefixture.h"
+#include "tests/support/testhome.h"
+#include "tests/topobase/dbfread.h"
+#include "topobase/displaymodel/wdlgtbda.h"
+#include "topobase/mapping/dbfeatureclass.h"
+#include "topobase/options/textoptions.h"
+#include "topobase/options/wdlgtboptions.h"
+#include "ui_WDLGTBDA_VO.h"
+
+using topobasetest::Backend;
+using topobasetest::kPassword;
+using topobasetest::kUser;
+using topobasetest::TopobaseDatabase;
+
+namespace {
+
+using Record = QMap<QString, QVariant>;
+
+// Rows as text, one a line, so that a failure shows which differ.
+std::string lines(const QStringList& rows) { return rows.join(QLatin1Char('\n')).toStdString(); }
+
+// An object table with the fields the generation reads.
+QString writeProfile(const QString& folder, const QList<Record>& records) {
+  const QString path = folder + QStringLiteral("/OBJEKTE.DBF");
+  std::vector<xbase::FieldDef> fields = {{"CODE_NR", 'C', 10, 0}, {"FLAECHE", 'N', 2, 0}, {"MODE", 'C', 6, 0}};
+  for (const char* g : {"N", "G", "S", "F"}) {
+    const std::string p = std::string("L_") + g + "_";
+    fields.push_back({p + "NAM", 'C', 40, 0});
+    fields.push_back({p + "FAR", 'C', 3, 0});
+    fields.push_back({p + "LTP", 'C', 30, 0});
+    fields.push_back({p + "LSTARK", 'N', 4, 0});
+  }
+  for (const char* name : {"HPNAME", "HPNAME_F", "RS_BLK", "RS_BLK_F", "SYMB", "SYMB2"}) fields.push_back({name, 'C', 40, 0});
+  for (const char* name : {"HPSCALE", "HPSCALE_F", "RS_PW_1", "RS_PW_2"}) fields.push_back({name, 'C', 10, 0});
+  for (const char* name : {"DARST_N_SW", "DARST_N_F"}) fields.push_back({name, 'C', 1, 0});
+  xbase::Table::create(QFile::encodeName(path).toStdString(), fields);
+  MyServer table(path, false);
+  for (const Record& r : records) {
+    table.APPEND();
+    for (auto it = r.begin(); it != r.end(); ++it) table.FIELDPUT(it.key(), it.value());
+    table.COMMIT();
+  }
+  return path;
+}
+
+// The four layer groups of an object: name, line type, colour, weight.
+Record layers(const QStringList& n, const QStringList& g = {}, const QStringList& s = {}, const QStringList& f = {}) {
+  Record r;
+  const std::pair<const char*, QStringList> groups[] = {{"N", n}, {"G", g}, {"S", s}, {"F", f}};
+  for (const auto& [letter, values] : groups) {
+    if (values.isEmpty()) continue;
+    const QString p = QStringLiteral("L_%1_").arg(QLatin1String(letter));
+    r[p + "NAM"] = values.value(0);
+    r[p + "LTP"] = values.value(1);
+    r[p + "FAR"] = values.value(2);
+    r[p + "LSTARK"] = values.value(3).toInt();
+  }
+  return r;
+}
+
+Record with(Record r, const Record& more) {
+  for (auto it = more.begin(); it != more.end(); ++it) r[it.key()] = it.value();
+  return r;
+}
+
+// The fixture profile: every kind of object the generation tells apart.
+QList<Record> fixtureObjects() {
+  return {
+      with(layers({"bn-fl", "continuous", "7", "25"}, {"grenze", "dashed", "1", "50"}, {"sw-fl", "sw-linie", "8", "18"},
+                  {"f-fl", "continuous", "30", "35"}),
+           {{"CODE_NR", "0101000001"}, {"FLAECHE", 1}, {"MODE", "HA_FL"}, {"HPNAME", "ANSI31,_I"}, {"HPSCALE", "2"},
+            {"HPNAME_F", "EGAL"}, {"HPSCALE_F", "9"}, {"SYMB", "sy-baum"}}),
+      with(layers({"rand-n", "continuous", "7", "25"}, {"rand-g", "continuous", "7", "25"},
+                  {"rand-sw", "continuous", "7", "25"}, {"rand-f", "continuous", "2", "25"}),
+           {{"CODE_NR", "0102000001"}, {"FLAECHE", 1}, {"MODE", "RS_RS"}, {"RS_BLK", "rand'blk"}, {"RS_BLK_F", "randf"},
+            {"DARST_N_SW", "1"}, {"DARST_N_F", "0"}}),
+      with(layers({"po-n", "continuous", "7", "25"}, {"po-g", "continuous", "7", "25"}, {"po-sw", "continuous", "7", "25"},
+                  {"po-f", "continuous", "7", "25"}),
+           {{"CODE_NR", "0103000001"}, {"FLAECHE", 1}, {"MODE", "PO_PS"}, {"RS_PW_2", "0.5"}, {"RS_PW_1", "0.7"}}),
+      with(layers({"a-b", "dashed", "5", "35"}, {}, {}, {"a_b", "dashed", "5", "35"}),
+           {{"CODE_NR", "0201000001"}, {"FLAECHE", 2}, {"MODE", "MARKI2"}}),
+      with(layers({"mark10", "continuous", "7", "25"}), {{"CODE_NR", "0202000001"}, {"FLAECHE", 2}, {"MODE", "MARK10"}}),
+      with(layers({"punkt'1", "continuous", "3", "25"}), {{"CODE_NR", "0301000001"}, {"FLAECHE", 3}}),
+      {{"CODE_NR", "0000'00001"}, {"FLAECHE", 0}, {"SYMB", "sy-logo"}},
+  };
+}
+
+const QString kFrames = QStringLiteral("CV_L_LEG_SYMBOLRAHMEN_SW000|continuous|7|0.1||0||0|%1||leg_symbolrahmen_sw\n"
+                                       "CV_L_LEG_SYMBOLRAHMEN_F000|continuous|7|0.1||0||0|%1||leg_symbolrahmen_f");
+
+QStringList frames(const QString& key) { return kFrames.arg(key).split('\n'); }
+
+// F_TABLE_NAME … LAYER_NAME of each definition row of the fixture, all four variants ticked, 1:1000.
+QStringList fixtureRows() {
+  QStringList rows = {
+      "CV_L_BN_FL000|continuous|7|0.25||0||0|0101000001||bn-fl",
+      "CV_L_GRENZE000|dashed|1|0.5||0||0|0101000001||grenze",
+      "CV_L_SW_FL000|sw-linie|8|0.18|ANSI31|2|sw-linie|8|0101000001||sw-fl",
+      "CV_L_LEG_SYMBOLRAHMEN_SW000|continuous|7|0.1|ANSI31|2|sw-linie|8|0101000001||leg_symbolrahmen_sw",
+      "CV_L_F_FL000|continuous|30|0.35|SOLID|0|continuous|30|0101000001||f-fl",
+      "CV_L_LEG_SYMBOLRAHMEN_F000|continuous|7|0.1|SOLID|0|continuous|30|0101000001||leg_symbolrahmen_f",
+      "CV_B_BN_FL000|sy-baum|7|1|SOLID|0|continuous|30|0101000001|SY-BAUM|",
+      "CV_B_BN_SYMBOL000|sy-baum|7|1|SOLID|0|continuous|30|0101000001|SY-BAUM|",
+      "CV_L_RAND_N000|continuous|7|0.25||0||0|0102000001||rand-n",
+      "CV_L_RAND_G000|continuous|7|0.25||0||0|0102000001||rand-g",
+      "CV_L_RAND_SW000|continuous|7|0.25||0||0|0102000001||rand-sw",
+      "CV_L_LEG_SYMBOLRAHMEN_SW000|continuous|7|0.1||0||0|0102000001||leg_symbolrahmen_sw",
+      "CV_L_RAND_F000|continuous|2|0.25||0||0|0102000001||rand-f",
+      "CV_L_LEG_SYMBOLRAHMEN_F000|continuous|7|0.1||0||0|0102000001||leg_symbolrahmen_f",
+      "CV_B_RAND_N000||7|1||0||0|0102000001||",
+      "CV_B_RAND_N000|rand*blk|7|1||0||0|0102000001|RAND*BLK|",
+      "CV_B_RAND_F000|randf|7|1||0||0|0102000001|RANDF|",
+      "CV_L_PO_N000|continuous|7|0.25||0||0|0103000001||po-n",
+      "CV_L_PO_G000|continuous|7|0.25||0||0|0103000001||po-g",
+      "CV_L_PO_SW000|continuous|7|0.5||0||0|0103000001||po-sw",
+      "CV_L_LEG_SYMBOLRAHMEN_SW000|continuous|7|0.1||0||0|0103000001||leg_symbolrahmen_sw",
+      "CV_L_PO_F000|continuous|7|0.7||0||0|0103000001||po-f",
+      "CV_L_LEG_SYMBOLRAHMEN_F000|continuous|7|0.1||0||0|0103000001||leg_symbolrahmen_f",
+      "CV_B_PO_N000||7|1||0||0|0103000001||",
+      "CV_L_A_B000|dashed|5|0.35||0||0|0201000001||a-b",
+      "CV_L_A_B000|dashed|5|0.35||0||0|0201000001||a_b",
+  };
+  rows << frames("0201000001") << frames("0202000001");
+  rows << "CV_B_PUNKT'1000||3|1||0||0|0301000001||punkt'1" << frames("0301000001");
+  rows << "CV_B_BN_SYMBOL000|sy-logo|7|1||0||0|0000'00001|SY-LOGO|";
+  rows << "CV_L_2DHAUS000|continuous|7|0.025||0||0|CV_HAUS||2dhaus"
+       << "CV_L_2DDACH000|continuous|1|0.025|line|0.6||1|CV_DS_1||2ddach"
+       << "CV_L_2DDACH000|continuous|1|0.025|line|0.3||1|CV_DS_0||2ddach"
+       << "CV_L_2DDACH000|continuous|1|0.025||0||0|CV_DS_ROT||2ddach";
+  const QStringList texts = {"LEG_1|leg_ueber|cvtextpunkt|Standard|1", "LEG_2|leg_text|cvtextpunkt|Arial's|2.5",
+                             "BEM|bem_text|cvtextpunkt|Standard|1",    "NS|nutz_text|cvtextpunkt|Standard|1",
+                             "FS|fs_text|cvtextpunkt|Standard|1",      "FLGR_TEXT|flgr_text|cvtextpunkt|Standard|1",
+                             "FLNUM_TEXT|flnum_text|cvpunkttext|Standard|1", "NUR_TEXT|nur_text|cvtextpunkt|Standard|1.5"};
+  for (const QString& t : texts) {
+    const QStringList p = t.split('|');
+    const QString cls = "CV_T_" + p[1].toUpper();
+    rows << cls + QStringLiteral("000|%1|7|1||0||0|%2|%3|%4").arg(p[2], p[0], p[2].toUpper(), p[1])
+         << cls + QStringLiteral("_TBL000|%1|7|%2||0||0|%3||%4").arg(p[3], p[4], p[0], p[1]);
+  }
+  return rows;
+}
+
+// Each feature class once, in the order of its first row, with its LAYER_COLOR.
+QStringList priorityRowsOf(const QStringList& definitions) {
+  QStringList rows;
+  QSet<QString> seen;
+  for (const QString& d : definitions) {
+    const QString feature = d.section('|', 0, 0);
+    if (seen.contains(feature)) continue;
+    seen.insert(feature);
+    rows << feature + (feature.startsWith("CV_B_") ? "|1||7" : "|1||0");
+  }
+  return rows;
+}
+
+class DisplayModelTest : public ::testing::TestWithParam<Backend> {
+protected:
+  void SetUp() override {
+    TOPOBASE_SET_UP(db);
+    work = testsupport::makeTempDir(QStringLiteral("inst")) + QStringLiteral("/DBK");
+    ASSERT_TRUE(QDir().mkpath(work));
+    SetGlobal(QStringLiteral("CDBKPATH"), winpath::toWindows(work).toUpper() + QLatin1Char('\\'));
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-NAME"), kUser);
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-DIENST"), db.service());
+  }
+
+  // Runs one generation on `objects` the way the user does: the dialog,
+  // its fields set by `prepare`, "Start". The boxes it showed are recorded.
+  void generate(const QList<Record>& objects, const std::function<void(Ui::WDLGTBDA_VO*)>& prepare = {},
+                const QString& password = kPassword, bool started = true) {
+    const QString profile = writeProfile(testsupport::makeTempDir(QStringLiteral("profile")), objects);
+    wdlgTBDA dialog(nullptr, winpath::toWindows(profile), password);
+    if (prepare) prepare(dialog.form());
+    ui::MessageBoxRecorder recorder;
+    dialog.PBStart();
+    boxes = recorder.texts();
+    EXPECT_EQ(dialog.form()->PBSTART->isEnabled(), !started);
+    EXPECT_TRUE(dialog.form()->PBCANCEL->isEnabled());
+  }
+  static void allVariants(Ui::WDLGTBDA_VO* form) { form->CHKFARBE->setChecked(true); }
+
+  // The definition rows of the models in the database, numbers as numbers.
+  QStringList definitions(const QString& where = QStringLiteral("1=1")) {
+    QStringList rows = db.rows("SELECT f_table_name, element_name, element_color, element_size, hatch_pattern_name, "
+                               "hatch_pattern_space, hatch_pattern_linetype, hatch_pattern_color, value_1, value_2, "
+                               "layer_name FROM tb_display_model_definition WHERE " + where + " ORDER BY id");
+    for (QString& row : rows) {
+      QStringList c = row.split('|');
+      for (const int numeric : {3, 5}) c[numeric] = QString::number(c[numeric].toDouble(), 'g', 12);
+      row = c.join('|');
+    }
+    return rows;
+  }
+  QStringList priorities() {
+    return db.rows("SELECT f_table_name, priority, order_by, layer_color FROM tb_display_model_priority ORDER BY id");
+  }
+  QStringList models() { return db.rows("SELECT id, name, scale, commentary, designer FROM tb_display_model ORDER BY id"); }
+  QStringList logLines() {
+    return QString::fromUtf8(testsupport::readFile(work + "/CV2TBDM.LOG")).split('\n', Qt::SkipEmptyParts);
+  }
+  QStringList bookkeeping() { return topobasetest::dbfRecords(work + "/TBDM.DBF", {"MODEL_ID", "MODEL_NAME", "TB_USER"}); }
+
+  TopobaseDatabase db{GetParam()};
+  QString work;
+  QStringList boxes;
+};
+
+} // namespace
+
+TEST_P(DisplayModelTest, TheFixtureProfileGivesExactlyTheExpectedRows) {
+  textoptions::write(QStringLiteral("Legendentext"), QStringLiteral("Arial's"), QStringLiteral("2.5"));
+  generate(fixtureObjects(), [](Ui::WDLGTBDA_VO* form) {
+    allVariants(form);
+    form->SLENAME->setText("Plan 'Nord'");
+    form->SLEBESCHREIBUNG->setText(QString::fromUtf8("Bürger's Plan"));
+  });
+  EXPECT_EQ(boxes, QStringList());
+  EXPECT_EQ(models(), QStringList({QString::fromUtf8("1|Plan 'Nord'|1000|Bürger's Plan|CIVITECT-AUTOMATED")}));
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(db.rows("SELECT date_of_creation FROM tb_display_model"),
+            QStringList({QStringLiteral("%1.%2.%3").arg(today.day()).arg(today.month()).arg(today.year())}));
+  const QStringList expected = fixtureRows();
+  EXPECT_EQ(lines(definitions()), lines(expected));
+  EXPECT_EQ(lines(priorities()), lines(priorityRowsOf(expected)));
+  const QString prototype = winpath::toWindows(work).toUpper().replace("DBK", "GFK") + "\\CVTOPOBASE.DWG";
+  EXPECT_EQ(db.rows("SELECT DISTINCT model_id, file_name, attribute_1, attribute_2 FROM tb_display_model_definition"),
+            QStringList({"1|" + prototype + "|schluesselnummer|blockname"}));
+  EXPECT_EQ(db.rows("SELECT DISTINCT model_id FROM tb_display_model_priority"), QStringList({"1"}));
+  EXPECT_EQ(bookkeeping(), QStringList({"1|Plan 'Nord'|" + kUser}));
+
+  // every row is logged as sent, computed numbers with ten decimals
+  const QStringList log = logLines();
+  EXPECT_TRUE(log.first().startsWith("Export in Darstellungsmodell ")) << log.first().toStdString();
+  EXPECT_TRUE(log.contains("cSQL: Schlüsselnummer: 0101000001"));
+  EXPECT_TRUE(log.contains(
+      "display_model_definition - Sende: INSERT INTO TB_DISPLAY_MODEL_DEFINITION (ID,MODEL_ID,F_TABLE_NAME,FILE_NAME,"
+      "ELEMENT_NAME,ELEMENT_COLOR,ELEMENT_SIZE,HATCH_PATTERN_NAME,HATCH_PATTERN_SPACE,HATCH_PATTERN_LINETYPE,"
+      "HATCH_PATTERN_COLOR,ATTRIBUTE_1,VALUE_1,ATTRIBUTE_2,VALUE_2,LAYER_NAME) VALUES (3,1,'CV_L_SW_FL000','" +
+      prototype + "','sw-linie',8,0.1800000000,'ANSI31',2.0000000000,'sw-linie',8,'schluesselnummer','0101000001',"
+                  "'blockname','','sw-fl')"));
+  EXPECT_TRUE(log.contains("display_model_priority - Sende: INSERT INTO TB_DISPLAY_MODEL_PRIORITY (ID,MODEL_ID,"
+                           "F_TABLE_NAME,PRIORITY,ORDER_BY,LAYER_COLOR) VALUES (7,1,'CV_B_BN_FL000',1,'',7)"));
+  EXPECT_TRUE(log.contains("CV_L_A_B000    1 nicht vorhanden"));
+  EXPECT_TRUE(log.contains("CV_L_A_B000    1 in DB aufgenommen"));
+  EXPECT_TRUE(log.contains("CV_L_A_B000    1 schon vorhanden"));
+}
+
+TEST_P(DisplayModelTest, ThreeRunsOfOneNameLeaveOneModelAndNoOrphanRows) {
+  const QList<Record> objects = fixtureObjects().mid(0, 2);
+  for (int run = 0; run < 3; ++run) generate(objects);
+  EXPECT_EQ(boxes, QStringList());
+  EXPECT_EQ(models(), QStringList({"3|Civitect|1000|Civitect|CIVITECT-AUTOMATED"}));
+  EXPECT_EQ(db.rows("SELECT DISTINCT model_id FROM tb_display_model_definition"), QStringList({"3"}));
+  EXPECT_EQ(db.rows("SELECT DISTINCT model_id FROM tb_display_model_priority"), QStringList({"3"}));
+  EXPECT_EQ(bookkeeping(), QStringList({"3|Civitect|" + kUser}));
+  // a model of another name stays
+  generate(objects, [](Ui::WDLGTBDA_VO* form) { form->SLENAME->setText("Anders"); });
+  EXPECT_EQ(models().size(), 2);
+  EXPECT_EQ(db.rows("SELECT DISTINCT model_id FROM tb_display_model_definition ORDER BY model_id"),
+            QStringList({"3", "4"}));
+}
+
+TEST_P(DisplayModelTest, AnErrorHalfWayLeavesTheOlderModelWhole) {
+  generate(fixtureObjects().mid(0, 2));
+  const QStringList before = definitions();
+  ASSERT_FALSE(before.isEmpty());
+  // every feature class of a new layer's stem is taken: its rows cannot be mapped
+  const QString stem = "CV_L_VOLL_BELEGTE_EBENE_NUMME";
+  {
+    dbFeatureClass table;
+    for (int i = 0; i < 1000; ++i) {
+      ASSERT_TRUE(table.APPEND());
+      table.FIELDPUT("CVLAYER", QStringLiteral("Belegt%1").arg(i));
+      table.FIELDPUT("TBFEATURE", stem + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+      ASSERT_TRUE(table.COMMIT());
+    }
+  }
+  QList<Record> objects = fixtureObjects().mid(0, 2);
+  objects << with(layers({"voll-belegte-ebene-nummer-1", "continuous", "7", "25"}),
+                  {{"CODE_NR", "0501000001"}, {"FLAECHE", 2}, {"MODE", "MARKI"}});
+  generate(objects);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.first().contains("wurde nicht erzeugt")) << boxes.first().toStdString();
+  EXPECT_TRUE(boxes.first().contains(stem + "000 bis " + stem + "999")) << boxes.first().toStdString();
+  EXPECT_EQ(models(), QStringList({"1|Civitect|1000|Civitect|CIVITECT-AUTOMATED"}));
+  EXPECT_EQ(lines(definitions()), lines(before));
+  EXPECT_EQ(db.rows("SELECT DISTINCT model_id FROM tb_display_model_priority"), QStringList({"1"}));
+  EXPECT_EQ(bookkeeping(), QStringList({"1|Civitect|" + kUser}));
+  EXPECT_TRUE(logLines().last().contains("zurückgenommen")) << logLines().last().toStdString();
+}
+
+TEST_P(DisplayModelTest, AWrongPasswordSendsNothingAndSaysSo) {
+  generate(fixtureObjects(), {}, QStringLiteral("falsch"));
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.first().startsWith("Ich konnte mich nicht an der Topobase anmelden")) << boxes.first().toStdString();
+  EXPECT_TRUE(boxes.first().contains("Es wurde nichts an die Topobase gesendet."));
+  EXPECT_EQ(models(), QStringList());
+  EXPECT_EQ(definitions(), QStringList());
+  EXPECT_TRUE(logLines().last().startsWith("Anmeldung an der Topobase fehlgeschlagen")) << logLines().last().toStdString();
+  EXPECT_FALSE(QFile::exists(work + "/TBDM.DBF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DisplayModelTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return topobasetest::backendName(info.param); });
+
+namespace {
+
+// The same on SQLite only, where the kind of database does not matter.
+class DisplayModelRows : public DisplayModelTest {};
+
+} // namespace
+
+TEST_P(DisplayModelRows, VariantsScaleAndCodesChooseTheRows) {
+  struct Case {
+    const char* what;
+    Record object;
+    std::function<void(Ui::WDLGTBDA_VO*)> prepare;
+    QStringList rows;
+  };
+  const Record area = layers({"n", "continuous", "7", "25"}, {"g", "continuous", "7", "25"}, {"s", "sl", "8", "25"},
+                             {"f", "continuous", "9", "25"});
+  const auto untick = [](std::initializer_list<QCheckBox* Ui::WDLGTBDA_VO::*> boxes) {
+    return [boxes](Ui::WDLGTBDA_VO* form) {
+      for (auto box : boxes) (form->*box)->setChecked(false);
+    };
+  };
+  const QList<Case> cases = {
+      {"MARKI2 with neither neutral nor colour",
+       with(layers({"n", "continuous", "7", "25"}, {}, {}, {"f", "continuous", "7", "25"}),
+            {{"CODE_NR", "0900000001"}, {"FLAECHE", 2}, {"MODE", "MARKI2"}}),
+       untick({&Ui::WDLGTBDA_VO::CHKNEUTRAL}),
+       frames("0900000001")},
+      {"RS edge blocks on the neutral layer without black/white, none for colour",
+       with(area, {{"CODE_NR", "0900000001"}, {"FLAECHE", 1}, {"MODE", "RS_RS"}, {"RS_BLK", "b"}, {"RS_BLK_F", "bf"},
+                   {"DARST_N_SW", "1"}}),
+       untick({&Ui::WDLGTBDA_VO::CHKSW, &Ui::WDLGTBDA_VO::CHKGRENZEN}),
+       {"CV_L_N000|continuous|7|0.25||0||0|0900000001||n", "CV_B_N000||7|1||0||0|0900000001||", "CV_B_N000|b|7|1||0||0|0900000001|B|"}},
+      {"a hatch name that begins with the comma, at 1:500",
+       with(area, {{"CODE_NR", "0900000001"}, {"FLAECHE", 1}, {"MODE", "HA"}, {"HPNAME", ",_I"}, {"HPSCALE", "2"}, {"SYMB", "x"}}),
+       [](Ui::WDLGTBDA_VO* form) {
+         form->SLEMASSSTAB->setText("500");
+         form->CHKNEUTRAL->setChecked(false);
+         form->CHKGRENZEN->setChecked(false);
+       },
+       {"CV_L_S000|sl|8|0.25|,_I|1.189207115|sl|8|0900000001||s", "CV_L_LEG_SYMBOLRAHMEN_SW000|continuous|7|0.1|,_I|1.189207115|sl|8|0900000001||leg_symbolrahmen_sw",
+        "CV_B_N000|x|7|0.5946035575||0||0|0900000001|X|", "CV_B_BN_SYMBOL000|x|7|0.5946035575||0||0|0900000001|X|"}},
+      {"MARKI: the neutral group's look in the colour layer's class",
+       with(layers({"n", "dashed", "4", "50"}, {}, {}, {"f", "continuous", "9", "25"}),
+            {{"CODE_NR", "0900000001"}, {"FLAECHE", 2}, {"MODE", "MARKI"}}),
+       {},
+       QStringList({"CV_L_N000|dashed|4|0.5||0||0|0900000001||n", "CV_L_F000|dashed|4|0.5||0||0|0900000001||f"}) + frames("0900000001")},
+      {"MARKI3: start and end blocks in the neutral group's colour",
+       with(layers({"n", "continuous", "4", "25"}), {{"CODE_NR", "0900000001"}, {"FLAECHE", 2}, {"MODE", "MARKI3"}, {"SYMB", "a"}, {"SYMB2", "e"}}),
+       {},
+       QStringList({"CV_L_N000|continuous|4|0.25||0||0|0900000001||n", "CV_B_N000|a|4|1||0||0|0900000001|A|", "CV_B_N000|e|4|1||0||0|0900000001|E|"}) +
+           frames("0900000001") + QStringList({"CV_B_BN_SYMBOL000|a|7|1||0||0|0900000001|A|"})},
+      {"MARKI6",
+       with(layers({"n", "continuous", "4", "25"}, {"g", "continuous", "1", "25"}, {"s", "continuous", "2", "25"},
+                   {"f", "continuous", "3", "25"}),
+            {{"CODE_NR", "0900000001"}, {"FLAECHE", 2}, {"MODE", "MARKI6"}, {"SYMB", "a"}}),
+       {},
+       QStringList({"CV_L_G000|continuous|1|0.25||0||0|0900000001||g", "CV_B_N000|a|4|1||0||0|0900000001|A|n"}) + frames("0900000001") +
+           QStringList({"CV_B_BN_SYMBOL000|a|7|1||0||0|0900000001|A|"})},
+      {"MARKI9",
+       with(layers({"n", "continuous", "4", "25"}, {"g", "continuous", "1", "25"}, {"s", "continuous", "2", "25"},
+                   {"f", "continuous", "3", "25"}),
+            {{"CODE_NR", "0900000001"}, {"FLAECHE", 2}, {"MODE", "MARKI9"}}),
+       {},
+       QStringList({"CV_L_N000|continuous|4|0.25||0||0|0900000001||n", "CV_L_S000|continuous|2|0.25||0||0|0900000001||s",
+                    "CV_L_F000|continuous|3|0.25||0||0|0900000001||f"}) +
+           frames("0900000001")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    generate({c.object}, c.prepare);
+    EXPECT_EQ(boxes, QStringList());
+    const QString model = db.rows("SELECT max(id) FROM tb_display_model").value(0);
+    EXPECT_EQ(lines(definitions("model_id=" + model + " AND value_1='0900000001'")), lines(c.rows));
+  }
+}
+
+TEST_P(DisplayModelRows, AStatementTheDatabaseRefusesEndsTheRunAndChangesNothing) {
+  generate(fixtureObjects().mid(0, 2));
+  const QStringList before = definitions();
+  db.rows("CREATE TRIGGER refuse BEFORE INSERT ON tb_display_model_priority "
+          "BEGIN SELECT RAISE(ABORT, 'Prioritaet gesperrt'); END");
+  generate(fixtureObjects().mid(0, 2));
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.first().contains("Prioritaet gesperrt")) << boxes.first().toStdString();
+  EXPECT_EQ(models(), QStringList({"1|Civitect|1000|Civitect|CIVITECT-AUTOMATED"}));
+  EXPECT_EQ(lines(definitions()), lines(before));
+  const QStringList log = logLines();
+  const qsizetype refused = log.indexOf(QRegularExpression("^Von der Topobase abgewiesen: INSERT INTO TB_DISPLAY_MODEL_PRIORITY .*"));
+  ASSERT_GE(refused, 0);
+  EXPECT_EQ(log.value(refused + 1), "Meldung der Datenbank: Prioritaet gesperrt");
+}
+
+TEST_P(DisplayModelRows, AScaleBelowZeroIsRefusedBeforeAnythingHappens) {
+  generate(fixtureObjects().mid(0, 1), [](Ui::WDLGTBDA_VO* form) { form->SLEMASSSTAB->setText("-500"); }, kPassword,
+           /*started=*/false);
+  EXPECT_EQ(boxes, QStringList({"Der Maßstab 1:-500 ist ungültig."}));
+  EXPECT_EQ(models(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, DisplayModelRows, ::testing::Values(Backend::SQLite),
+                         [](const auto& info) { return topobasetest::backendName(info.param); });
+
+namespace {
+
+class DisplayModelDialog : public ::testing::Test {
+protected:
+  void SetUp() override {
+    work = testsupport::makeTempDir(QStringLiteral("inst")) + QStringLiteral("/DBK");
+    ASSERT_TRUE(QDir().mkpath(work));
+    SetGlobal(QStringLiteral("CDBKPATH"), winpath::toWindows(work).toUpper() + QLatin1Char('\\'));
+    profile = winpath::toWindows(writeProfile(testsupport::makeTempDir(QStringLiteral("profile")), fixtureObjects().mid(0, 3)));
+  }
+  QString work;
+  QString profile;
+};
+
+} // namespace
+
+TEST_F(DisplayModelDialog, ANewDialogShowsItsDefaults) {
+  wdlgTBDA dialog(nullptr, profile, kPassword);
+  Ui::WDLGTBDA_VO* f = dialog.form();
+  EXPECT_EQ(dialog.windowTitle(), "TB-Darstellungsmodell");
+  EXPECT_EQ(f->SLENAME->text(), "Civitect");
+  EXPECT_EQ(f->SLEBESCHREIBUNG->text(), "Civitect");
+  EXPECT_EQ(f->SLEMASSSTAB->text(), "1000");
+  EXPECT_TRUE(f->CHKNEUTRAL->isChecked());
+  EXPECT_TRUE(f->CHKGRENZEN->isChecked());
+  EXPECT_TRUE(f->CHKSW->isChecked());
+  EXPECT_FALSE(f->CHKFARBE->isChecked());
+  EXPECT_TRUE(f->PBSTART->isEnabled());
+  EXPECT_FALSE(f->PBCANCEL->isEnabled());
+  EXPECT_EQ(f->PBCANCEL->text(), "&Fertig");
+  EXPECT_FALSE(f->ocxTopobase->isVisibleTo(&dialog));
+  EXPECT_EQ(f->SLENAME->toolTip(), "Name des zu erzeugenden Darstellungsmodells");
+  EXPECT_EQ(QString::fromUtf8(testsupport::readFile(work + "/CV2TBDM.LOG")),
+            "Export in Darstellungsmodell " + profile + " Logdatei geöffnet\n");
+  // the tables it uses are there, the mapping table in the work folder
+  EXPECT_TRUE(QFile::exists(work + "/TBFEATURE.DBF"));
+  EXPECT_TRUE(QFile::exists(work + "/AUTOINC.DBF"));
+}
+
+TEST_F(DisplayModelDialog, ThePrototypeFolderComesFromTheSettingsOrBesideTheWorkFolder) {
+  struct Case {
+    QString setting, folder;
+  };
+  const QString gfk = winpath::toWindows(work).toUpper().replace("DBK", "GFK") + "\\";
+  for (const Case& c : {Case{"", gfk}, Case{"P:\\VORLAGEN", "P:\\VORLAGEN\\"}, Case{"P:\\VORLAGEN\\", "P:\\VORLAGEN\\"}}) {
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-PROTOTYP"), c.setting);
+    EXPECT_EQ(wdlgTBDA(nullptr, profile, kPassword).prototypeFolder(), c.folder) << c.setting.toStdString();
+  }
+}
+
+TEST_F(DisplayModelDialog, EachDialogKeepsItsPriorityBookkeepingToItself) {
+  // an earlier version's file in the work folder is nobody's now
+  testsupport::writeFile(work + "/TBDSPLP.DBF", "older");
+  wdlgTBDA first(nullptr, profile, kPassword);
+  wdlgTBDA second(nullptr, profile, kPassword);
+  EXPECT_NE(first.priorityTable(), second.priorityTable());
+  EXPECT_TRUE(QFile::exists(first.priorityTable()));
+  EXPECT_FALSE(first.priorityTable().startsWith(work));
+  EXPECT_EQ(testsupport::readFile(work + "/TBDSPLP.DBF"), "older");
+  EXPECT_EQ(topobasetest::dbfFields(first.priorityTable()), QStringList({"FEATURECLS C 100 0", "MODEL_ID N 5 0"}));
+  const QString path = first.priorityTable();
+  first.PBCancel();
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(DisplayModelDialog, AMissingControlIsReportedAndNothingIsWritten) {
+  topobase::setControlMissing(true);
+  wdlgTBDA dialog(nullptr, profile, kPassword);
+  ui::MessageBoxRecorder recorder;
+  dialog.PBStart();
+  topobase::setControlMissing(false);
+  ASSERT_EQ(recorder.boxes().size(), 1);
+  EXPECT_EQ(recorder.boxes().first().caption, "Fehler!");
+  EXPECT_EQ(recorder.boxes().first().text, "Topobase.ocx konnte nicht initialisiert werden!");
+  EXPECT_EQ(recorder.boxes().first().icon, ui::BoxIcon::Error);
+  EXPECT_TRUE(dialog.form()->PBCANCEL->isEnabled());
+  EXPECT_FALSE(dialog.form()->PBSTART->isEnabled());
+  EXPECT_EQ(dialog.form()->FTANZAHL->text(), "3");
+}
+
+TEST_F(DisplayModelDialog, TheProgressFollowsTheRecordsRead) {
+  TopobaseDatabase db(Backend::SQLite);
+  TOPOBASE_SET_UP(db);
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-NAME"), kUser);
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-DIENST"), db.service());
+  wdlgTBDA dialog(nullptr, profile, kPassword);
+  QList<int> shown;
+  QObject::connect(dialog.form()->PBELEMS, &QProgressBar::valueChanged, [&](int v) { shown << v; });
+  ui::MessageBoxRecorder recorder;
+  dialog.PBStart();
+  EXPECT_EQ(recorder.texts(), QStringList());
+  EXPECT_EQ(dialog.form()->FTANZAHL->text(), "3");
+  EXPECT_EQ(shown, QList<int>({33, 66, 100}));
+}
+
+// With CIVITECT_SCREENSHOT_DIR set (run under Xvfb), pictures of both dialogs.
+TEST_F(DisplayModelDialog, Screenshots) {
+  const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "CIVITECT_SCREENSHOT_DIR is not set";
+  wdlgTBDA dialog(nullptr, profile, kPassword);
+  dialog.show();
+  dialog.form()->FTANZAHL->setText("3");
+  dialog.form()->PBELEMS->setValue(66);
+  EXPECT_TRUE(dialog.grab().save(dir + "/wdlgTBDA.png"));
+  textoptions::write(QStringLiteral("Legendenüberschriften"), QStringLiteral("Arial"), QStringLiteral("2.5"));
+  wdlgTBOptions options(&dialog);
+  options.show();
+  EXPECT_TRUE(options.grab().save(dir + "/wdlgTBOptions.png"));
+}

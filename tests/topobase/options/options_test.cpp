@@ -1,0 +1,107 @@
+// The text options dialog: which category's values reach the registry on a
+// switch, on OK, on Cancel and on the close box.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/registry/registry.h"
+#include "topobase/options/textoptions.h"
+#include "topobase/options/wdlgtboptions.h"
+#include "ui_WDLGTBOPTIONS_VO.h"
+
+namespace {
+
+// "style|height" of a category as the hive holds it; "-" for a value that is missing.
+QString stored(const QString& category) {
+  const auto value = [&](const char* name) {
+    const auto v = registry::readValue(registry::Root::CurrentUser, textoptions::key(category), QString::fromLatin1(name));
+    return v ? v->toString() : QStringLiteral("-");
+  };
+  return value("Textstil") + QLatin1Char('|') + value("Texthoehe");
+}
+
+QStringList allStored() {
+  QStringList out;
+  for (const QString& c : textoptions::categories()) out << stored(c);
+  return out;
+}
+
+// Chooses `index` in the combo box as the user does.
+void choose(wdlgTBOptions& dialog, int index) {
+  dialog.form()->CMBTEXTCLASS->setCurrentIndex(index);
+  emit dialog.form()->CMBTEXTCLASS->activated(index);
+}
+
+void type(wdlgTBOptions& dialog, const QString& style, const QString& height) {
+  dialog.form()->SLETEXTSTIL->setText(style);
+  dialog.form()->SLETEXTHOEHE->setText(height);
+}
+
+} // namespace
+
+TEST(TextOptions, TheSixCategoriesAreOfferedInTheirOrder) {
+  wdlgTBOptions dialog(nullptr);
+  QStringList shown;
+  for (int i = 0; i < dialog.form()->CMBTEXTCLASS->count(); ++i) shown << dialog.form()->CMBTEXTCLASS->itemText(i);
+  EXPECT_EQ(shown, QStringList({"Legendenüberschriften", "Legendentext", "Nutzungsschablone", "freie Eingabe",
+                                "Flächengrößen", "Flächennummern"}));
+  EXPECT_EQ(dialog.windowTitle(), "Topobase-Optionen");
+}
+
+TEST(TextOptions, ASwitchStoresTheShownValuesOfTheCategoryLeft) {
+  textoptions::write("Legendentext", "Arial", "2.5");
+  wdlgTBOptions dialog(nullptr);
+  // nothing stored shows the defaults, and nothing is written by showing
+  EXPECT_EQ(dialog.form()->SLETEXTSTIL->text(), "Standard");
+  EXPECT_EQ(dialog.form()->SLETEXTHOEHE->text(), "1");
+  EXPECT_EQ(stored("Legendenüberschriften"), "-|-");
+  choose(dialog, 1);
+  EXPECT_EQ(stored("Legendenüberschriften"), "Standard|1");
+  EXPECT_EQ(dialog.form()->SLETEXTSTIL->text(), "Arial");
+  EXPECT_EQ(dialog.form()->SLETEXTHOEHE->text(), "2.5");
+  type(dialog, "Times", "x");
+  choose(dialog, 2);
+  EXPECT_EQ(stored("Legendentext"), "Times|x"); // stored as typed
+  EXPECT_EQ(stored("Nutzungsschablone"), "-|-");
+}
+
+TEST(TextOptions, OkStoresOnlyTheShownCategoryBesidesEarlierSwitches) {
+  wdlgTBOptions dialog(nullptr);
+  type(dialog, "A", "1.1");
+  choose(dialog, 3);
+  type(dialog, "D", "4.4");
+  dialog.pbOK();
+  EXPECT_EQ(dialog.RESULT(), 1);
+  EXPECT_EQ(allStored(), QStringList({"A|1.1", "-|-", "-|-", "D|4.4", "-|-", "-|-"}));
+}
+
+TEST(TextOptions, CancelPutsBackEveryCategoryAsItWasAtOpening) {
+  textoptions::write("Flächennummern", "ISO", "3");
+  wdlgTBOptions dialog(nullptr);
+  for (int i = 1; i < 6; ++i) {
+    type(dialog, QStringLiteral("S%1").arg(i), QString::number(i));
+    choose(dialog, i);
+  }
+  dialog.pbCancel();
+  EXPECT_EQ(dialog.RESULT(), 2);
+  // a category that had no values holds two empty ones
+  EXPECT_EQ(allStored(), QStringList({"|", "|", "|", "|", "|", "ISO|3"}));
+}
+
+TEST(TextOptions, TheCloseBoxKeepsWhatTheSwitchesStoredAndEscapeCancels) {
+  {
+    wdlgTBOptions dialog(nullptr);
+    type(dialog, "Kept", "5");
+    choose(dialog, 4);
+    dialog.close();
+  }
+  EXPECT_EQ(stored("Legendenüberschriften"), "Kept|5");
+  wdlgTBOptions dialog(nullptr);
+  dialog.show();
+  type(dialog, "Weg", "6");
+  choose(dialog, 1);
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_EQ(dialog.RESULT(), 2);
+  EXPECT_EQ(stored("Legendenüberschriften"), "Kept|5");
+}

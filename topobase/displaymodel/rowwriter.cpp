@@ -1,0 +1,149 @@
+#include "topobase/displaymodel/rowwriter.h"
+
+#include <QStringList>
+
+#include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/valueconvert.h"
+#include "lib/kv_std/kv_logfile.h"
+#include "platform/topobase/sqltext.h"
+#include "topobase/displaymodel/prioritytable.h"
+#include "topobase/displaymodel/statementchannel.h"
+#include "topobase/mapping/dbfeatureclass.h"
+#include "topobase/options/textoptions.h"
+#include "topobase/topobaseerror.h"
+
+using topobase::sqlQuoted;
+
+namespace {
+
+QString whole(qint64 value) { return QString::number(value); }
+
+} // namespace
+
+RowWriter::RowWriter(StatementChannel& sql, dbFeatureClass& features, DBAUTOINC& counter, PriorityTable& priorities,
+                     KV_LogFile& log, const QString& fileName)
+    : m_sql(sql), m_features(features), m_counter(counter), m_priorities(priorities), m_log(log), m_fileName(fileName) {}
+
+qint64 RowWriter::drawId(Ids& ids) {
+  constexpr int kBlock = 100;
+  if (ids.next == ids.end) {
+    const qint64 first = m_counter.NEWID(ids.key, kBlock);
+    if (first <= 0)
+      throw TopobaseError(QStringLiteral("Der Zähler %1 in AUTOINC.DBF konnte nicht weitergezählt werden: %2")
+                              .arg(ids.key, m_counter.lastError()));
+    ids.next = first;
+    ids.end = first + kBlock;
+  }
+  return ids.next++;
+}
+
+int RowWriter::layerColour(const QString& featureClass) {
+  const QString upper = featureClass.toUpper();
+  return upper.endsWith(QLatin1String("_B")) || upper == QLatin1String("CV_BN_SYMBOL_B") ||
+                 upper.startsWith(QLatin1String("CV_B_"))
+             ? 7
+             : 0;
+}
+
+void RowWriter::write(qint64 modelId, const DisplayRow& row) {
+  const QString feature = m_features.GetUniqueFeatureClass(dbUpper(row.className));
+  const qint64 definitionId = drawId(m_definitionIds);
+  m_log.WRITE(QStringLiteral("cSQL: Schlüsselnummer: ") + m_keyValue);
+  const QStringList values = {whole(definitionId),
+                              whole(modelId),
+                              sqlQuoted(feature),
+                              sqlQuoted(m_fileName),
+                              sqlQuoted(row.elementName),
+                              whole(row.elementColour),
+                              row.elementSize.text(),
+                              sqlQuoted(row.hatch.name),
+                              row.hatch.spacing.text(),
+                              sqlQuoted(row.hatch.linetype),
+                              whole(row.hatch.colour),
+                              sqlQuoted(QStringLiteral("schluesselnummer")),
+                              sqlQuoted(m_keyValue),
+                              sqlQuoted(QStringLiteral("blockname")),
+                              sqlQuoted(dbUpper(row.blockName)),
+                              sqlQuoted(row.layerName)};
+  const QString definition =
+      QStringLiteral("INSERT INTO TB_DISPLAY_MODEL_DEFINITION (ID,MODEL_ID,F_TABLE_NAME,FILE_NAME,ELEMENT_NAME,"
+                     "ELEMENT_COLOR,ELEMENT_SIZE,HATCH_PATTERN_NAME,HATCH_PATTERN_SPACE,HATCH_PATTERN_LINETYPE,"
+                     "HATCH_PATTERN_COLOR,ATTRIBUTE_1,VALUE_1,ATTRIBUTE_2,VALUE_2,LAYER_NAME) VALUES (") +
+      values.join(QLatin1Char(',')) + QLatin1Char(')');
+  m_log.WRITE(QStringLiteral("display_model_definition - Sende: ") + definition);
+  m_sql.send(definition);
+
+  const QString model = QStringLiteral("%1").arg(modelId, 5);
+  if (m_priorities.contains(modelId, feature)) {
+    m_log.WRITE(feature + model + QStringLiteral(" schon vorhanden"));
+    return;
+  }
+  m_log.WRITE(feature + model + QStringLiteral(" nicht vorhanden"));
+  const qint64 priorityId = drawId(m_priorityIds);
+  const QString priority =
+      QStringLiteral("INSERT INTO TB_DISPLAY_MODEL_PRIORITY (ID,MODEL_ID,F_TABLE_NAME,PRIORITY,ORDER_BY,LAYER_COLOR) VALUES (") +
+      QStringList{whole(priorityId), whole(modelId), sqlQuoted(feature), QStringLiteral("1"), QStringLiteral("''"),
+                  whole(layerColour(feature))}
+          .join(QLatin1Char(',')) +
+      QLatin1Char(')');
+  m_log.WRITE(QStringLiteral("display_model_priority - Sende: ") + priority);
+  m_sql.send(priority);
+  m_sql.send(QStringLiteral("commit"));
+  m_priorities.add(modelId, feature);
+  m_log.WRITE(feature + model + QStringLiteral(" in DB aufgenommen"));
+}
+
+void RowWriter::writeFixedClasses(qint64 modelId) {
+  struct Fixed {
+    const char* key;
+    const char* layer;
+    qint64 colour;
+    Hatch hatch;
+  };
+  const Hatch none{};
+  const Hatch roofLines1{QStringLiteral("line"), SqlNumber::written(0.6, 1), QString(), 1};
+  const Hatch roofLines0{QStringLiteral("line"), SqlNumber::written(0.3, 1), QString(), 1};
+  const Fixed classes[] = {{"CV_HAUS", "2dhaus", 7, none},
+                           {"CV_DS_1", "2ddach", 1, roofLines1},
+                           {"CV_DS_0", "2ddach", 1, roofLines0},
+                           {"CV_DS_ROT", "2ddach", 1, none}};
+  for (const Fixed& f : classes) {
+    setKeyValue(QString::fromLatin1(f.key));
+    const QString layer = QString::fromLatin1(f.layer);
+    write(modelId, {QStringLiteral("CV_L_") + layer, QStringLiteral("continuous"), f.colour, SqlNumber::written(0.025, 3),
+                    f.hatch, QString(), layer});
+  }
+}
+
+void RowWriter::writeTextClasses(qint64 modelId) {
+  struct Category {
+    const char* key;
+    const char* layer;
+    const char* block;
+    const char* options; // null: "Standard", 1.5
+  };
+  const Category categories[] = {{"LEG_1", "leg_ueber", "cvtextpunkt", "Legendenüberschriften"},
+                                 {"LEG_2", "leg_text", "cvtextpunkt", "Legendentext"},
+                                 {"BEM", "bem_text", "cvtextpunkt", "Bemassung"},
+                                 {"NS", "nutz_text", "cvtextpunkt", "Nutzungsschablone"},
+                                 {"FS", "fs_text", "cvtextpunkt", "freie Eingabe"},
+                                 {"FLGR_TEXT", "flgr_text", "cvtextpunkt", "Flächengrößen"},
+                                 {"FLNUM_TEXT", "flnum_text", "cvpunkttext", "Flächennummern"},
+                                 {"NUR_TEXT", "nur_text", "cvtextpunkt", nullptr}};
+  for (const Category& c : categories) {
+    setKeyValue(QString::fromLatin1(c.key));
+    const QString layer = QString::fromLatin1(c.layer);
+    const QString block = QString::fromLatin1(c.block);
+    write(modelId, {QStringLiteral("CV_T_") + layer, block, 7, SqlNumber::whole(1), Hatch{}, block, layer});
+    QString style = QStringLiteral("Standard");
+    SqlNumber height = SqlNumber::written(1.5, 1);
+    if (c.options) {
+      const QString category = QString::fromUtf8(c.options);
+      const QString stored = textoptions::style(category);
+      if (!stored.isEmpty()) style = stored;
+      const double value = numericValue(textoptions::height(category));
+      height = value == 0 ? SqlNumber::whole(1) : SqlNumber::computed(value);
+    }
+    write(modelId, {QStringLiteral("CV_T_") + layer + QStringLiteral("_TBL"), style, 7, height, Hatch{}, QString(), layer});
+  }
+}

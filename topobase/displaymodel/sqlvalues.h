@@ -1,0 +1,24 @@
+#pragma once
+// The values of the display-model statements: numbers as the statements
+// write them, and the numeric value of a text of the object table.
+#include <QString>
+
+// A number of a statement, without leading blanks, "." as decimal point.
+// Computed numbers (sizes, spacings, weights) are written with ten
+// decimals, constants as they are written (0.1, 0.025, 1.5), whole
+// numbers without decimals.
+struct SqlNumber {
+  double value = 0;
+  int decimals = 0;
+
+  static SqlNumber whole(qint64 value) { return {static_cast<double>(value), 0}; }
+  static SqlNumber computed(double value) { return {value, 10}; }
+  static SqlNumber written(double value, int decimals) { return {value, decimals}; }
+  QString text() const;
+};
+
+// The number a text starts with (blanks before it skipped), 0 when it
+// starts with none: "0.5" 0.5, "7 rot" 7, "1,5" 1, "" 0.
+double numericValue(const QString& text);
+// Its whole part, for colours.
+qint64 wholeValue(const QString& text);

@@ -1,0 +1,213 @@
+#include "topobase/displaymodel/wdlgtbda.h"
+
+#include <QCloseEvent>
+
+#include "frame/globals/globals.h"
+#include "lib/kv_class/globalstore.h"
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_std/kv_logfile.h"
+#include "platform/topobase/topobasecontrol.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "topobase/displaymodel/modelgenerator.h"
+#include "topobase/displaymodel/prioritytable.h"
+#include "topobase/displaymodel/rowwriter.h"
+#include "topobase/displaymodel/sqlvalues.h"
+#include "topobase/displaymodel/statementchannel.h"
+#include "topobase/mapping/dbfeatureclass.h"
+#include "topobase/mapping/dbtbdm.h"
+#include "topobase/options/wdlgtboptions.h"
+#include "topobase/topobaseerror.h"
+#include "ui_WDLGTBDA_VO.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("TB-Darstellungsmodell");
+
+// The work folder as the suite writes paths: Windows-style, "\" at the end.
+QString workFolder() {
+  const QString global = GetGlobal(QStringLiteral("CDBKPATH")).toString();
+  QString folder = global.isEmpty() ? winpath::toWindows(MyServer::workFolder()) : global;
+  if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
+  return folder;
+}
+
+QString prototypeFolderSetting() {
+  QString folder = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-PROTOTYP"));
+  if (folder.isEmpty()) folder = workFolder().replace(QStringLiteral("DBK"), QStringLiteral("GFK"));
+  if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('\\');
+  return folder;
+}
+
+} // namespace
+
+wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& objectTable, const QString& password)
+    : MyDialogWindow(owner, QStringLiteral("WDLGTBDA_VO")), m_ui(new Ui::WDLGTBDA_VO), m_password(password),
+      m_objectTablePath(objectTable) {
+  m_ui->setupUi(this);
+  setObjectName(QStringLiteral("wdlgTBDA"));
+  m_ui->PBELEMS->setRange(0, 100);
+  m_ui->PBELEMS->setValue(0);
+  m_objects = std::make_unique<MyServer>(objectTable, true, false, QStringLiteral("DBFCDX"));
+  m_ui->ocxTopobase->hide();
+  KV_LogFile(logFile(), false).WRITE(QStringLiteral("Export in Darstellungsmodell ") + objectTable +
+                                     QStringLiteral(" Logdatei geöffnet"));
+  m_features = std::make_unique<dbFeatureClass>();
+  m_ui->SLENAME->setText(QStringLiteral("Civitect"));
+  m_ui->SLEBESCHREIBUNG->setText(QStringLiteral("Civitect"));
+  m_ui->SLEMASSSTAB->setText(QStringLiteral("1000"));
+  m_ui->CHKNEUTRAL->setChecked(true);
+  m_ui->CHKGRENZEN->setChecked(true);
+  m_ui->CHKSW->setChecked(true);
+  m_ui->CHKFARBE->setChecked(false);
+  m_ui->PBCANCEL->setEnabled(false);
+  m_prototypeFolder = prototypeFolderSetting();
+  m_priorities = std::make_unique<PriorityTable>();
+  m_counter = std::make_unique<DBAUTOINC>(MyServer::workFolder() + QStringLiteral("AUTOINC.DBF"));
+}
+
+wdlgTBDA::~wdlgTBDA() {
+  QueryClose();
+  delete m_ui;
+}
+
+QString wdlgTBDA::logFile() { return MyServer::workFolder() + QStringLiteral("CV2TBDM.LOG"); }
+
+QString wdlgTBDA::priorityTable() const { return m_priorities ? m_priorities->path() : QString(); }
+
+void wdlgTBDA::PBStart() {
+  m_ui->PBCANCEL->setEnabled(false);
+  CreateTBDA();
+}
+
+void wdlgTBDA::setProgress(int read, int count) {
+  const int percent = count > 0 ? read * 100 / count : 0;
+  if (percent == m_ui->PBELEMS->value()) return;
+  m_ui->PBELEMS->setValue(percent);
+  if (isVisible()) m_ui->PBELEMS->repaint();
+}
+
+void wdlgTBDA::CreateTBDA() {
+  const qint64 scale = wholeValue(m_ui->SLEMASSSTAB->text());
+  if (scale < 0) {
+    ui::errorBox(this, kCaption, QStringLiteral("Der Maßstab 1:%1 ist ungültig.").arg(m_ui->SLEMASSSTAB->text()));
+    m_ui->PBCANCEL->setEnabled(true);
+    return;
+  }
+  const int count = m_objects && m_objects->USED() ? m_objects->RECCOUNT() : 0;
+  m_ui->FTANZAHL->setText(QString::number(count));
+  const qint64 modelId = m_counter ? m_counter->NEWID(QStringLiteral("TB_DA")) : 0;
+  if (modelId <= 0) {
+    ui::errorBox(this, kCaption, QStringLiteral("Der Zähler TB_DA in AUTOINC.DBF konnte nicht weitergezählt werden: ") +
+                                     (m_counter ? m_counter->lastError() : QString()));
+  } else {
+    m_ui->PBSTART->setEnabled(false);
+    generate(modelId, scale);
+  }
+  m_ui->PBCANCEL->setEnabled(true);
+}
+
+void wdlgTBDA::generate(qint64 modelId, qint64 scale) {
+  ModelSettings settings;
+  settings.name = m_ui->SLENAME->text();
+  settings.description = m_ui->SLEBESCHREIBUNG->text();
+  settings.scale = scale;
+  settings.neutral = m_ui->CHKNEUTRAL->isChecked();
+  settings.borders = m_ui->CHKGRENZEN->isChecked();
+  settings.blackWhite = m_ui->CHKSW->isChecked();
+  settings.colour = m_ui->CHKFARBE->isChecked();
+  const QString user = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-NAME"));
+  const QString service = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-Dienst"));
+
+  std::unique_ptr<topobase::TopobaseControl> control(topobase::createControl(topobase::kControlProgId, m_ui->ocxTopobase));
+  if (!control) {
+    ui::MessageBoxRequest box;
+    box.owner = nullptr;
+    box.caption = QStringLiteral("Fehler!");
+    box.text = QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!");
+    box.icon = ui::BoxIcon::Error;
+    ui::messageBox(box);
+    return;
+  }
+  KV_LogFile log(logFile(), true);
+  if (control->openWithoutDialog(user, m_password, service) <= 0) {
+    const QString reason = control->LastError();
+    log.WRITE(QStringLiteral("Anmeldung an der Topobase fehlgeschlagen (Benutzer %1, Dienst %2): %3").arg(user, service, reason));
+    ui::errorBox(this, kCaption,
+                 QStringLiteral("Ich konnte mich nicht an der Topobase anmelden (Benutzer \"%1\", Dienst \"%2\"):\n%3\n\n"
+                                "Es wurde nichts an die Topobase gesendet.")
+                     .arg(user, service, reason));
+    return;
+  }
+  StatementChannel sql(*control, log);
+  bool written = false;
+  try {
+    if (!m_objects || !m_objects->USED())
+      throw TopobaseError(QStringLiteral("Die Objekttabelle %1 ist nicht geöffnet: %2")
+                              .arg(m_objectTablePath, m_objects ? m_objects->lastError() : QString()));
+    m_objects->SETORDER(0);
+    RowWriter rows(sql, *m_features, *m_counter, *m_priorities, log, m_prototypeFolder + QStringLiteral("CVTOPOBASE.DWG"));
+    m_writer = &rows;
+    ModelGenerator generator(rows, sql, settings);
+    generator.writeHeader(modelId, dbTBDM().modelIds(user, settings.name));
+    const int count = m_objects->RECCOUNT();
+    generator.writeObjects(modelId, *m_objects, [&](int read) { setProgress(read, count); });
+    rows.writeFixedClasses(modelId);
+    rows.writeTextClasses(modelId);
+    m_writer = nullptr;
+    sql.commit();
+    written = true;
+    dbTBDM().recordModel(user, settings.name, modelId);
+  } catch (const TopobaseError& e) {
+    m_writer = nullptr;
+    if (written) {
+      log.WRITE(e.message());
+      ui::warningBox(this, kCaption,
+                     QStringLiteral("Das Darstellungsmodell \"%1\" wurde erzeugt, aber nicht vermerkt:\n%2\n\n"
+                                    "Ein neuer Lauf dieses Namens entfernt es nicht.")
+                         .arg(settings.name, e.message()));
+    } else {
+      sql.rollback();
+      log.WRITE(QStringLiteral("Abbruch: ") + e.message());
+      log.WRITE(QStringLiteral("Alle Änderungen dieses Laufs in der Topobase sind zurückgenommen."));
+      ui::errorBox(this, kCaption,
+                   QStringLiteral("Das Darstellungsmodell \"%1\" wurde nicht erzeugt:\n%2\n\n"
+                                  "Die Topobase ist unverändert; ein älteres Modell dieses Namens bleibt erhalten.")
+                       .arg(settings.name, e.message()));
+    }
+  }
+  control->Close();
+}
+
+void wdlgTBDA::WriteTB(qint64 modelId, const DisplayRow& row) {
+  if (m_writer) m_writer->write(modelId, row);
+}
+
+void wdlgTBDA::PBCancel() {
+  m_counter.reset();
+  ENDDIALOG(0);
+}
+
+void wdlgTBDA::PBOptions() {
+  wdlgTBOptions options(this);
+  options.SHOW();
+}
+
+bool wdlgTBDA::QueryClose() {
+  m_features.reset();
+  m_objects.reset();
+  m_priorities.reset();
+  m_counter.reset();
+  return true;
+}
+
+void wdlgTBDA::done(int result) {
+  QueryClose();
+  MyDialogWindow::done(result);
+}
+
+void wdlgTBDA::closeEvent(QCloseEvent* event) {
+  QueryClose();
+  MyDialogWindow::closeEvent(event);
+}

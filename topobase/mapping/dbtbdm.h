@@ -1,0 +1,35 @@
+#pragma once
+// TBDM.DBF: the display models the generation created, one record per
+// Topobase user and model name (MODEL_ID, MODEL_NAME, TB_USER; order TBDM
+// on UPPER(TB_USER)+UPPER(MODEL_NAME)). A new run of the same name looks
+// the older model up here to remove it, and then records its own in its
+// place, so the next run finds the model that is in the database.
+#include <QList>
+
+#include "lib/kv_server/myserver.h"
+
+class dbTBDM : public MyServer {
+  Q_OBJECT
+public:
+  // Opens the table, creating the file and its index when missing.
+  dbTBDM();
+
+  // The ids recorded for `user` and `name` (whole key, without regard to
+  // case), oldest first: one, or several in a table an earlier version
+  // wrote. Throws TopobaseError when the table is not open with its index.
+  QList<qint64> modelIds(const QString& user, const QString& name);
+  // Records `id` as the model of `user` and `name`, replacing what was
+  // recorded for them, under the table's lock. Throws TopobaseError when
+  // the table cannot be locked or written.
+  void recordModel(const QString& user, const QString& name, qint64 id);
+
+  Q_INVOKABLE bool CreateDBF();
+  Q_INVOKABLE bool CreateIndex();
+
+  // The key of `user` and `name` in the order TBDM.
+  static QString modelKey(const QString& user, const QString& name);
+
+private:
+  // Whether the current record carries `key`.
+  bool atKey(const QString& key) const;
+};

@@ -1,0 +1,59 @@
+#include "topobase/options/wdlgtboptions.h"
+
+#include <QKeyEvent>
+
+#include "topobase/options/textoptions.h"
+#include "ui_WDLGTBOPTIONS_VO.h"
+
+wdlgTBOptions::wdlgTBOptions(QWidget* owner)
+    : MyDialogWindow(owner, QStringLiteral("WDLGTBOPTIONS_VO")), m_ui(new Ui::WDLGTBOPTIONS_VO) {
+  m_ui->setupUi(this);
+  setObjectName(QStringLiteral("wdlgTBOptions"));
+  m_categories = textoptions::categories();
+  m_ui->CMBTEXTCLASS->addItems(m_categories);
+  for (const QString& category : std::as_const(m_categories))
+    m_opening.append({textoptions::style(category), textoptions::height(category)});
+  m_ui->CMBTEXTCLASS->setCurrentIndex(0);
+  m_shownLast = m_ui->CMBTEXTCLASS->currentText();
+  connect(m_ui->CMBTEXTCLASS, &QComboBox::activated, this, [this] { ListboxSelect(); });
+  SetValues();
+}
+
+wdlgTBOptions::~wdlgTBOptions() { delete m_ui; }
+
+void wdlgTBOptions::SetValues() {
+  const QString category = m_ui->CMBTEXTCLASS->currentText();
+  const QString style = textoptions::style(category);
+  const QString height = textoptions::height(category);
+  m_ui->SLETEXTSTIL->setText(style.isEmpty() ? QStringLiteral("Standard") : style);
+  m_ui->SLETEXTHOEHE->setText(height.isEmpty() ? QStringLiteral("1") : height);
+}
+
+void wdlgTBOptions::storeShown(const QString& category) {
+  textoptions::write(category, m_ui->SLETEXTSTIL->text(), m_ui->SLETEXTHOEHE->text());
+}
+
+void wdlgTBOptions::ListboxSelect() {
+  storeShown(m_shownLast);
+  SetValues();
+  m_shownLast = m_ui->CMBTEXTCLASS->currentText();
+}
+
+void wdlgTBOptions::pbOK() {
+  storeShown(m_ui->CMBTEXTCLASS->currentText());
+  ENDDIALOG(1);
+}
+
+void wdlgTBOptions::pbCancel() {
+  for (qsizetype i = 0; i < m_categories.size(); ++i)
+    textoptions::write(m_categories.at(i), m_opening.at(i).first, m_opening.at(i).second);
+  ENDDIALOG(2);
+}
+
+void wdlgTBOptions::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    pbCancel();
+    return;
+  }
+  MyDialogWindow::keyPressEvent(event);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The text options dialog "Topobase-Optionen": per text category the text
+// style and height of the labels that the display-model generation writes.
+// The values are stored in the registry as the user goes: choosing another
+// category stores the shown values into the category left, OK stores the
+// shown category's; "Abbrechen" (and Escape) writes back every category's
+// values of the opening, while the close box keeps what was stored.
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+#include "lib/kv_class/mydialogwindow.h"
+
+namespace Ui { class WDLGTBOPTIONS_VO; }
+
+class wdlgTBOptions : public MyDialogWindow {
+  Q_OBJECT
+public:
+  explicit wdlgTBOptions(QWidget* owner);
+  ~wdlgTBOptions() override;
+
+  // Shows the values of the category chosen in the combo box, "Standard"
+  // and "1" in place of empty ones.
+  Q_INVOKABLE void SetValues();
+  // A category chosen: the shown values go to the category shown last.
+  Q_INVOKABLE void ListboxSelect();
+  Q_INVOKABLE void pbOK();
+  Q_INVOKABLE void pbCancel();
+
+  Ui::WDLGTBOPTIONS_VO* form() const { return m_ui; }
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  void storeShown(const QString& category);
+
+  Ui::WDLGTBOPTIONS_VO* m_ui;
+  QStringList m_categories;
+  QList<QPair<QString, QString>> m_opening; // style and height per category
+  QString m_shownLast;
+};
