@@ -1,6 +1,7 @@
 #include "acad/acadstart.h"
 
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "acad/acadcalls.h"
 #include "acad/acadglobals.h"
@@ -24,6 +25,24 @@ const QString kAutodeskKey = QStringLiteral("Software\\Autodesk\\AutoCAD\\");
 // Restarts after a support-path change; a change that did not hold after
 // that many restarts will not hold after more.
 constexpr int kMaxRestarts = 2;
+
+AcadStartProgress& progressHook() {
+  static AcadStartProgress hook;
+  return hook;
+}
+
+void announce(const QString& text) {
+  if (progressHook()) progressHook()(text);
+}
+
+// Waits `seconds` while the program goes on painting its windows (the
+// splash) and serving its automation clients; what the user types or clicks
+// meanwhile waits until the start goes on.
+void waitWithEvents(int seconds) {
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 QString iniString(const QString& section, const QString& key) {
   return goIni ? goIni->GETSTRING(section, key) : QString();
@@ -89,18 +108,21 @@ AfterAttempt completeAttempt(const QString& profile, int restarts) {
     return AfterAttempt::Done;
   }
   ACADCOMMAND(QStringLiteral("QUIT"));
-  if (release15or16) {
-    QThread::sleep(10);
-  } else {
+  if (!release15or16)
     ui::infoBox(nullptr, caption,
                 QStringLiteral("Die Änderungen im Supportpfad werden erst nach einem Neustart von AutoCAD Map wirksam.\r\n"
                                "Ich entferne jetzt AutoCAD Map aus dem Speicher und lade es dann neu."));
-    QThread::sleep(5);
-  }
+  announce(QStringLiteral("Ich starte AutoCAD Map neu, damit der erweiterte Supportpfad wirksam wird..."));
+  waitWithEvents(release15or16 ? 10 : 5);
+  announce(ACADLOADINGTEXT());
   return AfterAttempt::Restart;
 }
 
 } // namespace
+
+void setAcadStartProgress(AcadStartProgress progress) { progressHook() = std::move(progress); }
+
+QString ACADLOADINGTEXT() { return GetResString(QStringLiteral("Ich lade "), 5001) + GETACADVERSION(); }
 
 bool ACADSTART() {
   LOGGING(QStringLiteral("Starte AutoCAD... -Arbeitsverzeichnis: ") + gcDBKPath +

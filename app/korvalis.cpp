@@ -3,6 +3,7 @@
 #include "app/krv2000.h"
 #include "platform/automation/server.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/dialogstyle.h"
 
 // The program's start function: creates the application object and, unless
 // a registration switch ended the program or another korvalis runs already,
@@ -28,6 +29,7 @@ int START() {
 
 int main(int argc, char** argv) {
   KorvalisApplication application(argc, argv);
+  ui::prepareProgram();
   // Tests that start the program collect its boxes (CIVITECT_MESSAGEBOX_LOG).
   ui::logMessageBoxesFromEnvironment();
   return START();

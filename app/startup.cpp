@@ -153,9 +153,12 @@ KRV2000* KRV2000::START() {
   CHKFLBILINDEX();
 
   // 14. AutoCAD.
-  progress(*splash, GetResString(QStringLiteral("Ich lade "), 5001) + GETACADVERSION());
+  progress(*splash, ACADLOADINGTEXT());
   QCoreApplication::processEvents();
-  if (!ACADSTART()) QUIT();
+  setAcadStartProgress([&splash](const QString& text) { progress(*splash, text); });
+  const bool acadStarted = ACADSTART();
+  setAcadStartProgress({});
+  if (!acadStarted) QUIT();
   QCoreApplication::processEvents();
 
   // 15.-17.

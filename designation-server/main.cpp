@@ -7,6 +7,7 @@
 #include "designation-server/serverapplication.h"
 #include "platform/automation/server.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/dialogstyle.h"
 
 // The program's start function: the server object, then, unless a
 // registration switch ended the program or the server could not be reached,
@@ -27,6 +28,7 @@ int START() {
 
 int main(int argc, char** argv) {
   ServerApplication application(argc, argv);
+  ui::prepareProgram();
   // Tests that start the program collect its boxes (CIVITECT_MESSAGEBOX_LOG).
   ui::logMessageBoxesFromEnvironment();
   return START();

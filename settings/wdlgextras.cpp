@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "frame/globals/globals.h"
+#include "frame/globals/paths.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_std/inifilespec.h"
 #include "platform/ui/dispatch.h"
@@ -180,6 +181,6 @@ QString browseFile(QWidget* owner, const QString& caption, const QString& startF
 
 } // namespace settings
 
-QString GetPMPfad(const QString& text) {
-  return settings::browseFolder(nullptr, QStringLiteral("Standardverzeichnis für ") + text, QString());
+QString GetPMPfad(const QString& text, const QString& current) {
+  return settings::browseFolder(nullptr, QStringLiteral("Standardverzeichnis für ") + text, folderChoiceStart(current));
 }

@@ -84,5 +84,7 @@ void registerSettingsDialog();
 } // namespace settings
 
 // The folder browser without owner window, titled "Standardverzeichnis für "
-// + `text`; the chosen folder in its Windows form, empty when cancelled.
-QString GetPMPfad(const QString& text);
+// + `text`, starting where the field it is for points (`current`, see
+// folderChoiceStart); the chosen folder in its Windows form, empty when
+// cancelled.
+QString GetPMPfad(const QString& text, const QString& current = QString());

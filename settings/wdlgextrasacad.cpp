@@ -100,7 +100,7 @@ void wdlgExtrasACAD::PBStandard() {
 }
 
 void wdlgExtrasACAD::PBFrei() {
-  QString folder = GetPMPfad(QStringLiteral("Verzeichnis für Plotstiltabellen"));
+  QString folder = GetPMPfad(QStringLiteral("Verzeichnis für Plotstiltabellen"), m_ui->SLEFREI->text());
   if (folder.isEmpty()) return;
   if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
   m_ui->SLEFREI->setText(folder);

@@ -28,6 +28,6 @@ void wdlgExtrasVerzeichnisse::Save() {
 }
 
 void wdlgExtrasVerzeichnisse::pbZPfad() {
-  const QString folder = GetPMPfad(QStringLiteral("Projektdaten"));
+  const QString folder = GetPMPfad(QStringLiteral("Projektdaten"), m_ui->SLEZPFAD->text());
   if (!folder.isEmpty()) m_ui->SLEZPFAD->setText(folder);
 }

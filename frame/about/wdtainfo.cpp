@@ -13,6 +13,7 @@
 #include "lib/kv_std/mydir.h"
 #include "lib/kv_std/resstrings.h"
 #include "platform/ui/dialogunits.h"
+#include "platform/ui/placement.h"
 #include "platform/winpath/winpath.h"
 
 namespace {
@@ -117,6 +118,7 @@ WDTAINFO::WDTAINFO(QWidget* owner) : QWidget(owner, Qt::Window) {
 
 WDTAINFO* SHOWINFOWINDOW(QWidget* owner) {
   auto* window = new WDTAINFO(owner);
+  ui::centreOver(window, owner);
   window->show();
   return window;
 }

@@ -1,9 +1,11 @@
 #include "frame/globals/paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <unistd.h>
 
 #include "frame/globals/globals.h"
+#include "lib/kv_class/registryaccess.h"
 #include "platform/winpath/winpath.h"
 
 QString MAKEABSOLUTEPATH(const QString& folder) {
@@ -28,4 +30,14 @@ bool DIREXISTS(const QString& folder) {
 
 bool RESTOREWORKPATH() {
   return winpath::setCurrentDir(gcStartDrive.left(1) + QLatin1Char(':') + gcStartDir);
+}
+
+QString folderChoiceStart(const QString& current) {
+  for (const QString& folder :
+       {current, RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD"))}) {
+    if (folder.trimmed().isEmpty()) continue;
+    const QString native = winpath::resolveCase(winpath::toNative(folder.trimmed()));
+    if (QFileInfo(native).isDir()) return native;
+  }
+  return QDir::homePath();
 }

@@ -10,3 +10,8 @@ QString MAKEABSOLUTEPATH(const QString& folder);
 bool DIREXISTS(const QString& folder);
 // Returns to the drive and folder that were current when INITGLOBALS ran.
 bool RESTOREWORKPATH();
+// Where the folder chooser for a field starts (a native folder): the folder
+// the field holds (`current`, a Windows path) when it exists, else the base
+// folder of new projects (the user setting "PROJEKT_PFAD") when that exists,
+// else the user's home folder; never the program's folder.
+QString folderChoiceStart(const QString& current);

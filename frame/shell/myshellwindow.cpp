@@ -72,6 +72,10 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject* owner)
   setObjectName(QStringLiteral("STANDARDSHELLWINDOW"));
   m_mdi->setObjectName(QStringLiteral("mdiArea"));
   m_mdi->setBackground(palette().brush(QPalette::Dark));
+  // As the Windows frame did: a window that reaches beyond the frame (one
+  // at its form's size in a small shell) can be scrolled into sight.
+  m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(m_mdi);
   setAcceptDrops(true);
   setWindowIcon(ResourceIcon(QStringLiteral("AAAAAAPICO")));

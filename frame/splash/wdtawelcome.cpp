@@ -8,6 +8,7 @@
 
 #include "frame/splash/getver.h"
 #include "platform/ui/dialogunits.h"
+#include "platform/ui/placement.h"
 #include "platform/winpath/winpath.h"
 #include "ui_WDTAWELCOME_VO.h"
 
@@ -27,6 +28,8 @@ protected:
     const QImage logo(file);
     if (logo.isNull()) return;
     QPainter p(this);
+    // smoothed, so that the logo's lettering stays legible at any size
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), logo);
   }
 };
@@ -60,6 +63,10 @@ WDTAWELCOME::WDTAWELCOME(QWidget* owner, const QString& workFolder)
     if (PLAYFILM(animation, winpath::resolveCase(folder + QStringLiteral("/VEXA.AVI")))) m_playing = QStringLiteral("animation");
   }
   m_ui->FTVERSION->setText(GETVER(folder));
+  // A splash stands in the middle of the screen (of its owner's window when
+  // it has one), not in the corner where the window system puts a window
+  // that says nothing about its place.
+  ui::centreOver(this, owner);
 }
 
 WDTAWELCOME::~WDTAWELCOME() = default;

@@ -1,10 +1,8 @@
 #include "lib/kv_class/mydialogwindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dispatch.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/syslink.h"
 
 MyDialogWindow::MyDialogWindow(QWidget* owner, const QString& resourceName, bool modal)
@@ -23,9 +21,7 @@ void MyDialogWindow::prepareForm() {
 
 void MyDialogWindow::CENTER() {
   prepareForm();
-  const QRect area = parentWidget() ? parentWidget()->window()->frameGeometry()
-                                    : (screen() ? screen()->availableGeometry() : QRect());
-  if (area.isValid()) move(area.center() - rect().center());
+  ui::centreOver(this, parentWidget());
 }
 
 int MyDialogWindow::SHOW() {

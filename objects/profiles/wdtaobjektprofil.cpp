@@ -19,6 +19,7 @@
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "ui_WDLGNEUESPROFIL_VO.h"
@@ -454,6 +455,7 @@ void registerProfileWindows() {
   ui::registerWindowClass(QStringLiteral("WDTAOBJEKTPROFIL"), [](QWidget* owner) -> QWidget* {
     auto* window = new WDTAOBJEKTPROFIL(owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    ui::centreOver(window, owner);
     window->show();
     return window;
   });

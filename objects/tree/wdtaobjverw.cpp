@@ -126,6 +126,8 @@ WDTAOBJVERW::~WDTAOBJVERW() {
   delete m_ui;
 }
 
+QSize WDTAOBJVERW::sizeHint() const { return designSize().expandedTo(MyDataWindow::sizeHint()); }
+
 void WDTAOBJVERW::buildForm() {
   m_ui->setupUi(form());
   ui::applyDialogUnits(form());

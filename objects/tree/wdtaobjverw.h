@@ -87,6 +87,9 @@ public:
               dbObjVerw* server = nullptr);
   ~WDTAOBJVERW() override;
 
+  // The window opens at its form's size (the frame asks for it).
+  QSize sizeHint() const override;
+
   dbObjVerw* table() const { return m_table; }
   QTreeWidget* tree() const;
   MYTABCONTROL* tabControl() const;

@@ -113,9 +113,10 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
     }
     QString html = QStringLiteral("<h2>%1</h2>").arg(m_title.toHtmlEscaped());
     const QString head = [&] {
+      // A heading is never broken: its column takes the room it needs.
       QString h = QStringLiteral("<tr>");
       for (const Column& c : columns)
-        h += QStringLiteral("<th align=\"%1\" width=\"%2%\">%3</th>")
+        h += QStringLiteral("<th align=\"%1\" width=\"%2%\" style=\"white-space: nowrap\">%3</th>")
                  .arg(c.right ? "right" : "left")
                  .arg(c.width)
                  .arg(c.heading.toHtmlEscaped());

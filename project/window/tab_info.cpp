@@ -37,7 +37,9 @@ TAB_INFO::FolderChooser& folderChooser() {
   return chooser;
 }
 
-QString chooseFolder(const QString& title) { return folderChooser() ? folderChooser()(title) : QString(); }
+QString chooseFolder(const QString& title, const QString& current) {
+  return folderChooser() ? folderChooser()(title, current) : QString();
+}
 
 } // namespace
 
@@ -109,9 +111,9 @@ void TAB_INFO::EDITCHANGE(QWidget* control) {
 }
 
 void TAB_INFO::chooseDirectory(const QString& field) {
-  const QString chosen = chooseFolder(kFolderTitle);
-  if (chosen.isEmpty()) return;
   auto* edit = form()->findChild<QLineEdit*>(field);
+  const QString chosen = chooseFolder(kFolderTitle, edit ? edit->text() : QString());
+  if (chosen.isEmpty()) return;
   QString stored = chosen;
   if (!stored.endsWith(QLatin1Char('\\'))) stored += QLatin1Char('\\');
   if (SERVER()) SERVER()->FIELDPUT(field, stored);
@@ -163,7 +165,7 @@ void TAB_INFO::PBCHANGEDRIVE() {
 }
 
 void TAB_INFO::PBCHANGEDIR() {
-  const QString chosen = chooseFolder(kFolderTitle);
+  const QString chosen = chooseFolder(kFolderTitle, QString());
   if (chosen.isEmpty()) return;
   QString base = chosen;
   if (base.endsWith(QLatin1Char('\\'))) base.chop(1);

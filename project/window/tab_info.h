@@ -57,10 +57,11 @@ public:
 
   Ui::TAB_INFO* formUi() const { return m_ui; }
 
-  // The folder dialog the directory buttons use, CHOOSEFOLDER (for tests: a
-  // stand-in that answers a folder, or "" for a cancel; null puts
-  // CHOOSEFOLDER back). Returns the previous one.
-  using FolderChooser = std::function<QString(const QString& title)>;
+  // The folder dialog the directory buttons use, CHOOSEFOLDER with the
+  // title and the folder the field holds (for tests: a stand-in that
+  // answers a folder, or "" for a cancel; null puts CHOOSEFOLDER back).
+  // Returns the previous one.
+  using FolderChooser = std::function<QString(const QString& title, const QString& current)>;
   static FolderChooser setFolderChooser(FolderChooser chooser);
 
 protected:

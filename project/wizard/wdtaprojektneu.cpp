@@ -261,7 +261,7 @@ void WDTAPROJEKTNEU::PB_BACK() {
 }
 
 void WDTAPROJEKTNEU::PB_SUCHEN() {
-  const QString folder = CHOOSEFOLDER(QStringLiteral("Bitte Verzeichnis wählen"));
+  const QString folder = CHOOSEFOLDER(QStringLiteral("Bitte Verzeichnis wählen"), m_ui->SLE_NEU->text());
   if (!folder.isEmpty()) m_ui->SLE_NEU->setText(folder);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/automation/ddechannel.h"
 #include "platform/automation/server.h"
+#include "platform/ui/dialogstyle.h"
 #include "standins/acad/acadapplication.h"
 #include "standins/acad/dockablecontainers.h"
 #include "standins/acad/registration.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   if (options.failStart || qEnvironmentVariable("ACAD_STANDIN_FAILSTART") == QLatin1String("1")) return kFailStart;
 
   QApplication application(argc, argv);
+  ui::prepareProgram();
   QApplication::setQuitOnLastWindowClosed(false);
   const QString program = QCoreApplication::applicationFilePath();
   AcadApplication acad(options.acadRelease(), program, journalFile(program));

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/automation/automation.h"
+#include "platform/ui/dialogstyle.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  ui::prepareProgram();
   QApplication::setQuitOnLastWindowClosed(false);
   PointImport points;
   automation::Server server(&points, kClassId, arguments);

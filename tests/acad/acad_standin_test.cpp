@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
+#include <algorithm>
 
 #include "acad/acadcalls.h"
 #include "acad/acaddrawing.h"
@@ -217,10 +219,27 @@ TEST_F(AcadStandin, ExtendedSupportPathRestartsAutoCadOnce) {
   makeProfile(16, "Civitect6", "C:\\ACAD\\Support;C:\\ACAD\\Fonts");
   RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "ACAD-Plotstiltabelle", "0");
   ui::MessageBoxRecorder boxes;
+  // What the splash is told, when; and whether the program kept serving
+  // its events while it waited (a timer of its own goes on firing).
   QElapsedTimer clock;
+  QList<std::pair<qint64, QString>> told;
+  QList<qint64> ticks;
+  setAcadStartProgress([&](const QString& text) { told.append({clock.elapsed(), text}); });
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.append(clock.elapsed()); });
+  ticker.start(100);
   clock.start();
-  ASSERT_TRUE(ACADSTART());
+  const bool started = ACADSTART();
+  setAcadStartProgress({});
+  ASSERT_TRUE(started) << boxes.texts().join(QLatin1Char('|')).toStdString();
   EXPECT_GE(clock.elapsed(), 10000) << "10 seconds pass before the restart";
+  ASSERT_EQ(told.size(), 2) << logText(root).toStdString();
+  EXPECT_EQ(told[0].second, "Ich starte AutoCAD Map neu, damit der erweiterte Supportpfad wirksam wird...");
+  EXPECT_EQ(told[1].second, ACADLOADINGTEXT());
+  EXPECT_GE(told[1].first - told[0].first, 10000) << "the wait lasts its 10 seconds";
+  const auto during = std::count_if(ticks.begin(), ticks.end(),
+                                    [&](qint64 t) { return t > told[0].first && t < told[1].first; });
+  EXPECT_GE(during, 10) << "the events go on while AutoCAD ends; a blocked wait serves none";
 
   const QString sys = gcSYSPath.chopped(1);
   const QString usr = QString(gcSYSPath).replace("\\SYS\\", "\\USR");

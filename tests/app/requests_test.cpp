@@ -372,6 +372,8 @@ TEST_F(Requests, StructureReportPrintsTheDictionarysFieldNames) {
     EXPECT_TRUE(words.contains(QLatin1String(field))) << field;
   EXPECT_TRUE(words.contains(QStringLiteral("Aufbau der Objektprofil-Datenbank"))) << words.left(400).toStdString();
   EXPECT_TRUE(words.contains(QStringLiteral("Tabelle Nr. 1\n"))) << "numbers as the field has them";
+  for (const char* heading : {"Feldname", "Typ", "Länge", "Dezimalen", "Vorgabe"})
+    EXPECT_TRUE(words.contains(QString::fromUtf8(heading))) << heading << ": headings are not broken";
 }
 
 TEST_F(Requests, SupportMailNamesTheLogAndTheInstalledVersion) {

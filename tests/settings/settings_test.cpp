@@ -657,11 +657,18 @@ TEST_F(SettingsDialog, FreePlotStyleFolderGainsItsBackslashAndCancelChangesNothi
     BrowserAnswer cancel{QString()};
     acadPage(dialog)->form()->PBFREI->click();
     EXPECT_EQ(cancel.titles, QStringList{"Standardverzeichnis für Verzeichnis für Plotstiltabellen"});
+    EXPECT_EQ(cancel.folders, QStringList{QDir::home().canonicalPath()})
+        << "a folder that is not there, and no base folder of projects: the user's home";
   }
   EXPECT_EQ(acadPage(dialog)->form()->SLEFREI->text(), "D:\\Alt\\");
   {
     BrowserAnswer browser(plot);
     acadPage(dialog)->form()->PBFREI->click();
+  }
+  {
+    BrowserAnswer again{QString()};
+    acadPage(dialog)->form()->PBFREI->click();
+    EXPECT_EQ(again.folders, QStringList{QDir(plot).canonicalPath()}) << "the folder the field holds";
   }
   dialog.PBOk();
   EXPECT_EQ(storeAfter().value("ACAD-Plotstiltabelleverzeichnis"), text(winpath::toWindows(plot) + "\\"));
@@ -669,10 +676,12 @@ TEST_F(SettingsDialog, FreePlotStyleFolderGainsItsBackslashAndCancelChangesNothi
 
 TEST_F(SettingsDialog, ProjectFolderBrowserIsTitledForProjectData) {
   const QString projects = testsupport::makeTempDir("Projekte");
+  put("PROJEKT_PFAD", winpath::toWindows(projects) + "\\");
   wdlgExtras dialog(nullptr);
   BrowserAnswer browser(projects);
   folders(dialog)->form()->PBZPFAD->click();
   EXPECT_EQ(browser.titles, QStringList{"Standardverzeichnis für Projektdaten"});
+  EXPECT_EQ(browser.folders, QStringList{QDir(projects).canonicalPath()}) << "starts in the folder the field holds";
   dialog.PBOk();
   EXPECT_EQ(storeAfter().value("PROJEKT_PFAD"), text(winpath::toWindows(projects) + "\\"));
 }

@@ -7,8 +7,11 @@
 
 #include "frame/about/wdtainfo.h"
 #include "frame/globals/globals.h"
+#include "platform/ui/dialogstyle.h"
 #include "platform/winpath/winpath.h"
+#include "tests/support/formcheck.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -63,6 +66,32 @@ TEST_F(About, WindowShowsVersionNoticeAndContactsAndLogsThreeLines) {
   EXPECT_TRUE(log.contains("Show wdtaInfo - y"));
   if (const QString screens = qEnvironmentVariable("CIVITECT_SCREENS"); !screens.isEmpty())
     about->grab().save(screens + QStringLiteral("/about.png"));
+  about->PBOK();
+}
+
+// The About window is laid out in code, not in a form file: it is looked at
+// here as the form walk looks at the forms, in the program's look, with
+// the credit line the film brings.
+TEST_F(About, EveryTextFitsItsBoxAndNoLabelShowsARawMnemonic) {
+  ui::prepareProgram();
+  WDTAINFO* about = SHOWINFOWINDOW(nullptr);
+  about->credit()->setText(QStringLiteral("Mit freundlicher Genehmigung des Stadtplanungsamtes Musterstadt"));
+  QStringList findings = testsupport::cutTexts(about) + testsupport::rawMnemonics(about);
+  EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+  about->PBOK();
+}
+
+// A window of its own: centred over the window of its owner (the shell),
+// never at the screen's corner over the shell's menu bar.
+TEST_F(About, WindowOpensCentredOverItsOwner) {
+  QWidget shell;
+  shell.setGeometry(20, 10, 760, 560);
+  shell.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&shell, "the owner"));
+  WDTAINFO* about = SHOWINFOWINDOW(&shell);
+  ASSERT_TRUE(testsupport::waitForExposed(about, "the About window"));
+  const QPoint offset = about->frameGeometry().center() - shell.frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << about->frameGeometry().x() << "," << about->frameGeometry().y();
   about->PBOK();
 }
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -491,6 +492,29 @@ TEST_P(ShellCascade, WindowsKeepTheirSizeAndEveryTitleBarShows) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShellCascade, testing::Values(QSize(640, 480), QSize(1280, 1024)),
                          [](const auto& info) { return QString("W%1").arg(info.param.width()).toStdString(); });
+
+// A window at its form's size in a shell too small for it (a first start's
+// 640 x 480) is not cut off: the frame scrolls to its far corner.
+TEST_F(Shell, AWindowLargerThanTheFrameCanBeScrolledIntoSight) {
+  shell->resize(640, 480);
+  shell->show();
+  ASSERT_TRUE(testsupport::waitForExposed(shell, "the shell"));
+  auto* window = new QLabel(QStringLiteral("Objektverwaltung"));
+  window->setMinimumSize(1015, 520);
+  QMdiSubWindow* sub = shell->addChildWindow(window);
+  sub->resize(sub->sizeHint());
+  sub->show();
+  QCoreApplication::processEvents();
+  QMdiArea* mdi = shell->mdiArea();
+  ASSERT_TRUE(mdi->horizontalScrollBar()->isVisible());
+  ASSERT_TRUE(mdi->verticalScrollBar()->isVisible());
+  mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->maximum());
+  mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mdi->viewport()->rect().contains(sub->geometry().bottomRight()))
+      << "the far corner is in sight: " << sub->geometry().right() << "," << sub->geometry().bottom();
+  EXPECT_EQ(sub->size(), sub->sizeHint()) << "the window keeps its size";
+}
 
 TEST_F(Shell, SystemPathCheckOpensTheSettingsOnlyWithoutAnAutoCadFolder) {
   ui::MessageBoxRecorder boxes;

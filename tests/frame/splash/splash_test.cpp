@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "frame/splash/getver.h"
@@ -38,6 +39,20 @@ TEST(Splash, ShowsVersionAndProgressWithoutMediaFiles) {
   EXPECT_FALSE(splash.OCXFILM()->isVisible());
   EXPECT_FALSE(splash.WELCOMEBITMAP()->isVisible());
   EXPECT_GT(splash.width(), splash.height()) << "laid out in dialog units: 452 x 218";
+}
+
+// The splash has no owner: it stands in the middle of the screen, not in
+// the corner where a window without a place of its own lands.
+TEST(Splash, StandsInTheMiddleOfTheScreen) {
+  const QString root = testsupport::makeTempDir("Civitect");
+  QDir().mkpath(root + "/DBK");
+  WDTAWELCOME splash(nullptr, root + "/DBK");
+  splash.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&splash, "the splash"));
+  const QRect screen = splash.screen()->availableGeometry();
+  ASSERT_TRUE(screen.contains(splash.frameGeometry())) << "the splash fits the test screen";
+  const QPoint offset = splash.frameGeometry().center() - screen.center();
+  EXPECT_LE(offset.manhattanLength(), 2) << splash.frameGeometry().x() << "," << splash.frameGeometry().y();
 }
 
 // What the user reads must not be crossed by the frame or by another pane:

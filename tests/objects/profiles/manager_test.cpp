@@ -24,6 +24,7 @@
 #include "objects/profiles/wdtaobjektprofil.h"
 #include "tests/support/wait.h"
 #include "platform/automation/automation.h"
+#include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "tests/lib/cv_server/demomaster.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
@@ -79,6 +80,23 @@ protected:
   QString dbk;
   QStatusBar status;
 };
+
+// The shell's command opens the manager as a window of its own, centred
+// over the shell window.
+TEST_F(ProfileManager, OpensCentredOverTheShell) {
+  registerProfileWindows();
+  QWidget shell;
+  shell.setGeometry(20, 10, 760, 560);
+  shell.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&shell, "the shell"));
+  QWidget* manager = ui::openWindowClass(QStringLiteral("WDTAOBJEKTPROFIL"), &shell);
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(testsupport::waitForExposed(manager, "the profile manager"));
+  EXPECT_TRUE(manager->isWindow());
+  const QPoint offset = manager->frameGeometry().center() - shell.frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << manager->frameGeometry().x() << "," << manager->frameGeometry().y();
+  manager->close();
+}
 
 TEST_F(ProfileManager, OpeningWithoutStoredProfileWritesStandardAndWithAnUnknownOneWarnsOnce) {
   {

@@ -14,6 +14,7 @@
 #include "objects/tree/wdlgobjverwsecurity.h"
 #include "platform/automation/automation.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/dialogunits.h"
 #include "tests/objects/tree/objverwfixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
@@ -84,6 +85,28 @@ TEST_F(ObjectManagementEntry, WithoutPasswordTheWindowOpensOnTheObject) {
   EXPECT_EQ(windows().size(), 2) << "each call opens a window of its own";
   EXPECT_FALSE(windows().last()->LOPENEDONOBJECT());
   EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// Object management opens in the shell's frame at its form's size,
+// 580 x 288 dialog units, its whole form in sight, where the frame places
+// its windows.
+TEST_F(ObjectManagementEntry, OpensAtItsFormsSizeInsideTheShell) {
+  shell->resize(1280, 960);
+  shell->show();
+  ASSERT_TRUE(testsupport::waitForExposed(shell.get(), "the shell"));
+  shell->EXTRASOBJEKTVERWALTUNG();
+  ASSERT_EQ(windows().size(), 1);
+  WDTAOBJVERW* w = windows().first();
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  ASSERT_TRUE(testsupport::waitForExposed(w, "object management"));
+  const QSize form = ui::dialogUnitsToPixels({0, 0, 580, 288}, w->form()->font()).size();
+  EXPECT_EQ(w->form()->size(), form);
+  EXPECT_EQ(w->form()->visibleRegion().boundingRect(), w->form()->rect()) << "the whole form in sight";
+  EXPECT_GE(w->width(), form.width());
+  EXPECT_GE(w->height(), form.height());
+  EXPECT_TRUE(shell->mdiArea()->viewport()->rect().contains(sub->geometry())) << "inside the shell's frame";
+  EXPECT_EQ(sub->geometry().topLeft(), QPoint(0, 0)) << "placed where the frame puts its first window";
 }
 
 TEST_F(ObjectManagementEntry, ThePasswordIsComparedTrimmedAndWithCase) {

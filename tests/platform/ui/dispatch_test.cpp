@@ -1,15 +1,21 @@
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyleOption>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "platform/ui/dialogstyle.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/syslink.h"
 
@@ -172,6 +178,92 @@ TEST(DialogUnits, FollowTheFontMetrics) {
   ui::applyDialogUnits(&form);
   EXPECT_EQ(edit->geometry(), ui::dialogUnitsToPixels({8, 22, 246, 12}, edit->font()));
   EXPECT_EQ(form.size(), ui::dialogUnitsToPixels({0, 0, 261, 62}, form.font()).size());
+}
+
+// Four dialog units are one average character: a box made for 52 of them
+// holds the 52 letters, at every size, and one a line high holds a line.
+TEST(DialogUnits, ABoxHoldsTheTextItWasMadeFor) {
+  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  for (int points : {7, 8, 9, 10, 11, 12, 14}) {
+    const QFont font(QStringLiteral("DejaVu Sans"), points);
+    const QRect box = ui::dialogUnitsToPixels({0, 0, 4 * 52, 8}, font);
+    const QFontMetrics metrics(font);
+    EXPECT_GE(box.width() + 1, metrics.horizontalAdvance(letters)) << points << " pt";
+    EXPECT_GE(box.height(), metrics.height()) << points << " pt";
+  }
+}
+
+// As in a Windows dialog every control is placed through the dialog's
+// font, also one that draws in a font of its own, and controls that meet
+// in dialog units meet on the screen.
+TEST(DialogUnits, PlaceEveryControlThroughTheFormsFont) {
+  QWidget form;
+  form.setProperty("dlu", QRect(0, 0, 276, 193));
+  auto* title = new QLabel(QStringLiteral("Projektname"), &form);
+  title->setProperty("dlu", QRect(8, 3, 226, 44));
+  title->setFont(QFont(QStringLiteral("DejaVu Sans"), 14, QFont::Bold, true));
+  auto* back = new QPushButton(QStringLiteral("< &Zurück"), &form);
+  back->setProperty("dlu", QRect(161, 175, 53, 12));
+  auto* next = new QPushButton(QStringLiteral("&Weiter >"), &form);
+  next->setProperty("dlu", QRect(214, 175, 53, 12));
+  ui::applyDialogUnits(&form);
+  EXPECT_EQ(title->geometry(), ui::dialogUnitsToPixels({8, 3, 226, 44}, form.font()));
+  EXPECT_EQ(back->geometry().right() + 1, next->geometry().left());
+}
+
+// A window of its own opens centred over its owner's window (a control of
+// that window counts as the window), and stays on the owner's screen.
+TEST(Placement, CentresOverTheOwnersWindowWithinItsScreen) {
+  QWidget owner;
+  owner.setGeometry(100, 80, 400, 300);
+  auto* control = new QLineEdit(&owner);
+  const QRect screen = owner.screen()->availableGeometry();
+  struct Case {
+    QRect ownerGeometry;
+    QSize size;
+    QPoint topLeft;
+  };
+  const Case cases[] = {
+      {{100, 80, 400, 300}, {200, 100}, {200, 180}},
+      {{100, 80, 400, 300}, {600, 400}, {0, 30}},
+      {{screen.right() - 99, screen.bottom() - 99, 100, 100}, {300, 200},
+       {screen.right() + 1 - 300, screen.bottom() + 1 - 200}},
+  };
+  for (const Case& c : cases) {
+    owner.setGeometry(c.ownerGeometry);
+    QWidget window;
+    window.resize(c.size);
+    ui::centreOver(&window, control);
+    EXPECT_EQ(window.pos(), c.topLeft) << c.ownerGeometry.x() << "," << c.ownerGeometry.y();
+  }
+}
+
+// Group boxes as the Windows dialog drew them: the frame's top line through
+// the middle of the title, so that a control the form places 9 dialog units
+// below the group's top stands inside the frame, not on its line.
+TEST(DialogStyle, GroupFrameRunsThroughTheMiddleOfItsTitle) {
+  ui::DialogStyle style;
+  QWidget form;
+  form.setProperty("dlu", QRect(0, 0, 100, 90));
+  auto* group = new QGroupBox(QStringLiteral("&Ansicht"), &form);
+  group->setStyle(&style);
+  group->setProperty("dlu", QRect(4, 4, 70, 76));
+  auto* first = new QRadioButton(QStringLiteral("&Große Symbole"), group);
+  first->setProperty("dlu", QRect(2, 9, 64, 11));
+  ui::applyDialogUnits(&form);
+
+  QStyleOptionGroupBox option;
+  option.initFrom(group);
+  option.text = group->title();
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  const QRect frame = style.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+  const QRect title = style.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+  const QRect inner = style.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
+  EXPECT_LE(std::abs(title.center().y() - frame.top()), 1) << "the title sits on the line";
+  EXPECT_GT(title.left(), frame.left()) << "a little in from the corner";
+  EXPECT_TRUE(group->rect().contains(title));
+  EXPECT_TRUE(inner.contains(first->geometry())) << "the first control stands inside the frame";
+  EXPECT_LT(frame.top(), first->geometry().top());
 }
 
 struct StripCase {

@@ -30,8 +30,9 @@ protected:
     page = window->findChild<TAB_INFO*>();
     if (!page) page = new TAB_INFO(window);
     ui = page->formUi();
-    previousChooser = TAB_INFO::setFolderChooser([this](const QString& title) {
+    previousChooser = TAB_INFO::setFolderChooser([this](const QString& title, const QString& current) {
       titles << title;
+      starts << current;
       return chosenFolder;
     });
   }
@@ -50,6 +51,7 @@ protected:
   Ui::TAB_INFO* ui = nullptr;
   QString chosenFolder;
   QStringList titles;
+  QStringList starts; // the folder each choice started from
   TAB_INFO::FolderChooser previousChooser;
 };
 
@@ -79,6 +81,8 @@ TEST_F(InfoPage, ADirectoryButtonStoresTheFolderWithABackslashOnlyInTheBuffer) {
     EXPECT_TRUE(ui->PB_CHANGE->isEnabled());
   }
   EXPECT_EQ(titles.first(), QStringLiteral("Bitte Verzeichnis wählen"));
+  EXPECT_EQ(starts, QStringList({winpath::toWindows(dir("SACHDAT")) + QLatin1Char('\\'), "D:\\NEU"}))
+      << "each choice starts from what the field holds";
   EXPECT_EQ(stored(QStringLiteral("Nord"), "S_PFAD"), winpath::toWindows(dir("SACHDAT")) + QLatin1Char('\\')) << "not saved yet";
   // A cancelled dialog changes nothing.
   chosenFolder.clear();

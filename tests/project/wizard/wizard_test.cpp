@@ -19,6 +19,7 @@
 #include "project/wizard/wdtaprojektneu.h"
 #include "project/wizard/wsdta_neuesprojektbild.h"
 #include "tests/project/projectworkfolder.h"
+#include "tests/support/formcheck.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -294,6 +295,53 @@ TEST_F(Wizard, AbbrechenWritesNothingAndSuchenTakesTheChosenFolder) {
   w.PB_ABBRUCH();
   EXPECT_TRUE(projectNames().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(driveD + "/Projekte/Gamma"));
+}
+
+// "&Suchen..." opens the folder chooser where the edit line points: its
+// folder, else the base folder of new projects, else the user's home.
+TEST_F(Wizard, TheFolderChooserStartsWhereTheEditLinePoints) {
+  const QString projects = driveD + "/Projekte";
+  ASSERT_TRUE(QDir().mkpath(projects + "/Gamma"));
+  struct Case {
+    QString typed, base, start;
+  };
+  const Case cases[] = {
+      {"D:\\Projekte\\Gamma", "D:\\Projekte\\", projects + "/Gamma"},
+      {"d:\\projekte\\gamma\\", "D:\\Projekte\\", projects + "/Gamma"},
+      {"D:\\Projekte\\Neu\\CAD", "D:\\Projekte\\", projects},
+      {"D:\\Projekte\\Neu\\CAD", "D:\\Fehlt\\", QDir::homePath()},
+      {"D:\\Projekte\\Neu\\CAD", "", QDir::homePath()},
+  };
+  WDTAPROJEKTNEU w(&shell);
+  next(w, "Gamma");
+  for (const Case& c : cases) {
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "PROJEKT_PFAD", c.base);
+    w.typeText(c.typed);
+    QString started;
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([&](QFileDialog* d) {
+      started = d->directory().absolutePath();
+      d->reject();
+    }));
+    w.PB_SUCHEN();
+    EXPECT_EQ(QDir(started).canonicalPath(), QDir(c.start).canonicalPath()) << c.typed.toStdString() << " / " << c.base.toStdString();
+    EXPECT_EQ(w.SLE_NEU(), c.typed) << "a cancelled choice keeps the edit line";
+  }
+  w.PB_ABBRUCH();
+}
+
+// Every page's title and help text can be read whole at the default font.
+TEST_F(Wizard, EveryPageCanBeReadWhole) {
+  WDTAPROJEKTNEU w(&shell);
+  w.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&w, "the wizard"));
+  for (int page = 1; page <= 8; ++page) {
+    ASSERT_EQ(w.page(), page);
+    const QStringList cut = testsupport::cutTexts(&w);
+    EXPECT_TRUE(cut.isEmpty()) << "page " << page << ": " << cut.join(QLatin1Char('\n')).toStdString();
+    if (page == 1) next(w, "Neubau Nord");
+    else if (page < 8) w.PB_WEITER();
+  }
+  w.PB_ABBRUCH();
 }
 
 TEST_F(Wizard, TheShellCommandOpensTheWizard) {
