@@ -9,6 +9,7 @@
 #include "objects/display/objverwpage.h"
 #include "objects/display/wdtaobjverwdarstellung.h"
 #include "objects/display/wdtaobjverwdarstrspoly.h"
+#include "objects/display/wdtaobjverwinfo.h"
 
 class WDTAOBJVERWDARSTELLUNGLIN : public OBJVERWTABPAGE {
   Q_OBJECT
@@ -30,8 +31,3 @@ public:
   using OBJVERWTABPAGE::OBJVERWTABPAGE;
 };
 
-class WDTAOBJVERWINFO : public OBJVERWTABPAGE {
-  Q_OBJECT
-public:
-  using OBJVERWTABPAGE::OBJVERWTABPAGE;
-};
