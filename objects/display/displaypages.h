@@ -8,6 +8,7 @@
 // are empty until their work comes.
 #include "objects/display/objverwpage.h"
 #include "objects/display/wdtaobjverwdarstellung.h"
+#include "objects/display/wdtaobjverwdarstellungbs.h"
 #include "objects/display/wdtaobjverwdarstrspoly.h"
 #include "objects/display/wdtaobjverwinfo.h"
 
@@ -20,12 +21,6 @@ public:
 };
 
 class WDTAOBJVERWRS : public OBJVERWTABPAGE {
-  Q_OBJECT
-public:
-  using OBJVERWTABPAGE::OBJVERWTABPAGE;
-};
-
-class WDTAOBJVERWDARSTELLUNGBS : public OBJVERWTABPAGE {
   Q_OBJECT
 public:
   using OBJVERWTABPAGE::OBJVERWTABPAGE;

@@ -61,6 +61,10 @@ QVariant windowValue(QWidget* owner, const char* name) {
 }
 } // namespace
 
+void OBJVERWTABPAGE::switchHalfOnce(QWidget* half, QWidget* member, bool enabled) {
+  if (half && (IsEnabled(half) != enabled || (member && IsEnabled(member) != enabled))) switchHalf(half, enabled);
+}
+
 QStringList OBJVERWTABPAGE::supportPath() const { return windowValue(OWNER(), "SUPPORTPATH").toStringList(); }
 
 QStringList OBJVERWTABPAGE::lineTypes() const { return windowValue(OWNER(), "LINETYPES").toStringList(); }

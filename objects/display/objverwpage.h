@@ -54,6 +54,10 @@ protected:
   // a whole: `half`, its group box, and every control in it, hidden ones
   // included (enabling does not show them).
   static void switchHalf(QWidget* half, bool enabled);
+  // switchHalf, only when the half is not in that state yet: its group box
+  // stands for it, and `member` too, since DisableControls switches every
+  // control on its own.
+  static void switchHalfOnce(QWidget* half, QWidget* member, bool enabled);
 
   // The folders of the AutoCAD support path (the owner window's, or its
   // owner's for a sub-window).

@@ -147,10 +147,7 @@ void WDTAOBJVERWLAYER::PBLAYERCLRFARBE() { chooseColour(m_sets[F]); }
 void WDTAOBJVERWLAYER::PBLAYERCLRNEUTRAL() { chooseColour(m_sets[N]); }
 
 void WDTAOBJVERWLAYER::switchSet(int set, bool enabled) {
-  // DisableControls leaves group boxes as they are: the set's name edit
-  // tells as well whether the set is switched already
-  QGroupBox* group = m_sets[set].group;
-  if (IsEnabled(group) != enabled || IsEnabled(m_sets[set].name) != enabled) switchHalf(group, enabled);
+  switchHalfOnce(m_sets[set].group, m_sets[set].name, enabled);
 }
 
 void WDTAOBJVERWLAYER::CHKCONTROLS() {
