@@ -83,7 +83,7 @@ void WDTAOBJVERWSYMBOLE::load() {
 void WDTAOBJVERWSYMBOLE::SHOWVORANSICHT() {
   const QString path = showBlockPreview(m_preview, m_ui->SLESYMB->text());
   m_ui->FTBILD->setText(path);
-  m_ui->SLESYMB->setFocus();
+  if (!path.isEmpty()) m_ui->SLESYMB->setFocus();
 }
 
 void WDTAOBJVERWSYMBOLE::PBSUCHEDWG() {
