@@ -76,6 +76,7 @@ TEST_F(SymbolPageTest, ARecordShowsItsBlockOptionsAngleAndScaling) {
     EXPECT_EQ(ui()->CHKTEXT->isChecked(), ticked102) << tbox;
   }
   window->table()->REFRESH();
+  screenshot(kSymbol, "page-symbol.png");
 }
 
 TEST_F(SymbolPageTest, EachControlWritesItsField) {
@@ -203,12 +204,6 @@ TEST_F(SymbolPageTest, TabImageFollowsTheObject) {
     window->CHKPBSAVE();
     EXPECT_EQ(tabImage(kSymbol), green ? 2 : 1) << code;
   }
-}
-
-TEST_F(SymbolPageTest, Screenshot) {
-  openOn("SBL", "0403000000");
-  demoSupportPath();
-  screenshot(kSymbol, "page-symbol.png");
 }
 
 // The thumbnail shows the drawing the search along the support path found,
