@@ -139,6 +139,7 @@ KRV2000* KRV2000::START() {
   INITREGISTRY(DEFAULTFILEPATH().toString());
   progress(*splash, QStringLiteral("Ich prüfe die Struktur der Objektprofile..."));
   CHKDBFESTSETZ();
+  CHKOBJEKTDBSTRUCTURE();
   progress(*splash, QStringLiteral("Ich prüfe die Version der Objektprofile ..."));
   if (!CHKUPDATEOBJEKTDBS()) {
     ui::messageBox({nullptr, QStringLiteral("Programmstart"),

@@ -3,7 +3,7 @@
 // drawings of the symbol library (layer 16 of the master table) and the
 // blocks the demo profile's block fields name (plan signs: trees, tree pit,
 // parking space, playground, church, school, listed building, arrows, the
-// marks of edge signatures): drawings of release 2000 that carry a preview
+// marks of edge signatures, the railway of the wide display): drawings of release 2000 that carry a preview
 // bitmap of their sign, drawn here in AutoCAD's colours on its black
 // background, written as the stand-in AutoCAD writes its drawings. Into the
 // work folder the pictures of the area display kinds the page "flächenhaft"
@@ -249,6 +249,15 @@ void knoetchen(QPainter& p) {
   p.setBrush(kWhite);
   p.drawEllipse(kCentre, 12, 12);
 }
+// A railway: a track of two rails on its sleepers.
+void bahn(QPainter& p) {
+  p.setPen(pen(kWhite, 2));
+  for (int x = 20; x <= 160; x += 14) p.drawLine(QPointF(x, 34), QPointF(x, 74));
+  p.setPen(pen(kWhite, 4));
+  p.drawLine(QPointF(10, 42), QPointF(170, 42));
+  p.drawLine(QPointF(10, 66), QPointF(170, 66));
+}
+
 void kreis(QPainter& p) {
   p.setPen(pen(kGreen));
   p.drawEllipse(kCentre, 30, 30);
@@ -541,7 +550,7 @@ int main(int argc, char** argv) {
       {"pz-nordpfeil", nordpfeil},   {"pz-knoetchen", knoetchen}, {"pz-kreis", kreis},
       {"pz-kreis-voll", kreisVoll},  {"pz-erhalt", zaehne(kRed, false)}, {"pz-ensemble", zaehne(kRed, true)},
       {"pz-nsg", zaehne(kGreen, false)}, {"pz-lsg", zaehne(kGreen, true)}, {"pz-wsg", zaehne(kBlue, false)},
-      {"pz-sportplatz", sportplatz}, {"pz-friedhof", friedhof},
+      {"pz-sportplatz", sportplatz}, {"pz-friedhof", friedhof},  {"pz-bahn", bahn},
   };
   for (const auto& [name, draw] : drawings) {
     QImage picture(kWidth, kHeight, QImage::Format_RGB32);

@@ -107,11 +107,13 @@ bool write(dbObjVerw& table, const QList<Sign>& signs, QString& error) {
       table.FIELDPUT(QStringLiteral("HPNAME"), QStringLiteral("ANSI31,_O"));
       table.FIELDPUT(QStringLiteral("HPCOLOR"), colourText(7));
     }
-    if (s.kind == 1) {
-      table.FIELDPUT(QStringLiteral("HPCOLOR_F"), colourText(s.colour));
+    if (s.kind == 1) table.FIELDPUT(QStringLiteral("HPCOLOR_F"), colourText(s.colour));
+    if (s.kind == 1 || s.kind == 3) {
+      // a symbol is inserted without a query, scaled by its factors
       table.FIELDPUT(QStringLiteral("M_SCAL"), QStringLiteral("0"));
+      table.FIELDPUT(QStringLiteral("MITDLG"), QStringLiteral("0"));
+      table.FIELDPUT(QStringLiteral("MITTBOX"), QStringLiteral("0"));
     }
-    if (s.kind == 3) table.FIELDPUT(QStringLiteral("M_SCAL"), QStringLiteral("0"));
     QString law;
     for (const auto& [field, value] : s.extra) {
       if (!put(table, field, value, error)) return false;

@@ -1,15 +1,14 @@
 #include "objects/display/objverwpage.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include "frame/globals/errorblock.h"
 #include "objects/pickers/blockfiles.h"
+#include "objects/pickers/linetypechoice.h"
 #include "objects/pickers/wdlgdwgchoice.h"
 #include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
 #include "platform/ui/dialogunits.h"
-#include "platform/winpath/winpath.h"
 
 OBJVERWTABPAGE::OBJVERWTABPAGE(QWidget* owner, int /*id*/) : MYDATATABWINDOW(owner) {}
 
@@ -53,10 +52,29 @@ void OBJVERWTABPAGE::switchHalf(QWidget* half, bool enabled) {
   for (QWidget* w : half->findChildren<QWidget*>()) w->setEnabled(enabled);
 }
 
-QStringList OBJVERWTABPAGE::supportPath() const {
-  for (QWidget* w = OWNER(); w; w = w->parentWidget())
-    if (const QVariant folders = w->property("SUPPORTPATH"); folders.isValid()) return folders.toStringList();
+namespace {
+// The property `name` of the nearest window at or above `owner` that has it.
+QVariant windowValue(QWidget* owner, const char* name) {
+  for (QWidget* w = owner; w; w = w->parentWidget())
+    if (const QVariant value = w->property(name); value.isValid()) return value;
   return {};
+}
+} // namespace
+
+void OBJVERWTABPAGE::switchHalfOnce(QWidget* half, QWidget* member, bool enabled) {
+  if (half && (IsEnabled(half) != enabled || (member && IsEnabled(member) != enabled))) switchHalf(half, enabled);
+}
+
+QStringList OBJVERWTABPAGE::supportPath() const { return windowValue(OWNER(), "SUPPORTPATH").toStringList(); }
+
+QStringList OBJVERWTABPAGE::lineTypes() const { return windowValue(OWNER(), "LINETYPES").toStringList(); }
+
+bool OBJVERWTABPAGE::chooseLineType(const QString& field, QLineEdit* edit) {
+  const QString chosen = CHOOSELINETYPE(this, lineTypes());
+  if (chosen.isEmpty()) return false;
+  if (edit) edit->setText(chosen);
+  if (!field.isEmpty() && SERVER()) FIELDPUT(field, chosen);
+  return true;
 }
 
 bool OBJVERWTABPAGE::chooseBlock(const QString& field, QLineEdit* edit, cadwidgets::DwgThumbnail* preview) {
@@ -70,19 +88,17 @@ bool OBJVERWTABPAGE::chooseBlock(const QString& field, QLineEdit* edit, cadwidge
   return true;
 }
 
-void OBJVERWTABPAGE::showBlockPreview(cadwidgets::DwgThumbnail* preview, const QString& name) {
-  if (!preview) return;
-  QString block = name;
-  while (block.endsWith(QLatin1Char(' '))) block.chop(1);
-  const QString folder = FINDFILEINPATH(supportPath(), block + QStringLiteral(".DWG"), QStringLiteral("DWG"));
-  const QString path = folder + QLatin1Char('\\') + block + QStringLiteral(".DWG");
-  const QString native = winpath::toNative(path);
+QString OBJVERWTABPAGE::showBlockPreview(cadwidgets::DwgThumbnail* preview, const QString& name) {
+  if (!preview) return QString();
+  const QString path = findBlockDrawing(supportPath(), name);
   try {
-    preview->setDwgFileName(!block.isEmpty() && !native.isEmpty() && QFileInfo(native).isFile() ? path : QString());
+    preview->setDwgFileName(path);
   } catch (const cadwidgets::ControlError&) {
     errorBlock()(errorObjectOfException(std::current_exception()));
     preview->setDwgFileName(QString());
+    return QString();
   }
+  return path;
 }
 
 QWidget* OBJVERWTABPAGE::embedControl(const QString& container, const QString& progId) {

@@ -54,6 +54,10 @@ protected:
   // a whole: `half`, its group box, and every control in it, hidden ones
   // included (enabling does not show them).
   static void switchHalf(QWidget* half, bool enabled);
+  // switchHalf, only when the half is not in that state yet: its group box
+  // stands for it, and `member` too, since DisableControls switches every
+  // control on its own.
+  static void switchHalfOnce(QWidget* half, QWidget* member, bool enabled);
 
   // The folders of the AutoCAD support path (the owner window's, or its
   // owner's for a sub-window).
@@ -64,10 +68,18 @@ protected:
   // changes when the chooser ends without a choice.
   bool chooseBlock(const QString& field, QLineEdit* edit = nullptr, cadwidgets::DwgThumbnail* preview = nullptr);
   // A block preview: `preview` shows the drawing of block `name` found along
-  // the support path, nothing when no folder holds it. A drawing the
-  // control cannot show goes to the application's error handling and
-  // leaves the preview empty.
-  void showBlockPreview(cadwidgets::DwgThumbnail* preview, const QString& name);
+  // the support path (findBlockDrawing), nothing when no folder holds it.
+  // A drawing the control cannot show goes to the application's error
+  // handling and leaves the preview empty. Returns the path shown, empty
+  // when none.
+  QString showBlockPreview(cadwidgets::DwgThumbnail* preview, const QString& name);
+  // The line types of the window (its LINETYPES, or its owner's for a
+  // sub-window).
+  QStringList lineTypes() const;
+  // A line-type button: the line-type choice over the window's line types.
+  // A usable choice goes, as chosen, into `field` of the current record and
+  // into `edit`; true then. Nothing changes otherwise.
+  bool chooseLineType(const QString& field, QLineEdit* edit);
   // The control of `progId` created in the form's container `container`
   // (a control name); null when the control is not available.
   QWidget* embedControl(const QString& container, const QString& progId);

@@ -45,7 +45,7 @@ class WDTAOBJVERW : public MyDataWindow {
   Q_PROPERTY(bool BUSY READ BUSY)
   Q_PROPERTY(bool LCLOSING READ LCLOSING)
   Q_PROPERTY(bool LOPENEDONOBJECT READ LOPENEDONOBJECT)
-  Q_PROPERTY(QStringList SUPPORTPATH READ SUPPORTPATH)
+  Q_PROPERTY(QStringList SUPPORTPATH READ SUPPORTPATH WRITE setSUPPORTPATH)
   Q_PROPERTY(QStringList LINETYPES READ LINETYPES WRITE setLINETYPES)
   Q_PROPERTY(QObject* TABCONTROL READ tabControlObject)
   Q_PROPERTY(QList<QObject*> ATABS READ atabsObjects)
@@ -102,6 +102,9 @@ public:
   bool LCLOSING() const { return m_closing; }
   bool LOPENEDONOBJECT() const { return m_openedOnObject; }
   QStringList SUPPORTPATH() const { return m_supportPath; }
+  // The folders as read when the window opened; another list replaces them
+  // for the block choosers and previews from now on.
+  void setSUPPORTPATH(const QStringList& folders) { m_supportPath = folders; }
   QStringList LINETYPES() const { return m_lineTypes; }
   void setLINETYPES(const QStringList& types) { m_lineTypes = types; }
   // True lets the window close: the save question, the table closed, the

@@ -355,10 +355,12 @@ TEST(BlockFiles, FindFileInPathTakesTheFirstFolderThatHoldsTheDrawing) {
   testsupport::writeFile(root + "/b/TREE.DWG", "x");
   testsupport::writeFile(root + "/c/TREE.DWG", "x");
   const QString a = winpath::toWindows(root + "/a"), b = winpath::toWindows(root + "/b"), c = winpath::toWindows(root + "/c");
-  EXPECT_EQ(FINDFILEINPATH({a, b, c}, "TREE", "DWG"), b);
-  EXPECT_EQ(FINDFILEINPATH({a, c + "\\", b}, "TREE.DWG", "DWG"), c + "\\") << "the entry as the list holds it";
+  EXPECT_EQ(FINDFILEINPATH({a, b, c}, "TREE", "DWG"), b + "\\");
+  EXPECT_EQ(FINDFILEINPATH({a, c + "\\", b}, "TREE.DWG", "DWG"), c + "\\");
   EXPECT_EQ(FINDFILEINPATH({b}, "tree.dwg", "DWG"), "") << "tree.dwg.DWG";
   EXPECT_EQ(FINDFILEINPATH({a}, "TREE", "DWG"), "");
+  EXPECT_EQ(findBlockDrawing({"", " ", a, c}, "TREE  "), c + "\\TREE.DWG");
+  EXPECT_EQ(findBlockDrawing({b}, ""), "");
 }
 
 } // namespace
