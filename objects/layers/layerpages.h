@@ -4,15 +4,10 @@
 // (7) and the layers (10). Each follows the page protocol of OBJVERWTABPAGE;
 // a page with its own work is its form and its class in a file of its own.
 #include "objects/display/objverwpage.h"
+#include "objects/layers/wdtaobjverwschraff.h"
 #include "objects/layers/wdtaobjverwvp.h"
 
 class WDTAOBJVERWSYMBOLE : public OBJVERWTABPAGE {
-  Q_OBJECT
-public:
-  using OBJVERWTABPAGE::OBJVERWTABPAGE;
-};
-
-class WDTAOBJVERWSCHRAFF : public OBJVERWTABPAGE {
   Q_OBJECT
 public:
   using OBJVERWTABPAGE::OBJVERWTABPAGE;

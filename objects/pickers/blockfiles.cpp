@@ -1,8 +1,10 @@
 #include "objects/pickers/blockfiles.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 #include "frame/globals/paths.h"
+#include "lib/kv_std/mydir.h"
 #include "platform/winpath/winpath.h"
 
 QString FINDFILEINPATH(const QStringList& folders, const QString& file, const QString& extension) {
@@ -13,4 +15,26 @@ QString FINDFILEINPATH(const QStringList& folders, const QString& file, const QS
     if (!native.isEmpty() && QFileInfo(native).isFile()) return folder;
   }
   return QString();
+}
+
+QList<FoundFile> FILESINPATH(const QStringList& folders, const QString& mask) {
+  QList<FoundFile> found;
+  for (const QString& folder : folders) {
+    if (folder.trimmed().isEmpty()) continue;
+    for (const QVariantList& file : MyDir(MAKEABSOLUTEPATH(folder) + mask)) found.append({file.value(0).toString(), folder});
+  }
+  return found;
+}
+
+OwnerWaitCursor::OwnerWaitCursor(QWidget* owner) : m_owner(owner) {
+  if (!m_owner) return;
+  m_had = m_owner->testAttribute(Qt::WA_SetCursor);
+  m_cursor = m_owner->cursor();
+  m_owner->setCursor(Qt::WaitCursor);
+}
+
+OwnerWaitCursor::~OwnerWaitCursor() {
+  if (!m_owner) return;
+  if (m_had) m_owner->setCursor(m_cursor);
+  else m_owner->unsetCursor();
 }
