@@ -23,8 +23,8 @@
 90, 0,0, 2.5,2.5, 1,-4
 0, 0,0.5, 2.5,5, 1,-4
 *WALD, Flächen für Wald (Baumsignatur)
-60, 0,0, 3,6, 1.5,-4.5
-120, 0,0, 3,6, 1.5,-4.5
+60, 0,0, 3,-5.196152, 1.5,-4.5
+120, 0,0, -3,-5.196152, 1.5,-4.5
 *WASSER, Wasserfläche (unterbrochene Linien)
 0, 0,0, 2,2.5, 3,-1
 *LANDW, Flächen für die Landwirtschaft (Strichlinien)
