@@ -37,12 +37,15 @@ void HATCHSUBPAGE::finishForm(QWidget* container, WINKELCOMBO* angles, QList<QPa
 }
 
 void HATCHSUBPAGE::setCMODE(const QString& mode) {
+  // the page assigns the version on every check; only a switch shows anew
+  const bool switched = mode != m_mode || !m_versionSet;
   m_mode = mode;
+  m_versionSet = true;
   for (const auto& [blackWhite, colour] : std::as_const(m_pairs)) {
     blackWhite->setVisible(!colourShown());
     colour->setVisible(colourShown());
   }
-  versionShown();
+  if (switched) versionShown();
 }
 
 QString HATCHSUBPAGE::versionField(const QString& field) const {

@@ -25,7 +25,8 @@ class HATCHSUBPAGE : public MySubDataWindow {
   Q_PROPERTY(QString CMODE READ CMODE WRITE setCMODE)
 public:
   QString CMODE() const { return m_mode; }
-  // Stores the version code and shows that version's controls.
+  // Stores the version code and shows that version's controls; a switch
+  // also sets preview and style anew.
   void setCMODE(const QString& mode);
   bool colourShown() const { return m_mode == QLatin1String("F"); }
 
@@ -61,6 +62,7 @@ protected:
 
 private:
   QString m_mode = QStringLiteral("SW");
+  bool m_versionSet = false; // a version was shown since the form was built
   QList<QPair<QWidget*, QWidget*>> m_pairs;
   cadwidgets::HatchPatternCtrl* m_preview = nullptr;
   QWidget* m_placeholder = nullptr;
