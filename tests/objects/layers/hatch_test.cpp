@@ -13,6 +13,8 @@
 
 #include "acad/acadcalls.h"
 #include "acad/acadglobals.h"
+#include "frame/globals/globals.h"
+#include "lib/kv_class/registryaccess.h"
 #include "objects/layers/wdtaobjverwschraff.h"
 #include "objects/layers/wdtaobjverwschraff_ra.h"
 #include "objects/layers/wdtaobjverwschraff_sw.h"
@@ -393,10 +395,12 @@ TEST_F(HatchPageTest, APickedPatternFillsEmptyColoursOnly) {
 
 TEST_F(HatchPageTest, TheGeneratorStartsInAVisibleAutoCAD) {
   openOn("SCHRAFFUR", "0101000000");
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "MaximizeACADonStartup", "1");
   EXPECT_EQ(acad.standinGet({"VISIBLE"}).toInt(), 0);
   page()->PBSCGEN();
   EXPECT_TRUE(acad.journal().contains("schraffgen ")) << acad.journal().join(" / ").toStdString();
   EXPECT_EQ(acad.standinGet({"VISIBLE"}).toInt(), -1);
+  EXPECT_EQ(acad.standinGet({"WINDOWSTATE"}).toInt(), 3) << "brought to the front, maximised as the user set";
   EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
