@@ -104,7 +104,8 @@ bool write(dbObjVerw& table, const QList<Sign>& signs, QString& error) {
       }
     }
     if (s.kind == 1 && s.mode.contains(QLatin1String("HA"))) {
-      table.FIELDPUT(QStringLiteral("HPNAME"), QStringLiteral("ANSI31,_O"));
+      // the plain hatch of the demo's pattern file SYS\SUPPORT\CIVITECT.PAT
+      table.FIELDPUT(QStringLiteral("HPNAME"), QStringLiteral("WOHNEN,_O"));
       table.FIELDPUT(QStringLiteral("HPCOLOR"), colourText(7));
     }
     if (s.kind == 1) table.FIELDPUT(QStringLiteral("HPCOLOR_F"), colourText(s.colour));

@@ -5,12 +5,6 @@
 // a page with its own work is its form and its class in a file of its own.
 #include "objects/display/objverwpage.h"
 #include "objects/layers/wdtaobjverwlayer.h"
+#include "objects/layers/wdtaobjverwschraff.h"
 #include "objects/layers/wdtaobjverwsymbole.h"
 #include "objects/layers/wdtaobjverwvp.h"
-
-class WDTAOBJVERWSCHRAFF : public OBJVERWTABPAGE {
-  Q_OBJECT
-public:
-  using OBJVERWTABPAGE::OBJVERWTABPAGE;
-};
-

@@ -1,8 +1,10 @@
 #include "objects/pickers/blockfiles.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 #include "frame/globals/paths.h"
+#include "lib/kv_std/mydir.h"
 #include "platform/winpath/winpath.h"
 
 QString FINDFILEINPATH(const QStringList& folders, const QString& file, const QString& extension) {
@@ -24,4 +26,26 @@ QString findBlockDrawing(const QStringList& folders, const QString& name) {
   const QString file = block + QStringLiteral(".DWG");
   const QString folder = FINDFILEINPATH(folders, file, QStringLiteral("DWG"));
   return folder.isEmpty() ? QString() : folder + file;
+}
+
+QList<FoundFile> FILESINPATH(const QStringList& folders, const QString& mask) {
+  QList<FoundFile> found;
+  for (const QString& folder : folders) {
+    if (folder.trimmed().isEmpty()) continue;
+    for (const QVariantList& file : MyDir(MAKEABSOLUTEPATH(folder) + mask)) found.append({file.value(0).toString(), folder});
+  }
+  return found;
+}
+
+OwnerWaitCursor::OwnerWaitCursor(QWidget* owner) : m_owner(owner) {
+  if (!m_owner) return;
+  m_had = m_owner->testAttribute(Qt::WA_SetCursor);
+  m_cursor = m_owner->cursor();
+  m_owner->setCursor(Qt::WaitCursor);
+}
+
+OwnerWaitCursor::~OwnerWaitCursor() {
+  if (!m_owner) return;
+  if (m_had) m_owner->setCursor(m_cursor);
+  else m_owner->unsetCursor();
 }

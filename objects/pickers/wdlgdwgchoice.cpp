@@ -9,38 +9,12 @@
 #include <algorithm>
 
 #include "frame/globals/errorblock.h"
-#include "frame/globals/paths.h"
 #include "frame/globals/services.h"
 #include "lib/kv_class/mylistview.h"
-#include "lib/kv_std/mydir.h"
+#include "objects/pickers/blockfiles.h"
 #include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
 #include "ui_WDLGDWGCHOICE_VO.h"
-
-namespace {
-
-// The owner's pointer is the wait pointer for as long as this lives.
-class OwnerWaitCursor {
-public:
-  explicit OwnerWaitCursor(QWidget* owner) : m_owner(owner) {
-    if (!m_owner) return;
-    m_had = m_owner->testAttribute(Qt::WA_SetCursor);
-    m_cursor = m_owner->cursor();
-    m_owner->setCursor(Qt::WaitCursor);
-  }
-  ~OwnerWaitCursor() {
-    if (!m_owner) return;
-    if (m_had) m_owner->setCursor(m_cursor);
-    else m_owner->unsetCursor();
-  }
-
-private:
-  QWidget* m_owner;
-  QCursor m_cursor;
-  bool m_had = false;
-};
-
-} // namespace
 
 WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& folders)
     : MyDialogWindow(owner, QStringLiteral("wdlgdwgChoice_VO"), true), m_ui(new Ui::WDLGDWGCHOICE_VO) {
@@ -51,13 +25,8 @@ WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& folders)
   // Every drawing of every folder, a folder given twice listed twice; an
   // empty entry is no folder (it would list the root's drawings).
   QList<std::pair<QString, Entry>> found; // by the upper-cased name
-  for (const QString& folder : folders) {
-    if (folder.trimmed().isEmpty()) continue;
-    for (const QVariantList& file : MyDir(MAKEABSOLUTEPATH(folder) + QStringLiteral("*.DWG"))) {
-      const QString name = file.value(0).toString();
-      found.append({name.toUpper(), {name, folder}});
-    }
-  }
+  for (const FoundFile& file : FILESINPATH(folders, QStringLiteral("*.DWG")))
+    found.append({file.file.toUpper(), {file.file, file.folder}});
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   m_files.reserve(found.size());
   for (const auto& [key, entry] : std::as_const(found)) m_files.append(entry);

@@ -6,6 +6,7 @@
 
 #include "platform/cadwidgets/acicolorctrl.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
+#include "platform/cadwidgets/hatchpatternctrl.h"
 
 namespace cadwidgets {
 
@@ -19,6 +20,9 @@ struct Factory {
     makers.insert(QStringLiteral("AUTOCAD.DWGTHUMBNAILCTRL.1"), thumbnail);
     makers.insert(QStringLiteral("AUTOCAD.DWGTHUMBNAILCTRL"), thumbnail);
     makers.insert(QStringLiteral("AUTOCAD.ACADCOLORCTRL"), [](QWidget* parent) -> QWidget* { return new AcadColorCtrl(parent); });
+    const ControlMaker hatch = [](QWidget* parent) -> QWidget* { return new HatchPatternCtrl(parent); };
+    makers.insert(QStringLiteral("AUTOCAD.HATCHPATTERNCTRL.1"), hatch);
+    makers.insert(QStringLiteral("AUTOCAD.HATCHPATTERNCTRL"), hatch);
   }
 };
 

@@ -4,7 +4,8 @@
 // fills it) and answers it, or null when no control of that ProgID is
 // available. The ProgIDs compare without case; "AutoCAD.DWGThumbnailCTRL.1"
 // and "AutoCAD.DWGThumbnailCTRL" make a DwgThumbnail, "AutoCAD.AcadColorCtrl"
-// an AcadColorCtrl.
+// an AcadColorCtrl, "AutoCAD.HatchpatternCtrl.1" (and without ".1") a
+// HatchPatternCtrl.
 #include <QString>
 #include <QWidget>
 #include <functional>

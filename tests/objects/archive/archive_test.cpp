@@ -322,7 +322,7 @@ TEST(DemoProfileArchive, AnObjectOfTheDemoProfileGoesOutAndComesBackWhole) {
                                      "rows = list(dbfread.DBF(sys.argv[1], encoding='cp1252'))\n"
                                      "print(len(rows), rows[0]['CODE_NR'], rows[0]['HPNAME'])\n",
                                      look.filePath("0104000000.DBF")}),
-            "1 0104000000 ANSI31,_O\n");
+            "1 0104000000 WOHNEN,_O\n");
 
   EXPECT_EQ(readObjectArchive(host, archive), 1);
   ASSERT_EQ(host.newCalls.size(), 1);
