@@ -181,6 +181,7 @@ AcadEntity* AcadModelSpace::add(EntityData data) {
 
 void AcadModelSpace::remove(AcadEntity* entity) {
   if (!m_entities.removeOne(entity)) return;
+  ++m_generation;
   m_document->entityRemoved(entity);
   entity->deleteLater();
   m_document->markChanged();

@@ -118,6 +118,8 @@ public:
                                    double zScale, double rotation);
 
   const QList<AcadEntity*>& entities() const { return m_entities; }
+  // Counts the removals, so that a selection set knows when to look again.
+  quint64 generation() const { return m_generation; }
   AcadEntity* find(const QString& handle) const;
   // Adds an entity of `data` (a new handle when it has none).
   AcadEntity* add(EntityData data);
@@ -134,6 +136,7 @@ private:
   AcadApplication* m_app;
   AcadDocument* m_document;
   QList<AcadEntity*> m_entities;
+  quint64 m_generation = 1;
 };
 
 // A point argument (x, y[, z]) as three numbers; empty when it is none.

@@ -186,9 +186,14 @@ QImage drawingPreview(const QString& name, const DrawingContent& content) {
   p.setPen(QPen(Qt::white, 1));
   p.drawRect(6, 6, 167, 107);
   p.drawLine(6, 96, 173, 96);
-  QRectF extents;
+  double left = 0, bottom = 0, right = 0, top = 0;
+  bool any = false;
   const auto grow = [&](double x, double y) {
-    extents = extents.isNull() ? QRectF(x, y, 0, 0) : extents.united(QRectF(x, y, 0, 0));
+    left = any ? std::min(left, x) : x;
+    right = any ? std::max(right, x) : x;
+    bottom = any ? std::min(bottom, y) : y;
+    top = any ? std::max(top, y) : y;
+    any = true;
   };
   for (const EntityData& e : content.entities) {
     if (e.type == EntityData::kPolyline)
@@ -197,12 +202,12 @@ QImage drawingPreview(const QString& name, const DrawingContent& content) {
       grow(e.x, e.y);
   }
   const QRectF frame(12, 12, 156, 78);
-  if (extents.width() > 0 || extents.height() > 0) {
-    const double scale = std::min(extents.width() > 0 ? frame.width() / extents.width() : 1e9,
-                                  extents.height() > 0 ? frame.height() / extents.height() : 1e9);
-    const auto at = [&](double x, double y) {
-      return QPointF(frame.left() + (x - extents.left()) * scale, frame.bottom() - (y - extents.top()) * scale);
-    };
+  if (right > left || top > bottom) {
+    const double scale = std::min(right > left ? frame.width() / (right - left) : 1e9,
+                                  top > bottom ? frame.height() / (top - bottom) : 1e9);
+    // centred in the frame, north up
+    const QPointF origin(frame.center().x() - (right - left) * scale / 2, frame.center().y() + (top - bottom) * scale / 2);
+    const auto at = [&](double x, double y) { return QPointF(origin.x() + (x - left) * scale, origin.y() - (y - bottom) * scale); };
     for (const EntityData& e : content.entities) {
       p.setPen(QPen(colourOf(e.layer), 1));
       if (e.type == EntityData::kPolyline) {

@@ -1,5 +1,7 @@
 #include "standins/acad/selectionsets.h"
 
+#include <QSet>
+
 #include "standins/acad/acadapplication.h"
 #include "standins/acad/acaddocument.h"
 #include "standins/acad/acadentities.h"
@@ -17,29 +19,45 @@ AcadSelectionSet::AcadSelectionSet(AcadApplication* app, AcadDocument* document,
 
 QString AcadSelectionSet::NAME() const { return m_app->gate().admit() ? objectName() : QString(); }
 
-QList<AcadEntity*> AcadSelectionSet::entities() {
-  m_entities.removeIf([](const QPointer<AcadEntity>& e) { return e.isNull(); });
-  QList<AcadEntity*> list;
+void AcadSelectionSet::prune() {
+  // an entity deleted from the drawing leaves the set
+  if (m_generation == m_document->modelSpace()->generation()) return;
   const auto& live = m_document->modelSpace()->entities();
-  for (const QPointer<AcadEntity>& e : m_entities)
-    if (live.contains(e.data())) list.append(e.data());
+  const QSet<AcadEntity*> present(live.begin(), live.end());
+  m_entities.removeIf([&](const QPointer<AcadEntity>& e) { return e.isNull() || !present.contains(e.data()); });
+  m_generation = m_document->modelSpace()->generation();
+}
+
+QList<AcadEntity*> AcadSelectionSet::entities() {
+  prune();
+  QList<AcadEntity*> list;
+  list.reserve(m_entities.size());
+  for (const QPointer<AcadEntity>& e : m_entities) list.append(e.data());
   return list;
 }
 
 void AcadSelectionSet::add(const QList<AcadEntity*>& entities) {
-  const QList<AcadEntity*> held = this->entities();
+  const QList<AcadEntity*> list = this->entities();
+  QSet<AcadEntity*> held(list.begin(), list.end());
   for (AcadEntity* e : entities)
-    if (!held.contains(e)) m_entities.append(e);
+    if (!held.contains(e)) {
+      m_entities.append(e);
+      held.insert(e);
+    }
 }
 
-int AcadSelectionSet::COUNT() { return m_app->gate().admit() ? int(entities().size()) : 0; }
+int AcadSelectionSet::COUNT() {
+  if (!m_app->gate().admit()) return 0;
+  prune();
+  return int(m_entities.size());
+}
 
 QObject* AcadSelectionSet::ITEM(const QVariant& index) {
   if (!m_app->gate().admit()) return nullptr;
-  const QList<AcadEntity*> list = entities();
+  prune();
   if (index.typeId() != QMetaType::QString && index.isValid() && index.canConvert<int>()) {
     const int i = index.toInt();
-    if (i >= 0 && i < list.size()) return list[i];
+    if (i >= 0 && i < m_entities.size()) return m_entities[i].data();
   }
   AcadApplication::raiseBadIndex(index);
   return nullptr;

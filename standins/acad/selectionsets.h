@@ -42,9 +42,13 @@ public:
   void add(const QList<AcadEntity*>& entities);
 
 private:
+  // Drops the entities that left the drawing.
+  void prune();
+
   AcadApplication* m_app;
   AcadDocument* m_document;
   QList<QPointer<AcadEntity>> m_entities;
+  quint64 m_generation = 0; // of model space when the set last looked at it
 };
 
 class AcadSelectionSets : public QObject {

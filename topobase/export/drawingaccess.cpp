@@ -107,9 +107,21 @@ Element DrawingAccess::element(int index) {
   e.object = object(invoke(m_set, QStringLiteral("ITEM"), {index}), QStringLiteral("ITEM"));
   e.data.kind = get(e.object, QStringLiteral("OBJECTNAME")).toString().toUpper();
   e.data.layerClass = layerClassName(get(e.object, QStringLiteral("LAYER")).toString());
-  QVariantList* values[] = {&e.data.nt, &e.data.tb, &e.data.leg};
-  for (int i = 0; i < 3; ++i)
-    *values[i] = invoke(e.object, QStringLiteral("GETXDATA"), {kApplications[i]}).toList().value(1).toList();
+  // every application's data in one call, each group beginning with its name (1001)
+  const QVariantList xdata = invoke(e.object, QStringLiteral("GETXDATA"), {QString()}).toList();
+  const QVariantList types = xdata.value(0).toList();
+  const QVariantList values = xdata.value(1).toList();
+  QVariantList* group = nullptr;
+  for (qsizetype i = 0; i < types.size() && i < values.size(); ++i) {
+    if (types[i].toInt() == 1001) {
+      const QString name = values[i].toString();
+      QVariantList* groups[] = {&e.data.nt, &e.data.tb, &e.data.leg};
+      group = nullptr;
+      for (int a = 0; a < 3; ++a)
+        if (name.compare(kApplications[a], Qt::CaseInsensitive) == 0) group = groups[a];
+    }
+    if (group) group->append(values[i]);
+  }
   return e;
 }
 
@@ -136,7 +148,8 @@ QList<ObjectDataEntry> DrawingAccess::objectData(int index) {
 QList<ObjectDataEntry> DrawingAccess::objectData(const automation::Object& element) {
   QList<ObjectDataEntry> entries;
   if (m_records.isNull()) return entries;
-  invoke(m_records, QStringLiteral("INIT"), {QVariant::fromValue(element), false, false});
+  // false: the element has no records
+  if (!invoke(m_records, QStringLiteral("INIT"), {QVariant::fromValue(element), false, false}).toBool()) return entries;
   while (!get(m_records, QStringLiteral("ISDONE")).toBool()) {
     const automation::Object record = object(get(m_records, QStringLiteral("RECORD")), QStringLiteral("RECORD"));
     const QString table = get(record, QStringLiteral("TABLENAME")).toString();
