@@ -71,6 +71,12 @@ QStringList logLines() {
   return lines;
 }
 
+// With CIVITECT_SCREENSHOT_DIR set (run under Xvfb), the dialog's picture.
+void screenshot(QWidget* dialog, const char* name) {
+  const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) EXPECT_TRUE(dialog->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+}
+
 } // namespace
 
 class ExportTest : public cvfstest::ServerTest {
@@ -374,6 +380,40 @@ TEST_P(ExportRunTest, TheDialogExportsEveryCaseIntoTheFeatureClassesOfItsLayers)
 INSTANTIATE_TEST_SUITE_P(Databases, ExportRunTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return topobasetest::backendName(info.param); });
 
+// Without CVFSServ (not registered) the key numbers of closed polylines are
+// not looked up: the run says so in the log and writes each area once, into
+// the class of its own layer. "Fertig" then closes the mapping tables.
+TEST_F(ExportTest, WithoutTheDesignationServerAreasGoOnlyIntoTheClassOfTheirLayer) {
+  TopobaseDatabase db(Backend::SQLite);
+  TOPOBASE_SET_UP(db);
+  useTopobase(db);
+  const Object acad = startAcad(16);
+  drawFixture(acad);
+  wdlgTBExport dialog(nullptr, kPassword);
+  dialog.show(); // its buttons are wired when it is shown
+  ASSERT_TRUE(testsupport::waitForExposed(&dialog, QStringLiteral("the export dialog")));
+  screenshot(&dialog, "tbexport-before.png");
+  dialog.form()->PBSTART->click();
+  screenshot(&dialog, "tbexport-after.png");
+  EXPECT_EQ(dialog.form()->FTCV_ANZAHL->text(), "13") << "each area once, the legend frame twice";
+  EXPECT_EQ(dialog.form()->PBELEMS->value(), 100);
+  EXPECT_EQ(keys("cv_l_bg_wa000"), QStringList({"1|0104000000"}));
+  EXPECT_EQ(orientations("cv_l_bg_wa000"), QStringList({"1|<null>"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM tb_feature_class WHERE upper(name) LIKE 'CV_L_BS%' OR upper(name) LIKE 'CV_L_BF%'"),
+            QStringList({"0"}));
+  // the legend frame still goes into both frame classes
+  EXPECT_EQ(keys("cv_l_leg_symbolrahmen_f000"), QStringList({"1|CV_LEG"}));
+  const QStringList log = logLines();
+  EXPECT_TRUE(log.filter("Der Bezeichnungsserver CVFSServ ist nicht erreichbar").size() == 1) << log.join('\n').toStdString();
+  EXPECT_TRUE(log.contains("Schlüsselnummer 0104000000 nicht nachgeschlagen: kein Bezeichnungsserver"))
+      << log.join('\n').toStdString();
+  EXPECT_TRUE(dialog.form()->PBCANCEL->isEnabled());
+  dialog.form()->PBCANCEL->click();
+  EXPECT_EQ(dialog.result(), 1);
+  EXPECT_EQ(dialog.featureClasses(), nullptr);
+  EXPECT_EQ(dialog.attributeRecords(), nullptr);
+}
+
 TEST_F(ExportTest, AFailedLoginIsReportedInABoxAndTheLogAndExportsNothing) {
   TopobaseDatabase db(Backend::SQLite);
   TOPOBASE_SET_UP(db);
@@ -403,17 +443,19 @@ TEST_F(ExportTest, CreatingTheDialogBindsAutoCADAndMapAsTheReleaseOffers) {
   struct Case {
     int release;
     bool tables;
-    QString box; // the start of the box's text; empty: none
+    QString box;  // the start of the box's text; empty: none
+    int elements = 1; // in model space
   };
   const QList<Case> cases = {{16, true, ""},
                              {15, true, ""},
+                             {16, true, "", 0},
                              {16, false, "Ich konnte keine Autodesk Map - Objektdatentabellen initialisieren!\r\n"},
                              {14, true, "Ich konnte Autodesk Map nicht als ActiveX - Server initialisieren!\r\n"}};
   for (const Case& c : cases) {
     const Object acad = startAcad(c.release);
     const Object document = Object::from(get(acad, "ACTIVEDOCUMENT"));
     const Object space = Object::from(get(document, "MODELSPACE"));
-    call(space, "ADDTEXT", {QStringLiteral("a"), array({0, 0}), 1.0});
+    for (int i = 0; i < c.elements; ++i) call(space, "ADDTEXT", {QStringLiteral("a"), array({0, 0}), 1.0});
     if (c.tables) {
       const automation::Result map =
           acad.invoke("GETINTERFACEOBJECT", {QStringLiteral("AutoCADMap.Application.%1").arg(c.release == 15 ? 1 : 2)});
@@ -424,7 +466,7 @@ TEST_F(ExportTest, CreatingTheDialogBindsAutoCADAndMapAsTheReleaseOffers) {
     {
       wdlgTBExport dialog(nullptr, kPassword);
       EXPECT_EQ(dialog.windowTitle(), "Civitect - Topobase - Export (Zeichnung1.dwg)") << c.release;
-      EXPECT_EQ(dialog.form()->FTANZAHL->text(), "1") << c.release;
+      EXPECT_EQ(dialog.form()->FTANZAHL->text(), QString::number(c.elements)) << c.release;
       EXPECT_EQ(dialog.objectDataFlag(), c.box.isEmpty()) << c.release;
       EXPECT_TRUE(dialog.form()->PBSTART->isEnabled());
       EXPECT_FALSE(dialog.form()->PBCANCEL->isEnabled());
