@@ -243,10 +243,12 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
   const QList<double> coordinates = DrawingAccess::numbers(DrawingAccess::get(element.object, QStringLiteral("COORDINATES")));
   const bool closed = DrawingAccess::get(element.object, QStringLiteral("CLOSED")).toBool();
   // a legend frame goes into the black-and-white and colour frame classes
-  // of the display model; any other polyline into the line class of its layer
-  QString logical = element.data.layerClass.toUpper() == kLegendFrameLayerClass
-                        ? kLegendFrameBlackWhite
-                        : QString(element.data.layerClass).replace(QStringLiteral("CV_"), QStringLiteral("CV_L_"));
+  // of the display model, and there only: the key of the object it frames
+  // does not make it an area of the plan; any other polyline goes into the
+  // line class of its layer
+  const bool frame = element.data.layerClass.toUpper() == kLegendFrameLayerClass;
+  QString logical = frame ? kLegendFrameBlackWhite
+                          : QString(element.data.layerClass).replace(QStringLiteral("CV_"), QStringLiteral("CV_L_"));
   QString featureClass = mapped(logical);
   for (int pass = 1;;) {
     const int result = ensureClass(featureClass, closed ? 2 : 3);
@@ -283,7 +285,7 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
     bool further = false;
     if (!closed) {
       pass = 3;
-    } else {
+    } else if (!frame) {
       QString chosen;
       const QString next = lookUpClass(key, pass, &chosen);
       if (!next.isEmpty()) {

@@ -23,7 +23,9 @@
 // that cannot be reached. Without the planning-designation server the
 // key numbers of closed polylines are not looked up (logged). An element
 // AutoCAD cannot hand over is logged and passed over. A pass of a closed
-// polyline that chose no further class ends its passes. Texts, key values,
+// polyline that chose no further class ends its passes; a legend frame goes
+// into the two frame classes of the display model only, whatever object
+// its key names. Texts, key values,
 // block names and object-data values keep their apostrophes (doubled in
 // the statements). Object-data attributes an existing class lacks are
 // created before their values are written.

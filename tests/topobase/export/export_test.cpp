@@ -225,9 +225,9 @@ protected:
     xdata(elements.last(), tb, {QStringLiteral("fs")});
     elements << Object::from(call(m_space, "ADDTEXT", {QStringLiteral("Nur Text"), array({7, 8}), 2.5}));
     xdata(elements.last(), nt, {QStringLiteral("0308000000")});
-    // a legend frame
+    // a legend frame, of the hatched area's object
     elements << polyline("LEG_SYMBOLRAHMEN", {0, 60, 4, 60, 4, 63, 0, 63}, true);
-    xdata(elements.last(), QStringLiteral("Civitect_LEG"), {QStringLiteral("Civitect_LEG")});
+    xdata(elements.last(), QStringLiteral("Civitect_LEG"), {QStringLiteral("0104000000")});
     // a line without data of the suite
     elements << polyline("0", {0, 70, 5, 70}, false);
     elements << Object::from(call(m_space, "ADDMTEXT", {array({1, 80}), 20.0, QStringLiteral("Legende")}));
@@ -339,9 +339,10 @@ TEST_P(ExportRunTest, TheDialogExportsEveryCaseIntoTheFeatureClassesOfItsLayers)
   EXPECT_EQ(rows("SELECT fid, label_text, schluesselnummer FROM cv_t_fs_text_tbl"), QStringList({"1|Bau'grenze frei|FS"}));
   EXPECT_EQ(rows("SELECT fid, schluesselnummer, cv_text FROM cv_t_nur_text"), QStringList({"1|NUR_TEXT|Nur Text"}));
   EXPECT_EQ(rows("SELECT fid, schluesselnummer, cv_text FROM cv_t_leg_ueber"), QStringList({"1|LEG_1|Legende"}));
-  // the legend frame once in each frame class of the display model
-  EXPECT_EQ(keys("cv_l_leg_symbolrahmen_sw000"), QStringList({"1|CV_LEG"}));
-  EXPECT_EQ(keys("cv_l_leg_symbolrahmen_f000"), QStringList({"1|CV_LEG"}));
+  // the legend frame once in each frame class of the display model, and not
+  // in the classes of the area its key names (checked above)
+  EXPECT_EQ(keys("cv_l_leg_symbolrahmen_sw000"), QStringList({"1|0104000000"}));
+  EXPECT_EQ(keys("cv_l_leg_symbolrahmen_f000"), QStringList({"1|0104000000"}));
 
   const QStringList log = logLines();
   for (const char* line :
@@ -380,6 +381,38 @@ TEST_P(ExportRunTest, TheDialogExportsEveryCaseIntoTheFeatureClassesOfItsLayers)
 INSTANTIATE_TEST_SUITE_P(Databases, ExportRunTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return topobasetest::backendName(info.param); });
 
+// The demo's development plan (samples/demoprojects) as a planner exports
+// it: every element with its data of the suite becomes a feature, the trees
+// carry their object data, the areas their hatch classes.
+TEST_F(ExportTest, TheDemoPlanExportsWithItsObjectData) {
+  TopobaseDatabase db(Backend::SQLite);
+  TOPOBASE_SET_UP(db);
+  useTopobase(db);
+  prepareWorkFolder();
+  QProcess demo;
+  demo.start(QStringLiteral(DEMOPROJECTS_PROGRAM), {m_dbk});
+  ASSERT_TRUE(testsupport::waitForEnd(demo, QStringLiteral("demoprojects")));
+  ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+  const Object acad = startAcad(16);
+  const QString plan = m_dbk + QStringLiteral("/../PROJEKTE/Bebauungsplan Altstadt Nord/Zeichnungen/Entwurf.dwg");
+  call(Object::from(get(acad, "DOCUMENTS")), "OPEN", {winpath::toWindows(QDir::cleanPath(plan))});
+  exportWith(acad);
+  EXPECT_EQ(m_lastCounts, QStringList({"27", "27", "28"}));
+  EXPECT_EQ(rows("SELECT fid, schluesselnummer, baum_art, CAST(baum_stammumfang * 10 AS integer), baum_pflanzjahr, blockname "
+                 "FROM cv_b_bn_baum000 ORDER BY fid"),
+            QStringList({"1|1601000000|Linde|12|1998|SY-LAUBBAUM", "2|1601000000|Ahorn|9|2004|SY-LAUBBAUM",
+                         "3|1601000000|Linde|14|1991|SY-LAUBBAUM", "4|1601000000|Eiche|21|1962|SY-LAUBBAUM"}));
+  for (const char* cls : {"cv_l_bg_wa000", "cv_l_bs_wa000", "cv_l_bf_wa000"})
+    EXPECT_EQ(rows(QString("SELECT schluesselnummer, flurstueck_nummer, flurstueck_eigentuemer FROM %1").arg(cls)),
+              QStringList({"0104000000|112/4|Gemeinde"}))
+        << cls;
+  EXPECT_EQ(rows("SELECT schluesselnummer, cv_text FROM cv_t_nutz_text ORDER BY fid"), QStringList({"NS|WA", "NS|MI"}));
+  EXPECT_EQ(rows("SELECT schluesselnummer, cv_text FROM cv_t_fs_text"), QStringList({"FS|Marktstraße"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM cv_l_2ddach000"), QStringList({"4"}));
+  EXPECT_EQ(rows("SELECT DISTINCT schluesselnummer FROM cv_l_2dhaus000"), QStringList({"CV_HAUS"}));
+  EXPECT_FALSE(logLines().join('\n').contains("abgewiesen")) << logLines().join('\n').toStdString();
+}
+
 // Without CVFSServ (not registered) the key numbers of closed polylines are
 // not looked up: the run says so in the log and writes each area once, into
 // the class of its own layer. "Fertig" then closes the mapping tables.
@@ -402,7 +435,7 @@ TEST_F(ExportTest, WithoutTheDesignationServerAreasGoOnlyIntoTheClassOfTheirLaye
   EXPECT_EQ(rows("SELECT count(*) FROM tb_feature_class WHERE upper(name) LIKE 'CV_L_BS%' OR upper(name) LIKE 'CV_L_BF%'"),
             QStringList({"0"}));
   // the legend frame still goes into both frame classes
-  EXPECT_EQ(keys("cv_l_leg_symbolrahmen_f000"), QStringList({"1|CV_LEG"}));
+  EXPECT_EQ(keys("cv_l_leg_symbolrahmen_f000"), QStringList({"1|0104000000"}));
   const QStringList log = logLines();
   EXPECT_TRUE(log.filter("Der Bezeichnungsserver CVFSServ ist nicht erreichbar").size() == 1) << log.join('\n').toStdString();
   EXPECT_TRUE(log.contains("Schlüsselnummer 0104000000 nicht nachgeschlagen: kein Bezeichnungsserver"))
