@@ -447,6 +447,34 @@ TEST_F(ExportTest, WithoutTheDesignationServerAreasGoOnlyIntoTheClassOfTheirLaye
   EXPECT_EQ(dialog.attributeRecords(), nullptr);
 }
 
+// AutoCAD ended between opening the dialog and "Start", and cannot be
+// started again: the run says so in a box and the log, writes nothing and
+// offers "Fertig".
+TEST_F(ExportTest, AnAutoCADThatIsGoneAtStartEndsTheRunWithAMessage) {
+  TopobaseDatabase db(Backend::SQLite);
+  TOPOBASE_SET_UP(db);
+  useTopobase(db);
+  const Object acad = startAcad(16);
+  wdlgTBExport dialog(nullptr, kPassword);
+  takeBoxes();
+  call(acad, "QUIT");
+  ASSERT_TRUE(testsupport::waitUntil("the stand-in to end", [] {
+    return !automation::getActiveObject(QStringLiteral("AutoCAD.Application")).ok();
+  }));
+  qputenv("ACAD_STANDIN_FAILSTART", "1");
+  dialog.PBStart();
+  qunsetenv("ACAD_STANDIN_FAILSTART");
+  const QList<ui::MessageBoxRequest> boxes = takeBoxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0].caption, "Datenexport");
+  EXPECT_TRUE(boxes[0].text.startsWith("Ich konnte die Zeichnung in AutoCAD nicht lesen:\nAutoCAD ist nicht erreichbar"))
+      << boxes[0].text.toStdString();
+  EXPECT_TRUE(logLines().filter(QRegularExpression("^AutoCAD: AutoCAD ist nicht erreichbar")).size() == 1)
+      << logLines().join('\n').toStdString();
+  EXPECT_TRUE(dialog.form()->PBCANCEL->isEnabled());
+  EXPECT_EQ(db.rows("SELECT count(*) FROM tb_feature_class"), QStringList({"0"}));
+}
+
 TEST_F(ExportTest, AFailedLoginIsReportedInABoxAndTheLogAndExportsNothing) {
   TopobaseDatabase db(Backend::SQLite);
   TOPOBASE_SET_UP(db);
