@@ -247,6 +247,10 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
   // does not make it an area of the plan; any other polyline goes into the
   // line class of its layer
   const bool frame = element.data.layerClass.toUpper() == kLegendFrameLayerClass;
+  // the hatch angle a look-up chose turns the next pass's feature of this
+  // polyline only, never a feature of the next element (a pass whose class
+  // could not be created leaves it unused)
+  m_hatchAngle = 0;
   QString logical = frame ? kLegendFrameBlackWhite
                           : QString(element.data.layerClass).replace(QStringLiteral("CV_"), QStringLiteral("CV_L_"));
   QString featureClass = mapped(logical);

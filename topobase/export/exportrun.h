@@ -25,7 +25,8 @@
 // AutoCAD cannot hand over is logged and passed over. A pass of a closed
 // polyline that chose no further class ends its passes; a legend frame goes
 // into the two frame classes of the display model only, whatever object
-// its key names. Texts, key values,
+// its key names. A hatch angle that a pass could not use is not carried
+// over to the next element. Texts, key values,
 // block names and object-data values keep their apostrophes (doubled in
 // the statements). Object-data attributes an existing class lacks are
 // created before their values are written.

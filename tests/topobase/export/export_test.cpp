@@ -447,6 +447,39 @@ TEST_F(ExportTest, WithoutTheDesignationServerAreasGoOnlyIntoTheClassOfTheirLaye
   EXPECT_EQ(dialog.attributeRecords(), nullptr);
 }
 
+// A colour layer whose name makes no feature class: the box names the class,
+// the polyline's further passes end, and the colour hatch angle the look-up
+// chose for that pass does not turn the next element's feature.
+TEST_F(ExportTest, AClassThatCannotBeCreatedEndsThePassesAndLeavesTheNextElementUnturned) {
+  TopobaseDatabase db(Backend::SQLite);
+  TOPOBASE_SET_UP(db);
+  useTopobase(db);
+  prepareWorkFolder();
+  {
+    MyServer profile(m_dbk + QStringLiteral("/CIVITECT.DBF"), true, false, QStringLiteral("DBFCDX"));
+    ASSERT_TRUE(profile.USED()) << profile.lastError().toStdString();
+    profile.SETORDER(QStringLiteral("CODE_NR"));
+    ASSERT_TRUE(profile.SEEKEXACT(QStringLiteral("0104000000")));
+    profile.FIELDPUT(QStringLiteral("L_F_NAM"), QStringLiteral("bf.wa"));
+    ASSERT_TRUE(profile.COMMIT());
+  }
+  const Object acad = startAcad(16);
+  drawFixture(acad);
+  const Object area = Object::from(call(m_space, "ITEM", {1}));
+  const Object border = Object::from(call(m_space, "ITEM", {0}));
+  // the area first, the border line right after it
+  const QStringList picked = {get(area, "HANDLE").toString(), get(border, "HANDLE").toString()};
+  exportWith(acad, &picked);
+  QList<ui::MessageBoxRequest> boxes = takeBoxes();
+  ASSERT_EQ(boxes.size(), 2) << "the label box and the class's";
+  EXPECT_EQ(boxes[1].caption, "Create CV_L_bf.wa000");
+  EXPECT_EQ(boxes[1].text, "2");
+  EXPECT_EQ(boxes[1].owner, nullptr);
+  EXPECT_EQ(keys("cv_l_bg_wa000"), QStringList({"1|0104000000"}));
+  EXPECT_EQ(orientations("cv_l_bs_wa000"), QStringList({"1|66667"}));
+  EXPECT_EQ(orientations("cv_l_bau_grenze000"), QStringList({"1|<null>"}));
+}
+
 // AutoCAD ended between opening the dialog and "Start", and cannot be
 // started again: the run says so in a box and the log, writes nothing and
 // offers "Fertig".
