@@ -105,8 +105,6 @@ int DrawingAccess::select(bool whole) {
 Element DrawingAccess::element(int index) {
   Element e;
   e.object = object(invoke(m_set, QStringLiteral("ITEM"), {index}), QStringLiteral("ITEM"));
-  e.data.kind = get(e.object, QStringLiteral("OBJECTNAME")).toString().toUpper();
-  e.data.layerClass = layerClassName(get(e.object, QStringLiteral("LAYER")).toString());
   // every application's data in one call, each group beginning with its name (1001)
   const QVariantList xdata = invoke(e.object, QStringLiteral("GETXDATA"), {QString()}).toList();
   const QVariantList types = xdata.value(0).toList();
@@ -122,6 +120,11 @@ Element DrawingAccess::element(int index) {
     }
     if (group) group->append(values[i]);
   }
+  // the kind and layer of an element without data of the suite are not
+  // asked for: most of a drawing has none
+  if (!e.data.carriesData()) return e;
+  e.data.kind = get(e.object, QStringLiteral("OBJECTNAME")).toString().toUpper();
+  e.data.layerClass = layerClassName(get(e.object, QStringLiteral("LAYER")).toString());
   return e;
 }
 
@@ -148,9 +151,9 @@ QList<ObjectDataEntry> DrawingAccess::objectData(int index) {
 QList<ObjectDataEntry> DrawingAccess::objectData(const automation::Object& element) {
   QList<ObjectDataEntry> entries;
   if (m_records.isNull()) return entries;
-  // false: the element has no records
-  if (!invoke(m_records, QStringLiteral("INIT"), {QVariant::fromValue(element), false, false}).toBool()) return entries;
-  while (!get(m_records, QStringLiteral("ISDONE")).toBool()) {
+  // INIT answers whether the element has records, so the first ISDONE is known
+  bool more = invoke(m_records, QStringLiteral("INIT"), {QVariant::fromValue(element), false, false}).toBool();
+  for (; more; more = !get(m_records, QStringLiteral("ISDONE")).toBool()) {
     const automation::Object record = object(get(m_records, QStringLiteral("RECORD")), QStringLiteral("RECORD"));
     const QString table = get(record, QStringLiteral("TABLENAME")).toString();
     const QList<Field>& definitions = fields(table);

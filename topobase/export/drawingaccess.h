@@ -47,8 +47,9 @@ public:
   // when missing) and fills it with every element (`whole`) or with what
   // the user picks on the screen; answers the number of elements.
   int select(bool whole);
-  // The element at `index` (from 0) of the selection set, with its kind,
-  // layer class and extended data.
+  // The element at `index` (from 0) of the selection set, with its
+  // extended data and, when it carries data of the suite, its kind and
+  // layer class.
   Element element(int index);
   // GetObjData: one entry per field of every object-data record of the
   // element at `index` of the selection set.

@@ -42,6 +42,11 @@ QString orientationStatement(const QString& featureClass, double gon, qint64 fid
          QStringLiteral(" WHERE (FID=") + fidText(fid) + QStringLiteral(" AND SEQ=0)");
 }
 
+bool exported(const QString& kind) {
+  return kind == QLatin1String("ACDBPOLYLINE") || kind == QLatin1String("ACDBBLOCKREFERENCE") ||
+         kind == QLatin1String("ACDBTEXT") || kind == QLatin1String("ACDBMTEXT");
+}
+
 // Whether a two-letter display code names a hatch or a fill ("HA", "FL").
 bool hatchOrFill(const QString& code) { return code.size() == 2 && QStringLiteral("HAFL").contains(code); }
 
@@ -190,7 +195,8 @@ void ExportRun::exportElement(int k, int n) {
   try {
     element = m_drawing.element(k - 1);
     if (!element.data.carriesData()) return;
-    if (m_dialog.objectDataFlag()) entries = m_drawing.objectData(element.object);
+    // object data are read only for the kinds that are exported
+    if (m_dialog.objectDataFlag() && exported(element.data.kind)) entries = m_drawing.objectData(element.object);
   } catch (const AcadFailure& failure) {
     log(QStringLiteral("Element %1 übersprungen: %2").arg(k).arg(failure.description));
     // an AutoCAD that is gone ends the run
