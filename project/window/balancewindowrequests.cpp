@@ -96,10 +96,12 @@ void WDTAPM::WRITE2TB() {
   if (!library) return;
   const QString password = GETTBPASSWORT();
   if (password.trimmed().isEmpty()) return;
-  QWidget* dialog = buildWindow(QStringLiteral("wdlgTBExport"), {password, gcDBKPath});
+  // the modal dialog is gone when its SHOW returns (it deletes itself on close)
+  QPointer<QWidget> dialog = buildWindow(QStringLiteral("wdlgTBExport"), {password, gcDBKPath});
   if (!dialog) return;
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   showWindow(dialog);
+  if (!dialog) return;
   dialog->raise();
   dialog->activateWindow();
 }
