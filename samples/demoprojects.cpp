@@ -6,6 +6,12 @@
 // tables, pictures and raster files; and makes that projects folder the base
 // folder of new projects (PROJEKT_PFAD) unless the user has one. scripts/run
 // calls it once, when it lays the demo out.
+//
+// The development plan's draft (Entwurf.dwg of "Bebauungsplan Altstadt Nord")
+// is a drawing of the stand-in AutoCAD as the CAD side draws one: areas,
+// lines, trees, houses and roofs, texts and a legend, each with the extended
+// data of the suite and the key numbers of the demo profile, and object data
+// of parcels and trees, ready for the Topobase export.
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -28,6 +34,7 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
+#include "standins/acad/drawingfile.h"
 
 namespace {
 
@@ -60,6 +67,79 @@ QByteArray drawingFile(int variant) {
   return cadwidgets::drawingFile("AC1018",
                                  " Civitect AutoCAD stand-in drawing\r\n{\"blocks\":[],\"modelSpace\":[],\"variables\":{}}\n",
                                  planPicture(variant));
+}
+
+// The draft of the development plan, with its data for the Topobase export.
+DrawingContent developmentPlan() {
+  DrawingContent plan;
+  const auto data = [](const char* application, std::initializer_list<QVariant> values) {
+    XData group{{1001, QString::fromLatin1(application)}};
+    for (const QVariant& v : values) group.append({v.typeId() == QMetaType::QString ? 1000 : 1070, v});
+    return group;
+  };
+  const auto add = [&](EntityData e, const XData& xdata) {
+    e.handle = plan.nextHandle();
+    e.xdata = xdata;
+    plan.entities.append(e);
+    return e.handle;
+  };
+  const auto line = [&](const char* layer, QList<double> coordinates, bool closed, const XData& xdata) {
+    EntityData e;
+    e.type = EntityData::kPolyline;
+    e.layer = QString::fromLatin1(layer);
+    e.coordinates = coordinates;
+    e.closed = closed;
+    return add(e, xdata);
+  };
+  const auto point = [&](const QString& type, const char* layer, double x, double y, const QString& name,
+                         const XData& xdata) {
+    EntityData e;
+    e.type = type;
+    e.layer = QString::fromLatin1(layer);
+    e.x = x;
+    e.y = y;
+    (type == EntityData::kBlockReference ? e.name : e.text) = name;
+    e.height = 2.5;
+    return add(e, xdata);
+  };
+  plan.tables = {{QStringLiteral("Flurstueck"), QStringLiteral("Flurstücke des Plangebiets"),
+                  {{QStringLiteral("NUMMER"), 3}, {QStringLiteral("FLAECHE"), 2}, {QStringLiteral("EIGENTUEMER"), 3}}},
+                 {QStringLiteral("Baum"), QStringLiteral("Baumkataster"),
+                  {{QStringLiteral("ART"), 3}, {QStringLiteral("STAMMUMFANG"), 2}, {QStringLiteral("PFLANZJAHR"), 1}}}};
+  const auto parcel = [&](const QString& handle, const char* number, double area, const char* owner) {
+    plan.records.append({QStringLiteral("Flurstueck"), handle, {QString::fromUtf8(number), area, QString::fromUtf8(owner)}});
+  };
+  line("bn-geltb", {0, 0, 200, 0, 200, 120, 0, 120}, true, data("Civitect_NT", {QStringLiteral("1508000000")}));
+  parcel(line("bg-wa", {10, 10, 90, 10, 90, 60, 10, 60}, true, data("Civitect_NT", {QStringLiteral("0104000000")})),
+         "112/4", 4000, "Gemeinde");
+  parcel(line("bg-mi", {100, 10, 190, 10, 190, 60, 100, 60}, true, data("Civitect_NT", {QStringLiteral("0109000000")})),
+         "113", 4500, "privat");
+  line("bg-strasse", {0, 65, 200, 65, 200, 80, 0, 80}, true, data("Civitect_NT", {QStringLiteral("0601000000")}));
+  line("bg-gruen", {10, 85, 90, 85, 90, 115, 10, 115}, true, data("Civitect_NT", {QStringLiteral("0901000000")}));
+  line("bn-baugrenze", {15, 15, 85, 15, 85, 55, 15, 55}, true, data("Civitect_NT", {QStringLiteral("0308000000")}));
+  line("bn-baugrenze", {105, 15, 185, 15, 185, 55, 105, 55}, true, data("Civitect_NT", {QStringLiteral("0308000000")}));
+  line("bn-hecke", {100, 85, 190, 85}, false, data("Civitect_NT", {QStringLiteral("1612000000")}));
+  for (double x : {25.0, 55.0, 120.0, 155.0}) {
+    line("2DHAUS", {x, 25, x + 20, 25, x + 20, 40, x, 40}, true, data("Civitect_TB", {QStringLiteral("Haus")}));
+    line("2DDACH", {x, 32.5, x + 20, 32.5}, false, data("Civitect_TB", {QStringLiteral("Dach"), 1}));
+  }
+  const std::tuple<double, double, const char*, double, int> trees[] = {
+      {20, 95, "Linde", 1.2, 1998}, {40, 105, "Ahorn", 0.9, 2004}, {60, 95, "Linde", 1.4, 1991}, {80, 105, "Eiche", 2.1, 1962}};
+  for (const auto& [x, y, kind, girth, planted] : trees) {
+    const QString tree = point(EntityData::kBlockReference, "bn-baum", x, y, QStringLiteral("sy-laubbaum"),
+                               data("Civitect_NT", {QStringLiteral("1601000000")}));
+    plan.records.append({QStringLiteral("Baum"), tree, {QString::fromLatin1(kind), girth, qint64(planted)}});
+  }
+  point(EntityData::kText, "texte", 40, 30, QStringLiteral("WA"), data("Civitect_TB", {QStringLiteral("NS")}));
+  point(EntityData::kText, "texte", 140, 30, QStringLiteral("MI"), data("Civitect_TB", {QStringLiteral("NS")}));
+  point(EntityData::kText, "texte", 50, 12, QStringLiteral("4.000 m²"), data("Civitect_TB", {QStringLiteral("FLGR_TEXT")}));
+  point(EntityData::kText, "texte", 80, 72, QStringLiteral("Marktstraße"), data("Civitect_TB", {QStringLiteral("fs")}));
+  point(EntityData::kMText, "legende", 210, 110, QStringLiteral("Zeichenerklärung"), data("Civitect_TB", {QStringLiteral("LEG_1")}));
+  point(EntityData::kText, "legende", 222, 100, QStringLiteral("Allgemeines Wohngebiet"), data("Civitect_TB", {QStringLiteral("LEG_2")}));
+  line("LEG_SYMBOLRAHMEN", {210, 98, 218, 98, 218, 103, 210, 103}, true, data("Civitect_LEG", {QStringLiteral("0104000000")}));
+  plan.blocks = {QStringLiteral("sy-laubbaum")};
+  plan.variables = {{QStringLiteral("CLAYER"), QStringLiteral("0")}, {QStringLiteral("MEASUREMENT"), 1}};
+  return plan;
 }
 
 // The balance of a drawing as the CAD side writes it (keyed to the demo
@@ -122,12 +202,15 @@ void writeBalance(const QString& folder) {
                      {"0301000000", "Offene Bauweise", 1, "4C8", 3, {0, 0, 0}, "Einzelhaus", 1}});
 }
 
-// Drawings, a DXF, a balance table, notes and the other folders' files of a
-// demo project.
-void writeDemoFiles(double number, const QMap<QString, QString>& folders) {
+// Drawings (with the development plan's draft when `withPlan`), a DXF, a
+// balance table, notes and the other folders' files of a demo project.
+void writeDemoFiles(double number, const QMap<QString, QString>& folders, bool withPlan) {
   const QString cad = folders.value(QStringLiteral("Z_PFAD"));
   const QStringList drawings = {QStringLiteral("Bestand.dwg"), QStringLiteral("Entwurf.dwg")};
   for (int i = 0; i < drawings.size(); ++i) writeFile(cad + QLatin1Char('/') + drawings[i], drawingFile(i));
+  QString error;
+  if (withPlan && !writeDrawingFile(cad + QStringLiteral("/Entwurf.dwg"), "AC1018", developmentPlan(), &error))
+    std::fprintf(stderr, "demoprojects: %s\n", qPrintable(error));
   writeFile(cad + QStringLiteral("/Vermessung.dxf"), "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n");
   writeBalance(folders.value(QStringLiteral("S_PFAD")));
   // Notes: a dated entry per drawing and a general note.
@@ -203,7 +286,7 @@ int main(int argc, char** argv) {
     table.FIELDPUT(QStringLiteral("ERZEUGER"), ComputerName());
     table.FIELDPUT(QStringLiteral("ERZ_NAME"), GetWinUser());
     if (!table.COMMIT()) return 1;
-    writeDemoFiles(QVariant(number).toDouble(), made);
+    writeDemoFiles(QVariant(number).toDouble(), made, &demo == &demos[0]);
   }
   table.CLOSE();
   if (RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD")).isEmpty()) {

@@ -6,16 +6,12 @@
 // generation costs beyond the database's own work.
 //   QT_QPA_PLATFORM=offscreen <build>/bench/topobase/displaymodel_bench
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "frame/globals/globals.h"
-#include "lib/kv_class/globalstore.h"
-#include "lib/kv_class/registryaccess.h"
+#include "bench/support/topobasehome.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_std/kv_logfile.h"
@@ -34,11 +30,10 @@
 namespace {
 
 const int kObjects = benchsupport::sized(1000, 20);
-const QString kUser = QStringLiteral("planer");
-const QString kPassword = QStringLiteral("geheim");
+using benchsupport::kTopobasePassword;
 
-QTemporaryDir* home;
-QString work, topobase, profile;
+benchsupport::TopobaseHome* home;
+QString work, profile;
 QStringList statements; // what one generation sends, "commit"s left out
 
 void writeProfile() {
@@ -111,32 +106,15 @@ void recordStatements() {
 }
 
 void prepare() {
-  home = new QTemporaryDir;
-  qputenv("CIVITECT_HOME", home->path().toUtf8());
-  work = home->path() + "/Civitect/DBK";
-  topobase = home->path() + "/Civitect/TOPOBASE";
-  QDir().mkpath(work);
-  SetGlobal("CDBKPATH", winpath::toWindows(work).toUpper() + "\\");
-  QString error;
-  if (!topobase::createTopobaseUser(topobase, kUser, kPassword, &error)) qFatal("%s", qPrintable(error));
-  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "TB-NAME", kUser);
-  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "TB-DIENST", topobase);
+  home = new benchsupport::TopobaseHome;
+  work = home->work;
   writeProfile();
   recordStatements();
 }
 
-QSqlDatabase database() {
-  if (!QSqlDatabase::contains("bench")) {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench");
-    db.setDatabaseName(topobase + "/planer.sqlite");
-    db.open();
-  }
-  return QSqlDatabase::database("bench");
-}
-
 // No model in the database and none recorded: every run does the same.
 void clearModels() {
-  QSqlQuery q(database());
+  QSqlQuery q(home->database());
   for (const char* table : {"tb_display_model", "tb_display_model_definition", "tb_display_model_priority"})
     q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
   QFile::remove(work + "/TBDM.DBF");
@@ -147,11 +125,11 @@ void BM_Generation(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     clearModels();
-    wdlgTBDA dialog(nullptr, winpath::toWindows(profile), kPassword);
+    wdlgTBDA dialog(nullptr, winpath::toWindows(profile), kTopobasePassword);
     state.ResumeTiming();
     dialog.PBStart();
   }
-  QSqlQuery q(database());
+  QSqlQuery q(home->database());
   q.exec("SELECT count(*) FROM tb_display_model_definition");
   q.next();
   state.counters["rows"] = q.value(0).toDouble();
@@ -161,7 +139,7 @@ void BM_StatementsThroughQtSql(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     clearModels();
-    QSqlDatabase db = database();
+    QSqlDatabase db = home->database();
     state.ResumeTiming();
     db.transaction();
     QSqlQuery q(db);

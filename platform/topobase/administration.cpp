@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include "platform/topobase/connection.h"
+#include "platform/topobase/featureclasses.h"
 #include "platform/topobase/passwordhash.h"
 #include "platform/topobase/sqltext.h"
 #include "platform/topobase/topobaseservice.h"
@@ -138,6 +139,26 @@ bool createTopobaseUser(const QString& serviceText, const QString& user, const Q
   }
   if (!ok && error) *error = reason;
   return ok;
+}
+
+bool createLabelClass(const QString& service, const QString& user, const QString& password, const QString& featureClass,
+                      const QString& select, bool autoLabel, QString* error) {
+  Connection connection;
+  QString reason;
+  if (!connection.login(user, password, service)) {
+    reason = connection.error();
+  } else {
+    FeatureClasses classes(connection);
+    switch (classes.createLabelClass(featureClass, select, autoLabel)) {
+    case Created: break;
+    case BadName: reason = QStringLiteral("\"%1_TBL\" ist kein gültiger Name einer Labelfeatureklasse.").arg(featureClass); break;
+    case Exists: reason = QStringLiteral("Die Labelfeatureklasse %1_TBL gibt es schon.").arg(featureClass); break;
+    case BadDefinition: reason = QStringLiteral("Es ist kein Select Statement angegeben."); break;
+    default: reason = connection.error();
+    }
+  }
+  if (!reason.isEmpty() && error) *error = reason;
+  return reason.isEmpty();
 }
 
 } // namespace topobase

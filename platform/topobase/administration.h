@@ -20,4 +20,13 @@ namespace topobase {
 // logs in to check that all is in place.
 bool createTopobaseUser(const QString& service, const QString& user, const QString& password, QString* error);
 
+// Creates, logged in as `user`, the label class of the feature class
+// `featureClass` (its name with "_TBL" behind), whose labels show the first
+// value `select` answers ("$id" stands for the labelled feature's FID); with
+// `autoLabel` every feature inserted later gets its label. False with
+// `error` when the feature class is missing, the label class is there
+// already, or the database refused.
+bool createLabelClass(const QString& service, const QString& user, const QString& password, const QString& featureClass,
+                      const QString& select, bool autoLabel, QString* error);
+
 } // namespace topobase

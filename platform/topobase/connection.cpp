@@ -127,6 +127,8 @@ bool Connection::openSqlite(const QString& user, const QString& password, const 
   if (!m_db.open()) return fail(databaseMessage(m_db.lastError()));
   installSqliteCaseFunctions(m_db);
   QSqlQuery query(m_db);
+  // a feature's geometry goes with it, as on the other databases
+  query.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
   query.prepare(QStringLiteral("SELECT salt, hash, iterations FROM tb_login WHERE name = ?"));
   query.addBindValue(userKey(user));
   if (!query.exec()) return fail(databaseMessage(query.lastError()));
@@ -174,14 +176,7 @@ bool Connection::execute(const QString& statement, QSqlQuery* result) {
   case Word::None:
     break;
   }
-  if (!m_inTransaction) {
-    if (!m_db.transaction()) {
-      fail(databaseMessage(m_db.lastError()));
-      checkConnection();
-      return false;
-    }
-    m_inTransaction = true;
-  }
+  if (!beginTransaction()) return false;
   // PostgreSQL gives up the whole transaction after a failed statement;
   // a savepoint keeps the rest, as Topobase's database does
   const bool savepoint = m_dialect == Dialect::PostgreSQL;
@@ -203,6 +198,67 @@ bool Connection::execute(const QString& statement, QSqlQuery* result) {
   }
   if (result) *result = std::move(query);
   return true;
+}
+
+bool Connection::beginTransaction() {
+  if (m_inTransaction) return true;
+  if (!m_db.transaction()) {
+    fail(databaseMessage(m_db.lastError()));
+    checkConnection();
+    return false;
+  }
+  m_inTransaction = true;
+  return true;
+}
+
+bool Connection::run(const QString& statement, const QVariantList& values, QSqlQuery* result) {
+  if (!m_open) return fail(QStringLiteral("Es besteht keine Verbindung zur Topobase."));
+  QSqlQuery query(m_db);
+  bool ok = false;
+  if (values.isEmpty()) {
+    ok = query.exec(statement);
+  } else if (query.prepare(statement)) {
+    for (const QVariant& value : values) query.addBindValue(value);
+    ok = query.exec();
+  }
+  if (!ok) return fail(databaseMessage(query.lastError()));
+  if (result) *result = std::move(query);
+  return true;
+}
+
+bool Connection::atomically(const std::function<bool()>& work) {
+  if (!m_open) return fail(QStringLiteral("Es besteht keine Verbindung zur Topobase."));
+  m_error.clear();
+  if (!beginTransaction()) return false;
+  const QString savepoint = QStringLiteral("tb_group%1").arg(m_savepoints);
+  QSqlQuery mark(m_db);
+  if (!mark.exec(QStringLiteral("SAVEPOINT ") + savepoint)) {
+    fail(databaseMessage(mark.lastError()));
+    checkConnection();
+    return false;
+  }
+  ++m_savepoints;
+  const bool ok = work();
+  --m_savepoints;
+  if (!m_open) return false; // the server dropped the connection meanwhile
+  QSqlQuery end(m_db);
+  // both keep a savepoint that was rolled back to: it is released after
+  if (!ok) end.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+  end.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+  if (!ok) checkConnection();
+  return ok;
+}
+
+bool Connection::define(const std::function<bool()>& work) {
+  if (!m_open) return fail(QStringLiteral("Es besteht keine Verbindung zur Topobase."));
+  m_error.clear();
+  if (m_inTransaction && !endTransaction(true)) return false;
+  if (!beginTransaction()) return false;
+  if (work()) return endTransaction(true);
+  const QString reason = m_error;
+  endTransaction(false);
+  m_error = reason;
+  return false;
 }
 
 bool Connection::endTransaction(bool commit) {

@@ -11,6 +11,8 @@
 // and upper() and lower() change every letter, umlauts too.
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
+#include <functional>
 
 #include "platform/topobase/topobaseservice.h"
 
@@ -38,9 +40,22 @@ public:
   QSqlDatabase database() const { return m_db; }
   // Why the last login or statement failed, in the database's words.
   QString error() const { return m_error; }
+  // Records why an operation over the connection failed; answers false.
+  bool failWith(const QString& message) { return fail(message); }
 
   // Runs one statement; `query` (optional) receives it for reading its rows.
   bool execute(const QString& statement, QSqlQuery* query = nullptr);
+  // Runs the statements `work` sends through run() as one: in the open
+  // transaction (opening one when none is), all of them or, when `work`
+  // answers false, none. False with error().
+  bool atomically(const std::function<bool()>& work);
+  // Defines tables as the data definitions of Topobase's database do: what
+  // was sent before is committed first, then the statements `work` sends
+  // through run() are committed together, or undone when it answers false.
+  bool define(const std::function<bool()>& work);
+  // One statement with its values bound in order (none: run as it is), for
+  // reading, or inside atomically() and define(); false with error().
+  bool run(const QString& statement, const QVariantList& values = {}, QSqlQuery* query = nullptr);
   // Whether a transaction is open (statements sent since the last commit).
   bool inTransaction() const { return m_inTransaction; }
   void close();
@@ -50,6 +65,7 @@ private:
   bool openSqlite(const QString& user, const QString& password, const QString& folder, const QString& service);
   bool openPostgres(const QString& user, const QString& password, const Service& service);
   bool endTransaction(bool commit);
+  bool beginTransaction();
   // After a failed statement: a connection the server dropped is closed.
   void checkConnection();
 
@@ -58,6 +74,7 @@ private:
   Dialect m_dialect = Dialect::SQLite;
   bool m_open = false;
   bool m_inTransaction = false;
+  int m_savepoints = 0; // atomically() within atomically()
   QString m_error;
 };
 

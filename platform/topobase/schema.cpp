@@ -21,6 +21,9 @@ const Table kTables[] = {
      "hatch_pattern_name:T,hatch_pattern_space:N,hatch_pattern_linetype:T,hatch_pattern_color:I,"
      "attribute_1:T,value_1:T,attribute_2:T,value_2:T,layer_name:T"},
     {"tb_display_model_priority", "id:I,model_id:I,f_table_name:T,priority:I,order_by:T,layer_color:I"},
+    // the topics and feature classes (featureclasses.h)
+    {"tb_topic", "name:T"},
+    {"tb_feature_class", "name:T,topic:T,feature_type:I,parent:T,label_select:T,auto_label:I"},
 };
 
 QString typeName(QChar type, Dialect dialect) {

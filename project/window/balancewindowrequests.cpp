@@ -130,11 +130,13 @@ void WDTAPM::WRITE2TB() {
   if (!library) return;
   const QString password = GETTBPASSWORT();
   if (password.trimmed().isEmpty()) return;
-  // The shell window (the project window's owner) owns the export dialog.
-  QWidget* dialog = buildWindow(QStringLiteral("wdlgTBExport"), {password, gcDBKPath}, m_shell);
+  // The shell window (the project window's owner) owns the export dialog;
+  // the modal dialog is gone when its SHOW returns (it deletes itself on close).
+  QPointer<QWidget> dialog = buildWindow(QStringLiteral("wdlgTBExport"), {password, gcDBKPath}, m_shell);
   if (!dialog) return;
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   showWindow(dialog);
+  if (!dialog) return;
   dialog->raise();
   dialog->activateWindow();
 }

@@ -5,13 +5,14 @@
 #include "platform/automation/dispatcher.h"
 #include "platform/winpath/winpath.h"
 #include "standins/acad/acaddocument.h"
+#include "standins/acad/acadentities.h"
+#include "standins/acad/acadmap.h"
 #include "standins/acad/acadpreferences.h"
+#include "standins/acad/pickdialog.h"
 #include "standins/acad/journal.h"
 #include "standins/acad/standinwindow.h"
 
 namespace {
-
-constexpr qint64 kInvalidArg = -2147024809; // E_INVALIDARG
 
 // The file name of an ARX path ("C:\\\\Programme\\\\raster.arx" -> "raster.arx").
 QString arxFileName(const QString& path) {
@@ -51,6 +52,10 @@ AcadApplication::~AcadApplication() { delete m_window; }
 
 void AcadApplication::raise(const QString& description, qint64 code) {
   automation::raiseError(QStringLiteral("AutoCAD"), description, code);
+}
+
+void AcadApplication::raiseBadIndex(const QVariant& index) {
+  raise(QStringLiteral("Der Index %1 liegt außerhalb des Bereichs.").arg(index.toString()), kBadIndex);
 }
 
 QString AcadApplication::caption() const {
@@ -183,6 +188,31 @@ QStringList AcadApplication::LISTARX() { return m_gate.admit() ? m_arx : QString
 void AcadApplication::ZOOMEXTENTS() {
   if (m_gate.admit()) m_window->showStatus(QStringLiteral("Zoom Grenzen"));
 }
+
+QObject* AcadApplication::GETINTERFACEOBJECT(const QString& progId) {
+  if (!m_gate.admit()) return nullptr;
+  const QString wanted = m_release.number == 16 ? QStringLiteral("AutoCADMap.Application.2")
+                         : m_release.number == 15 ? QStringLiteral("AutoCADMap.Application.1")
+                                                  : QString();
+  if (wanted.isEmpty() || progId.trimmed().compare(wanted, Qt::CaseInsensitive) != 0) {
+    raise(QStringLiteral("Problem beim Laden der Anwendung: %1").arg(progId), -2147221005 /* CO_E_CLASSSTRING */);
+    return nullptr;
+  }
+  if (!m_map) m_map = new AcadMapApplication(this);
+  return m_map;
+}
+
+QList<AcadEntity*> AcadApplication::pick(AcadDocument* document) {
+  const QList<AcadEntity*>& entities = document->modelSpace()->entities();
+  if (!m_pick) return PickDialog::ask(m_window, entities);
+  QList<AcadEntity*> picked;
+  for (const QString& handle : *m_pick)
+    if (AcadEntity* e = document->modelSpace()->find(handle)) picked.append(e);
+  m_pick.reset();
+  return picked;
+}
+
+void AcadApplication::STANDINPICK(const QStringList& handles) { m_pick = handles; }
 
 void AcadApplication::STANDINREFUSE(int calls) { m_gate.refuse(calls); }
 void AcadApplication::STANDINDELAY(int ms) { m_gate.setDelay(ms); }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 #include "standins/acad/acadregistry.h"
 #include "standins/acad/callgate.h"
@@ -16,6 +17,7 @@
 
 class AcadDocument;
 class AcadDocuments;
+class AcadEntity;
 class Journal;
 class StandinWindow;
 
@@ -69,12 +71,18 @@ public:
   Q_INVOKABLE void UNLOADARX(const QString& name);
   Q_INVOKABLE QStringList LISTARX();
   Q_INVOKABLE void ZOOMEXTENTS();
+  // AutoCAD Map's automation object for "AutoCADMap.Application.2"
+  // (release 16) or ".1" (release 15); any other ProgID is an error.
+  Q_INVOKABLE QObject* GETINTERFACEOBJECT(const QString& progId);
 
   // Test controls (not subject to the call gate).
   Q_INVOKABLE void STANDINREFUSE(int calls);
   Q_INVOKABLE void STANDINDELAY(int ms);
   Q_INVOKABLE QStringList STANDINJOURNAL();
   Q_INVOKABLE void STANDINCLEARJOURNAL();
+  // The entities (by handle) the next SELECTONSCREEN picks, instead of
+  // asking the user; handles the drawing does not know are passed over.
+  Q_INVOKABLE void STANDINPICK(const QStringList& handles);
 
   // For the stand-in itself.
   CallGate& gate() { return m_gate; }
@@ -98,6 +106,13 @@ public:
   // Takes one command line as AutoCAD's command line does: into the journal,
   // then into the drawing `target` (the active one when null).
   void receiveCommand(const QString& command, AcadDocument* target = nullptr);
+  // What the user picks in `document`: what STANDINPICK prepared, else what
+  // the user ticks in the stand-in's pick dialog (nothing when cancelled).
+  QList<AcadEntity*> pick(AcadDocument* document);
+  // AutoCAD's codes of an index that names nothing and of a bad argument.
+  static constexpr qint64 kBadIndex = -2147352565;   // DISP_E_BADINDEX
+  static constexpr qint64 kInvalidArg = -2147024809; // E_INVALIDARG
+  static void raiseBadIndex(const QVariant& index);
   // Raises an AutoCAD error object in the call being served.
   static void raise(const QString& description, qint64 code = -2147467259 /* E_FAIL */);
 
@@ -118,5 +133,7 @@ private:
   QStringList m_arx;
   StandinWindow* m_window;
   bool m_forgetsSupportPath = false;
+  QObject* m_map = nullptr; // made when first asked for
+  std::optional<QStringList> m_pick;
   QHash<QString, QString> m_unsavedSupportPaths; // by profile
 };

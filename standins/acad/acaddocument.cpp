@@ -1,25 +1,18 @@
 #include "standins/acad/acaddocument.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPainter>
-#include <QtEndian>
-
-#include "platform/cadwidgets/dwgpreview.h"
 
 #include "platform/winpath/winpath.h"
 #include "standins/acad/acadapplication.h"
+#include "standins/acad/acadentities.h"
+#include "standins/acad/acadmap.h"
 #include "standins/acad/lisp.h"
+#include "standins/acad/selectionsets.h"
 #include "standins/acad/standinwindow.h"
 
 namespace {
 
-constexpr qint64 kBadIndex = -2147352565;   // DISP_E_BADINDEX
-constexpr qint64 kInvalidArg = -2147024809; // E_INVALIDARG
 
 // The system variables a drawing keeps, with the values a new drawing has.
 const QHash<QString, QVariant>& drawingDefaults() {
@@ -42,75 +35,10 @@ const QHash<QString, QVariant>& drawingDefaults() {
 const QStringList kReadOnlyVariables = {QStringLiteral("ACADVER"), QStringLiteral("DWGNAME"),
                                         QStringLiteral("DWGPREFIX"), QStringLiteral("DWGTITLED")};
 
-// What a drawing file of the stand-in holds.
-struct DrawingContent {
-  QStringList blocks;
-  QStringList modelSpace;
-  QHash<QString, QVariant> variables = drawingDefaults();
-};
-
 // A text argument naming a file, as a native path; empty when it is none.
 QString nativePath(const QVariant& file) {
   if (file.typeId() != QMetaType::QString || file.toString().trimmed().isEmpty()) return QString();
   return winpath::toNative(file.toString().trimmed());
-}
-
-// The line behind the file header (0x20 bytes, the preview address at 0x0D
-// among them) that marks a drawing of the stand-in.
-constexpr const char* kContentMarker = " Civitect AutoCAD stand-in drawing\r\n";
-
-// The preview AutoCAD draws when it saves: the drawing's extents on black,
-// here a frame, a mark for every block reference of model space (placed
-// and coloured by its name) and the drawing's name.
-QImage drawingPreview(const QString& name, const QStringList& modelSpace) {
-  QImage image(180, 120, QImage::Format_RGB32);
-  image.fill(Qt::black);
-  QPainter p(&image);
-  static const QColor aci[] = {Qt::red, Qt::yellow, Qt::green, Qt::cyan, Qt::blue, Qt::magenta, Qt::white};
-  p.setPen(QPen(Qt::white, 1));
-  p.drawRect(6, 6, 167, 107);
-  p.drawLine(6, 96, 173, 96);
-  for (int i = 0; i < modelSpace.size(); ++i) {
-    const size_t h = qHash(modelSpace[i].toUpper()) + size_t(i) * 7919u;
-    const int x = 12 + int(h % 130), y = 12 + int((h / 131) % 66);
-    p.setPen(QPen(aci[h % 7], 1));
-    p.drawRect(x, y, 14 + int(h % 17), 8 + int(h % 11));
-    p.drawLine(x, y, x + 14 + int(h % 17), y + 8 + int(h % 11));
-  }
-  // Hatch-like lines make an empty drawing recognisable too.
-  p.setPen(QPen(QColor(0, 160, 0), 1));
-  const size_t n = qHash(name.toUpper());
-  for (int k = 0; k < 5; ++k) p.drawLine(12 + k * 30, 90, 40 + k * 30 + int((n >> k) % 20), 14 + int((n >> (k + 3)) % 40));
-  QFont font = p.font();
-  font.setPixelSize(10);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRect(8, 97, 164, 14), Qt::AlignCenter, name);
-  return image;
-}
-
-// Reads a drawing file. A file that the stand-in did not write (a real
-// drawing) opens as an empty drawing.
-bool readDrawingFile(const QString& native, DrawingContent* content, QString* error) {
-  QFile file(native);
-  if (!QFileInfo(native).isFile() || !file.open(QIODevice::ReadOnly)) {
-    *error = QStringLiteral("Die Datei %1 wurde nicht gefunden.").arg(winpath::toWindows(native));
-    return false;
-  }
-  const QByteArray bytes = file.readAll();
-  // The content is one line of JSON behind the marker line; a preview
-  // section may follow it.
-  const qsizetype marker = bytes.indexOf(kContentMarker);
-  if (!bytes.startsWith("AC10") || marker < 0) return true;
-  const qsizetype from = marker + qsizetype(qstrlen(kContentMarker));
-  const qsizetype eol = bytes.indexOf('\n', from);
-  const QJsonObject o = QJsonDocument::fromJson(bytes.mid(from, eol < 0 ? -1 : eol - from)).object();
-  for (const QJsonValue& v : o.value(QStringLiteral("blocks")).toArray()) content->blocks.append(v.toString());
-  for (const QJsonValue& v : o.value(QStringLiteral("modelSpace")).toArray()) content->modelSpace.append(v.toString());
-  const QJsonObject vars = o.value(QStringLiteral("variables")).toObject();
-  for (auto it = vars.begin(); it != vars.end(); ++it)
-    if (content->variables.contains(it.key())) content->variables.insert(it.key(), it.value().toVariant());
-  return true;
 }
 
 // "C:\A\B.DWG" -> "B": the name AutoCAD gives the block of an inserted file;
@@ -131,6 +59,30 @@ QString commandName(const LispForm& form) {
   while (!name.isEmpty() && (name[0] == QLatin1Char('_') || name[0] == QLatin1Char('.') || name[0] == QLatin1Char('-')))
     name.remove(0, 1);
   return name.toUpper();
+}
+
+// A new drawing's content: its variables' defaults.
+DrawingContent newContent() {
+  DrawingContent content;
+  content.variables = drawingDefaults();
+  return content;
+}
+
+// The insertion point of an insert command's third argument: "x,y[,z]" or
+// '(x y z); the origin when it is neither.
+QList<double> insertionPoint(const LispForm& form) {
+  QStringList parts;
+  if (form.isString()) parts = form.text.split(QLatin1Char(','));
+  else if (form.isList()) for (const LispForm& item : form.items) parts.append(item.text.split(QLatin1Char(',')));
+  else if (form.head().isEmpty() && form.kind == LispForm::Kind::Symbol) parts = form.text.split(QLatin1Char(','));
+  QList<double> point;
+  for (const QString& part : parts) {
+    bool ok = false;
+    const double value = part.trimmed().toDouble(&ok);
+    if (ok) point.append(value);
+  }
+  while (point.size() < 3) point.append(0);
+  return point.size() == 3 ? point : QList<double>{0, 0, 0};
 }
 
 } // namespace
@@ -158,7 +110,7 @@ QObject* AcadItems::ITEM(const QVariant& index) {
     const int i = index.toInt();
     if (i >= 0 && i < m_items.size()) return m_items[i];
   }
-  AcadApplication::raise(QStringLiteral("Der Index %1 liegt außerhalb des Bereichs.").arg(index.toString()), kBadIndex);
+  AcadApplication::raiseBadIndex(index);
   return nullptr;
 }
 
@@ -207,7 +159,10 @@ AcadDocument::AcadDocument(AcadApplication* app, const QString& name, QObject* p
       m_variables(drawingDefaults()),
       m_viewport(new AcadViewport(app, this)),
       m_blocks(new AcadItems(app, QStringLiteral("AcDbBlockTableRecord"), this)),
-      m_modelSpace(new AcadItems(app, QStringLiteral("AcDbBlockReference"), this)) {}
+      m_modelSpace(new AcadModelSpace(app, this)),
+      m_selectionSets(new AcadSelectionSets(app, this)),
+      m_mapProject(new AcadMapProject(app, this)),
+      m_content(newContent()) {}
 
 QString AcadDocument::NAME() const { return m_app->gate().admit() ? m_name : QString(); }
 QString AcadDocument::FULLNAME() const { return m_app->gate().admit() ? m_fullName : QString(); }
@@ -222,6 +177,49 @@ bool AcadDocument::SAVED() const { return m_app->gate().admit() && m_saved; }
 QObject* AcadDocument::ACTIVEVIEWPORT() { return m_app->gate().admit() ? m_viewport : nullptr; }
 QObject* AcadDocument::BLOCKS() { return m_app->gate().admit() ? m_blocks : nullptr; }
 QObject* AcadDocument::MODELSPACE() { return m_app->gate().admit() ? m_modelSpace : nullptr; }
+QObject* AcadDocument::SELECTIONSETS() { return m_app->gate().admit() ? m_selectionSets : nullptr; }
+
+QString AcadDocument::currentLayer() const { return m_variables.value(QStringLiteral("CLAYER")).toString(); }
+
+QString AcadDocument::defineBlock(const QString& name) {
+  for (const QString& block : m_blocks->names())
+    if (block.compare(name, Qt::CaseInsensitive) == 0) return block;
+  m_blocks->append(name);
+  return name;
+}
+
+void AcadDocument::markChanged() {
+  m_saved = false;
+  emit m_app->changed();
+}
+
+void AcadDocument::entityRemoved(AcadEntity* entity) {
+  const QString handle = entity->data().handle;
+  m_content.records.removeIf([&](const ObjectDataRecord& r) { return r.handle.compare(handle, Qt::CaseInsensitive) == 0; });
+}
+
+const ObjectDataTable* AcadDocument::objectDataTable(const QString& name) const {
+  for (const ObjectDataTable& t : m_content.tables)
+    if (t.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return &t;
+  return nullptr;
+}
+
+void AcadDocument::addObjectDataTable(const ObjectDataTable& table) {
+  m_content.tables.append(table);
+  markChanged();
+}
+
+void AcadDocument::attachObjectData(const ObjectDataRecord& record) {
+  m_content.records.append(record);
+  markChanged();
+}
+
+QList<ObjectDataRecord> AcadDocument::objectDataOf(const QString& handle) const {
+  QList<ObjectDataRecord> records;
+  for (const ObjectDataRecord& r : m_content.records)
+    if (r.handle.compare(handle, Qt::CaseInsensitive) == 0) records.append(r);
+  return records;
+}
 QObject* AcadDocument::APPLICATION() { return m_app->gate().admit() ? m_app : nullptr; }
 
 void AcadDocument::SENDCOMMAND(const QString& command) {
@@ -247,7 +245,7 @@ QVariant AcadDocument::GETVARIABLE(const QString& name) {
   if (!m_app->gate().admit()) return {};
   const auto value = variable(name);
   if (!value) {
-    AcadApplication::raise(QStringLiteral("Unbekannte Systemvariable: %1").arg(name), kInvalidArg);
+    AcadApplication::raise(QStringLiteral("Unbekannte Systemvariable: %1").arg(name), AcadApplication::kInvalidArg);
     return {};
   }
   return *value;
@@ -292,7 +290,19 @@ bool AcadDocument::setVariable(const QString& name, const QVariant& value, QStri
 void AcadDocument::SETVARIABLE(const QString& name, const QVariant& value) {
   if (!m_app->gate().admit()) return;
   QString error;
-  if (!setVariable(name, value, &error)) AcadApplication::raise(error, kInvalidArg);
+  if (!setVariable(name, value, &error)) AcadApplication::raise(error, AcadApplication::kInvalidArg);
+}
+
+void AcadDocument::take(DrawingContent content) {
+  m_blocks->setNames(content.blocks);
+  for (AcadEntity* e : QList<AcadEntity*>(m_modelSpace->entities())) m_modelSpace->remove(e);
+  m_variables = content.variables;
+  const QList<EntityData> entities = content.entities;
+  content.blocks.clear();
+  content.entities.clear();
+  content.variables.clear();
+  m_content = content;
+  for (const EntityData& e : entities) m_modelSpace->add(e);
 }
 
 bool AcadDocument::startFromTemplate(const QVariant& templateFile, QString* error) {
@@ -300,16 +310,14 @@ bool AcadDocument::startFromTemplate(const QVariant& templateFile, QString* erro
     *error = QStringLiteral("Die Zeichnungsvorlage muss ein Text sein.");
     return false;
   }
-  DrawingContent content;
+  DrawingContent content = newContent();
   const QString text = templateFile.toString().trimmed();
   const QString native = nativePath(templateFile);
   // A bare name ("acad.dwt") is AutoCAD's own template, found along its
   // template path; a path must name an existing file.
   if (!native.isEmpty() && (QFileInfo::exists(native) || text.contains(QLatin1Char('\\')) || text.contains(QLatin1Char('/'))))
     if (!readDrawingFile(native, &content, error)) return false;
-  m_blocks->setNames(content.blocks);
-  m_modelSpace->setNames(content.modelSpace);
-  m_variables = content.variables;
+  take(content);
   m_name = m_app->documents()->nextUnnamedName();
   m_fullName.clear();
   m_saved = true;
@@ -319,15 +327,13 @@ bool AcadDocument::startFromTemplate(const QVariant& templateFile, QString* erro
 
 bool AcadDocument::load(const QVariant& file, QString* error) {
   const QString native = nativePath(file);
-  DrawingContent content;
+  DrawingContent content = newContent();
   if (native.isEmpty()) {
     *error = QStringLiteral("Es wurde keine Zeichnungsdatei angegeben.");
     return false;
   }
   if (!readDrawingFile(native, &content, error)) return false;
-  m_blocks->setNames(content.blocks);
-  m_modelSpace->setNames(content.modelSpace);
-  m_variables = content.variables;
+  take(content);
   m_name = QFileInfo(native).fileName();
   m_fullName = winpath::toWindows(native);
   m_saved = true;
@@ -341,28 +347,11 @@ bool AcadDocument::saveTo(const QString& file, QString* error) {
     *error = QStringLiteral("Es wurde kein Dateiname angegeben.");
     return false;
   }
-  QJsonObject vars;
-  for (auto it = m_variables.constBegin(); it != m_variables.constEnd(); ++it)
-    vars.insert(it.key(), QJsonValue::fromVariant(*it));
-  const QJsonObject o{{QStringLiteral("blocks"), QJsonArray::fromStringList(m_blocks->names())},
-                      {QStringLiteral("modelSpace"), QJsonArray::fromStringList(m_modelSpace->names())},
-                      {QStringLiteral("variables"), vars}};
-  QFile out(native);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(file, out.errorString());
-    return false;
-  }
-  // A file header as AutoCAD's (the signature, the preview's address at
-  // 0x0D), the content, then the preview section, so that every DWG preview
-  // reader shows the drawing.
-  const QByteArray bytes = cadwidgets::drawingFile(
-      m_app->release().drawingSignature(),
-      kContentMarker + QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n',
-      drawingPreview(QFileInfo(native).completeBaseName(), m_modelSpace->names()));
-  if (out.write(bytes) != bytes.size() || !out.flush()) {
-    *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(file, out.errorString());
-    return false;
-  }
+  DrawingContent content = m_content;
+  content.blocks = m_blocks->names();
+  for (const AcadEntity* e : m_modelSpace->entities()) content.entities.append(e->data());
+  content.variables = m_variables;
+  if (!writeDrawingFile(native, m_app->release().drawingSignature(), content, error)) return false;
   m_name = QFileInfo(native).fileName();
   m_fullName = winpath::toWindows(native);
   m_saved = true;
@@ -456,12 +445,19 @@ void AcadDocument::interpretForm(const LispForm& form) {
     if (command == QLatin1String("INSERT") && form.items.size() >= 3 && !form.items[2].isList()) {
       const QString block = blockNameOf(form.items[2].text);
       if (block.isEmpty()) return;
-      if (!m_blocks->contains(block)) m_blocks->append(block);
-      m_modelSpace->append(block);
-      m_saved = false;
+      EntityData reference;
+      reference.type = EntityData::kBlockReference;
+      reference.layer = currentLayer();
+      reference.name = defineBlock(block);
+      if (form.items.size() >= 4) {
+        const QList<double> point = insertionPoint(form.items[3]);
+        reference.x = point[0];
+        reference.y = point[1];
+        reference.z = point[2];
+      }
+      m_modelSpace->add(reference);
     } else if (command == QLatin1String("ERASE") && form.items.size() >= 3 && commandName(form.items[2]) == QLatin1String("ALL")) {
-      m_modelSpace->setNames({});
-      m_saved = false;
+      m_modelSpace->clear();
     }
   }
 }
@@ -482,7 +478,7 @@ QObject* AcadDocuments::ITEM(const QVariant& index) {
     const int i = index.toInt();
     if (i >= 0 && i < m_documents.size()) return m_documents[i];
   }
-  AcadApplication::raise(QStringLiteral("Der Index %1 liegt außerhalb des Bereichs.").arg(index.toString()), kBadIndex);
+  AcadApplication::raiseBadIndex(index);
   return nullptr;
 }
 

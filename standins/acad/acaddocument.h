@@ -1,7 +1,8 @@
 #pragma once
 // The drawings of the stand-in: the documents collection, a document with its
-// system variables, command line, saving and opening, its active viewport, and
-// the block table and model space that inserted drawings fill.
+// system variables, command line, saving and opening, its active viewport,
+// the block table, the model space with its entities (acadentities.h), the
+// selection sets (selectionsets.h) and AutoCAD Map's object data (acadmap.h).
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -11,11 +12,17 @@
 #include <QVariant>
 #include <optional>
 
+#include "standins/acad/drawingfile.h"
+
 class AcadApplication;
 class AcadDocument;
+class AcadEntity;
+class AcadMapProject;
+class AcadModelSpace;
+class AcadSelectionSets;
 struct LispForm;
 
-// A named thing of a drawing: a block definition or a block reference.
+// A block definition of a drawing.
 class AcadItem : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString NAME READ NAME)
@@ -32,7 +39,7 @@ private:
   QString m_objectName;
 };
 
-// The block table or the model space of a document.
+// The block table of a document.
 class AcadItems : public QObject {
   Q_OBJECT
   Q_PROPERTY(int COUNT READ COUNT)
@@ -40,7 +47,7 @@ class AcadItems : public QObject {
 public:
   AcadItems(AcadApplication* app, QString objectName, QObject* parent);
   int COUNT() const;
-  // By position (from 0) or, for blocks, by name without case.
+  // By position (from 0) or by name without case.
   Q_INVOKABLE QObject* ITEM(const QVariant& index);
 
   QStringList names() const;
@@ -78,6 +85,7 @@ class AcadDocument : public QObject {
   Q_PROPERTY(QObject* ACTIVEVIEWPORT READ ACTIVEVIEWPORT)
   Q_PROPERTY(QObject* BLOCKS READ BLOCKS)
   Q_PROPERTY(QObject* MODELSPACE READ MODELSPACE)
+  Q_PROPERTY(QObject* SELECTIONSETS READ SELECTIONSETS)
   Q_PROPERTY(QObject* APPLICATION READ APPLICATION)
 
 public:
@@ -91,6 +99,7 @@ public:
   QObject* ACTIVEVIEWPORT();
   QObject* BLOCKS();
   QObject* MODELSPACE();
+  QObject* SELECTIONSETS();
   QObject* APPLICATION();
 
   // The command line goes to the journal and, where the stand-in knows the
@@ -115,7 +124,25 @@ public:
   QString name() const { return m_name; }
   QString fullName() const { return m_fullName; }
   QStringList blockNames() const { return m_blocks->names(); }
-  QStringList modelSpaceNames() const { return m_modelSpace->names(); }
+  AcadModelSpace* modelSpace() const { return m_modelSpace; }
+  AcadSelectionSets* selectionSets() const { return m_selectionSets; }
+  AcadMapProject* mapProject() const { return m_mapProject; }
+  // The layer new entities are drawn on (CLAYER).
+  QString currentLayer() const;
+  // Makes `name` a block of the drawing when it is not (names compare
+  // without case); answers the block's name as the drawing spells it.
+  QString defineBlock(const QString& name);
+  QString nextHandle() { return m_content.nextHandle(); }
+  // The drawing changed and is no longer saved.
+  void markChanged();
+  // An entity left model space: its object data go with it.
+  void entityRemoved(AcadEntity* entity);
+  // AutoCAD Map's object data of the drawing.
+  const QList<ObjectDataTable>& objectDataTables() const { return m_content.tables; }
+  const ObjectDataTable* objectDataTable(const QString& name) const;
+  void addObjectDataTable(const ObjectDataTable& table);
+  void attachObjectData(const ObjectDataRecord& record);
+  QList<ObjectDataRecord> objectDataOf(const QString& handle) const;
   // Starts the document anew as the next unnamed drawing from
   // `templateFile`, or as the drawing `file`; false with the reason in
   // *error (the document is then unchanged).
@@ -129,9 +156,9 @@ public:
   bool setVariable(const QString& name, const QVariant& value, QString* error);
 
 private:
-  bool readDrawing(const QString& nativePath, QString* error);
   void interpretForm(const LispForm& form);
-  void reset();
+  // Makes `content` the drawing's.
+  void take(DrawingContent content);
 
   AcadApplication* m_app;
   QString m_name;
@@ -140,7 +167,12 @@ private:
   QHash<QString, QVariant> m_variables; // upper-case name -> value
   AcadViewport* m_viewport;
   AcadItems* m_blocks;
-  AcadItems* m_modelSpace;
+  AcadModelSpace* m_modelSpace;
+  AcadSelectionSets* m_selectionSets;
+  AcadMapProject* m_mapProject;
+  // the handle seed and the object data; blocks, entities and variables
+  // live in their objects above
+  DrawingContent m_content;
 };
 
 class AcadDocuments : public QObject {

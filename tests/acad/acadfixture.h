@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/object.h"
+#include "tests/support/printto.h"
 
 class AcadFixture : public ::testing::Test {
 protected:
@@ -55,7 +56,3 @@ QString standinProductKey(int release);
 // The INI of a work folder with the time-out and further lines.
 QByteArray iniWithTimeout(int seconds, const QByteArray& more = {});
 
-// Lets GoogleTest print texts readably.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE

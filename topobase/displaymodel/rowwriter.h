@@ -8,7 +8,7 @@
 // take their style and height from the text options.
 #include <QString>
 
-#include "topobase/displaymodel/sqlvalues.h"
+#include "topobase/common/sqlvalues.h"
 
 class DBAUTOINC;
 class KV_LogFile;

@@ -13,7 +13,7 @@
 #include "topobase/displaymodel/modelgenerator.h"
 #include "topobase/displaymodel/prioritytable.h"
 #include "topobase/displaymodel/rowwriter.h"
-#include "topobase/displaymodel/sqlvalues.h"
+#include "topobase/common/sqlvalues.h"
 #include "topobase/displaymodel/statementchannel.h"
 #include "topobase/mapping/dbfeatureclass.h"
 #include "topobase/mapping/dbtbdm.h"

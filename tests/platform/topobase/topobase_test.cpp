@@ -135,6 +135,141 @@ TEST_P(TopobaseControlTest, TheAdministrationGivesAUserANewPassword) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_P(TopobaseControlTest, FeatureClassesAreCreatedOnceInAnExistingTopicAndCommitAtOnce) {
+  auto control = loggedIn();
+  const QString longest = QString("CV_L_") + QString(27, 'x');
+  struct Case {
+    QString name;
+    QString topic;
+    int type;
+    int result;
+  };
+  const QList<Case> cases = {
+      {"CV_L_Bau_Grenze000", "Nirgends", 3, topobase::Missing},
+      {"CV_L_Bau_Grenze000", "TB_Civitect", 3, topobase::Created},
+      {"cv_l_bau_grenze000", "TB_Civitect", 2, topobase::Exists},
+      {"CV_B_Baum000", "tb_civitect", 1, topobase::Created},
+      {longest, "TB_Civitect", 2, topobase::Created},
+      {longest + "y", "TB_Civitect", 2, topobase::BadName},
+      {"3D_Linien", "TB_Civitect", 3, topobase::BadName},
+      {QString::fromUtf8("CV_L_Fläche"), "TB_Civitect", 2, topobase::BadName},
+      {"CV_L_A;drop", "TB_Civitect", 2, topobase::BadName},
+      {"CV_L_Typ", "TB_Civitect", 5, topobase::BadDefinition},
+  };
+  // a definition commits what was sent before it
+  control->executeSql("INSERT INTO TB_DISPLAY_MODEL (ID,NAME) VALUES (1,'vorher')");
+  EXPECT_EQ(control->CreateTopicWithoutDialog("TB_Civitect"), topobase::Created);
+  EXPECT_EQ(names(), QStringList({"vorher"}));
+  EXPECT_EQ(control->CreateTopic("tb_civitect"), topobase::Exists);
+  for (const Case& c : cases)
+    EXPECT_EQ(control->CreateFeatureClass(c.name, c.topic, c.type, 0), c.result) << c.name.toStdString();
+  EXPECT_EQ(control->TableExists("CV_L_BAU_GRENZE000"), 1);
+  EXPECT_EQ(control->TableExists("CV_L_Bau_Grenze000_GEO"), 1);
+  EXPECT_EQ(control->TableExists("CV_L_Typ"), 0);
+  EXPECT_EQ(control->TableExists("x' or '1'='1"), 0);
+  EXPECT_EQ(db.rows("SELECT name, topic, feature_type FROM tb_feature_class ORDER BY name"),
+            QStringList({"CV_B_Baum000|TB_Civitect|1", "CV_L_Bau_Grenze000|TB_Civitect|3", longest + "|TB_Civitect|2"}));
+  topobase::TopobaseControl closed;
+  EXPECT_EQ(closed.CreateFeatureClass("CV_L_Zu", "TB_Civitect", 3, 0), topobase::Refused);
+  EXPECT_EQ(closed.TableExists("CV_B_Baum000"), 0);
+}
+
+TEST_P(TopobaseControlTest, AttributesTakeTheirTypeAndRefuseWhatDoesNotFit) {
+  auto control = loggedIn();
+  control->CreateTopicWithoutDialog("TB_Civitect");
+  ASSERT_EQ(control->CreateFeatureClass("CV_B_Baum000", "TB_Civitect", 1, 0), 1) << control->LastError().toStdString();
+  struct Case {
+    QString featureClass, name;
+    int type, length, precision, result;
+  };
+  const QList<Case> cases = {
+      {"CV_B_Baum000", "Schluesselnummer", 2, 10, 0, topobase::Created},
+      {"cv_b_baum000", "SCHLUESSELNUMMER", 2, 10, 0, topobase::Exists},
+      {"CV_B_Baum000", "FID", 4, 10, 0, topobase::Exists},
+      {"CV_B_Baum000", "Baum_Hoehe", 1, 20, 8, topobase::Created},
+      {"CV_B_Baum000", "Baum_Anzahl", 4, 10, 0, topobase::Created},
+      {"CV_B_Baum000", "Baum_Datum", 3, 0, 0, topobase::Created},
+      {"CV_B_Fehlt000", "Schluesselnummer", 2, 10, 0, topobase::Missing},
+      {"CV_B_Baum000", "Baum Art", 2, 10, 0, topobase::BadName},
+      {"CV_B_Baum000", "Art", 7, 10, 0, topobase::BadDefinition},
+      {"CV_B_Baum000", "Art", 2, 0, 0, topobase::BadDefinition},
+      {"CV_B_Baum000", "Art", 1, 5, 6, topobase::BadDefinition},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(control->CreateFeatureClassAttribute(c.featureClass, c.name, c.type, c.length, c.precision, 1), c.result)
+        << c.name.toStdString();
+  const qint64 fid = control->InsertPointFeature("CV_B_Baum000", 3500000.5, 5600000.25, 0, 100);
+  ASSERT_GT(fid, 0) << control->LastError().toStdString();
+  const QString where = " where FID=" + QString::number(fid);
+  EXPECT_EQ(control->executeSql("update CV_B_Baum000 set schluesselnummer='0101000001'" + where), 1);
+  EXPECT_EQ(control->executeSql("update CV_B_Baum000 set schluesselnummer='01010000012'" + where), 0)
+      << "eleven characters do not fit";
+  EXPECT_EQ(control->executeSql("update CV_B_Baum000 set Baum_Hoehe=12.5, Baum_Anzahl=3" + where), 1)
+      << control->LastError().toStdString();
+  EXPECT_EQ(control->executeSql("commit"), 1);
+  EXPECT_EQ(db.rows("SELECT fid, schluesselnummer, CAST(baum_hoehe * 10 AS integer), baum_anzahl FROM cv_b_baum000"),
+            QStringList({QString::number(fid) + "|0101000001|125|3"}));
+}
+
+TEST_P(TopobaseControlTest, LinesAndPointsAreInsertedWithTheirGeometryEasting) {
+  auto control = loggedIn();
+  control->CreateTopicWithoutDialog("TB_Civitect");
+  ASSERT_EQ(control->CreateFeatureClass("CV_L_Grenze000", "TB_Civitect", 2, 0), 1);
+  ASSERT_EQ(control->CreateFeatureClass("CV_B_Baum000", "TB_Civitect", 1, 0), 1);
+  const int line = control->NewPolyline();
+  for (const auto& [y, x] : {std::pair{10.0, 20.0}, {30.5, 20.0}, {30.5, 40.25}, {10.0, 20.0}})
+    EXPECT_EQ(control->AddPointToPolyline(line, y, x, 0, 0), 1);
+  EXPECT_EQ(control->AddPointToPolyline(line + 1, 1, 1, 0, 0), 0) << "no such polyline";
+  EXPECT_EQ(control->InsertLineFeature("CV_B_Baum000", line), 0) << "a point class takes no line";
+  EXPECT_FALSE(control->LastError().isEmpty());
+  const qint64 fid = control->InsertLineFeature("cv_l_grenze000", line);
+  EXPECT_GT(fid, 0) << control->LastError().toStdString();
+  EXPECT_EQ(control->InsertLineFeature("CV_L_Grenze000", line), 0) << "the polyline is used up";
+  const int single = control->NewPolyline();
+  control->AddPointToPolyline(single, 1, 2, 0, 0);
+  EXPECT_EQ(control->InsertLineFeature("CV_L_Grenze000", single), 0) << "one point is no line";
+  EXPECT_EQ(control->InsertPointFeature("CV_L_Grenze000", 1, 2, 0, 0), 0) << "a line class takes no point";
+  const qint64 tree = control->InsertPointFeature("CV_B_Baum000", 3500000.5, 5600000.25, 12, 88.5);
+  EXPECT_GT(tree, 0);
+  EXPECT_EQ(control->executeSql(QString("update CV_L_Grenze000_GEO set ORIENTATION=50 WHERE (FID=%1 AND SEQ=0)").arg(fid)), 1);
+  EXPECT_EQ(db.rows("SELECT count(*) FROM cv_l_grenze000"), QStringList({"0"})) << "not committed yet";
+  control->executeSql("commit");
+  // hundredths as whole numbers: both databases print them alike
+  EXPECT_EQ(db.rows("SELECT seq, CAST(y*100 AS integer), CAST(x*100 AS integer), CAST(orientation AS integer) "
+                    "FROM cv_l_grenze000_geo ORDER BY seq"),
+            QStringList({"0|1000|2000|50", "1|3050|2000|<null>", "2|3050|4025|<null>", "3|1000|2000|<null>"}));
+  EXPECT_EQ(db.rows("SELECT fid, CAST(y*100 AS bigint), CAST(x*100 AS bigint), CAST(z AS integer), CAST(orientation*10 AS integer) "
+                    "FROM cv_b_baum000_geo"),
+            QStringList({QString::number(tree) + "|350000050|560000025|12|885"}));
+}
+
+TEST_P(TopobaseControlTest, AutoLabelsTakeTheTextTheirSelectStatementAnswers) {
+  auto control = loggedIn();
+  control->CreateTopicWithoutDialog("TB_Civitect");
+  ASSERT_EQ(control->CreateFeatureClass("CV_T_fs_text", "TB_Civitect", 1, 0), 1);
+  ASSERT_EQ(control->CreateFeatureClass("CV_T_nur_text", "TB_Civitect", 1, 0), 1);
+  control->CreateFeatureClassAttribute("CV_T_fs_text", "cv_text", 2, 500, 0, 1);
+  const QString select = "select f.cv_text from CV_T_fs_text f where f.fid = $id";
+  QString error;
+  ASSERT_TRUE(topobase::createLabelClass(db.service(), kUser, kPassword, "CV_T_fs_text", select, true, &error))
+      << error.toStdString();
+  EXPECT_FALSE(topobase::createLabelClass(db.service(), kUser, kPassword, "CV_T_fs_text", select, true, &error));
+  EXPECT_TRUE(error.contains("CV_T_fs_text_TBL")) << error.toStdString();
+  EXPECT_FALSE(topobase::createLabelClass(db.service(), kUser, kPassword, "CV_T_fehlt", select, true, &error));
+  EXPECT_EQ(control->CreateFeatureClassAttribute("CV_T_fs_text_TBL", "schluesselnummer", 2, 10, 0, 1), 1)
+      << control->LastError().toStdString();
+  const qint64 fid = control->InsertPointFeature("CV_T_fs_text", 7, 8, 0, 0);
+  control->executeSql(QString("update CV_T_fs_text set cv_text='Bau''grenze' where FID=%1").arg(fid));
+  EXPECT_EQ(control->InsertAutoLabels("CV_T_fs_text", fid), 1) << control->LastError().toStdString();
+  EXPECT_EQ(control->executeSql(QString("update CV_T_fs_text_TBL set schluesselnummer='FS' where FID=%1").arg(fid)), 1);
+  EXPECT_EQ(control->InsertAutoLabels("CV_T_nur_text", control->InsertPointFeature("CV_T_nur_text", 1, 1, 0, 0)), 0)
+      << "a class without a label class";
+  control->executeSql("commit");
+  EXPECT_EQ(db.rows("SELECT l.fid, l.label_text, l.schluesselnummer, CAST(g.y AS integer), CAST(g.x AS integer) "
+                    "FROM cv_t_fs_text_tbl l JOIN cv_t_fs_text_tbl_geo g ON g.fid = l.fid"),
+            QStringList({QString::number(fid) + "|Bau'grenze|FS|7|8"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, TopobaseControlTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return topobasetest::backendName(info.param); });
 

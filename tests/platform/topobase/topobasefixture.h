@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tests/support/postgres.h"
+#include "tests/support/printto.h"
 
 namespace topobasetest {
 

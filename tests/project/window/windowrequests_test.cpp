@@ -9,8 +9,10 @@
 #include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "acad/acadglobals.h"
@@ -217,6 +219,39 @@ TEST_F(ProjectWindowRequests, TopobaseRequestsNameAMissingLibrary) {
   const QString library = winpath::toNative(gcDBKPath + "libCV_TB26.so");
   for (const QString& text : boxes.texts())
     EXPECT_EQ(text, library + " ist nicht vorhanden!\r\nBitte installieren Sie Civitect neu!");
+}
+
+// With the Topobase library in the work folder, WRITE2TB asks the password
+// and builds the export dialog by name with it; an empty password opens
+// nothing. Without AutoCAD the dialog offers only "Fertig", which ends it.
+TEST_F(ProjectWindowRequests, WriteToTopobaseAsksThePasswordAndOpensTheExportDialog) {
+  ASSERT_TRUE(QFile::copy(QStringLiteral(CV_TB26_LIBRARY), winpath::toNative(gcDBKPath + "libCV_TB26.so")));
+  WDTAPM* w = open("Nord");
+  ASSERT_NE(w, nullptr);
+  ui::MessageBoxRecorder boxes;
+  QString password = QStringLiteral("   ");
+  QStringList exportDialogs;
+  testsupport::ModalAnswerer answerer([&](QWidget* d) {
+    if (auto* prompt = qobject_cast<wdlgEingabe*>(d)) {
+      prompt->edit()->setText(password);
+      prompt->PB_OK();
+      return true;
+    }
+    if (d->objectName() != QLatin1String("wdlgTBExport")) return false;
+    exportDialogs << d->windowTitle();
+    auto* fertig = d->findChild<QPushButton*>(QStringLiteral("PBCANCEL"));
+    EXPECT_TRUE(fertig && fertig->isEnabled());
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("PBSTART"))->isEnabled());
+    if (fertig) fertig->click();
+    return true;
+  });
+  call(w, "WRITE2TB");
+  EXPECT_EQ(answerer.answered().size(), 1) << "blanks only: no dialog";
+  EXPECT_TRUE(exportDialogs.isEmpty());
+  password = QStringLiteral("geheim");
+  call(w, "WRITE2TB");
+  EXPECT_EQ(exportDialogs, QStringList({"Civitect - Topobase - Export"}));
+  EXPECT_EQ(boxes.captions(), QStringList({"Datenexport"})) << "no drawing in AutoCAD";
 }
 
 TEST_F(ProjectWindowRequests, ThePrototypeDrawingInsertsEveryGfkDrawingAndSaves) {

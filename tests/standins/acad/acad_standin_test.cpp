@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -547,6 +548,155 @@ TEST_F(StandinTest, InsertedDrawingsBecomeBlocksThatASavedDrawingKeeps) {
   call(doc, "SENDCOMMAND", {QStringLiteral("_REGEN ")});
   call(doc, "SENDCOMMAND", {QStringLiteral("(setvar \"users2\"")});
   EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList().size(), 8);
+}
+
+// ---------------------------------------------------------------- drawing objects
+
+namespace {
+
+QVariantList list(std::initializer_list<QVariant> values) { return QVariantList(values); }
+// An array as one argument (a braced list of one QVariantList would copy it).
+QVariant array(std::initializer_list<QVariant> values) { return QVariant(QVariantList(values)); }
+
+} // namespace
+
+TEST_F(StandinTest, EntitiesKeepTheirExtendedAndObjectDataThroughSaveAndOpen) {
+  const Object app = startAs(16);
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  const Object space = object(doc, "MODELSPACE");
+  call(doc, "SETVARIABLE", {QStringLiteral("CLAYER"), QStringLiteral("Bau-Grenze")});
+  const Object line = Object::from(call(space, "ADDLIGHTWEIGHTPOLYLINE", {array({0, 0, 10, 0, 10, 5})}));
+  put(line, "CLOSED", true);
+  call(line, "SETXDATA", {array({1001, 1000}), array({QStringLiteral("Civitect_NT"), QStringLiteral("0101000001")})});
+  const Object block = Object::from(call(space, "INSERTBLOCK", {array({5, 6, 0}), QStringLiteral("360FIRL"), 1, 1, 1, 1.5}));
+  call(block, "SETXDATA", {array({1001, 1000, 1070}), array({QStringLiteral("Civitect_TB"), QStringLiteral("Baum"), 3})});
+  const Object text = Object::from(call(space, "ADDTEXT", {QStringLiteral("Bau'text"), list({1, 2}), 2.5}));
+  put(text, "LAYER", QStringLiteral("TEXTE"));
+  const Object mtext = Object::from(call(space, "ADDMTEXT", {array({3, 4, 0}), 10.0, QStringLiteral("frei")}));
+  struct Kind {
+    Object entity;
+    const char* objectName;
+    const char* layer;
+  };
+  const QList<Kind> kinds = {{line, "AcDbPolyline", "Bau-Grenze"},
+                             {block, "AcDbBlockReference", "Bau-Grenze"},
+                             {text, "AcDbText", "TEXTE"},
+                             {mtext, "AcDbMText", "Bau-Grenze"}};
+  QStringList handles;
+  for (const Kind& k : kinds) {
+    EXPECT_EQ(get(k.entity, "OBJECTNAME").toString(), QLatin1String(k.objectName));
+    EXPECT_EQ(get(k.entity, "LAYER").toString(), QLatin1String(k.layer));
+    handles << get(k.entity, "HANDLE").toString();
+  }
+  EXPECT_EQ(QSet<QString>(handles.begin(), handles.end()).size(), 4) << handles.join(' ').toStdString();
+  EXPECT_EQ(call(line, "GETXDATA", {QStringLiteral("civitect_nt")}),
+            QVariant(list({array({1001, 1000}), list({QStringLiteral("Civitect_NT"), QStringLiteral("0101000001")})})));
+  EXPECT_EQ(call(line, "GETXDATA", {QStringLiteral("Civitect_TB")}), QVariant(list({QVariantList(), QVariantList()})));
+  expectAutoCADError(line.invoke("SETXDATA", {array({1000}), array({QStringLiteral("ohne Anwendung")})}), "no 1001 first");
+  expectAutoCADError(space.invoke("ADDLIGHTWEIGHTPOLYLINE", {array({1, 2, 3})}), "odd coordinates");
+  expectAutoCADError(app.invoke("GETINTERFACEOBJECT", {QStringLiteral("AutoCADMap.Application.1")}), "15's Map on 16");
+  const Object map = Object::from(call(app, "GETINTERFACEOBJECT", {QStringLiteral("autocadmap.application.2")}));
+  EXPECT_EQ(get(map, "PROJECTS.COUNT").toInt(), 1);
+  const Object tables = object(Object::from(call(object(map, "PROJECTS"), "ITEM", {0})), "ODTABLES");
+  const Object table =
+      Object::from(call(tables, "ADD", {QStringLiteral("Nutzung"), list({array({QStringLiteral("ART"), 3}),
+                                                                         list({QStringLiteral("FLAECHE"), 2}),
+                                                                         list({QStringLiteral("ANZAHL"), 1})})}));
+  expectAutoCADError(tables.invoke("ADD", {QStringLiteral("NUTZUNG"), list({array({QStringLiteral("A"), 3})})}), "twice");
+  expectAutoCADError(tables.invoke("ADD", {QStringLiteral("Typ"), list({array({QStringLiteral("A"), 7})})}), "bad type");
+  const Object record = Object::from(call(table, "CREATERECORD"));
+  put(Object::from(call(record, "ITEM", {0})), "VALUE", QStringLiteral("W'A"));
+  put(Object::from(call(record, "ITEM", {1})), "VALUE", 1234.5);
+  expectAutoCADError(Object::from(call(record, "ITEM", {2})).put("VALUE", QStringLiteral("viele")), "text into an integer");
+  EXPECT_TRUE(call(record, "ATTACHTO", {QVariant::fromValue(line)}).toBool());
+
+  const QString file = testsupport::makeTempDir(QStringLiteral("plan")) + QStringLiteral("/Plan.dwg");
+  call(doc, "SAVEAS", {file});
+  call(doc, "NEW", {QString()});
+  EXPECT_EQ(get(doc, "MODELSPACE.COUNT").toInt(), 0);
+  call(doc, "OPEN", {file});
+  const Object reopened = object(doc, "MODELSPACE");
+  ASSERT_EQ(get(reopened, "COUNT").toInt(), 4);
+  const Object polyline = Object::from(call(reopened, "ITEM", {handles[0]}));
+  EXPECT_TRUE(get(polyline, "CLOSED").toBool());
+  EXPECT_EQ(get(polyline, "COORDINATES"), QVariant(list({0.0, 0.0, 10.0, 0.0, 10.0, 5.0})));
+  EXPECT_EQ(call(polyline, "GETXDATA", {QStringLiteral("Civitect_NT")}).toList().value(1).toList().value(1),
+            QStringLiteral("0101000001"));
+  const Object reference = Object::from(call(reopened, "ITEM", {1}));
+  EXPECT_EQ(get(reference, "NAME").toString(), QStringLiteral("360FIRL"));
+  EXPECT_EQ(get(reference, "INSERTIONPOINT"), QVariant(list({5.0, 6.0, 0.0})));
+  EXPECT_DOUBLE_EQ(get(reference, "ROTATION").toDouble(), 1.5);
+  const QVariant count = call(reference, "GETXDATA", {QString()}).toList().value(1).toList().value(2);
+  EXPECT_TRUE(count.typeId() != QMetaType::Double && count.toInt() == 3) << "an integer code stays whole";
+  EXPECT_EQ(get(Object::from(call(reopened, "ITEM", {2})), "TEXTSTRING").toString(), QStringLiteral("Bau'text"));
+  EXPECT_EQ(get(doc, "BLOCKS.COUNT").toInt(), 1);
+
+  const Object reopenedTables = object(Object::from(call(object(map, "PROJECTS"), "ITEM", {0})), "ODTABLES");
+  const Object records = Object::from(call(reopenedTables, "GETODRECORDS"));
+  EXPECT_FALSE(call(records, "INIT", {QVariant::fromValue(reference), false, false}).toBool());
+  EXPECT_TRUE(get(records, "ISDONE").toBool());
+  ASSERT_TRUE(call(records, "INIT", {QVariant::fromValue(polyline), false, false}).toBool());
+  const Object found = object(records, "RECORD");
+  EXPECT_EQ(get(found, "TABLENAME").toString(), QStringLiteral("Nutzung"));
+  EXPECT_EQ(get(found, "COUNT").toInt(), 3);
+  EXPECT_EQ(get(Object::from(call(found, "ITEM", {0})), "VALUE"), QVariant(QStringLiteral("W'A")));
+  EXPECT_EQ(get(Object::from(call(found, "ITEM", {1})), "VALUE"), QVariant(1234.5));
+  EXPECT_EQ(get(Object::from(call(found, "ITEM", {2})), "VALUE").toInt(), 0);
+  const Object definitions = object(Object::from(call(reopenedTables, "ITEM", {QStringLiteral("nutzung")})), "ODFIELDDEFS");
+  EXPECT_EQ(get(Object::from(call(definitions, "ITEM", {1})), "NAME").toString(), QStringLiteral("FLAECHE"));
+  EXPECT_EQ(get(Object::from(call(definitions, "ITEM", {1})), "TYPE").toInt(), 2);
+  call(records, "NEXT");
+  EXPECT_TRUE(get(records, "ISDONE").toBool());
+
+  // a deleted entity takes its object data with it
+  call(polyline, "DELETE");
+  EXPECT_EQ(get(reopened, "COUNT").toInt(), 3);
+  EXPECT_FALSE(polyline.get("HANDLE").ok());
+  call(doc, "SAVE");
+  call(doc, "OPEN", {file});
+  EXPECT_EQ(get(doc, "MODELSPACE.COUNT").toInt(), 3);
+  EXPECT_EQ(testsupport::readFile(file).count("\"handle\":\"" + handles[0].toUtf8() + "\""), 0);
+}
+
+TEST_F(StandinTest, SelectionSetsTakeTheWholeDrawingOrWhatThePickPrepared) {
+  const Object app = startAs(16);
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  const Object space = object(doc, "MODELSPACE");
+  QStringList handles;
+  for (int i = 0; i < 3; ++i)
+    handles << get(Object::from(call(space, "ADDTEXT", {QString::number(i), list({i, i}), 1.0})), "HANDLE").toString();
+  const Object sets = object(doc, "SELECTIONSETS");
+  EXPECT_EQ(get(sets, "COUNT").toInt(), 0);
+  const Object set = Object::from(call(sets, "ADD", {QStringLiteral("TBExport")}));
+  expectAutoCADError(sets.invoke("ADD", {QStringLiteral("tbexport")}), "a name twice");
+  EXPECT_EQ(get(Object::from(call(sets, "ITEM", {QStringLiteral("TBEXPORT")})), "NAME").toString(), QStringLiteral("TBExport"));
+  call(set, "SELECT", {5});
+  EXPECT_EQ(get(set, "COUNT").toInt(), 3);
+  expectAutoCADError(set.invoke("SELECT", {0}), "a window");
+  call(set, "CLEAR");
+  EXPECT_EQ(get(set, "COUNT").toInt(), 0);
+  call(app, "STANDINPICK", {QStringList({handles[2], QStringLiteral("FFFF")})});
+  call(set, "SELECTONSCREEN");
+  ASSERT_EQ(get(set, "COUNT").toInt(), 1);
+  EXPECT_EQ(get(Object::from(call(set, "ITEM", {0})), "HANDLE").toString(), handles[2]);
+  call(app, "STANDINPICK", {QStringList()});
+  call(set, "SELECTONSCREEN");
+  EXPECT_EQ(get(set, "COUNT").toInt(), 1) << "an empty pick adds nothing";
+  call(Object::from(call(space, "ITEM", {handles[2]})), "DELETE");
+  EXPECT_EQ(get(set, "COUNT").toInt(), 0) << "a deleted entity leaves the set";
+  call(set, "DELETE");
+  EXPECT_EQ(get(sets, "COUNT").toInt(), 0);
+}
+
+TEST_F(StandinTest, OnlyReleasesFifteenAndSixteenServeAutoCADMap) {
+  for (const auto& [release, progId] : {std::pair{15, "AutoCADMap.Application.1"}, std::pair{14, ""}}) {
+    const Object app = startAs(release);
+    for (const char* id : {"AutoCADMap.Application.1", "AutoCADMap.Application.2"}) {
+      const Result r = app.invoke("GETINTERFACEOBJECT", {QLatin1String(id)});
+      EXPECT_EQ(r.ok(), qstrcmp(id, progId) == 0) << release << " " << id;
+    }
+    quit(app);
+  }
 }
 
 TEST_F(StandinTest, SystemVariablesCheckNamesAndTypes) {

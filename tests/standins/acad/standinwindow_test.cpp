@@ -1,6 +1,7 @@
 // The stand-in's window: what a person running the demo sees of the command
 // lines and drawings the suite sent to AutoCAD.
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -8,8 +9,11 @@
 
 #include "standins/acad/acadapplication.h"
 #include "standins/acad/acaddocument.h"
+#include "standins/acad/acadentities.h"
 #include "standins/acad/journal.h"
+#include "standins/acad/selectionsets.h"
 #include "standins/acad/standinwindow.h"
+#include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -79,3 +83,49 @@ TEST_F(StandinWindowTest, PictureOfTheWindowForTheDemo) {
 }
 
 } // namespace
+
+// Without a pick prepared, SELECTONSCREEN asks the user: the dialog lists the
+// drawing's entities, and what is ticked joins the set; "Abbrechen" adds
+// nothing.
+TEST_F(StandinWindowTest, SelectOnScreenTakesWhatTheUserTicks) {
+  AcadDocument* document = m_app.documents()->active();
+  AcadModelSpace* space = document->modelSpace();
+  EntityData line{EntityData::kPolyline};
+  line.layer = QStringLiteral("Bau-Grenze");
+  line.coordinates = {0, 0, 10, 0, 10, 10};
+  line.closed = true;
+  EntityData tree{EntityData::kBlockReference};
+  tree.name = QStringLiteral("LAUBBAUM");
+  EntityData text{EntityData::kText};
+  text.text = QStringLiteral("Grünfläche");
+  const QList<AcadEntity*> entities = {space->add(line), space->add(tree), space->add(text)};
+  auto* set = qobject_cast<AcadSelectionSet*>(document->selectionSets()->ADD(QStringLiteral("TBExport")));
+  ASSERT_TRUE(set);
+  QStringList rows;
+  testsupport::ModalAnswerer answerer([&](QWidget* w) {
+    auto* list = w->findChild<QListWidget*>();
+    if (!list || w->windowTitle() != QStringLiteral("Objekte wählen")) return false;
+    const bool first = rows.isEmpty();
+    for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+    if (first) {
+      list->item(0)->setCheckState(Qt::Checked);
+      list->item(2)->setCheckState(Qt::Checked);
+      if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty())
+        EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/acad-standin-pick.png")));
+      qobject_cast<QDialog*>(w)->accept();
+    } else {
+      list->item(1)->setCheckState(Qt::Checked);
+      qobject_cast<QDialog*>(w)->reject();
+    }
+    return true;
+  });
+  set->SELECTONSCREEN();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0], entities[0]->data().handle + QStringLiteral("  AcDbPolyline  Layer Bau-Grenze  (geschlossen)"));
+  EXPECT_EQ(rows[1], entities[1]->data().handle + QStringLiteral("  AcDbBlockReference  Layer 0  Block LAUBBAUM"));
+  EXPECT_EQ(rows[2], entities[2]->data().handle + QStringLiteral("  AcDbText  Layer 0  \"Grünfläche\""));
+  EXPECT_EQ(set->entities(), QList<AcadEntity*>({entities[0], entities[2]}));
+  set->SELECTONSCREEN();
+  EXPECT_EQ(rows.size(), 6);
+  EXPECT_EQ(set->COUNT(), 2) << "cancelled: nothing added";
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
+#include "frame/globals/optionallibrary.h"
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/wdlgeingabe.h"
@@ -70,4 +71,31 @@ TEST(TopobaseLibrary, ObjectManagementOpensTheDisplayModelDialogByNameAndItWrite
   EXPECT_EQ(db.rows("SELECT id, name FROM tb_display_model"), QStringList({"1|Civitect"}));
   EXPECT_EQ(db.rows("SELECT f_table_name, element_name FROM tb_display_model_definition ORDER BY id").mid(0, 2),
             QStringList({"CV_B_BAUM000|sy-baum", "CV_L_LEG_SYMBOLRAHMEN_SW000|continuous"}));
+}
+
+// The project window's requests reach the export dialog by its class name
+// (built with the password and the work folder) and CreateTBDWT by its C
+// name; GetWinkel and TB_test are exported beside it.
+TEST(TopobaseLibrary, TheExportDialogAndTheFunctionsAreFoundByName) {
+  const QString work = testsupport::makeTempDir(QStringLiteral("inst")) + QStringLiteral("/DBK");
+  ASSERT_TRUE(QDir().mkpath(work));
+  gcDBKPath = winpath::toWindows(work).toUpper() + QLatin1Char('\\');
+  SetGlobal(QStringLiteral("CDBKPATH"), gcDBKPath);
+  ASSERT_TRUE(QFile::copy(CV_TB26_LIBRARY, work + QStringLiteral("/libCV_TB26.so")));
+  ui::MessageBoxRecorder boxes;
+  void* library = LOADOPTIONALLIBRARY(kTopobaseLibrary, QStringLiteral("Topobase"));
+  ASSERT_NE(library, nullptr);
+  // no AutoCAD is registered here: the dialog says so and offers only "Fertig"
+  std::unique_ptr<QWidget> dialog(ui::createWindowClass(QStringLiteral("wdlgTBExport"), nullptr, {kPassword, gcDBKPath}));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "Civitect - Topobase - Export");
+  EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("PBSTART"))->isEnabled());
+  EXPECT_EQ(boxes.captions(), QStringList({"Datenexport"}));
+  using Winkel = double (*)(const double*, int);
+  const auto winkel = reinterpret_cast<Winkel>(OPTIONALLIBRARYFUNCTION(library, "GetWinkel"));
+  ASSERT_NE(winkel, nullptr);
+  const double segment[] = {0, 0, -1, 1};
+  EXPECT_DOUBLE_EQ(winkel(segment, 4), 135);
+  EXPECT_NE(OPTIONALLIBRARYFUNCTION(library, "CreateTBDWT"), nullptr);
+  EXPECT_NE(OPTIONALLIBRARYFUNCTION(library, "TB_test"), nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The values of the display-model statements: numbers as the statements
-// write them, and the numeric value of a text of the object table.
+// The values of the Topobase statements: numbers as the statements write
+// them, and the numeric value of a text of the object table.
 #include <QString>
 
 // A number of a statement, without leading blanks, "." as decimal point.
@@ -16,6 +16,10 @@ struct SqlNumber {
   static SqlNumber written(double value, int decimals) { return {value, decimals}; }
   QString text() const;
 };
+
+// A computed number with "." as decimal point, at most ten decimals and
+// no trailing zeros: "100", "88.8888888889", "-0.5".
+QString decimalText(double value);
 
 // The number a text starts with (blanks before it skipped), 0 when it
 // starts with none: "0.5" 0.5, "7 rot" 7, "1,5" 1, "" 0.

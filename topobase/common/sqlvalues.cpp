@@ -1,4 +1,4 @@
-#include "topobase/displaymodel/sqlvalues.h"
+#include "topobase/common/sqlvalues.h"
 
 #include <cmath>
 
@@ -6,6 +6,15 @@ QString SqlNumber::text() const {
   // no "-0" for a zero that was computed from a negative factor
   const double v = value == 0 ? 0.0 : value;
   return QString::number(v, 'f', decimals);
+}
+
+QString decimalText(double value) {
+  QString text = SqlNumber::computed(value).text();
+  if (text.contains(QLatin1Char('.'))) {
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  }
+  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 double numericValue(const QString& text) {

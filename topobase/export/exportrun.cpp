@@ -1,0 +1,427 @@
+#include "topobase/export/exportrun.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cmath>
+
+#include "frame/globals/globals.h"
+#include "lib/kv_class/registryaccess.h"
+#include "lib/kv_std/kv_logfile.h"
+#include "platform/topobase/sqltext.h"
+#include "platform/topobase/topobasecontrol.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/radiogroup.h"
+#include "topobase/common/sqlvalues.h"
+#include "topobase/export/wdlgtbexport.h"
+#include "topobase/mapping/dbfeatureclass.h"
+#include "topobase/mapping/dbtbatt.h"
+#include "topobase/topobaseerror.h"
+#include "ui_WDLGTBEXPORT_VO.h"
+
+using topobase::sqlQuoted;
+
+namespace tbexport {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+const QString kCaption = QStringLiteral("Datenexport");
+
+QString fidText(qint64 fid) { return QString::number(fid); }
+
+QString keyStatement(const QString& featureClass, const QString& key, qint64 fid) {
+  return QStringLiteral("update ") + featureClass + QStringLiteral(" set schluesselnummer=") + sqlQuoted(key) +
+         QStringLiteral(" where FID=") + fidText(fid);
+}
+
+QString orientationStatement(const QString& featureClass, double gon, qint64 fid) {
+  return QStringLiteral("update ") + featureClass + QStringLiteral("_GEO set ORIENTATION=") + decimalText(gon) +
+         QStringLiteral(" WHERE (FID=") + fidText(fid) + QStringLiteral(" AND SEQ=0)");
+}
+
+bool exported(const QString& kind) {
+  return kind == QLatin1String("ACDBPOLYLINE") || kind == QLatin1String("ACDBBLOCKREFERENCE") ||
+         kind == QLatin1String("ACDBTEXT") || kind == QLatin1String("ACDBMTEXT");
+}
+
+// Whether a two-letter display code names a hatch or a fill ("HA", "FL").
+bool hatchOrFill(const QString& code) { return code.size() == 2 && QStringLiteral("HAFL").contains(code); }
+
+} // namespace
+
+ExportRun::ExportRun(wdlgTBExport& dialog) : m_dialog(dialog), m_drawing(dialog.drawing()) {}
+
+ExportRun::~ExportRun() = default;
+
+void ExportRun::log(const QString& line) {
+  if (m_log) m_log->WRITEDATETIME(line);
+}
+
+void ExportRun::send(const QString& statement, const char* logPrefix) {
+  if (logPrefix) log(QLatin1String(logPrefix) + statement);
+  if (m_control->executeSql(statement) <= 0)
+    log(QStringLiteral("  von der Topobase abgewiesen: ") + m_control->LastError());
+}
+
+QString ExportRun::mapped(const QString& logicalClass) {
+  if (!m_dialog.featureClasses())
+    throw TopobaseError(QStringLiteral("Die Tabelle TBFEATURE.DBF ist nicht geöffnet."));
+  return m_dialog.featureClasses()->GetUniqueFeatureClass(logicalClass);
+}
+
+bool ExportRun::login() {
+  m_loggedIn = m_control->openWithoutDialog(m_user, m_dialog.password(), m_service) > 0;
+  if (m_loggedIn) return true;
+  const QString reason = m_control->LastError();
+  log(QStringLiteral("Anmeldung an der Topobase fehlgeschlagen (Benutzer %1, Dienst %2): %3").arg(m_user, m_service, reason));
+  ui::errorBox(&m_dialog, kCaption,
+               QStringLiteral("Ich konnte mich nicht an der Topobase anmelden (Benutzer \"%1\", Dienst \"%2\"):\n%3\n\n"
+                              "Es wurde nichts exportiert.")
+                   .arg(m_user, m_service, reason));
+  return false;
+}
+
+void ExportRun::bindDesignationServer() {
+  const automation::Result bound = automation::createObject(QStringLiteral("CVFSServ.Application"));
+  if (bound.ok()) m_server = automation::Object::from(bound.value);
+  if (m_server.isNull())
+    log(QStringLiteral("Der Bezeichnungsserver CVFSServ ist nicht erreichbar (%1); die Schlüsselnummern geschlossener "
+                       "Polylinien werden nicht nachgeschlagen.")
+            .arg(bound.ok() ? QString() : bound.error->description));
+}
+
+void ExportRun::run() {
+  auto* ui = m_dialog.form();
+  m_user = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-NAME"));
+  m_service = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-Dienst"));
+  ui->PBSTART->setEnabled(false);
+  m_log = std::make_unique<KV_LogFile>(wdlgTBExport::logFile(), true);
+  m_control.reset(topobase::createControl(topobase::kControlProgId, ui->ocxTopobase));
+  if (!m_control) {
+    ui::messageBox({nullptr, QStringLiteral("Fehler!"), QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
+                    ui::BoxIcon::Error});
+    finish();
+    return;
+  }
+  if (!login()) {
+    finish();
+    return;
+  }
+  try {
+    prepare();
+    const int n = m_drawing.select(ui->RBGUMFANG->value() == QLatin1String("1"));
+    ui->FTANZAHL->setText(QString::number(n));
+    log(QStringLiteral("%1 Elemente in der Zeichnung %2 gefunden").arg(n).arg(m_drawing.documentName()));
+    textClasses();
+    m_control->Close();
+    m_loggedIn = false;
+    if (login())
+      for (int k = 1; k <= n; ++k) exportElement(k, n);
+  } catch (const AcadFailure& failure) {
+    log(QStringLiteral("AutoCAD: ") + failure.description);
+    ui::errorBox(&m_dialog, kCaption,
+                 QStringLiteral("Ich konnte die Zeichnung in AutoCAD nicht lesen:\n%1\n\nDer Export wurde abgebrochen.")
+                     .arg(failure.description));
+  } catch (const TopobaseError& error) {
+    log(QStringLiteral("Abbruch: ") + error.message());
+    ui::errorBox(&m_dialog, kCaption, QStringLiteral("Der Export wurde abgebrochen:\n%1").arg(error.message()));
+  }
+  finish();
+}
+
+void ExportRun::prepare() {
+  bindDesignationServer();
+  m_lines = 0;
+  m_blocks = 0;
+  m_hatchAngle = 0;
+  QString reason;
+  if (!m_drawing.bind(&reason)) throw AcadFailure{QStringLiteral("AutoCAD ist nicht erreichbar: ") + reason};
+}
+
+int ExportRun::ensureClass(const QString& name, int type) {
+  if (m_control->TableExists(name) != 0) return 0;
+  return m_control->CreateFeatureClass(name, kTopic, type, 0);
+}
+
+void ExportRun::textClasses() {
+  m_control->CreateTopicWithoutDialog(kTopic);
+  bool missing = false;
+  for (const QString& category : textCategories()) {
+    const QString name = QStringLiteral("CV_T_") + category;
+    if (m_control->TableExists(name) != 0) continue;
+    missing = true;
+    const int result = m_control->CreateFeatureClass(name, kTopic, 1, 0);
+    if (result == 1) {
+      m_control->CreateFeatureClassAttribute(name, QStringLiteral("Schluesselnummer"), 2, 10, 0, 1);
+      m_control->CreateFeatureClassAttribute(name, QStringLiteral("blockname"), 2, 50, 0, 1);
+      m_control->CreateFeatureClassAttribute(name, QStringLiteral("cv_text"), 2, 500, 0, 1);
+    } else {
+      log(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3").arg(name).arg(result).arg(m_control->LastError()));
+    }
+  }
+  if (!missing) return;
+  QGuiApplication::clipboard()->setText(QStringLiteral("f.cv_text "));
+  QString text = QStringLiteral("Ich habe die Textfeatureklassen erzeugt.\r\nErstellen Sie jetzt im TB-Administrator für "
+                                "folgende Featureklassen eine Labelfeatureklasse:\r\n");
+  for (const QString& category : textCategories()) text += QStringLiteral("CV_T_") + category + QStringLiteral("\r\n");
+  text += QStringLiteral("Übernehmen Sie als Namen die Vorgabewerte!\r\n"
+                         "Ändern Sie folgende Eigenschaften des Labels:\r\n"
+                         "Select Statement: 'select f.cv_text from <Featureklasse> f where f.fid = $id'\r\n"
+                         "Aktivieren Sie die Schaltfläche 'Label bei Erstellung seines Features automatisch erstellen "
+                         "(Auto Label)'\r\n\r\n"
+                         "Drücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!");
+  ui::messageBox({&m_dialog, QStringLiteral("CV-Topobase"), text, ui::BoxIcon::None, ui::BoxButtons::Ok});
+  for (const QString& category : textCategories()) {
+    const QString label = QStringLiteral("CV_T_") + category + QStringLiteral("_TBL");
+    const int result = m_control->CreateFeatureClassAttribute(label, QStringLiteral("schluesselnummer"), 2, 10, 0, 1);
+    if (result != 1 && result != topobase::Exists)
+      log(QStringLiteral("Das Attribut schluesselnummer der Labelfeatureklasse %1 fehlt (%2): %3")
+              .arg(label)
+              .arg(result)
+              .arg(m_control->LastError()));
+  }
+  send(QStringLiteral("commit"));
+}
+
+void ExportRun::exportElement(int k, int n) {
+  auto* ui = m_dialog.form();
+  ui->PBELEMS->setValue(k * 100 / n);
+  ui->FTPRUEFZAHL->setText(QString::number(k));
+  Element element;
+  QList<ObjectDataEntry> entries;
+  try {
+    element = m_drawing.element(k - 1);
+    if (!element.data.carriesData()) return;
+    // object data are read only for the kinds that are exported
+    if (m_dialog.objectDataFlag() && exported(element.data.kind)) entries = m_drawing.objectData(element.object);
+  } catch (const AcadFailure& failure) {
+    log(QStringLiteral("Element %1 übersprungen: %2").arg(k).arg(failure.description));
+    // an AutoCAD that is gone ends the run
+    if (!m_drawing.isBound() || m_drawing.activeDocument().isNull()) throw;
+    return;
+  }
+  const QString key = keyValue(element.data);
+  ui->FTCV_ANZAHL->setText(QString::number(m_lines + m_blocks));
+  try {
+    if (element.data.kind == QLatin1String("ACDBPOLYLINE")) polyline(element, key, entries);
+    else if (element.data.kind == QLatin1String("ACDBBLOCKREFERENCE")) blockReference(element, key, entries);
+    else if (element.data.kind == QLatin1String("ACDBTEXT") || element.data.kind == QLatin1String("ACDBMTEXT"))
+      text(element, key);
+  } catch (const AcadFailure& failure) {
+    log(QStringLiteral("Element %1 übersprungen: %2").arg(k).arg(failure.description));
+  }
+}
+
+QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalClass) {
+  if (pass > 2 || key.isEmpty()) return {};
+  if (m_server.isNull()) {
+    log(QStringLiteral("Schlüsselnummer %1 nicht nachgeschlagen: kein Bezeichnungsserver").arg(key));
+    return {};
+  }
+  const auto field = [this](const QString& name) {
+    const automation::Result r = m_server.invoke(QStringLiteral("FIELDGET"), {name});
+    if (!r.ok()) throw AcadFailure{QStringLiteral("CVFSServ: ") + r.error->description};
+    return r.value.toString();
+  };
+  try {
+    const automation::Result found = m_server.invoke(QStringLiteral("SEEK"), {key});
+    if (!found.ok()) throw AcadFailure{QStringLiteral("CVFSServ: ") + found.error->description};
+    if (found.value.toString() == QLatin1String("0")) return {};
+    const QString mode = field(QStringLiteral("MODE"));
+    const QString code = pass == 1 ? mode.left(2) : mode.mid(3, 2);
+    if (!hatchOrFill(code)) return {};
+    const QString layer = field(pass == 1 ? QStringLiteral("L_S_NAM") : QStringLiteral("L_F_NAM")).trimmed();
+    if (layer.isEmpty()) return {};
+    m_hatchAngle = numericValue(field(pass == 1 ? QStringLiteral("HPANG") : QStringLiteral("HPANG_F")));
+    *logicalClass = QStringLiteral("CV_L_") + QString(layer).replace(QLatin1Char('-'), QLatin1Char('_'));
+    return mapped(*logicalClass);
+  } catch (const AcadFailure& failure) {
+    log(failure.description + QStringLiteral("; die Schlüsselnummern werden nicht mehr nachgeschlagen."));
+    m_server = {};
+    return {};
+  }
+}
+
+void ExportRun::polyline(const Element& element, const QString& key, const QList<ObjectDataEntry>& entries) {
+  const QList<double> coordinates = DrawingAccess::numbers(DrawingAccess::get(element.object, QStringLiteral("COORDINATES")));
+  const bool closed = DrawingAccess::get(element.object, QStringLiteral("CLOSED")).toBool();
+  // a legend frame goes into the black-and-white and colour frame classes
+  // of the display model, and there only: the key of the object it frames
+  // does not make it an area of the plan; any other polyline goes into the
+  // line class of its layer
+  const bool frame = element.data.layerClass.toUpper() == kLegendFrameLayerClass;
+  // the hatch angle a look-up chose turns the next pass's feature of this
+  // polyline only, never a feature of the next element (a pass whose class
+  // could not be created leaves it unused)
+  m_hatchAngle = 0;
+  QString logical = frame ? kLegendFrameBlackWhite
+                          : QString(element.data.layerClass).replace(QStringLiteral("CV_"), QStringLiteral("CV_L_"));
+  QString featureClass = mapped(logical);
+  for (int pass = 1;;) {
+    const int result = ensureClass(featureClass, closed ? 2 : 3);
+    if (result != 0) log(QStringLiteral(" cFeatureClass: ") + featureClass);
+    if (result == 1) {
+      m_control->CreateFeatureClassAttribute(featureClass, QStringLiteral("Schluesselnummer"), 2, 10, 0, 1);
+      log(featureClass + QStringLiteral(" Attribute: 'Schluesselnummer' in ") + kTopic + QStringLiteral(" erzeugt!"));
+      if (m_dialog.objectDataFlag()) createObjectDataAttributes(featureClass, entries);
+    } else if (result >= 2) {
+      log(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3")
+              .arg(featureClass)
+              .arg(result)
+              .arg(m_control->LastError()));
+      ui::messageBox({nullptr, QStringLiteral("Create ") + featureClass, QString::number(result)});
+      return;
+    } else if (m_dialog.objectDataFlag()) {
+      ensureObjectDataAttributes(featureClass, entries);
+    }
+    const int handle = m_control->NewPolyline();
+    for (qsizetype i = 0; i + 1 < coordinates.size(); i += 2)
+      m_control->AddPointToPolyline(handle, coordinates[i], coordinates[i + 1], 0, 0);
+    if (closed && coordinates.size() >= 2) m_control->AddPointToPolyline(handle, coordinates[0], coordinates[1], 0, 0);
+    const qint64 fid = m_control->InsertLineFeature(featureClass, handle);
+    log(QStringLiteral("FID: %1 (ACDBPOLYLINE in FeatureClass %2 eingetragen)").arg(fid).arg(featureClass));
+    if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
+    send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
+    if (m_dialog.objectDataFlag()) writeObjectData(featureClass, entries, fid);
+    if (m_hatchAngle > 0) {
+      send(orientationStatement(featureClass, orientationGon(m_hatchAngle), fid), "ExecuteSQL: ");
+      m_hatchAngle = 0;
+    }
+    // the next pass, when there is to be one, writes into the class chosen now
+    const QString inserted = featureClass;
+    bool further = false;
+    if (!closed) {
+      pass = 3;
+    } else if (!frame) {
+      QString chosen;
+      const QString next = lookUpClass(key, pass, &chosen);
+      if (!next.isEmpty()) {
+        featureClass = next;
+        logical = chosen;
+        further = true;
+      }
+    }
+    // a roof's direction goes to the feature this pass inserted
+    if ((key == QLatin1String("CV_DS_0") || key == QLatin1String("CV_DS_1")) && pass == 1) {
+      send(orientationStatement(inserted, orientationGon(GetWinkel(coordinates)) + 100, fid), "ExecuteSQL: ");
+      pass = 3;
+    }
+    const QString upper = logical.toUpper();
+    if (upper == kLegendFrameColour) {
+      pass = 3;
+    } else if (upper == kLegendFrameBlackWhite) {
+      logical = kLegendFrameColour;
+      featureClass = mapped(logical);
+      further = true;
+    }
+    ++m_lines;
+    if (pass >= 3 || !further) return;
+    ++pass;
+  }
+}
+
+void ExportRun::blockReference(const Element& element, QString key, const QList<ObjectDataEntry>& entries) {
+  const QString featureClass = mapped(QString(element.data.layerClass).replace(QStringLiteral("CV_"), QStringLiteral("CV_B_")));
+  const int result = ensureClass(featureClass, 1);
+  if (result == 1) {
+    m_control->CreateFeatureClassAttribute(featureClass, QStringLiteral("Schluesselnummer"), 2, 10, 0, 1);
+    log(featureClass + QStringLiteral(" Attribute: 'Schluesselnummer' in ") + kTopic + QStringLiteral(" erzeugt!"));
+    m_control->CreateFeatureClassAttribute(featureClass, QStringLiteral("blockname"), 2, 255, 0, 1);
+    log(featureClass + QStringLiteral(" Attribute: 'blockname' in ") + kTopic + QStringLiteral(" erzeugt!"));
+    createObjectDataAttributes(featureClass, entries);
+  } else if (result >= 2) {
+    log(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3")
+            .arg(featureClass)
+            .arg(result)
+            .arg(m_control->LastError()));
+    return;
+  } else {
+    ensureObjectDataAttributes(featureClass, entries);
+  }
+  const double degrees = DrawingAccess::get(element.object, QStringLiteral("ROTATION")).toDouble() / kPi * 180;
+  const double gon = orientationGon(degrees);
+  const QList<double> point = DrawingAccess::numbers(DrawingAccess::get(element.object, QStringLiteral("INSERTIONPOINT")));
+  const qint64 fid = m_control->InsertPointFeature(featureClass, point.value(0), point.value(1), point.value(2), gon);
+  log(QStringLiteral("FID: %1 (ACDBBLOCKREFERENCE in FeatureClass %2 eingetragen, Drehung: %3 TB-Gon: %4)")
+          .arg(fid)
+          .arg(featureClass, decimalText(degrees), decimalText(gon)));
+  if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
+  const QString block = DrawingAccess::get(element.object, QStringLiteral("NAME")).toString().toUpper();
+  if (block == QLatin1String("360FIRL") && key == QLatin1String("30040")) key = QStringLiteral("03500");
+  send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
+  writeObjectData(featureClass, entries, fid);
+  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set blockname=") + sqlQuoted(block) +
+           QStringLiteral(" where FID=") + fidText(fid),
+       "ExecuteSQL: ");
+  ++m_blocks;
+}
+
+void ExportRun::text(const Element& element, const QString& key) {
+  const TextClass textClass = textClassFor(key);
+  const QString& featureClass = textClass.featureClass;
+  const QList<double> point = DrawingAccess::numbers(DrawingAccess::get(element.object, QStringLiteral("INSERTIONPOINT")));
+  const qint64 fid = m_control->InsertPointFeature(featureClass, point.value(0), point.value(1), 0, 0);
+  log(QStringLiteral("FID: %1 (ACDBTEXT in FeatureClass %2 eingetragen)").arg(fid).arg(featureClass));
+  if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
+  const QString string = DrawingAccess::get(element.object, QStringLiteral("TEXTSTRING")).toString();
+  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set cv_text=") + sqlQuoted(string) +
+           QStringLiteral(" where FID=") + fidText(fid),
+       "");
+  m_control->InsertAutoLabels(featureClass, fid);
+  send(keyStatement(featureClass, textClass.keyValue, fid), "ExecuteSQL: ");
+  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set blockname='CVTEXTPUNKT' where FID=") + fidText(fid),
+       "ExecuteSQL: ");
+  send(keyStatement(featureClass + QStringLiteral("_TBL"), textClass.keyValue, fid), "ExecuteSQL: ");
+}
+
+QList<ObjectDataEntry> ExportRun::objectData(int index) { return m_drawing.objectData(index); }
+
+void ExportRun::createAttribute(const QString& featureClass, const QString& attribute, int dataType, int length,
+                                int precision) {
+  const QString pair = featureClass.toUpper() + QLatin1Char('|') + attribute.toUpper();
+  if (m_ensured.contains(pair)) return;
+  dbTBAtt* records = m_dialog.attributeRecords();
+  if (!records) throw TopobaseError(QStringLiteral("Die Tabelle TBATT.DBF ist nicht geöffnet."));
+  if (!records->CheckAttribute(m_user, featureClass, attribute))
+    m_control->CreateFeatureClassAttribute(featureClass, attribute, dataType, length, precision, 1);
+  m_ensured.insert(pair);
+}
+
+void ExportRun::ensureObjectDataAttributes(const QString& featureClass, const QList<ObjectDataEntry>& entries) {
+  for (const ObjectDataEntry& entry : entries) {
+    const AttributeDefinition d = attributeDefinition(entry.type);
+    createAttribute(featureClass, entry.attribute(), d.dataType, d.length, d.precision);
+  }
+}
+
+void ExportRun::createObjectDataAttributes(const QString& featureClass, const QList<ObjectDataEntry>& entries) {
+  for (const ObjectDataEntry& entry : entries) {
+    const AttributeDefinition d = attributeDefinition(entry.type);
+    m_control->CreateFeatureClassAttribute(featureClass, entry.attribute(), d.dataType, d.length, d.precision, 1);
+    // TBATT learns of it, so that later elements find it recorded
+    if (dbTBAtt* records = m_dialog.attributeRecords()) records->CheckAttribute(m_user, featureClass, entry.attribute());
+    m_ensured.insert(featureClass.toUpper() + QLatin1Char('|') + entry.attribute().toUpper());
+  }
+}
+
+void ExportRun::writeObjectData(const QString& featureClass, const QList<ObjectDataEntry>& entries, qint64 fid) {
+  for (const ObjectDataEntry& entry : entries)
+    send(QStringLiteral("update ") + featureClass + QStringLiteral(" set ") + entry.attribute() + QLatin1Char('=') +
+         objectDataValueText(entry.value) + QStringLiteral(" where FID=") + fidText(fid));
+}
+
+void ExportRun::finish() {
+  if (m_loggedIn) {
+    m_drawing.release();
+    send(QStringLiteral("commit"));
+    m_control->Close();
+    m_loggedIn = false;
+  }
+  m_dialog.form()->PBCANCEL->setEnabled(true);
+  m_log.reset();
+}
+
+} // namespace tbexport

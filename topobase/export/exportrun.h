@@ -1,0 +1,101 @@
+#pragma once
+// One run of the drawing export (WriteToTB), started by "Start" of the
+// export dialog:
+//
+// A  logs in to Topobase with the control ("TB-NAME", "TB-Dienst", the
+//    dialog's password), binds the planning-designation server and AutoCAD,
+//    and fills the selection set "TBExport" (whole drawing or picked);
+// B  makes sure of the topic "TB_Civitect" and the eight text classes; when
+//    one was missing the user creates their label classes in Topobase's
+//    administration while a box waits, and the run adds their key
+//    attribute; then it logs in anew;
+// C  walks the elements: each that carries extended data of the suite
+//    becomes a feature: polylines in the line class of their layer and,
+//    for a closed one whose object hatches or fills, in the classes of its
+//    black-and-white and colour layers (E), block references in the block
+//    class of their layer (F), texts in the text class of their category (G);
+//    attributes, orientations and object data follow by SQL;
+// Z  commits, logs out, and offers "Fertig".
+//
+// Every step goes to "CV2TB.LOG" in the work folder, with the date and
+// time; so does every statement the database refuses, with its reason.
+// A failed login is reported in a box and in the log; so is an AutoCAD
+// that cannot be reached. Without the planning-designation server the
+// key numbers of closed polylines are not looked up (logged). An element
+// AutoCAD cannot hand over is logged and passed over. A pass of a closed
+// polyline that chose no further class ends its passes; a legend frame goes
+// into the two frame classes of the display model only, whatever object
+// its key names. A hatch angle that a pass could not use is not carried
+// over to the next element. Texts, key values,
+// block names and object-data values keep their apostrophes (doubled in
+// the statements). Object-data attributes an existing class lacks are
+// created before their values are written.
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+#include "platform/automation/object.h"
+#include "topobase/export/drawingaccess.h"
+
+class KV_LogFile;
+class wdlgTBExport;
+namespace topobase { class TopobaseControl; }
+
+namespace tbexport {
+
+class ExportRun {
+public:
+  explicit ExportRun(wdlgTBExport& dialog);
+  ~ExportRun();
+
+  // The whole run, A to Z.
+  void run();
+
+  bool loggedIn() const { return m_loggedIn; }
+  // The object-data steps of the dialog (GetObjData, CreateObjDataAttributes,
+  // WriteObjData, CreateAttribute).
+  QList<ObjectDataEntry> objectData(int index);
+  void createObjectDataAttributes(const QString& featureClass, const QList<ObjectDataEntry>& entries);
+  void writeObjectData(const QString& featureClass, const QList<ObjectDataEntry>& entries, qint64 fid);
+  void createAttribute(const QString& featureClass, const QString& attribute, int dataType, int length, int precision);
+
+private:
+  void prepare();
+  bool login();
+  void bindDesignationServer();
+  void textClasses();
+  void exportElement(int k, int n);
+  void polyline(const Element& element, const QString& key, const QList<ObjectDataEntry>& entries);
+  void blockReference(const Element& element, QString key, const QList<ObjectDataEntry>& entries);
+  void text(const Element& element, const QString& key);
+  // The class of the pass after `pass` chosen by the look-up of the key
+  // value (step E 3.8); empty when none.
+  QString lookUpClass(const QString& key, int pass, QString* logicalClass);
+  // Creates the feature class `name` unless it is there: 0 when it was
+  // there, else CreateFeatureClass's result (1 created).
+  int ensureClass(const QString& name, int type);
+  // The feature class of a logical class name (TBFEATURE).
+  QString mapped(const QString& logicalClass);
+  // Object-data attributes that `featureClass` may lack, as TBATT tells.
+  void ensureObjectDataAttributes(const QString& featureClass, const QList<ObjectDataEntry>& entries);
+  // Sends a statement; `logPrefix` null: not logged.
+  void send(const QString& statement, const char* logPrefix = nullptr);
+  void log(const QString& line);
+  void finish();
+
+  wdlgTBExport& m_dialog;
+  DrawingAccess& m_drawing;
+  QString m_user;
+  QString m_service;
+  std::unique_ptr<KV_LogFile> m_log;
+  std::unique_ptr<topobase::TopobaseControl> m_control;
+  bool m_loggedIn = false;
+  automation::Object m_server; // the planning-designation server
+  int m_lines = 0;
+  int m_blocks = 0;
+  double m_hatchAngle = 0;
+  QSet<QString> m_ensured; // class and attribute pairs made sure of in this run
+};
+
+} // namespace tbexport
