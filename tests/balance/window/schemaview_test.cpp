@@ -25,6 +25,7 @@
 #include "platform/shell/shell.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
 #include "tests/balance/balancefixture.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -319,6 +320,27 @@ TEST_F(SchemaView, SelectingARowZoomsOnTopWithAutoZoomAGroupSendsNothing) {
   WDTAFLBILSCHEMA* plain = view(open("PLAN", false));
   plain->TRVSCHEMA()->setCurrentItem(plain->itemOfKey("Grün2A2"));
   EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(SchemaView, TheDemoBalanceShowsItsTotalsOnTheDemoSchema) {
+  QProcess demo;
+  demo.start(DEMOPROJECTS_PROGRAM, {root + "/DBK"});
+  ASSERT_TRUE(testsupport::waitForEnd(demo, "demoprojects"));
+  ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+  WDTAFLBIL* window = new WDTAFLBIL(
+      nullptr, winpath::toWindows(root + "/PROJEKTE/Bebauungsplan Altstadt Nord/Sachdaten/FL_ENTWURF.DBF"), true);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  m_windows.emplace_back(window);
+  WDTAFLBILSCHEMA* page = view(window);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->CMBSCHEMA()->currentText(), "Flächenbilanz Bebauungsplan");
+  EXPECT_EQ(page->infoText(), "7 Flächen vorhanden");
+  EXPECT_EQ(shape(page),
+            "FLÄCHENBILANZ BEBAUUNGSPLAN    (22360.75 m²)(BAUFLÄCHEN    (15930.50 m²)(MISCHGEBIETE    (3480.00 m²)"
+            "(Mischgebiete (MI)    (3480.00 m²)),WOHNGEBIETE    (12450.50 m²)(Allgemeine Wohngebiete (WA)    (2084.25 m²),"
+            "Allgemeine Wohngebiete (WA)    (4125.75 m²),Allgemeine Wohngebiete (WA)    (6240.50 m²))),"
+            "GRÜNFLÄCHEN    (4120.00 m²)(Grünflächen    (1310.00 m²),Grünflächen    (2810.00 m²)),"
+            "VERKEHRSFLÄCHEN    (2310.25 m²)(Straßenverkehrsflächen    (2310.25 m²)))");
 }
 
 // With CIVITECT_SCREENSHOT_DIR set (run under Xvfb), the schema tab's picture.
