@@ -86,9 +86,13 @@ WDTAFLBIL::WDTAFLBIL(QWidget* owner, const QString& file, bool onTop)
   if ((m_areaTable = openTable(m_file))) {
     Use(m_areaTable);
     if (m_areaTable->RECCOUNT() > 0) {
-      appendPage(QStringLiteral("TREE"), QStringLiteral("Schematische Darstellung Flächen"), new WDTAFLBILSCHEMA(this, 0));
+      // Both pages show the records read once.
+      const BalanceRecords records = readBalance(*m_areaTable, true);
+      m_areaTable->GOTOP();
+      appendPage(QStringLiteral("TREE"), QStringLiteral("Schematische Darstellung Flächen"),
+                 new WDTAFLBILSCHEMA(this, 0, &records));
       appendPage(QStringLiteral("FORM"), QStringLiteral("Tabelle Flächen"),
-                 new WDTAFLBILTABLE(this, 0, m_areaTable, BalanceKind::FLAECHEN));
+                 new WDTAFLBILTABLE(this, 0, m_areaTable, BalanceKind::FLAECHEN, &records));
     }
   }
   // The length and quantity tables only while their pages show them.

@@ -66,8 +66,13 @@ QPushButton* WDTAFLBILSCHEMA_VO::PBDRUCKENBUTTON() const { return m_ui->PBDRUCKE
 
 // ---------------------------------------------------------------- the page
 
-WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(QWidget* owner, int /*id*/) : WDTAFLBILSCHEMA_VO(owner, nullptr) {
+WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(QWidget* owner, int /*id*/, const BalanceRecords* records)
+    : WDTAFLBILSCHEMA_VO(owner, nullptr) {
   WaitCursor wait;
+  if (records) {
+    m_records = *records;
+    m_recordsRead = true;
+  }
   m_schemas = std::make_unique<dbFlBil>();
   m_schemas->SETORDER(QStringLiteral("FlBiln"));
   m_elements = std::make_unique<dbFlBilDef>();
@@ -127,34 +132,34 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS() {
   };
   QHash<QString, Area> areas;
   int count = 0, outside = 0;
-  if (table) {
-    m_decimals = table->FIELDSPEC(QStringLiteral("FLAECHE")).decimals;
-    const int code = table->FIELDPOS(QStringLiteral("CODE_NR")), name = table->FIELDPOS(QStringLiteral("BEZEICHN")),
-              value = table->FIELDPOS(QStringLiteral("FLAECHE")), object = table->FIELDPOS(QStringLiteral("OBJ_ID"));
-    for (table->GOTOP(); !table->Eof(); table->SKIP(1)) {
-      ++count;
-      const QString key = trimmed(table->FIELDGET(code)).toUpper();
-      auto it = areas.find(key);
-      if (it == areas.end()) {
-        Area a;
-        // Only an area element: a record without a key number does not
-        // land on a group, whose CODE_NR is empty.
-        if (haveSchema && !key.isEmpty() && m_elements->SEEK(areaKey(schema, key)) &&
-            m_elements->FIELDGET(QStringLiteral("ART")).toInt() == 1) {
-          a.found = true;
-          a.art = 1;
-          a.parent = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME"));
-        }
-        it = areas.insert(key, a);
+  // The records are read once, with the table's notifications held back;
+  // the table does not change while its window is open.
+  if (table && !m_recordsRead) {
+    m_records = readBalance(*table, true);
+    m_recordsRead = true;
+  }
+  m_decimals = m_records.valueDecimals;
+  for (const BalanceRecord& r : m_records.records) {
+    ++count;
+    const QString key = r.code.toUpper();
+    auto it = areas.find(key);
+    if (it == areas.end()) {
+      Area a;
+      // Only an area element: a record without a key number does not land
+      // on a group, whose CODE_NR is empty.
+      if (haveSchema && !key.isEmpty() && m_elements->SEEK(areaKey(schema, key)) &&
+          m_elements->FIELDGET(QStringLiteral("ART")).toInt() == 1) {
+        a.found = true;
+        a.art = 1;
+        a.parent = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME"));
       }
-      if (!it->found) {
-        ++outside;
-        continue;
-      }
-      QString id = table->FIELDGET(object).toString();
-      while (id.endsWith(QLatin1Char(' '))) id.chop(1);
-      m_entries.append({table->FIELDGET(name).toString(), key, it->art, it->parent, table->FIELDGET(value).toDouble(), id});
+      it = areas.insert(key, a);
     }
+    if (!it->found) {
+      ++outside;
+      continue;
+    }
+    m_entries.append({r.designation, key, it->art, it->parent, r.value, r.objectId});
   }
   QString info = QString::number(count) + QStringLiteral(" Flächen vorhanden");
   if (outside > 0) info += QStringLiteral(", ") + QString::number(outside) + QStringLiteral(" Flächen nicht im Schema enthalten!");
@@ -227,16 +232,18 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS() {
     QFont bold = top->font(0);
     bold.setBold(true);
     top->setFont(0, bold);
-    tree->addTopLevelItem(top);
+    // Built apart and handed to the tree whole: one insertion for the view.
     QList<QPair<QTreeWidgetItem*, QString>> todo{{top, sum.name.trimmed()}};
     while (!todo.isEmpty()) {
       const auto [item, key] = todo.takeFirst();
+      QList<QTreeWidgetItem*> items;
       for (int i : children.value(key)) {
-        QTreeWidgetItem* child = makeItem(m_entries[i]);
-        item->addChild(child);
-        if (m_entries[i].code.isEmpty()) todo.append({child, m_entries[i].name.trimmed()});
+        items << makeItem(m_entries[i]);
+        if (m_entries[i].code.isEmpty()) todo.append({items.last(), m_entries[i].name.trimmed()});
       }
+      item->addChildren(items);
     }
+    tree->addTopLevelItem(top);
     tree->expandAll();
   }
   if (table) table->GOTOP();

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "balance/window/balancerecords.h"
 #include "frame/shell/mytabcontrol.h"
 
 class MyServer;
@@ -73,7 +74,9 @@ struct SchemaLine {
 class WDTAFLBILSCHEMA : public WDTAFLBILSCHEMA_VO {
   Q_OBJECT
 public:
-  WDTAFLBILSCHEMA(QWidget* owner, int id);
+  // `records`: the area table's records when the window has read them
+  // already; else the page reads them.
+  WDTAFLBILSCHEMA(QWidget* owner, int id, const BalanceRecords* records = nullptr);
   ~WDTAFLBILSCHEMA() override; // DESTROY: closes the schema tables
 
   enum ItemRole { KeyRole = Qt::UserRole, ValueRole };
@@ -107,6 +110,8 @@ private:
 
   std::unique_ptr<dbFlBil> m_schemas;
   std::unique_ptr<dbFlBilDef> m_elements;
+  BalanceRecords m_records;
+  bool m_recordsRead = false;
   QList<SchemaEntry> m_entries;
   int m_decimals = 2;
   QString m_lastPrintFolder;
