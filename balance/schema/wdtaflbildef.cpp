@@ -511,7 +511,11 @@ void WDTAFLBILDEF::PBLOESCHEN() {
                       ui::BoxIcon::Warning, ui::BoxButtons::YesNo, ui::IDNO}) != ui::IDYES)
     return;
   const qlonglong schema = schemaNumber();
-  m_schemas->DeleteRecord();
+  if (!m_schemas->DeleteRecord()) {
+    // another workstation holds the schema: its elements stay too
+    ui::warningBox(this, QStringLiteral("Flächenbilanzschema löschen"), m_schemas->lastError());
+    return;
+  }
   m_elements->SETDELETED(false);
   // Every order's key begins with NNN; a dropped record is blank and no
   // longer found. One another workstation holds locked is tried for a

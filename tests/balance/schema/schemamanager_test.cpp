@@ -386,6 +386,30 @@ TEST_F(SchemaManager, AnotherWorkstationsLockDuringASchemaDeletionIsNamed) {
   EXPECT_EQ(manager->CMBSCHEMA()->count(), 0);
 }
 
+TEST_F(SchemaManager, ASchemaAnotherWorkstationHoldsStaysWithItsElements) {
+  open();
+  buildThreeLevels();
+  testsupport::Handoff locked("the other workstation's record lock"), done("the end of the test");
+  const std::string path = (dbk + "/FLBIL.DBF").toStdString();
+  const pid_t child = fork();
+  if (child == 0) {
+    xbase::Table other(path, {});
+    const bool ok = other.lockRecord(1);
+    locked.send();
+    done.wait();
+    _exit(ok ? 0 : 1);
+  }
+  ASSERT_TRUE(locked.wait());
+  boxes.answer(ui::IDYES);
+  manager->PBLOESCHEN();
+  done.send();
+  ASSERT_TRUE(testsupport::childSucceeds(child, "the other workstation"));
+  ASSERT_EQ(boxes.boxes().size(), 2) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(boxes.captions()[1], "Flächenbilanzschema löschen");
+  EXPECT_EQ(manager->CMBSCHEMA()->count(), 1);
+  EXPECT_EQ(names(readElements().value("records").toArray()).size(), 7) << "no element was taken";
+}
+
 struct NewButtonCase {
   const char* name;
   const char* typed;
