@@ -19,6 +19,7 @@
 #include "app/krv2000.h"
 #include "balance/flbilindex.h"
 #include "balance/objectlist/wexplobjtop.h"
+#include "balance/schema/wdtaflbildef.h"
 #include "balance/window/wdtaflbil.h"
 #include "objects/designations/wdtafestsetz.h"
 #include "objects/profiles/profileupgrade.h"
@@ -109,6 +110,7 @@ KRV2000* KRV2000::START() {
   registerDesignationsWindow();
   registerBalanceWindow();
   registerObjectList();
+  registerBalanceSchemaManager();
   auto* shell = new MYSHELLWINDOW(this);
   shell->setAcadEnd(&ACADEND);
   setApplicationWindow(shell);

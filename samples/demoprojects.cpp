@@ -3,7 +3,8 @@
 // <work folder>/../PROJEKTE/<name>/ (Zeichnungen, Raster, Sachdaten, Texte,
 // Tabellen, Multimedia) and files in them: drawings with previews, a DXF, a
 // balance (areas, lengths, quantities) of one drawing, notes on the drawings, and documents,
-// tables, pictures and raster files; and makes that projects folder the base
+// tables, pictures and raster files; the balance schema "Flächenbilanz
+// Bebauungsplan" over the demo profile's area objects; and makes that projects folder the base
 // folder of new projects (PROJEKT_PFAD) unless the user has one. scripts/run
 // calls it once, when it lays the demo out.
 //
@@ -22,8 +23,10 @@
 #include <cstdio>
 
 #include "balance/createobjektdb.h"
+#include "balance/flbilschema.h"
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
+#include "lib/cv_server/dbflbil.h"
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_net/kv_net.h"
@@ -202,6 +205,54 @@ void writeBalance(const QString& folder) {
                      {"0301000000", "Offene Bauweise", 1, "4C8", 3, {0, 0, 0}, "Einzelhaus", 1}});
 }
 
+// The balance schema "Flächenbilanz Bebauungsplan" over the demo profile's
+// area objects, as the schema manager writes it (the sum element first,
+// every group before what it holds): the demo balance shows its totals in
+// the balance window's first tab.
+void writeBalanceSchema() {
+  const QString name = QStringLiteral("Flächenbilanz Bebauungsplan");
+  dbFlBil schemas;
+  if (!schemas.USED() || schemas.SEEK(name.toUpper())) return;
+  const qlonglong number = goZaehler->NEWID(QStringLiteral("BIL_NR"));
+  if (number < 1 || number > kLastSchemaNumber || !schemas.APPEND()) return;
+  schemas.FIELDPUT(QStringLiteral("BIL_NR"), number);
+  schemas.FIELDPUT(QStringLiteral("NAME"), name);
+  if (!schemas.COMMIT()) return;
+  struct Element {
+    const char* name;
+    const char* code; // areas only
+    const char* parent;
+  };
+  const Element elements[] = {
+      {"Flächenbilanz Bebauungsplan", "", "ROOT"},
+      {"Bauflächen", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
+      {"Wohngebiete", "", "BAUFLÄCHEN"},
+      {"Mischgebiete", "", "BAUFLÄCHEN"},
+      {"Verkehrsflächen", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
+      {"Grünflächen", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
+      {"0103000000 Reine Wohngebiete (WR)", "0103000000", "WOHNGEBIETE"},
+      {"0104000000 Allgemeine Wohngebiete (WA)", "0104000000", "WOHNGEBIETE"},
+      {"0109000000 Mischgebiete (MI)", "0109000000", "MISCHGEBIETE"},
+      {"0601000000 Straßenverkehrsflächen", "0601000000", "VERKEHRSFLÄCHEN"},
+      {"0603000000 Verkehrsflächen besonderer Zweckbestimmung", "0603000000", "VERKEHRSFLÄCHEN"},
+      {"0901000000 Grünflächen", "0901000000", "GRÜNFLÄCHEN"},
+  };
+  dbFlBilDef table;
+  for (const Element& e : elements) {
+    const bool sum = QLatin1String(e.parent) == QLatin1String("ROOT");
+    const bool area = *e.code != 0;
+    if (!table.APPEND()) return;
+    table.FIELDPUT(QStringLiteral("BIL_NR"), number);
+    table.FIELDPUT(QStringLiteral("NAME"), QString::fromUtf8(e.name));
+    table.FIELDPUT(QStringLiteral("EBENE"), sum ? 1 : 2);
+    table.FIELDPUT(QStringLiteral("ART"), area ? 1 : 0);
+    table.FIELDPUT(QStringLiteral("CODE_NR"), QString::fromUtf8(e.code));
+    table.FIELDPUT(QStringLiteral("PARENTNAME"), QString::fromUtf8(e.parent));
+    table.FIELDPUT(QStringLiteral("PARENTCODE"), area ? QStringLiteral("GRUP") : QString());
+    table.COMMIT();
+  }
+}
+
 // Drawings (with the development plan's draft when `withPlan`), a DXF, a
 // balance table, notes and the other folders' files of a demo project.
 void writeDemoFiles(double number, const QMap<QString, QString>& folders, bool withPlan) {
@@ -289,6 +340,7 @@ int main(int argc, char** argv) {
     writeDemoFiles(QVariant(number).toDouble(), made, &demo == &demos[0]);
   }
   table.CLOSE();
+  writeBalanceSchema();
   if (RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD")).isEmpty()) {
     const QString projects = QDir(work).absoluteFilePath(QStringLiteral("../PROJEKTE"));
     QDir().mkpath(projects);

@@ -9,6 +9,7 @@
 
 #include "balance/flserver.h"
 #include "balance/window/balanceexcel.h"
+#include "balance/window/wdtaflbilschema.h"
 #include "balance/window/wdtaflbiltable.h"
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
@@ -81,12 +82,18 @@ WDTAFLBIL::WDTAFLBIL(QWidget* owner, const QString& file, bool onTop)
   else CHKZOOM()->hide();
 
   // The area table is the window's own, attached to it while it lives,
-  // records or not. (The schema view, when it comes, is the first tab.)
+  // records or not; with records the schema view is the first tab.
   if ((m_areaTable = openTable(m_file))) {
     Use(m_areaTable);
-    if (m_areaTable->RECCOUNT() > 0)
+    if (m_areaTable->RECCOUNT() > 0) {
+      // Both pages show the records read once.
+      const BalanceRecords records = readBalance(*m_areaTable, true);
+      m_areaTable->GOTOP();
+      appendPage(QStringLiteral("TREE"), QStringLiteral("Schematische Darstellung Flächen"),
+                 new WDTAFLBILSCHEMA(this, 0, &records));
       appendPage(QStringLiteral("FORM"), QStringLiteral("Tabelle Flächen"),
-                 new WDTAFLBILTABLE(this, 0, m_areaTable, BalanceKind::FLAECHEN));
+                 new WDTAFLBILTABLE(this, 0, m_areaTable, BalanceKind::FLAECHEN, &records));
+    }
   }
   // The length and quantity tables only while their pages show them.
   const auto withRecords = [this](const QString& kind) -> FLSERVER* {

@@ -1,7 +1,8 @@
 #pragma once
-// The balance window "Bilanz": the area, length and quantity tables of one
-// balance as tabs ("Tabelle Flächen", "Tabelle Linien", "Tabelle Mengen",
-// each only when its table holds records), the button that passes every
+// The balance window "Bilanz": the area balance laid onto a balance schema
+// ("Schematische Darstellung Flächen") and the area, length and quantity
+// tables of one balance as tabs ("Tabelle Flächen", "Tabelle Linien",
+// "Tabelle Mengen"; each only when its table holds records), the button that passes every
 // page to the spreadsheet program, "&Abbrechen" and the box "Auto&Zoom".
 //
 // Opened by the CAD side's request (SHOWFLBIL) it is a window of its own,

@@ -104,7 +104,8 @@ QPushButton* WDTAFLBILTABLE_VO::PBEXCELBUTTON() const { return m_ui->PBEXCEL; }
 
 // ---------------------------------------------------------------- the area page
 
-WDTAFLBILTABLE::WDTAFLBILTABLE(QWidget* owner, int /*id*/, MyServer* table, BalanceKind kind)
+WDTAFLBILTABLE::WDTAFLBILTABLE(QWidget* owner, int /*id*/, MyServer* table, BalanceKind kind,
+                               const BalanceRecords* records)
     : WDTAFLBILTABLE_VO(owner, table), m_kind(kind), m_table(table) {
   MyListView* list = LVBILANZ();
   list->setViewMode(MyListView::ReportView);
@@ -114,7 +115,7 @@ WDTAFLBILTABLE::WDTAFLBILTABLE(QWidget* owner, int /*id*/, MyServer* table, Bala
   list->reportView()->setSelectionMode(QAbstractItemView::SingleSelection);
   list->reportView()->viewport()->installEventFilter(this);
   BUILDLISTVIEWCOLUMNS();
-  BUILDLISTVIEWITEMS();
+  BUILDLISTVIEWITEMS(records);
   m_ui->PBEXCEL->hide();
   CHKPBZEIGEN();
 }
@@ -142,9 +143,9 @@ void WDTAFLBILTABLE::BUILDLISTVIEWCOLUMNS() {
   list->SAVECAPTION();
 }
 
-void WDTAFLBILTABLE::BUILDLISTVIEWITEMS() {
+void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(const BalanceRecords* records) {
   if (!m_table) return;
-  const BalanceRecords balance = readBalance(*m_table, false);
+  const BalanceRecords balance = records ? *records : readBalance(*m_table, false);
   MyListView* list = LVBILANZ();
   const bool quotients = m_kind != BalanceKind::MENGEN;
   for (const BalanceRecord& r : balance.records) {

@@ -48,8 +48,10 @@ protected:
 class WDTAFLBILTABLE : public WDTAFLBILTABLE_VO {
   Q_OBJECT
 public:
-  // `table` positioned on its first record; the list shows it from there.
-  WDTAFLBILTABLE(QWidget* owner, int id, MyServer* table, BalanceKind kind = BalanceKind::FLAECHEN);
+  // `table` positioned on its first record; the list shows it from there,
+  // or `records` when the window has read them already.
+  WDTAFLBILTABLE(QWidget* owner, int id, MyServer* table, BalanceKind kind = BalanceKind::FLAECHEN,
+                 const BalanceRecords* records = nullptr);
   ~WDTAFLBILTABLE() override;
 
   BalanceKind kind() const { return m_kind; }
@@ -81,7 +83,7 @@ protected:
 
 private:
   void BUILDLISTVIEWCOLUMNS();
-  void BUILDLISTVIEWITEMS();
+  void BUILDLISTVIEWITEMS(const BalanceRecords* records = nullptr);
   BalancePageOwner* owner() const;
 
   BalanceKind m_kind;

@@ -1,16 +1,28 @@
 // Opening the balance window on an area table of 20,000 records (the table
-// opened in key-number order, the list of the area page filled, the window
-// shown) against a plain scan of the same table that opens it, reads the
-// fields the page shows of every record in the same order and closes it,
-// building nothing. The counter "ratio" of BM_PairedRatio is window / scan.
+// opened in key-number order, the schema view and the list of the area page
+// filled, the window shown) against a plain scan of the same table that
+// opens it, reads the fields the page shows of every record in the same
+// order and closes it, building nothing. The counter "ratio" of
+// BM_PairedRatio is window / scan.
+//
+// The schema view alone: the page built on the same table over a schema of
+// 300 elements (the sum, 49 groups two deep, 250 areas, one per key number
+// of the table), opening the schema tables, laying every record onto the
+// schema, totalling and filling the tree, against a plain scan that reads
+// the four fields the view reads. BM_SchemaPairedRatio: view / scan.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
 #include "balance/flserver.h"
 #include "balance/window/wdtaflbil.h"
+#include "balance/window/wdtaflbilschema.h"
+#include "lib/cv_server/dbflbil.h"
+#include "lib/kv_server/dictionarysource.h"
 #include "bench/support/pairedratio.h"
 #include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
@@ -46,6 +58,57 @@ bool fillTable(const QString& native) {
   return t.recCount() == kRecords;
 }
 
+QString keyOf(int key) { return QStringLiteral("%1000000").arg(100 + key, 4, 10, QLatin1Char('0')); }
+
+// The schema: "Summe", 9 groups under it, 40 groups under those, each of
+// the 250 key numbers an area under one of the 40.
+bool writeSchema() {
+  dbFlBil schemas;
+  if (!schemas.APPEND()) return false;
+  schemas.FIELDPUT(QStringLiteral("BIL_NR"), 1);
+  schemas.FIELDPUT(QStringLiteral("NAME"), QStringLiteral("Bench"));
+  if (!schemas.COMMIT()) return false;
+  dbFlBilDef elements;
+  const auto add = [&](const QString& name, const QString& code, const QString& parent) {
+    elements.APPEND();
+    elements.FIELDPUT(QStringLiteral("BIL_NR"), 1);
+    elements.FIELDPUT(QStringLiteral("NAME"), name);
+    elements.FIELDPUT(QStringLiteral("CODE_NR"), code);
+    elements.FIELDPUT(QStringLiteral("PARENTNAME"), parent);
+    elements.FIELDPUT(QStringLiteral("ART"), code.isEmpty() ? 0 : 1);
+    elements.FIELDPUT(QStringLiteral("EBENE"), parent == QLatin1String("ROOT") ? 1 : 2);
+    return elements.COMMIT();
+  };
+  bool ok = add(QStringLiteral("Summe"), {}, QStringLiteral("ROOT"));
+  for (int g = 0; g < 9; ++g) ok = ok && add(QStringLiteral("Gruppe %1").arg(g), {}, QStringLiteral("SUMME"));
+  for (int s = 0; s < 40; ++s)
+    ok = ok && add(QStringLiteral("Untergruppe %1").arg(s), {}, QStringLiteral("GRUPPE %1").arg(s % 9));
+  for (int key = 0; key < 250; ++key)
+    ok = ok && add(keyOf(key) + QStringLiteral(" Planzeichen"), keyOf(key), QStringLiteral("UNTERGRUPPE %1").arg(key % 40));
+  return ok;
+}
+
+qint64 buildSchemaView() {
+  FLSERVER table(QString(g_table).chopped(4));
+  MyDataWindow owner(nullptr, &table);
+  WDTAFLBILSCHEMA page(&owner, 0);
+  const qint64 rows = page.entries().size();
+  table.CLOSE();
+  return rows;
+}
+
+qint64 scanSchemaFields() {
+  qint64 sum = 0;
+  FLSERVER t(QString(g_table).chopped(4));
+  t.SUSPENDNOTIFICATION();
+  for (t.GOTOP(); !t.Eof(); t.SKIP(1))
+    for (const char* field : {"CODE_NR", "BEZEICHN", "FLAECHE", "OBJ_ID"})
+      sum += t.FIELDGET(QLatin1String(field)).toString().size();
+  t.RESETNOTIFICATION();
+  t.CLOSE();
+  return sum;
+}
+
 qint64 openWindow() {
   WDTAFLBIL window(nullptr, g_table, true);
   window.SHOW();
@@ -79,6 +142,14 @@ BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PairedRatio(benchmark::State& state) { pairedRatio(state, "window", openWindow, scanOnce); }
 BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_SchemaView(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(buildSchemaView());
+}
+BENCHMARK(BM_SchemaView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SchemaPairedRatio(benchmark::State& state) { pairedRatio(state, "view", buildSchemaView, scanSchemaFields); }
+BENCHMARK(BM_SchemaPairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +160,15 @@ int main(int argc, char** argv) {
   QDir().mkpath(work.path() + QStringLiteral("/DBK"));
   QDir::setCurrent(work.path() + QStringLiteral("/DBK"));
   INITGLOBALS(winpath::toWindows(work.path() + QStringLiteral("/DBK")));
+  // the table dictionary, from which the schema tables are made
+  QFile source(QStringLiteral(CIVITECT_DICTIONARY));
+  QList<DictionaryTable> tables;
+  QString error;
+  if (!source.open(QIODevice::ReadOnly) || !parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error) ||
+      !writeDictionary(tables, work.path() + QStringLiteral("/DBK"), error) || !writeSchema()) {
+    std::fprintf(stderr, "balancewindow_bench: cannot write the schema: %s\n", qPrintable(error));
+    return 2;
+  }
   const QString native = work.path() + QStringLiteral("/FL_BENCH.DBF");
   if (!fillTable(native)) {
     std::fprintf(stderr, "balancewindow_bench: cannot fill the area table\n");
@@ -96,7 +176,8 @@ int main(int argc, char** argv) {
   }
   g_table = winpath::toWindows(native);
   scanOnce(); // builds the index once, outside the runs
-  std::printf("records in the area table: %d, pages of the window: %d\n", kRecords, int(openWindow()));
+  std::printf("records in the area table: %d, pages of the window: %d, rows of the schema view: %d\n", kRecords,
+              int(openWindow()), int(buildSchemaView()));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

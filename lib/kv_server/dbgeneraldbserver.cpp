@@ -379,6 +379,13 @@ bool dbGeneralDBServer::DELETE() {
   return ok;
 }
 
+bool dbGeneralDBServer::EmptyRecord() {
+  beforeMove();
+  const bool ok = writeLocked([](xbase::Table& t) { t.blankRecord(); });
+  if (ok) NOTIFY(NOTIFYRECORDCHANGE);
+  return ok;
+}
+
 bool dbGeneralDBServer::RECALL() {
   return writeLocked([](xbase::Table& t) { t.recall(); });
 }

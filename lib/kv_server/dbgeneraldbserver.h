@@ -139,6 +139,9 @@ public:
   void REFRESH() override;
   bool DELETE() override;
   bool DeleteRecord() { return DELETE(); }
+  // Blanks every field of the current record (the deletion mark stays), so
+  // that no order finds it by its former values; under the record's lock.
+  bool EmptyRecord();
   bool RECALL();
   bool RLOCK() override;
   bool RLOCK(uint recno);

@@ -44,6 +44,18 @@ QString valueText(const xbase::Value& value, const xbase::FieldDef& field) {
   }
 }
 
+// A cell of a row: its text escaped; the leading tab characters of a
+// character field indent it, one step of four blanks each.
+QString cellHtml(const xbase::Value& value, const xbase::FieldDef& field) {
+  if (field.type != 'C') return valueText(value, field).toHtmlEscaped();
+  const QString raw = QString::fromStdString(value.asText());
+  qsizetype tabs = 0;
+  while (tabs < raw.size() && raw[tabs] == QLatin1Char('\t')) ++tabs;
+  QString indent;
+  for (qsizetype i = 0; i < tabs * 4; ++i) indent += QStringLiteral("&nbsp;");
+  return indent + raw.mid(tabs).trimmed().toHtmlEscaped();
+}
+
 } // namespace
 
 Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFolder, const QList<TableEntry>& tables)
@@ -160,7 +172,7 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
       for (int k = 0; k < columns.size(); ++k)
         html += QStringLiteral("<td align=\"%1\">%2</td>")
                     .arg(columns[k].right ? "right" : "left")
-                    .arg(valueText(table.get(fields[k]), table.fields()[fields[k]]).toHtmlEscaped());
+                    .arg(cellHtml(table.get(fields[k]), table.fields()[fields[k]]));
       html += QStringLiteral("</tr>");
       if (sumColumn >= 0) {
         const double v = table.get(fields[sumColumn]).asNumber();

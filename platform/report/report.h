@@ -13,7 +13,9 @@
 //        report ("Gesamt"); optional>
 //   [Columns]
 //   <field>=<column heading>;<width in characters>[;right]
-// Fields are named as in the table, without case.
+// Fields are named as in the table, without case. The leading tab
+// characters of a character field indent its text in the cell (an outline
+// printed from one field).
 //
 // Printing: print() shows the preview (its window captioned with the
 // preview caption, the status text beside it); the preview prints to the

@@ -570,6 +570,20 @@ def balance_all():
             + balance_point(22, 22, 5))
 
 
+# The balance schemas' trees: the sum element and groups (coloured
+# rectangles) and the areas (a white sheet with a blue border), 16 x 16.
+def balance_group():
+    return ('<rect x="2" y="3" width="15" height="11" fill="#e53935" stroke="#8e1b18" stroke-width="1.5"/>'
+            '<rect x="15" y="9" width="15" height="11" fill="#fbc02d" stroke="#8a6410" stroke-width="1.5"/>'
+            '<rect x="6" y="17" width="15" height="12" fill="#43a047" stroke="#1b5e20" stroke-width="1.5"/>')
+
+
+def balance_schema_area():
+    return '<rect x="6" y="3" width="20" height="26" fill="#ffffff" stroke="#1e63c4" stroke-width="3"/>'
+
+
+ICONS.update({"ICOFLBILGRUPPE": (16, balance_group), "ICOFLBILFLAECHE": (16, balance_schema_area)})
+
 ICONS.update({"ICOFLPULI": (16, balance_all), "ICOFLAECHE": (16, balance_area), "ICOLINIE": (16, balance_line),
               "ICOPUNKT": (16, lambda: balance_point())})
 

@@ -5,10 +5,18 @@
 
 #include "balance/createobjektdb.h"
 #include "lib/kv_server/dbgeneraldbserver.h"
+#include "lib/kv_server/dictionarysource.h"
 #include "platform/winpath/winpath.h"
 
 void BalanceFixture::SetUp() {
   makeWorkFolder(iniWithTimeout(5));
+  // the table dictionary, from which the balance-schema tables are made
+  QFile source(QStringLiteral(CIVITECT_DICTIONARY));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  QList<DictionaryTable> tables;
+  QString error;
+  ASSERT_TRUE(parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error)) << error.toStdString();
+  ASSERT_TRUE(writeDictionary(tables, root + QStringLiteral("/DBK"), error)) << error.toStdString();
   for (const char* report : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"})
     ASSERT_TRUE(QFile::copy(QStringLiteral(CIVITECT_SAMPLES "/workdir/DBK/") + QLatin1String(report),
                             root + QStringLiteral("/DBK/") + QLatin1String(report)));

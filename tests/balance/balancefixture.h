@@ -1,6 +1,7 @@
 #pragma once
 // The balance windows' tests: a work folder with the stand-in AutoCAD at
-// hand (tests/acad), the balance reports of the demo work folder, and an
+// hand (tests/acad), the table dictionary (the test program defines
+// CIVITECT_DICTIONARY), the balance reports of the demo work folder, and an
 // attribute-data folder in which a test writes balance tables as the CAD
 // side fills them.
 #include <QString>

@@ -114,12 +114,13 @@ TEST_P(BalanceTabs, AreTheTablesWithRecordsInTheirOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Balance, BalanceTabs,
-    ::testing::Values(TabCase{"AllThree", "", 3, 2, 1, {"FORM", "LINIE", "MENGE"}},
+    ::testing::Values(TabCase{"AllThree", "", 3, 2, 1, {"TREE", "FORM", "LINIE", "MENGE"}},
                       TabCase{"OnlyQuantities", "", -1, -1, 1, {"MENGE"}},
-                      TabCase{"EmptyLengthTableGivesNoTab", "", 1, 0, -1, {"FORM"}},
+                      TabCase{"EmptyLengthTableGivesNoTab", "", 1, 0, -1, {"TREE", "FORM"}},
+                      TabCase{"EmptyAreaTableGivesNoTab", "", 0, 1, -1, {"LINIE"}},
                       TabCase{"NoAreaTable", "", -1, 1, 1, {"LINIE", "MENGE"}},
                       // A folder whose name holds "FL_" is no kind prefix.
-                      TabCase{"FolderNamedLikeAKind", "FL_Altstadt", 1, 1, 1, {"FORM", "LINIE", "MENGE"}}),
+                      TabCase{"FolderNamedLikeAKind", "FL_Altstadt", 1, 1, 1, {"TREE", "FORM", "LINIE", "MENGE"}}),
     [](const ::testing::TestParamInfo<TabCase>& info) { return std::string(info.param.name); });
 
 TEST(BalanceKinds, OnlyTheFileNameChangesItsKind) {
@@ -619,7 +620,7 @@ TEST_F(BalanceWindow, PicturesOfEachPage) {
   WDTAFLBIL* window = open("PLAN");
   window->SHOW();
   ASSERT_TRUE(testsupport::waitForExposed(window, "the balance window"));
-  for (const char* tab : {"FORM", "LINIE", "MENGE"}) {
+  for (const char* tab : {"TREE", "FORM", "LINIE", "MENGE"}) {
     window->TABFLBIL()->SELECTTAB(tab);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->grab().save(dir + "/bilanz-" + QString::fromLatin1(tab).toLower() + ".png"));

@@ -71,7 +71,7 @@ def main():
     expect("shown", bool(window.Get("visible")), True)
     expect("LFLBILOPEN", bool(app.Get("LFLBILOPEN")), True)
     tabs = reference(bus, window.Get("TABFLBIL"), "TABFLBIL")
-    expect("tabs", [str(t) for t in tabs.Get("ANAMESYM")], ["FORM", "LINIE", "MENGE"])
+    expect("tabs", [str(t) for t in tabs.Get("ANAMESYM")], ["TREE", "FORM", "LINIE", "MENGE"])
     expect("selected tab", int(tabs.Get("currentIndex")), 0)
     expect("DATEINAME", str(window.Get("DATEINAME")).upper().endswith("\\FL_VORENTWURF.DBF"), True)
 

@@ -1,0 +1,601 @@
+#include "balance/schema/wdtaflbildef.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSet>
+#include <QTreeWidget>
+
+#include "balance/flbilschema.h"
+#include "frame/globals/globals.h"
+#include "frame/globals/paths.h"
+#include "frame/shell/myshellwindow.h"
+#include "lib/cv_server/dbfestsetz.h"
+#include "lib/cv_server/dbflbil.h"
+#include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_class/wdlgeingabe.h"
+#include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/lockretry.h"
+#include "platform/ui/dialogunits.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "ui_WDTAFLBILDEF_VO.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("Flächenbilanz");
+const QString kRoot = QStringLiteral("ROOT");
+const QString kGroupValue = QStringLiteral("GRUP");
+constexpr int kNewGroup = 39403;
+constexpr int kDelete = 39405;
+int g_lockRetryMs = 5000;
+
+class WaitCursor {
+public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString keyOf(const QTreeWidgetItem* item) { return item->data(0, WDTAFLBILDEF::KeyRole).toString(); }
+QString valueOf(const QTreeWidgetItem* item) { return item->data(0, WDTAFLBILDEF::ValueRole).toString(); }
+int imageOf(const QTreeWidgetItem* item) { return item->data(0, WDTAFLBILDEF::ImageRole).toInt(); }
+
+QTreeWidgetItem* makeItem(const QString& key, const QString& text, const QString& value, int image, bool bold) {
+  auto* item = new QTreeWidgetItem(QStringList{text});
+  item->setData(0, WDTAFLBILDEF::KeyRole, key);
+  item->setData(0, WDTAFLBILDEF::ValueRole, value);
+  item->setData(0, WDTAFLBILDEF::ImageRole, image);
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  item->setIcon(0, image == 2 ? ICOFLBILFLAECHE() : ICOFLBILGRUPPE());
+  if (bold) {
+    QFont font = item->font(0);
+    font.setBold(true);
+    item->setFont(0, font);
+  }
+  return item;
+}
+
+// The text the user typed into the input dialog, empty when cancelled.
+QString ask(QWidget* owner, const QString& prompt) {
+  wdlgEingabe dialog(owner, prompt, false);
+  dialog.SHOW();
+  return dialog.EINGABE();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the form
+
+WDTAFLBILDEF_VO::WDTAFLBILDEF_VO(QWidget* owner) : MyDataWindow(owner), m_ui(new Ui::WDTAFLBILDEF_VO) {
+  m_ui->setupUi(form());
+  ui::applyDialogUnits(form());
+  setDesignSize(form()->size());
+  setWindowTitle(form()->windowTitle());
+  REGISTERDYNCONTROL(m_ui->TRVSCHEMA, WIDTH);
+  REGISTERDYNCONTROL(m_ui->TRVSCHEMA, HEIGHT);
+  for (QWidget* w : {static_cast<QWidget*>(m_ui->GRBFLAECHEN), static_cast<QWidget*>(m_ui->LSTFLAECHEN),
+                     static_cast<QWidget*>(m_ui->PBAPPEND), static_cast<QWidget*>(m_ui->PBDELETE)})
+    REGISTERDYNCONTROL(w, X);
+  REGISTERDYNCONTROL(m_ui->GRBFLAECHEN, HEIGHT);
+  REGISTERDYNCONTROL(m_ui->LSTFLAECHEN, HEIGHT);
+  REGISTERDYNCONTROL(m_ui->PBABBRUCH, X);
+  REGISTERDYNCONTROL(m_ui->PBABBRUCH, Y);
+  form()->installEventFilter(this);
+  setMinimumSize(form()->size() / 2);
+  resize(form()->size());
+}
+
+WDTAFLBILDEF_VO::~WDTAFLBILDEF_VO() { delete m_ui; }
+
+QComboBox* WDTAFLBILDEF_VO::CMBSCHEMA() const { return m_ui->CMBSCHEMA; }
+QTreeWidget* WDTAFLBILDEF_VO::TRVSCHEMA() const { return m_ui->TRVSCHEMA; }
+QListWidget* WDTAFLBILDEF_VO::LSTFLAECHEN() const { return m_ui->LSTFLAECHEN; }
+QPushButton* WDTAFLBILDEF_VO::PBNEUBUTTON() const { return m_ui->PBNEU; }
+QPushButton* WDTAFLBILDEF_VO::PBKOPIERENBUTTON() const { return m_ui->PBKOPIEREN; }
+QPushButton* WDTAFLBILDEF_VO::PBLOESCHENBUTTON() const { return m_ui->PBLOESCHEN; }
+QPushButton* WDTAFLBILDEF_VO::PBAPPENDBUTTON() const { return m_ui->PBAPPEND; }
+QPushButton* WDTAFLBILDEF_VO::PBDELETEBUTTON() const { return m_ui->PBDELETE; }
+
+QSize WDTAFLBILDEF_VO::sizeHint() const { return designSize().expandedTo(MyDataWindow::sizeHint()); }
+
+bool WDTAFLBILDEF_VO::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == form() && event->type() == QEvent::Resize) {
+    const QSize change = form()->size() - designSize();
+    APPLYDYNLAYOUT(change.width(), change.height());
+  }
+  return MyDataWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- the context menu
+
+MNUFLBILDEF::MNUFLBILDEF(QWidget* owner) : QMenu(owner) {
+  const auto add = [this](int id, const QString& text, const QString& event) {
+    QAction* a = addAction(text);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, event] { emit eventChosen(event); });
+  };
+  add(kNewGroup, QStringLiteral("&Neue Gruppe"), QStringLiteral("NEUEGRUPPE"));
+  addSeparator();
+  add(kDelete, QStringLiteral("&Löschen"), QStringLiteral("DELETEELEM"));
+}
+
+QAction* MNUFLBILDEF::action(int id) const {
+  for (QAction* a : actions())
+    if (a->data().toInt() == id) return a;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- the window
+
+WDTAFLBILDEF::WDTAFLBILDEF(QWidget* owner) : WDTAFLBILDEF_VO(owner) {
+  WaitCursor wait;
+  setAttribute(Qt::WA_DeleteOnClose);
+  m_schemas = std::make_unique<dbFlBil>();
+  m_schemas->SETORDER(QStringLiteral("FlBilN"));
+  m_elements = std::make_unique<dbFlBilDef>();
+  m_designations = std::make_unique<dbFestsetz>(GetCurrentProfile(true), true);
+  m_designations->SETFILTER(QStringLiteral("FLAECHE=1"));
+  m_level = 1;
+
+  PBAPPENDBUTTON()->hide();
+  PBDELETEBUTTON()->hide();
+  fillAreaList();
+  FILLSCHEMATA();
+  PBNEUBUTTON()->setEnabled(false);
+  PBKOPIERENBUTTON()->hide();
+  PBAPPENDBUTTON()->setEnabled(false);
+  PBDELETEBUTTON()->setEnabled(false);
+
+  ui::connectButtonsByName(form(), this);
+  QTreeWidget* tree = TRVSCHEMA();
+  m_menu = new MNUFLBILDEF(this);
+  connect(m_menu, &MNUFLBILDEF::eventChosen, this, [this](const QString& event) { ui::invokeMethod(this, event); });
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree, &QWidget::customContextMenuRequested, this, &WDTAFLBILDEF::showContextMenu);
+  tree->setIconSize(QSize(16, 16));
+  connect(tree, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item) { TREEVIEWSELECTIONCHANGED(item); });
+  connect(tree, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item) { TREEVIEWMOUSEBUTTONDOUBLECLICK(item); });
+  connect(CMBSCHEMA()->lineEdit(), &QLineEdit::textEdited, this, [this] { EDITCHANGE(CMBSCHEMA()); });
+  connect(CMBSCHEMA(), &QComboBox::activated, this, [this] { LISTBOXSELECT(CMBSCHEMA()); });
+  connect(LSTFLAECHEN(), &QListWidget::itemSelectionChanged, this, [this] { LISTBOXSELECT(LSTFLAECHEN()); });
+  connect(LSTFLAECHEN(), &QListWidget::itemDoubleClicked, this, [this] { LISTBOXCLICK(LSTFLAECHEN()); });
+
+  if (tree->topLevelItemCount() > 0) {
+    EXPANDCOLLAPSEALLCHILDS(true);
+    tree->setCurrentItem(tree->topLevelItem(0));
+  }
+}
+
+WDTAFLBILDEF::~WDTAFLBILDEF() { QUERYCLOSE(); }
+
+qlonglong WDTAFLBILDEF::schemaNumber() const {
+  return m_schemas->Eof() ? 0 : m_schemas->FIELDGET(QStringLiteral("BIL_NR")).toLongLong();
+}
+
+void WDTAFLBILDEF::fillAreaList() {
+  QListWidget* list = LSTFLAECHEN();
+  list->clear();
+  for (m_designations->GOTOP(); !m_designations->Eof(); m_designations->SKIP(1)) {
+    const QString code = m_designations->FieldGetTrim(QStringLiteral("CODE_NR"));
+    putBackArea(code + QLatin1Char(' ') + m_designations->FieldGetTrim(QStringLiteral("TYPUS")), code);
+  }
+  m_designations->GOTOP();
+}
+
+void WDTAFLBILDEF::putBackArea(const QString& text, const QString& code) {
+  auto* entry = new QListWidgetItem(text);
+  entry->setData(Qt::UserRole, code);
+  LSTFLAECHEN()->addItem(entry);
+}
+
+void WDTAFLBILDEF::FILLSCHEMATA() {
+  const int noted = m_schemas->RECNO();
+  fillSchemaBox(*m_schemas, CMBSCHEMA());
+  if (noted > 0 && !m_schemas->Eof()) BUILDTREEVIEWITEMS();
+}
+
+void WDTAFLBILDEF::BUILDTREEVIEWITEMS() {
+  QTreeWidget* tree = TRVSCHEMA();
+  tree->clear();
+  m_current = nullptr;
+  const qlonglong schema = schemaNumber();
+  if (schema <= 0) return;
+  const QString order = m_elements->ORDERNAME();
+  m_elements->SETORDER(QStringLiteral("EBENE"));
+  m_elements->GOTOP();
+  if (m_elements->SEEK(schemaKey(schema))) {
+    SHOWFLBILDEF(schema);
+    tree->show();
+  } else {
+    const QString name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
+    if (!name.trimmed().isEmpty() &&
+        appendElement(0, name, QString(), QString(), kRoot, m_level)) {
+      tree->addTopLevelItem(makeItem(name.toUpper(), name, QStringLiteral("0"), 1, true));
+    }
+  }
+  m_elements->SETORDER(order);
+  m_elements->GOTOP();
+}
+
+QTreeWidgetItem* WDTAFLBILDEF::itemFromRecord() const {
+  const QString name = m_elements->FieldGetTrim(QStringLiteral("NAME"));
+  const bool sum = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME")) == kRoot;
+  const int art = m_elements->FIELDGET(QStringLiteral("ART")).toInt();
+  return makeItem(name.toUpper(), name, m_elements->FieldGetTrim(QStringLiteral("CODE_NR")), sum ? 1 : art + 1, sum);
+}
+
+void WDTAFLBILDEF::SHOWFLBILDEF(qlonglong schema) {
+  WaitCursor wait;
+  for (; !m_elements->Eof() && m_elements->FIELDGET(QStringLiteral("BIL_NR")).toLongLong() == schema;
+       m_elements->SKIP(1)) {
+    QTreeWidgetItem* item = itemFromRecord();
+    const QString parent = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME"));
+    // An area of the schema leaves the list of the areas still free; it is
+    // found by its key number, so a group whose name begins an entry's
+    // text takes nothing out.
+    if (parent != kRoot && m_elements->FIELDGET(QStringLiteral("ART")).toInt() == 1) {
+      const QString code = m_elements->FieldGetTrim(QStringLiteral("CODE_NR"));
+      QListWidget* list = LSTFLAECHEN();
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toString() == code) {
+          delete list->takeItem(i);
+          break;
+        }
+    }
+    addItem(item, parent);
+  }
+}
+
+QTreeWidgetItem* WDTAFLBILDEF::itemOfKey(const QString& key) const {
+  for (QTreeWidgetItemIterator it(TRVSCHEMA()); *it; ++it)
+    if (keyOf(*it) == key) return *it;
+  return nullptr;
+}
+
+void WDTAFLBILDEF::addItem(QTreeWidgetItem* item, const QString& parentKey) {
+  QTreeWidgetItem* parent = parentKey == kRoot ? nullptr : itemOfKey(parentKey.toUpper());
+  if (parent) parent->addChild(item);
+  else TRVSCHEMA()->addTopLevelItem(item);
+}
+
+bool WDTAFLBILDEF::appendElement(int art, const QString& name, const QString& code, const QString& parentCode,
+                                 const QString& parentName, int level) {
+  if (!m_elements->APPEND()) {
+    ui::warningBox(this, kCaption, m_elements->lastError());
+    return false;
+  }
+  m_elements->FIELDPUT(QStringLiteral("ART"), art);
+  m_elements->FIELDPUT(QStringLiteral("BIL_NR"), schemaNumber());
+  m_elements->FIELDPUT(QStringLiteral("NAME"), name);
+  m_elements->FIELDPUT(QStringLiteral("EBENE"), level);
+  m_elements->FIELDPUT(QStringLiteral("CODE_NR"), code);
+  m_elements->FIELDPUT(QStringLiteral("PARENTCODE"), parentCode);
+  m_elements->FIELDPUT(QStringLiteral("PARENTNAME"), parentName);
+  if (m_elements->SAVERECORD()) return true;
+  m_elements->CANCELAPPEND();
+  return false;
+}
+
+bool WDTAFLBILDEF::nameTaken(const QString& name) {
+  const QString order = m_elements->ORDERNAME();
+  const int noted = m_elements->RECNO();
+  m_elements->SETORDER(QStringLiteral("NAME"));
+  const QString wanted = name.trimmed().toUpper();
+  const bool taken = m_elements->SEEK(schemaKey(schemaNumber()) + wanted) &&
+                     m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper() == wanted;
+  m_elements->SETORDER(order);
+  m_elements->GOTO(noted);
+  if (taken)
+    ui::warningBox(this, kCaption,
+                   QStringLiteral("Ein Element mit dem Namen \"%1\" gibt es in diesem Flächenbilanzschema schon!\r\n"
+                                  "Bitte wählen Sie einen anderen Namen.")
+                       .arg(name.trimmed()));
+  return taken;
+}
+
+void WDTAFLBILDEF::EDITCHANGE(QWidget* control) {
+  if (control == CMBSCHEMA()) {
+    // The schema shown stays the current one while a name is typed.
+    const QString text = CMBSCHEMA()->currentText();
+    const int noted = m_schemas->RECNO();
+    const bool found = m_schemas->SEEK(text.trimmed().toUpper()) &&
+                       m_schemas->FieldGetTrim(QStringLiteral("NAME")).compare(text.trimmed(), Qt::CaseInsensitive) == 0;
+    m_schemas->GOTO(noted);
+    PBNEUBUTTON()->setEnabled(!found && !text.trimmed().isEmpty());
+  }
+  WDTAFLBILDEF_VO::EDITCHANGE(control);
+}
+
+void WDTAFLBILDEF::PBNEU() {
+  const QString name = CMBSCHEMA()->currentText();
+  if (name.trimmed().isEmpty()) {
+    ui::warningBox(this, kCaption, QStringLiteral("Bitte geben Sie einen Namen für das neue Flächenbilanzschema ein!"));
+    return;
+  }
+  // Every key of the element table holds the number in three places: a
+  // larger one would collide with the keys of other schemas.
+  const qlonglong number = goZaehler ? goZaehler->NEWID(QStringLiteral("BIL_NR")) : 0;
+  if (number < 1 || number > kLastSchemaNumber) {
+    ui::warningBox(this, kCaption,
+                   number > kLastSchemaNumber
+                       ? QStringLiteral("Ich kann kein weiteres Flächenbilanzschema anlegen:\r\n"
+                                        "die Schemanummer %1 ist größer als 999.")
+                             .arg(number)
+                       : QStringLiteral("Ich kann kein weiteres Flächenbilanzschema anlegen:\r\n"
+                                        "der Zähler BIL_NR ist nicht verfügbar."));
+    return;
+  }
+  if (!m_schemas->APPEND()) {
+    ui::warningBox(this, kCaption, m_schemas->lastError());
+    return;
+  }
+  m_schemas->FIELDPUT(QStringLiteral("NAME"), name);
+  m_schemas->FIELDPUT(QStringLiteral("BIL_NR"), number);
+  if (!m_schemas->SAVERECORD()) {
+    m_schemas->CANCELAPPEND();
+    return;
+  }
+  PBNEUBUTTON()->setEnabled(false);
+  FILLSCHEMATA();
+  fillAreaList();
+  // The list now holds every area; those of a schema that already had
+  // elements are not in a new one.
+}
+
+void WDTAFLBILDEF::LISTBOXSELECT(QWidget* control) {
+  if (control == CMBSCHEMA()) {
+    m_schemas->SEEK(CMBSCHEMA()->currentText().toUpper());
+    TRVSCHEMA()->clear();
+    m_current = nullptr;
+    fillAreaList();
+    m_elements->SETORDER(QStringLiteral("EBENE"));
+    m_elements->GOTOP();
+    if (m_elements->SEEK(schemaKey(schemaNumber()))) SHOWFLBILDEF(schemaNumber());
+  } else if (control == LSTFLAECHEN()) {
+    PBAPPENDBUTTON()->setEnabled(true);
+  }
+}
+
+void WDTAFLBILDEF::LISTBOXCLICK(QWidget* control) {
+  if (control == LSTFLAECHEN()) PBAPPEND();
+}
+
+void WDTAFLBILDEF::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
+  if (!item) return;
+  m_current = item;
+  m_elements->SETORDER(QStringLiteral("NAME"));
+  const int noted = m_elements->RECNO();
+  if (!m_elements->SEEK(schemaKey(schemaNumber()) + item->text(0).toUpper())) m_elements->GOTO(noted);
+  m_menu->action(kNewGroup)->setEnabled(imageOf(item) == 1);
+}
+
+void WDTAFLBILDEF::PBAPPEND() {
+  QListWidgetItem* entry = LSTFLAECHEN()->currentItem();
+  if (m_current && entry && imageOf(m_current) == 1) {
+    const QString code = entry->data(Qt::UserRole).toString();
+    if (appendElement(1, entry->text(), code, valueOf(m_current), keyOf(m_current), m_level + 1)) {
+      ADDTVITEM(keyOf(m_current));
+      delete LSTFLAECHEN()->takeItem(LSTFLAECHEN()->row(entry));
+    }
+  } else if (m_current && imageOf(m_current) != 1) {
+    ui::warningBox(this, kCaption, QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
+  }
+  LSTFLAECHEN()->setFocus();
+}
+
+void WDTAFLBILDEF::NEUEGRUPPE() {
+  if (m_current && imageOf(m_current) == 1) {
+    const QString name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"));
+    if (!name.trimmed().isEmpty() && !nameTaken(name) &&
+        appendElement(0, name, QString(), QString(), keyOf(m_current), m_level + 1))
+      ADDTVITEM(keyOf(m_current));
+  } else if (m_current) {
+    ui::warningBox(this, kCaption, QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
+  }
+  TRVSCHEMA()->setFocus();
+}
+
+void WDTAFLBILDEF::ADDTVITEM(const QString& parentKey) {
+  if (!m_current || imageOf(m_current) != 1) return;
+  const QString name = m_elements->FieldGetTrim(QStringLiteral("NAME"));
+  const QString code = m_elements->FieldGetTrim(QStringLiteral("CODE_NR"));
+  addItem(makeItem(name.toUpper(), name, code.isEmpty() ? kGroupValue : code,
+                   m_elements->FIELDGET(QStringLiteral("ART")).toInt() + 1, false),
+          parentKey);
+  m_current->setExpanded(true);
+  TRVSCHEMA()->show();
+}
+
+bool WDTAFLBILDEF::removeAreaItem(QTreeWidgetItem* item) {
+  QTreeWidget* tree = TRVSCHEMA();
+  QTreeWidgetItem* previous = tree->itemAbove(item);
+  if (!previous) return false;
+  const QString text = m_elements->FieldGetTrim(QStringLiteral("NAME"));
+  const QString code = m_elements->FieldGetTrim(QStringLiteral("CODE_NR"));
+  if (!dropElementRecord(*m_elements)) return false; // another workstation holds it: it stays
+  putBackArea(text, code);
+  m_current = nullptr;
+  delete item; // the tree may make another item current meanwhile
+  if (tree->currentItem() == previous) TREEVIEWSELECTIONCHANGED(previous);
+  else tree->setCurrentItem(previous);
+  return true;
+}
+
+void WDTAFLBILDEF::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
+  if (!item || !item->parent()) return;
+  m_elements->SETORDER(QStringLiteral("CODE"));
+  const QString key = areaKey(schemaNumber(), valueOf(item)) + keyOf(item->parent());
+  if (!m_elements->SEEK(key) || m_elements->FIELDGET(QStringLiteral("ART")).toInt() != 1) return;
+  removeAreaItem(item);
+}
+
+void WDTAFLBILDEF::DELETEELEM() {
+  if (!m_current) return;
+  const qlonglong schema = schemaNumber();
+  // The element record of the selected item.
+  m_elements->SETORDER(QStringLiteral("NAME"));
+  if (!m_elements->SEEK(schemaKey(schema) + keyOf(m_current)) ||
+      m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper() != keyOf(m_current))
+    return;
+  const int own = m_elements->RECNO();
+  if (m_elements->FIELDGET(QStringLiteral("ART")).toInt() != 0) {
+    removeAreaItem(m_current);
+    return;
+  }
+  // The whole subtree through the order PARENTNAME; every record once, so
+  // that a group with a namesake beneath it cannot send the walk round for
+  // ever.
+  QList<int> areas, groups{own};
+  QSet<int> seen{own};
+  QList<int> stack;
+  QString name = m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper();
+  m_elements->SETORDER(QStringLiteral("PARENTNAME"));
+  for (;;) {
+    if (m_elements->SEEK(schemaKey(schema) + name)) {
+      for (; !m_elements->Eof() && m_elements->FIELDGET(QStringLiteral("BIL_NR")).toLongLong() == schema &&
+             m_elements->FieldGetTrim(QStringLiteral("PARENTNAME")) == name;
+           m_elements->SKIP(1)) {
+        const int recno = m_elements->RECNO();
+        if (seen.contains(recno)) continue;
+        seen.insert(recno);
+        if (m_elements->FIELDGET(QStringLiteral("ART")).toInt() != 0) {
+          areas << recno;
+        } else {
+          groups << recno;
+          stack << recno;
+        }
+      }
+    }
+    if (stack.isEmpty()) break;
+    m_elements->GOTO(stack.takeLast());
+    name = m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper();
+  }
+  for (int recno : areas) {
+    m_elements->GOTO(recno);
+    const QString text = m_elements->FieldGetTrim(QStringLiteral("NAME"));
+    const QString code = m_elements->FieldGetTrim(QStringLiteral("CODE_NR"));
+    if (dropElementRecord(*m_elements)) putBackArea(text, code);
+  }
+  for (int recno : groups) {
+    m_elements->GOTO(recno);
+    dropElementRecord(*m_elements);
+  }
+  // The pack needs the table alone; while another process (or window) has
+  // it open the deleted records stay, hidden, until a later pack.
+  m_elements.reset();
+  packElementTable();
+  m_elements = std::make_unique<dbFlBilDef>();
+  TRVSCHEMA()->clear();
+  m_current = nullptr;
+  BUILDTREEVIEWITEMS();
+  if (TRVSCHEMA()->topLevelItemCount() > 0) {
+    EXPANDCOLLAPSEALLCHILDS(true);
+    TRVSCHEMA()->setCurrentItem(TRVSCHEMA()->topLevelItem(0));
+  }
+}
+
+void WDTAFLBILDEF::setLockRetryWindow(int ms) { g_lockRetryMs = ms; }
+
+void WDTAFLBILDEF::PBLOESCHEN() {
+  if (m_schemas->Eof()) return;
+  const QString schemaName = m_schemas->FieldGetTrim(QStringLiteral("NAME"));
+  if (ui::messageBox({this, QStringLiteral("Flächenbilanzschema löschen"),
+                      QStringLiteral("Wollen Sie das Flächenbilanzschema \r\n") + schemaName +
+                          QStringLiteral("\r\nwirklich löschen?"),
+                      ui::BoxIcon::Warning, ui::BoxButtons::YesNo, ui::IDNO}) != ui::IDYES)
+    return;
+  const qlonglong schema = schemaNumber();
+  if (!m_schemas->DeleteRecord()) {
+    // another workstation holds the schema: its elements stay too
+    ui::warningBox(this, QStringLiteral("Flächenbilanzschema löschen"), m_schemas->lastError());
+    return;
+  }
+  m_elements->SETDELETED(false);
+  // Every order's key begins with NNN; a dropped record is blank and no
+  // longer found. One another workstation holds locked is tried for a
+  // while, then passed over and named.
+  QSet<int> stayed;
+  QStringList stayedNames;
+  const QString key = schemaKey(schema);
+  for (;;) {
+    bool found = m_elements->SEEK(key);
+    while (found && stayed.contains(m_elements->RECNO())) {
+      m_elements->SKIP(1);
+      found = !m_elements->Eof() && m_elements->FIELDGET(QStringLiteral("BIL_NR")).toLongLong() == schema;
+    }
+    if (!found) break;
+    const int recno = m_elements->RECNO();
+    if (!retryLock([&] {
+          m_elements->GOTO(recno);
+          return dropElementRecord(*m_elements);
+        }, g_lockRetryMs)) {
+      stayed.insert(recno);
+      stayedNames << m_elements->FieldGetTrim(QStringLiteral("NAME"));
+    }
+  }
+  m_elements->SETDELETED(true);
+  if (!stayedNames.isEmpty())
+    ui::warningBox(this, QStringLiteral("Flächenbilanzschema löschen"),
+                   QStringLiteral("Diese Elemente des Flächenbilanzschemas %1 sind an einem anderen Arbeitsplatz "
+                                  "gesperrt und wurden nicht gelöscht:\r\n%2")
+                       .arg(schemaName, stayedNames.join(QStringLiteral("\r\n"))));
+  m_schemas->GOTOP();
+  TRVSCHEMA()->clear();
+  m_current = nullptr;
+  fillAreaList();
+  FILLSCHEMATA();
+}
+
+void WDTAFLBILDEF::EXPANDCOLLAPSEALLCHILDS(bool expand, QTreeWidgetItem* item) {
+  QTreeWidget* tree = TRVSCHEMA();
+  if (!item) item = tree->currentItem() ? tree->currentItem() : tree->topLevelItem(0);
+  if (!item) return;
+  item->setExpanded(expand);
+  for (int i = 0; i < item->childCount(); ++i) EXPANDCOLLAPSEALLCHILDS(expand, item->child(i));
+}
+
+void WDTAFLBILDEF::showContextMenu(const QPoint& at) {
+  m_menu->popup(TRVSCHEMA()->viewport()->mapToGlobal(at));
+}
+
+void WDTAFLBILDEF::PBABBRUCH() { ENDWINDOW(); }
+
+bool WDTAFLBILDEF::QUERYCLOSE() {
+  if (m_closed) return true;
+  m_closed = true;
+  for (MyServer* table : {static_cast<MyServer*>(m_schemas.get()), static_cast<MyServer*>(m_elements.get()),
+                          static_cast<MyServer*>(m_designations.get())})
+    if (table) table->CLOSE();
+  return true;
+}
+
+void WDTAFLBILDEF::closeEvent(QCloseEvent* event) {
+  QUERYCLOSE();
+  WDTAFLBILDEF_VO::closeEvent(event);
+}
+
+// ---------------------------------------------------------------- the shell's command
+
+void registerBalanceSchemaManager() {
+  ui::registerWindowClass(QStringLiteral("EXTRASFLBIL"), [](QWidget* owner) -> QWidget* {
+    if (glFlBilOpen) {
+      ui::messageBox({owner, kCaption,
+                      QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\n"
+                                     "wenn eine Flächenbilanz angezeigt wird!\r\n"
+                                     "Bitte schließen Sie das Flächenbilanzfenster!"),
+                      ui::BoxIcon::Warning});
+      return nullptr;
+    }
+    auto* window = new WDTAFLBILDEF(owner);
+    if (auto* shell = qobject_cast<STANDARDSHELLWINDOW*>(owner)) shell->addChildWindow(window)->show();
+    window->show();
+    RESTOREWORKPATH();
+    return window;
+  });
+}

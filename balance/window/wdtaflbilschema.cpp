@@ -1,0 +1,355 @@
+#include "balance/window/wdtaflbilschema.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "balance/flbilschema.h"
+#include "balance/objectzoom.h"
+#include "balance/window/balanceexcel.h"
+#include "balance/window/balancepageowner.h"
+#include "frame/globals/globals.h"
+#include "lib/cv_server/dbflbil.h"
+#include "lib/kv_server/myserver.h"
+#include "platform/report/report.h"
+#include "platform/spreadsheet/spreadsheet.h"
+#include "platform/ui/dialogunits.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
+#include "ui_WDTAFLBILSCHEMA_VO.h"
+
+namespace {
+
+const QString kRoot = QStringLiteral("ROOT");
+constexpr int kMaxSchemas = 800;
+constexpr int kMaxOutlinePasses = 200;
+
+class WaitCursor {
+public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Trailing blanks off, as the tree keys and names are compared.
+QString trimmed(const QVariant& value) { return value.toString().trimmed(); }
+
+} // namespace
+
+// ---------------------------------------------------------------- the form
+
+WDTAFLBILSCHEMA_VO::WDTAFLBILSCHEMA_VO(QWidget* owner, DataSource* server)
+    : MYDATATABWINDOW(owner, server), m_ui(new Ui::WDTAFLBILSCHEMA_VO) {
+  m_ui->setupUi(form());
+  ui::applyDialogUnits(form());
+  form()->setMinimumSize(form()->size() / 2);
+  setDesignSize(form()->size());
+  REGISTERDYNCONTROL(m_ui->TRVSCHEMA, WIDTH);
+  REGISTERDYNCONTROL(m_ui->TRVSCHEMA, HEIGHT);
+  REGISTERDYNCONTROL(m_ui->FT_FEHLER, Y);
+  REGISTERDYNCONTROL(m_ui->PBDRUCKEN, X);
+  REGISTERDYNCONTROL(m_ui->PBDRUCKEN, Y);
+}
+
+WDTAFLBILSCHEMA_VO::~WDTAFLBILSCHEMA_VO() { delete m_ui; }
+
+QComboBox* WDTAFLBILSCHEMA_VO::CMBSCHEMA() const { return m_ui->CMBSCHEMA; }
+QTreeWidget* WDTAFLBILSCHEMA_VO::TRVSCHEMA() const { return m_ui->TRVSCHEMA; }
+QLabel* WDTAFLBILSCHEMA_VO::FT_FEHLER() const { return m_ui->FT_FEHLER; }
+QPushButton* WDTAFLBILSCHEMA_VO::PBDRUCKENBUTTON() const { return m_ui->PBDRUCKEN; }
+
+// ---------------------------------------------------------------- the page
+
+WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(QWidget* owner, int /*id*/, const BalanceRecords* records)
+    : WDTAFLBILSCHEMA_VO(owner, nullptr) {
+  WaitCursor wait;
+  if (records) {
+    m_records = *records;
+    m_recordsRead = true;
+  }
+  m_schemas = std::make_unique<dbFlBil>();
+  m_schemas->SETORDER(QStringLiteral("FlBiln"));
+  m_elements = std::make_unique<dbFlBilDef>();
+  FT_FEHLER()->clear();
+  FILLSCHEMATA();
+  QTreeWidget* tree = TRVSCHEMA();
+  tree->setIconSize(QSize(16, 16));
+  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { TREEVIEWSELECTIONCHANGED(item); });
+  connect(CMBSCHEMA(), &QComboBox::activated, this, [this] { LISTBOXSELECT(CMBSCHEMA()); });
+  BUILDTREEVIEWITEMS();
+}
+
+WDTAFLBILSCHEMA::~WDTAFLBILSCHEMA() {
+  if (m_elements) m_elements->CLOSE();
+  if (m_schemas) m_schemas->CLOSE();
+}
+
+BalancePageOwner* WDTAFLBILSCHEMA::owner() const { return dynamic_cast<BalancePageOwner*>(OWNER()); }
+
+MyServer* WDTAFLBILSCHEMA::areaTable() const { return qobject_cast<MyServer*>(SERVER()); }
+
+QString WDTAFLBILSCHEMA::infoText() const { return FT_FEHLER()->text(); }
+
+void WDTAFLBILSCHEMA::FILLSCHEMATA() { fillSchemaBox(*m_schemas, CMBSCHEMA(), kMaxSchemas); }
+
+void WDTAFLBILSCHEMA::LISTBOXSELECT(QWidget* control) {
+  if (control != CMBSCHEMA()) return;
+  m_schemas->SEEK(CMBSCHEMA()->currentText().toUpper());
+  TRVSCHEMA()->clear();
+  BUILDTREEVIEWITEMS();
+}
+
+QString WDTAFLBILSCHEMA::displayText(const SchemaEntry& entry) const {
+  return entry.name.trimmed() + QStringLiteral("    (") + QString::number(entry.area, 'f', m_decimals) +
+         QStringLiteral(" m²)");
+}
+
+void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS() {
+  WaitCursor wait;
+  QTreeWidget* tree = TRVSCHEMA();
+  tree->clear();
+  m_entries.clear();
+  MyServer* table = areaTable();
+  const bool haveSchema = !m_schemas->Eof();
+  const qlonglong schema = haveSchema ? m_schemas->FIELDGET(QStringLiteral("BIL_NR")).toLongLong() : 0;
+  const QString nnn = schemaKey(schema);
+  m_elements->SETORDER(QStringLiteral("CODE"));
+  m_elements->GOTOP();
+
+  // The rows: every record whose whole key number is an area of the
+  // schema. One seek per key number, however many records share it.
+  struct Area {
+    bool found = false;
+    int art = 0;
+    QString parent;
+  };
+  QHash<QString, Area> areas;
+  int count = 0, outside = 0;
+  // The records are read once, with the table's notifications held back;
+  // the table does not change while its window is open.
+  if (table && !m_recordsRead) {
+    m_records = readBalance(*table, true);
+    m_recordsRead = true;
+  }
+  m_decimals = m_records.valueDecimals;
+  for (const BalanceRecord& r : m_records.records) {
+    ++count;
+    const QString key = r.code.toUpper();
+    auto it = areas.find(key);
+    if (it == areas.end()) {
+      Area a;
+      // Only an area element: a record without a key number does not land
+      // on a group, whose CODE_NR is empty.
+      if (haveSchema && !key.isEmpty() && m_elements->SEEK(areaKey(schema, key)) &&
+          m_elements->FIELDGET(QStringLiteral("ART")).toInt() == 1) {
+        a.found = true;
+        a.art = 1;
+        a.parent = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME"));
+      }
+      it = areas.insert(key, a);
+    }
+    if (!it->found) {
+      ++outside;
+      continue;
+    }
+    m_entries.append({r.designation, key, it->art, it->parent, r.value, r.objectId});
+  }
+  QString info = QString::number(count) + QStringLiteral(" Flächen vorhanden");
+  if (outside > 0) info += QStringLiteral(", ") + QString::number(outside) + QStringLiteral(" Flächen nicht im Schema enthalten!");
+  FT_FEHLER()->setText(info);
+
+  // The groups on the way up from every row, each created once; the
+  // parent of the top groups and rows is the sum element.
+  m_elements->SETORDER(QStringLiteral("NAME"));
+  QHash<QString, int> groups; // tree key -> entry
+  QSet<QString> missing;      // parents the schema lacks
+  QString sumKey;
+  const int rows = int(m_entries.size());
+  for (int i = 0; i < m_entries.size(); ++i) {
+    const QString parent = m_entries[i].parentKey;
+    if (groups.contains(parent) || parent == sumKey || missing.contains(parent)) continue;
+    if (m_elements->SEEK(nnn + parent) && m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper() == parent) {
+      const QString above = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME"));
+      if (above == kRoot) {
+        sumKey = parent;
+      } else {
+        groups.insert(parent, int(m_entries.size()));
+        m_entries.append({parent, QString(), 0, above, 0, QString()});
+      }
+    } else {
+      missing.insert(parent);
+    }
+  }
+  // Every row counts once towards each group above it and the sum; rows
+  // whose way up does not reach the sum element (its parent is gone) stay
+  // out of the view.
+  double total = 0;
+  QList<bool> placed(m_entries.size(), false);
+  for (int i = 0; i < rows; ++i) {
+    QList<int> way;
+    QString parent = m_entries[i].parentKey;
+    while (groups.contains(parent) && !way.contains(groups.value(parent))) {
+      way << groups.value(parent);
+      parent = m_entries[way.last()].parentKey;
+    }
+    if (sumKey.isEmpty() || parent != sumKey) continue;
+    placed[i] = true;
+    total += m_entries[i].area;
+    for (int g : way) {
+      m_entries[g].area += m_entries[i].area;
+      placed[g] = true;
+    }
+  }
+  QList<SchemaEntry> shown;
+  for (int i = 0; i < m_entries.size(); ++i)
+    if (placed[i]) shown << m_entries[i];
+  m_entries = shown;
+  if (!m_entries.isEmpty()) m_entries.append({sumKey, QString(), 0, kRoot, total, QString()});
+
+  // The tree: the sum first, every group before what hangs under it, the
+  // entries of one parent in the reverse order of the list.
+  if (!m_entries.isEmpty()) {
+    QHash<QString, QList<int>> children;
+    for (int i = 0; i + 1 < m_entries.size(); ++i) children[m_entries[i].parentKey.trimmed()].prepend(i);
+    const QIcon images[] = {ICOFLBILGRUPPE(), ICOFLBILFLAECHE()};
+    const auto makeItem = [&](const SchemaEntry& e) {
+      auto* item = new QTreeWidgetItem(QStringList{displayText(e)});
+      const bool row = e.kind != 0 || !e.code.isEmpty();
+      item->setData(0, KeyRole, row ? e.name.trimmed() + e.object.trimmed() : e.name.trimmed());
+      item->setData(0, ValueRole, row ? e.object : QString());
+      item->setIcon(0, images[row ? 1 : 0]);
+      return item;
+    };
+    const SchemaEntry& sum = m_entries.last();
+    QTreeWidgetItem* top = makeItem(sum);
+    QFont bold = top->font(0);
+    bold.setBold(true);
+    top->setFont(0, bold);
+    // Built apart and handed to the tree whole: one insertion for the view.
+    QList<QPair<QTreeWidgetItem*, QString>> todo{{top, sum.name.trimmed()}};
+    while (!todo.isEmpty()) {
+      const auto [item, key] = todo.takeFirst();
+      QList<QTreeWidgetItem*> items;
+      for (int i : children.value(key)) {
+        items << makeItem(m_entries[i]);
+        if (m_entries[i].code.isEmpty()) todo.append({items.last(), m_entries[i].name.trimmed()});
+      }
+      item->addChildren(items);
+    }
+    tree->addTopLevelItem(top);
+    tree->expandAll();
+  }
+  if (table) table->GOTOP();
+  m_elements->GOTOP();
+}
+
+QTreeWidgetItem* WDTAFLBILSCHEMA::itemOfKey(const QString& key) const {
+  for (QTreeWidgetItemIterator it(TRVSCHEMA()); *it; ++it)
+    if ((*it)->data(0, KeyRole).toString() == key) return *it;
+  return nullptr;
+}
+
+void WDTAFLBILSCHEMA::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
+  BalancePageOwner* o = owner();
+  if (!item || !o || !o->ONTOP() || !o->QUICKZOOM()) return;
+  const QString object = item->data(0, ValueRole).toString().trimmed();
+  if (!object.isEmpty()) ZOOMTOOBJECT(object);
+}
+
+QList<SchemaLine> WDTAFLBILSCHEMA::GETPRINTARRAY() const {
+  QList<SchemaLine> outline;
+  if (m_entries.isEmpty()) return outline;
+  QList<SchemaEntry> left = m_entries;
+  const SchemaEntry sum = left.takeLast();
+  outline.append({displayText(sum), sum.name, 1});
+  // Only the sum and groups have children; a row named like a group is
+  // never taken for it.
+  QList<bool> isGroup{true};
+  for (int pass = 0; pass < kMaxOutlinePasses && !left.isEmpty(); ++pass) {
+    const qsizetype before = left.size();
+    for (int line = 0; line < outline.size(); ++line) {
+      if (!isGroup[line]) continue;
+      const QString name = outline[line].name.trimmed().toUpper();
+      for (qsizetype i = 0; i < left.size();) {
+        if (left[i].parentKey.trimmed().toUpper() != name) {
+          ++i;
+          continue;
+        }
+        const SchemaEntry e = left.takeAt(i);
+        outline.insert(line + 1, {displayText(e), e.name, outline[line].level + 1});
+        isGroup.insert(line + 1, e.code.isEmpty());
+      }
+    }
+    if (left.size() == before) break;
+  }
+  return outline;
+}
+
+void WDTAFLBILSCHEMA::PBDRUCKEN() {
+  const QString caption = QStringLiteral("Flächenbilanz");
+  // The print table lies in a folder of this print's own: workstations
+  // sharing the work folder print at the same time.
+  // (QDir::tempPath() is empty when the folder TMPDIR names is not there.)
+  const QString temp = QDir::tempPath();
+  QTemporaryDir folder(temp.isEmpty() ? QStringLiteral("/nonexistent/civitect-druck-XXXXXX")
+                                      : temp + QStringLiteral("/civitect-druck-XXXXXX"));
+  const QString path = folder.path() + QStringLiteral("/FLPR.DBF");
+  m_lastPrintFolder = folder.isValid() ? folder.path() : QString();
+  QString failure;
+  if (!folder.isValid()) {
+    failure = folder.errorString();
+  } else {
+    try {
+      xbase::Table::create(QFile::encodeName(path).toStdString(), {{"F", 'C', 250, 0}});
+    } catch (const std::exception& e) {
+      failure = QString::fromStdString(e.what());
+    }
+  }
+  if (failure.isEmpty()) {
+    MyServer print(path);
+    for (const SchemaLine& line : GETPRINTARRAY()) {
+      print.APPEND();
+      print.FIELDPUT(QStringLiteral("F"), QString(line.level - 1, QLatin1Char('\t')) + line.text);
+      if (!print.COMMIT()) failure = print.lastError();
+    }
+    if (!print.USED()) failure = print.lastError();
+    print.CLOSE();
+  }
+  if (!failure.isEmpty()) {
+    ui::warningBox(this, caption, QStringLiteral("Ich kann die Drucktabelle FLPR.DBF nicht anlegen!\r\n") + failure);
+    return;
+  }
+  const QString work = winpath::toNative(gcDBKPath);
+  report::Report printout(this, winpath::resolveCase(work + QStringLiteral("/FlBilSch.rpt")), folder.path(),
+                          {{QStringLiteral("flpr"), QStringLiteral("FLPR.DBF"), QString()}});
+  if (printout.isValid())
+    printout.print(caption, QStringLiteral("Flächenbilanz.prn"), QStringLiteral("Drucken"),
+                   QStringLiteral("Drucke Flächenbilanz..."));
+  else
+    LOGGING(caption + QStringLiteral(": ") + printout.errorString());
+  printout.close();
+}
+
+void WDTAFLBILSCHEMA::PBEXCEL() {
+  const QList<SchemaLine> outline = GETPRINTARRAY();
+  BalancePageOwner* o = owner();
+  if (outline.isEmpty() || !o) return;
+  std::shared_ptr<spreadsheet::Application> excel = exportApplication(*o);
+  if (!excel) return;
+  spreadsheet::Workbook& book = excel->worksheets();
+  while (book.count() < 4) book.add();
+  spreadsheet::Worksheet& sheet = book.item(4);
+  sheet.setName(QStringLiteral("Flächenbilanzschema"));
+  QString name = o->DATEINAME();
+  name.remove(QStringLiteral("FL_")).remove(QStringLiteral(".DBF"));
+  sheet.cells(1, 1).setValue(QStringLiteral("Flächenbilanzschema für ") + name);
+  int row = 5;
+  for (const SchemaLine& line : outline) sheet.cells(row++, line.level).setValue(line.text);
+}

@@ -1,0 +1,565 @@
+// The balance-schema manager: a schema built through the window (prompts
+// answered by the test) and shown alike after reopening, areas appended and
+// taken out again, groups deleted with everything beneath them (the table
+// then read with python3-dbfread), schemas deleted, the button "&Neu...",
+// the refusal while a balance window is open, and the rules kept beyond
+// the tables': unique element names, schema numbers up to 999, the area
+// list by key number, another workstation's locks.
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "balance/flbilschema.h"
+#include "balance/schema/wdtaflbildef.h"
+#include "frame/globals/globals.h"
+#include "lib/cv_server/dbfestsetz.h"
+#include "lib/cv_server/dbflbil.h"
+#include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_class/wdlgeingabe.h"
+#include "lib/kv_server/dbautoinc.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
+#include "platform/xbase/table.h"
+#include "tests/lib/kv_server/dictionaryfolder.h"
+#include "tests/support/forked.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+
+// Texts in the failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '{';
+  for (const QString& s : list) *os << '"' << s.toStdString() << "\", ";
+  *os << '}';
+}
+
+namespace {
+
+struct Area {
+  const char* code;
+  const char* name;
+  int kind; // FLAECHE: 1 area, 2 line
+};
+
+const Area kProfile[] = {{"0104000000", "Allgemeine Wohngebiete (WA)", 1},
+                         {"0109000000", "Mischgebiete (MI)", 1},
+                         {"0601000000", "Straßenverkehrsflächen", 1},
+                         {"0602000000", "Straßenbegrenzungslinie", 2},
+                         {"0901000000", "Grünflächen", 1}};
+
+// Answers the input dialogs one after the other with `texts`.
+testsupport::ModalAnswerer::Answer typing(QStringList texts) {
+  auto left = std::make_shared<QStringList>(std::move(texts));
+  return testsupport::answerEach<wdlgEingabe>([left](wdlgEingabe* d) {
+    if (left->isEmpty()) {
+      ADD_FAILURE() << "a prompt more than the test answers";
+      d->PB_ABBRUCH();
+      return;
+    }
+    d->edit()->setText(left->takeFirst());
+    d->PB_OK();
+  });
+}
+
+// A double click as the user makes it: the press that selects, then the
+// double click.
+void doubleClick(QWidget* viewport, const QPoint& at) {
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+}
+
+// The tree as text: "name(child,child)" from the top.
+QString shape(const QTreeWidgetItem* item) {
+  QString out = item->text(0);
+  if (item->childCount() == 0) return out;
+  QStringList children;
+  for (int i = 0; i < item->childCount(); ++i) children << shape(item->child(i));
+  return out + QLatin1Char('(') + children.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString shape(const QTreeWidget* tree) {
+  return tree->topLevelItemCount() ? shape(tree->topLevelItem(0)) : QString();
+}
+
+QStringList listed(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
+
+class SchemaManager : public ::testing::Test {
+protected:
+  void SetUp() override {
+    makeDictionaryWorkFolder(dbk);
+    dbFestsetz profile(GetCurrentProfile(true));
+    ASSERT_TRUE(profile.USED());
+    for (const Area& a : kProfile) {
+      ASSERT_TRUE(profile.APPEND());
+      profile.FIELDPUT("CODE_NR", QString::fromUtf8(a.code));
+      profile.FIELDPUT("TYPUS", QString::fromUtf8(a.name));
+      profile.FIELDPUT("FLAECHE", a.kind);
+      ASSERT_TRUE(profile.COMMIT());
+    }
+    glFlBilOpen = false;
+  }
+  void TearDown() override {
+    manager.reset();
+    WDTAFLBILDEF::setLockRetryWindow(5000);
+    DESTROYGLOBALS();
+  }
+
+  WDTAFLBILDEF* open() {
+    manager.reset(new WDTAFLBILDEF(nullptr));
+    manager->setAttribute(Qt::WA_DeleteOnClose, false);
+    manager->show();
+    EXPECT_TRUE(testsupport::waitForExposed(manager.get(), "the schema manager"));
+    return manager.get();
+  }
+  void select(const QString& key) {
+    QTreeWidgetItem* item = manager->itemOfKey(key);
+    ASSERT_TRUE(item) << key.toStdString();
+    manager->TRVSCHEMA()->setCurrentItem(item);
+  }
+  // A double click on the area list's entry of `code`.
+  void appendArea(const QString& code) {
+    QListWidget* list = manager->LSTFLAECHEN();
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->data(Qt::UserRole).toString() == code) {
+        list->setCurrentRow(i);
+        const QRect at = list->visualItemRect(list->item(i));
+        doubleClick(list->viewport(), at.center());
+        return;
+      }
+    ADD_FAILURE() << "no entry " << code.toStdString();
+  }
+  void newGroup(const QString& parentKey, const QString& name) {
+    select(parentKey);
+    testsupport::ModalAnswerer answerer(typing({name}));
+    manager->NEUEGRUPPE();
+  }
+  // A new schema through the combo box and "&Neu...", its sum element
+  // named `sum`.
+  void newSchema(const QString& name, const QString& sum) {
+    QLineEdit* edit = manager->CMBSCHEMA()->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, name);
+    ASSERT_TRUE(manager->PBNEUBUTTON()->isEnabled());
+    testsupport::ModalAnswerer answerer(typing({sum}));
+    QTest::mouseClick(manager->PBNEUBUTTON(), Qt::LeftButton);
+  }
+  // Bebauungsplan: Summe > Bauflächen > Wohnen > WA; Bauflächen > MI;
+  // Summe > Verkehr > Straßen.
+  void buildThreeLevels() {
+    newSchema("Bebauungsplan", "Summe");
+    newGroup("SUMME", "Bauflächen");
+    newGroup("BAUFLÄCHEN", "Wohnen");
+    select("WOHNEN");
+    appendArea("0104000000");
+    select("BAUFLÄCHEN");
+    appendArea("0109000000");
+    newGroup("SUMME", "Verkehr");
+    select("VERKEHR");
+    appendArea("0601000000");
+  }
+
+  // The element table's records (fields by name) and deleted records, as
+  // python3-dbfread reads them.
+  QJsonObject readElements() const {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import json,sys\nfrom dbfread import DBF\n"
+                            "t=DBF(sys.argv[1],encoding='cp1252',load=True)\n"
+                            "s=lambda r:{k:(v.strip() if isinstance(v,str) else v) for k,v in r.items()}\n"
+                            "print(json.dumps({'records':[s(r) for r in t.records],"
+                            "'deleted':[s(r) for r in t.deleted]}))\n"),
+             dbk + QStringLiteral("/FLBILDEF.DBF")});
+    EXPECT_TRUE(testsupport::waitForEnd(p, QStringLiteral("python3-dbfread on FLBILDEF.DBF")));
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(out).object();
+  }
+  static QStringList names(const QJsonArray& records) {
+    QStringList out;
+    for (const QJsonValue& r : records) out << r.toObject().value("NAME").toString();
+    return out;
+  }
+
+  QString dbk;
+  ui::MessageBoxRecorder boxes;
+  std::unique_ptr<WDTAFLBILDEF> manager;
+};
+
+TEST_F(SchemaManager, BuildsAThreeLevelSchemaAndShowsItAlikeAfterReopening) {
+  open();
+  EXPECT_EQ(manager->windowTitle(), "Flächenbilanzen verwalten");
+  EXPECT_EQ(manager->CMBSCHEMA()->count(), 0);
+  EXPECT_EQ(listed(manager->LSTFLAECHEN()),
+            (QStringList{"0104000000 Allgemeine Wohngebiete (WA)", "0109000000 Mischgebiete (MI)",
+                         "0601000000 Straßenverkehrsflächen", "0901000000 Grünflächen"}))
+      << "the profile's area objects, sorted; the line stays out";
+  buildThreeLevels();
+  const QString built = QStringLiteral("Summe(Bauflächen(Wohnen(0104000000 Allgemeine Wohngebiete (WA)),"
+                                       "0109000000 Mischgebiete (MI)),Verkehr(0601000000 Straßenverkehrsflächen))");
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), built);
+  EXPECT_EQ(listed(manager->LSTFLAECHEN()), QStringList{"0901000000 Grünflächen"});
+  EXPECT_TRUE(manager->TRVSCHEMA()->topLevelItem(0)->font(0).bold());
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+
+  // the records: the sum element on level 1, every other element on 2
+  dbFlBilDef elements;
+  elements.SETORDER(0);
+  QStringList rows;
+  for (elements.GOTOP(); !elements.Eof(); elements.SKIP(1))
+    rows << QStringLiteral("%1|%2|%3|%4|%5")
+                .arg(elements.FieldGetTrim("NAME"), elements.FieldGetTrim("EBENE"), elements.FieldGetTrim("ART"),
+                     elements.FieldGetTrim("CODE_NR"), elements.FieldGetTrim("PARENTNAME"));
+  EXPECT_EQ(rows, (QStringList{"Summe|1|0||ROOT", "Bauflächen|2|0||SUMME", "Wohnen|2|0||BAUFLÄCHEN",
+                               "0104000000 Allgemeine Wohngebiete (WA)|2|1|0104000000|WOHNEN",
+                               "0109000000 Mischgebiete (MI)|2|1|0109000000|BAUFLÄCHEN", "Verkehr|2|0||SUMME",
+                               "0601000000 Straßenverkehrsflächen|2|1|0601000000|VERKEHR"}));
+  elements.CLOSE();
+
+  manager->PBABBRUCH();
+  open();
+  EXPECT_EQ(manager->CMBSCHEMA()->currentText(), "Bebauungsplan");
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), built);
+  EXPECT_TRUE(manager->itemOfKey("WOHNEN")->isExpanded()) << "opened fully expanded";
+  EXPECT_EQ(manager->currentItem(), manager->TRVSCHEMA()->topLevelItem(0));
+  EXPECT_EQ(listed(manager->LSTFLAECHEN()), QStringList{"0901000000 Grünflächen"});
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(SchemaManager, AreasGoOnlyIntoGroupsAndComeBackByDoubleClick) {
+  open();
+  buildThreeLevels();
+  select("0109000000 MISCHGEBIETE (MI)");
+  EXPECT_FALSE(manager->contextMenu()->action(39403)->isEnabled()) << "no group under an area";
+  manager->NEUEGRUPPE();
+  appendArea("0901000000");
+  ASSERT_EQ(boxes.texts(), (QStringList{"Eine Fläche kann keine Untergruppe besitzen!",
+                                        "Sie müssen eine Gruppe markieren, um Flächen anzufügen!"}));
+  EXPECT_EQ(boxes.captions(), (QStringList{"Flächenbilanz", "Flächenbilanz"}));
+  EXPECT_TRUE(listed(manager->LSTFLAECHEN()).contains("0901000000 Grünflächen"));
+
+  // the double click on an area takes it out of the schema
+  QTreeWidgetItem* wa = manager->itemOfKey("0104000000 ALLGEMEINE WOHNGEBIETE (WA)");
+  QTreeWidget* tree = manager->TRVSCHEMA();
+  doubleClick(tree->viewport(), tree->visualItemRect(wa).center());
+  EXPECT_FALSE(manager->itemOfKey("0104000000 ALLGEMEINE WOHNGEBIETE (WA)"));
+  EXPECT_EQ(manager->currentItem(), manager->itemOfKey("WOHNEN")) << "the item above is selected";
+  EXPECT_TRUE(listed(manager->LSTFLAECHEN()).contains("0104000000 Allgemeine Wohngebiete (WA)"));
+  // groups are not taken out by a double click
+  doubleClick(tree->viewport(), tree->visualItemRect(manager->itemOfKey("WOHNEN")).center());
+  EXPECT_TRUE(manager->itemOfKey("WOHNEN"));
+  manager->PBABBRUCH();
+  open();
+  EXPECT_TRUE(listed(manager->LSTFLAECHEN()).contains("0104000000 Allgemeine Wohngebiete (WA)"));
+  EXPECT_FALSE(manager->itemOfKey("0104000000 ALLGEMEINE WOHNGEBIETE (WA)"));
+}
+
+TEST_F(SchemaManager, DeletingAGroupTakesItsWholeSubtreeAndPacks) {
+  open();
+  buildThreeLevels();
+  select("BAUFLÄCHEN");
+  manager->DELETEELEM();
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe(Verkehr(0601000000 Straßenverkehrsflächen))");
+  EXPECT_TRUE(manager->itemOfKey("VERKEHR")->isExpanded());
+  EXPECT_EQ(listed(manager->LSTFLAECHEN()),
+            (QStringList{"0104000000 Allgemeine Wohngebiete (WA)", "0109000000 Mischgebiete (MI)",
+                         "0901000000 Grünflächen"}));
+  const QJsonObject table = readElements();
+  EXPECT_EQ(names(table.value("records").toArray()),
+            (QStringList{"Summe", "Verkehr", "0601000000 Straßenverkehrsflächen"}));
+  EXPECT_TRUE(table.value("deleted").toArray().isEmpty()) << "packed";
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(SchemaManager, WhileAnotherProcessHasTheTableOpenTheDeletedRecordsStayBlankAndHidden) {
+  open();
+  buildThreeLevels();
+  testsupport::Handoff opened("the other workstation's open table"), done("the end of the test");
+  const std::string path = (dbk + "/FLBILDEF.DBF").toStdString();
+  const pid_t child = fork();
+  if (child == 0) {
+    xbase::Table other(path, {});
+    opened.send();
+    done.wait();
+    _exit(0);
+  }
+  ASSERT_TRUE(opened.wait());
+  select("BAUFLÄCHEN");
+  manager->DELETEELEM();
+  done.send();
+  ASSERT_TRUE(testsupport::childSucceeds(child, "the other workstation"));
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe(Verkehr(0601000000 Straßenverkehrsflächen))");
+  const QJsonObject table = readElements();
+  EXPECT_EQ(names(table.value("records").toArray()),
+            (QStringList{"Summe", "Verkehr", "0601000000 Straßenverkehrsflächen"}));
+  const QJsonArray deleted = table.value("deleted").toArray();
+  ASSERT_EQ(deleted.size(), 4) << "not packed";
+  for (const QJsonValue& r : deleted) {
+    EXPECT_EQ(r.toObject().value("NAME").toString(), "");
+    EXPECT_EQ(r.toObject().value("PARENTNAME").toString(), "");
+    EXPECT_TRUE(r.toObject().value("BIL_NR").isNull() || r.toObject().value("BIL_NR").toInt() == 0);
+  }
+}
+
+TEST_F(SchemaManager, DeletingTheSumElementAsksForANewOne) {
+  open();
+  buildThreeLevels();
+  select("SUMME");
+  {
+    testsupport::ModalAnswerer answerer(typing({"Gesamt"}));
+    manager->DELETEELEM();
+  }
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Gesamt");
+  EXPECT_EQ(manager->LSTFLAECHEN()->count(), 4);
+  EXPECT_EQ(names(readElements().value("records").toArray()), QStringList{"Gesamt"});
+}
+
+TEST_F(SchemaManager, DeletingASchemaRemovesItAndShowsTheFirstRemaining) {
+  open();
+  newSchema("Zweites", "Summe Zwei");
+  newGroup("SUMME ZWEI", "Grün");
+  select("GRÜN");
+  appendArea("0901000000");
+  buildThreeLevels();
+  ASSERT_EQ(manager->CMBSCHEMA()->currentText(), "Bebauungsplan");
+  boxes.answer(ui::IDNO);
+  manager->PBLOESCHEN();
+  EXPECT_EQ(manager->CMBSCHEMA()->count(), 2) << "No keeps it";
+  boxes.answer(ui::IDYES);
+  QTest::mouseClick(manager->PBLOESCHENBUTTON(), Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.boxes()[1].caption, "Flächenbilanzschema löschen");
+  EXPECT_EQ(boxes.boxes()[1].text, "Wollen Sie das Flächenbilanzschema \r\nBebauungsplan\r\nwirklich löschen?");
+  EXPECT_EQ(boxes.boxes()[1].defaultButton, ui::IDNO);
+  EXPECT_EQ(manager->CMBSCHEMA()->count(), 1);
+  EXPECT_EQ(manager->CMBSCHEMA()->currentText(), "Zweites");
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe Zwei(Grün(0901000000 Grünflächen))");
+  EXPECT_EQ(listed(manager->LSTFLAECHEN()).size(), 3);
+  const QJsonObject table = readElements();
+  EXPECT_EQ(names(table.value("records").toArray()),
+            (QStringList{"Summe Zwei", "Grün", "0901000000 Grünflächen"}));
+  for (const QJsonValue& r : table.value("deleted").toArray())
+    EXPECT_EQ(r.toObject().value("NAME").toString(), "") << "blanked before deleted";
+}
+
+TEST_F(SchemaManager, AnotherWorkstationsLockDuringASchemaDeletionIsNamed) {
+  open();
+  buildThreeLevels();
+  dbFlBilDef elements;
+  elements.SETORDER(0);
+  elements.GOTO(3);
+  ASSERT_EQ(elements.FieldGetTrim("NAME"), "Wohnen");
+  elements.CLOSE();
+  testsupport::Handoff locked("the other workstation's record lock"), done("the end of the test");
+  const std::string path = (dbk + "/FLBILDEF.DBF").toStdString();
+  const pid_t child = fork();
+  if (child == 0) {
+    xbase::Table other(path, {});
+    const bool ok = other.lockRecord(3);
+    locked.send();
+    done.wait();
+    _exit(ok ? 0 : 1);
+  }
+  ASSERT_TRUE(locked.wait());
+  WDTAFLBILDEF::setLockRetryWindow(300);
+  boxes.answer(ui::IDYES);
+  manager->PBLOESCHEN();
+  done.send();
+  ASSERT_TRUE(testsupport::childSucceeds(child, "the other workstation"));
+  ASSERT_EQ(boxes.boxes().size(), 2) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(boxes.texts()[1], "Diese Elemente des Flächenbilanzschemas Bebauungsplan sind an einem anderen "
+                              "Arbeitsplatz gesperrt und wurden nicht gelöscht:\r\nWohnen");
+  EXPECT_EQ(names(readElements().value("records").toArray()), QStringList{"Wohnen"});
+  EXPECT_EQ(manager->CMBSCHEMA()->count(), 0);
+}
+
+TEST_F(SchemaManager, ASchemaAnotherWorkstationHoldsStaysWithItsElements) {
+  open();
+  buildThreeLevels();
+  testsupport::Handoff locked("the other workstation's record lock"), done("the end of the test");
+  const std::string path = (dbk + "/FLBIL.DBF").toStdString();
+  const pid_t child = fork();
+  if (child == 0) {
+    xbase::Table other(path, {});
+    const bool ok = other.lockRecord(1);
+    locked.send();
+    done.wait();
+    _exit(ok ? 0 : 1);
+  }
+  ASSERT_TRUE(locked.wait());
+  boxes.answer(ui::IDYES);
+  manager->PBLOESCHEN();
+  done.send();
+  ASSERT_TRUE(testsupport::childSucceeds(child, "the other workstation"));
+  ASSERT_EQ(boxes.boxes().size(), 2) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(boxes.captions()[1], "Flächenbilanzschema löschen");
+  EXPECT_EQ(manager->CMBSCHEMA()->count(), 1);
+  EXPECT_EQ(names(readElements().value("records").toArray()).size(), 7) << "no element was taken";
+}
+
+struct NewButtonCase {
+  const char* name;
+  const char* typed;
+  bool enabled;
+};
+
+void PrintTo(const NewButtonCase& c, std::ostream* os) { *os << c.name; }
+
+class NewButton : public SchemaManager, public ::testing::WithParamInterface<NewButtonCase> {};
+
+TEST_P(NewButton, FollowsTheTypedName) {
+  open();
+  newSchema("Bebauungsplan", "Summe");
+  QLineEdit* edit = manager->CMBSCHEMA()->lineEdit();
+  edit->clear();
+  QTest::keyClicks(edit, QString::fromUtf8(GetParam().typed));
+  EXPECT_EQ(manager->PBNEUBUTTON()->isEnabled(), GetParam().enabled);
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe") << "typing does not change the schema shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(SchemaManager, NewButton,
+                         ::testing::Values(NewButtonCase{"SameNameInCapitals", "BEBAUUNGSPLAN", false},
+                                           NewButtonCase{"SameNameWithABlank", "bebauungsplan ", false},
+                                           NewButtonCase{"BeginningOfAName", "Bebau", true},
+                                           NewButtonCase{"AnotherName", "Anderes", true},
+                                           NewButtonCase{"OnlyBlanks", "   ", false}),
+                         [](const ::testing::TestParamInfo<NewButtonCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SchemaManager, OpeningIsRefusedWhileABalanceWindowIsOpen) {
+  registerBalanceSchemaManager();
+  glFlBilOpen = true;
+  EXPECT_EQ(ui::openWindowClass(QStringLiteral("EXTRASFLBIL"), nullptr), nullptr);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Flächenbilanz");
+  EXPECT_EQ(boxes.boxes()[0].text, "Ich kann die Flächenbilanzverwaltung nicht laden,\r\n"
+                                   "wenn eine Flächenbilanz angezeigt wird!\r\n"
+                                   "Bitte schließen Sie das Flächenbilanzfenster!");
+  EXPECT_EQ(boxes.boxes()[0].icon, ui::BoxIcon::Warning);
+  glFlBilOpen = false;
+  QWidget* opened = ui::openWindowClass(QStringLiteral("EXTRASFLBIL"), nullptr);
+  ASSERT_TRUE(qobject_cast<WDTAFLBILDEF*>(opened));
+  delete opened;
+}
+
+TEST_F(SchemaManager, AGroupNameAnotherElementHasIsRefused) {
+  open();
+  buildThreeLevels();
+  newGroup("VERKEHR", "wohnen");
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Ein Element mit dem Namen \"wohnen\" gibt es in diesem Flächenbilanzschema schon!"));
+  EXPECT_EQ(shape(manager->TRVSCHEMA()),
+            "Summe(Bauflächen(Wohnen(0104000000 Allgemeine Wohngebiete (WA)),0109000000 Mischgebiete (MI)),"
+            "Verkehr(0601000000 Straßenverkehrsflächen))");
+  EXPECT_EQ(names(readElements().value("records").toArray()).count("wohnen"), 0);
+}
+
+TEST_F(SchemaManager, ANamesakeInsideAGroupEndsTheDeletion) {
+  // An older schema whose group A holds a group a (the same tree key).
+  dbFlBil schemas;
+  ASSERT_TRUE(schemas.APPEND());
+  schemas.FIELDPUT("BIL_NR", 5);
+  schemas.FIELDPUT("NAME", "Alt");
+  ASSERT_TRUE(schemas.COMMIT());
+  schemas.CLOSE();
+  dbFlBilDef elements;
+  const struct {
+    const char *name, *code, *parent;
+    int level, art;
+  } rows[] = {{"S", "", "ROOT", 1, 0},
+              {"A", "", "S", 2, 0},
+              {"a", "", "A", 2, 0},
+              {"0901000000 Grünflächen", "0901000000", "A", 2, 1}};
+  for (const auto& r : rows) {
+    ASSERT_TRUE(elements.APPEND());
+    elements.FIELDPUT("BIL_NR", 5);
+    elements.FIELDPUT("NAME", QString::fromUtf8(r.name));
+    elements.FIELDPUT("CODE_NR", QString::fromUtf8(r.code));
+    elements.FIELDPUT("PARENTNAME", QString::fromUtf8(r.parent));
+    elements.FIELDPUT("EBENE", r.level);
+    elements.FIELDPUT("ART", r.art);
+    ASSERT_TRUE(elements.COMMIT());
+  }
+  elements.CLOSE();
+  open();
+  select("A");
+  manager->DELETEELEM();
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "S");
+  EXPECT_EQ(names(readElements().value("records").toArray()), QStringList{"S"});
+  EXPECT_TRUE(listed(manager->LSTFLAECHEN()).contains("0901000000 Grünflächen"));
+}
+
+TEST_F(SchemaManager, AGroupWhoseNameBeginsAnAreasTextLeavesTheAreaInTheList) {
+  open();
+  newSchema("Plan", "Summe");
+  newGroup("SUMME", "0104");
+  manager->PBABBRUCH();
+  open();
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe(0104)");
+  EXPECT_TRUE(listed(manager->LSTFLAECHEN()).contains("0104000000 Allgemeine Wohngebiete (WA)"));
+}
+
+TEST_F(SchemaManager, ASchemaNumberAbove999IsRefusedAndNothingIsWritten) {
+  open();
+  newSchema("Erstes", "Summe");
+  ASSERT_TRUE(goZaehler->RAISECOUNTER(QStringLiteral("BIL_NR"), 1000));
+  QLineEdit* edit = manager->CMBSCHEMA()->lineEdit();
+  edit->clear();
+  QTest::keyClicks(edit, "Zuviel");
+  manager->PBNEU();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.texts()[0], "Ich kann kein weiteres Flächenbilanzschema anlegen:\r\ndie Schemanummer 1000 ist größer als 999.");
+  dbFlBil schemas;
+  QStringList all;
+  for (schemas.GOTOP(); !schemas.Eof(); schemas.SKIP(1)) all << schemas.FieldGetTrim("NAME");
+  EXPECT_EQ(all, QStringList{"Erstes"});
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe");
+}
+
+TEST_F(SchemaManager, AnEmptySchemaNameIsRefused) {
+  open();
+  manager->PBNEU();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.texts()[0], "Bitte geben Sie einen Namen für das neue Flächenbilanzschema ein!");
+  dbFlBil schemas;
+  schemas.GOTOP();
+  EXPECT_TRUE(schemas.Eof());
+}
+
+TEST_F(SchemaManager, TheKeysOfSchema7AreNotThoseOf17Or70) {
+  EXPECT_EQ(schemaKey(7), "  7");
+  EXPECT_EQ(areaKey(7, "1"), "  71         ");
+  EXPECT_EQ(areaKey(17, " 0104000000 "), " 170104000000");
+}
+
+// With CIVITECT_SCREENSHOT_DIR set (run under Xvfb), the manager's picture.
+TEST_F(SchemaManager, Picture) {
+  const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "CIVITECT_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  open();
+  buildThreeLevels();
+  manager->show();
+  ASSERT_TRUE(testsupport::waitForExposed(manager.get(), "the schema manager"));
+  manager->EXPANDCOLLAPSEALLCHILDS(true, manager->TRVSCHEMA()->topLevelItem(0));
+  select("WOHNEN");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(manager->grab().save(dir + "/schemaverwaltung.png"));
+  manager->resize(manager->width() + 200, manager->height() + 120);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(manager->grab().save(dir + "/schemaverwaltung-gross.png"));
+}
+
+} // namespace

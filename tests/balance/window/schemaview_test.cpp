@@ -1,0 +1,373 @@
+// The balance window's schema view: totals at every depth, the info line,
+// the tree order, a record's area found by its whole key number, the
+// printout (pdftotext) from a print table of its own, sheet 4 of the Excel
+// export (openpyxl) and the zoom on selection.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "acad/acadglobals.h"
+#include "balance/window/wdtaflbil.h"
+#include "balance/window/wdtaflbilschema.h"
+#include "frame/globals/globals.h"
+#include "frame/shell/mytabcontrol.h"
+#include "lib/cv_server/dbflbil.h"
+#include "lib/kv_class/registryaccess.h"
+#include "platform/automation/classregistry.h"
+#include "platform/home/civitecthome.h"
+#include "platform/shell/shell.h"
+#include "platform/spreadsheet/spreadsheet.h"
+#include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
+#include "tests/balance/balancefixture.h"
+#include "tests/support/testhome.h"
+#include "tests/support/wait.h"
+#include "tests/support/workbook.h"
+
+// Lists of texts in the failure messages (acadfixture.h prints a text).
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '{';
+  for (const QString& s : list) *os << '"' << s.toStdString() << "\", ";
+  *os << '}';
+}
+
+namespace {
+
+struct Element {
+  const char* name;
+  const char* code; // "" for the sum element and groups
+  const char* parent;
+};
+
+// The tree as text: "text(child,child)".
+QString shape(const QTreeWidgetItem* item) {
+  QString out = item->text(0);
+  if (item->childCount() == 0) return out;
+  QStringList children;
+  for (int i = 0; i < item->childCount(); ++i) children << shape(item->child(i));
+  return out + QLatin1Char('(') + children.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+class SchemaView : public BalanceFixture {
+protected:
+  void SetUp() override {
+    BalanceFixture::SetUp();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CIVITECT_SAMPLES "/workdir/DBK/FlBilSch.rpt"), root + "/DBK/FlBilSch.rpt"));
+  }
+  void TearDown() override {
+    m_windows.clear();
+    BalanceFixture::TearDown();
+  }
+
+  // A schema written as the manager writes it: the sum element first,
+  // every parent before its children.
+  void writeSchema(qlonglong number, const QString& name, std::initializer_list<Element> elements) {
+    dbFlBil schemas;
+    ASSERT_TRUE(schemas.APPEND());
+    schemas.FIELDPUT("BIL_NR", number);
+    schemas.FIELDPUT("NAME", name);
+    ASSERT_TRUE(schemas.COMMIT());
+    dbFlBilDef table;
+    for (const Element& e : elements) {
+      const bool area = *e.code != 0;
+      const bool sum = QLatin1String(e.parent) == QLatin1String("ROOT");
+      ASSERT_TRUE(table.APPEND());
+      table.FIELDPUT("BIL_NR", number);
+      table.FIELDPUT("NAME", QString::fromUtf8(e.name));
+      table.FIELDPUT("CODE_NR", QString::fromUtf8(e.code));
+      table.FIELDPUT("PARENTNAME", QString::fromUtf8(e.parent));
+      table.FIELDPUT("ART", area ? 1 : 0);
+      table.FIELDPUT("EBENE", sum ? 1 : 2);
+      ASSERT_TRUE(table.COMMIT());
+    }
+  }
+  // S > A (1, 2), B (3)
+  void writePartSchema() {
+    writeSchema(7, "Plan", {{"S", "", "ROOT"}, {"A", "", "S"}, {"B", "", "S"}, {"1 Wohnen", "1", "A"},
+                            {"2 Mischgebiet", "2", "A"}, {"3 Grün", "3", "B"}});
+  }
+  WDTAFLBIL* open(const QString& name, bool onTop = true) {
+    auto* window = new WDTAFLBIL(nullptr, areaPath(name), onTop);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_windows.emplace_back(window);
+    return window;
+  }
+  static WDTAFLBILSCHEMA* view(WDTAFLBIL* window) {
+    EXPECT_EQ(window->TABFLBIL()->ANAMESYM().value(0), "TREE");
+    EXPECT_EQ(window->TABFLBIL()->tabText(0), "Schematische Darstellung Flächen");
+    return qobject_cast<WDTAFLBILSCHEMA*>(window->TABFLBIL()->ATABS().value(0));
+  }
+  static QString shape(WDTAFLBILSCHEMA* page) {
+    QTreeWidget* tree = page->TRVSCHEMA();
+    return tree->topLevelItemCount() ? ::shape(tree->topLevelItem(0)) : QString();
+  }
+
+  std::vector<std::unique_ptr<WDTAFLBIL>> m_windows;
+};
+
+TEST_F(SchemaView, TotalsPerGroupAndSchema) {
+  writePartSchema();
+  writeTable("FL_", "PLAN", {{"1", "Wohnen", 10, "A1"}, {"3", "Grün", 5, "A2"}, {"1", "Wohnen", 20, "A3"}});
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->CMBSCHEMA()->currentText(), "Plan");
+  // the entries of one parent in the reverse order of the list
+  EXPECT_EQ(shape(page), "S    (35.00 m²)(B    (5.00 m²)(Grün    (5.00 m²)),"
+                         "A    (30.00 m²)(Wohnen    (20.00 m²),Wohnen    (10.00 m²)))");
+  EXPECT_EQ(page->infoText(), "3 Flächen vorhanden");
+  QTreeWidgetItem* top = page->TRVSCHEMA()->topLevelItem(0);
+  EXPECT_TRUE(top->font(0).bold());
+  EXPECT_FALSE(top->child(0)->font(0).bold());
+  EXPECT_EQ(page->itemOfKey("WohnenA3"), top->child(1)->child(0)) << "rows: name and object as key";
+  EXPECT_TRUE(page->itemOfKey("A")->isExpanded());
+}
+
+TEST_F(SchemaView, ANestedGroupCountsOnceAtEveryDepthWhateverTheRecordOrder) {
+  writeSchema(7, "Plan", {{"Summe", "", "ROOT"}, {"Bauflächen", "", "SUMME"}, {"Wohnen", "", "BAUFLÄCHEN"},
+                          {"Verkehr", "", "SUMME"}, {"1 WA", "1", "WOHNEN"}, {"2 MI", "2", "BAUFLÄCHEN"},
+                          {"6 Straße", "6", "VERKEHR"}, {"9 leer", "9", "LEERE GRUPPE"}});
+  writeTable("FL_", "PLAN", {{"1", "WA", 7, "B1"}, {"6", "Straße", 3, "B2"}, {"2", "MI", 30, "B3"}});
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  EXPECT_EQ(shape(page), "SUMME    (40.00 m²)(VERKEHR    (3.00 m²)(Straße    (3.00 m²)),"
+                         "BAUFLÄCHEN    (37.00 m²)(WOHNEN    (7.00 m²)(WA    (7.00 m²)),MI    (30.00 m²)))");
+  // the entry list: rows in the table's (key-number) order, then the groups
+  // in the order they were met, the sum last
+  QStringList names;
+  for (const SchemaEntry& e : page->entries()) names << e.name.trimmed();
+  EXPECT_EQ(names, (QStringList{"WA", "MI", "Straße", "WOHNEN", "BAUFLÄCHEN", "VERKEHR", "SUMME"}));
+
+  const QList<SchemaLine> outline = page->GETPRINTARRAY();
+  QStringList lines;
+  for (const SchemaLine& l : outline) lines << QString::number(l.level) + " " + l.name.trimmed();
+  EXPECT_EQ(lines, (QStringList{"1 SUMME", "2 VERKEHR", "3 Straße", "2 BAUFLÄCHEN", "3 WOHNEN", "4 WA", "3 MI"}));
+}
+
+struct InfoCase {
+  const char* name;
+  std::vector<BalanceRow> rows;
+  const char* info;
+  const char* shape;
+};
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
+class SchemaViewInfo : public SchemaView, public ::testing::WithParamInterface<InfoCase> {};
+
+TEST_P(SchemaViewInfo, CountsTheRecordsTheSchemaDoesNotCover) {
+  writeSchema(7, "Plan", {{"S", "", "ROOT"}, {"A", "", "S"}, {"B", "", "S"}, {"1 Wohnen", "1", "A"},
+                          {"10 Zehn", "10", "B"}, {"1.1 Teil", "1.1", "B"}});
+  writeTable("FL_", "PLAN", GetParam().rows);
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  EXPECT_EQ(page->infoText(), QString::fromUtf8(GetParam().info));
+  EXPECT_EQ(shape(page), QString::fromUtf8(GetParam().shape));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SchemaView, SchemaViewInfo,
+    ::testing::Values(
+        InfoCase{"AKeyOutsideTheSchema", {{"1", "Wohnen", 4, "C1"}, {"77", "Fremd", 2, "C2"}},
+                 "2 Flächen vorhanden, 1 Flächen nicht im Schema enthalten!",
+                 "S    (4.00 m²)(A    (4.00 m²)(Wohnen    (4.00 m²)))"},
+        // key 1 is neither the element 10 nor 1.1
+        InfoCase{"KeyOneBesideTenAndOnePointOne", {{"10", "Zehn", 8, "C1"}, {"1", "Wohnen", 4, "C2"}},
+                 "2 Flächen vorhanden",
+                 "S    (12.00 m²)(B    (8.00 m²)(Zehn    (8.00 m²)),A    (4.00 m²)(Wohnen    (4.00 m²)))"},
+        InfoCase{"NoKeyNumber", {{"", "Ohne", 4, "C1"}}, "1 Flächen vorhanden, 1 Flächen nicht im Schema enthalten!", ""}),
+    [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SchemaView, ChoosingAnotherSchemaBuildsItsTree) {
+  writePartSchema();
+  writeSchema(8, "Anders", {{"Alles", "", "ROOT"}, {"3 Grün", "3", "ALLES"}});
+  writeTable("FL_", "PLAN", {{"1", "Wohnen", 10, "A1"}, {"3", "Grün", 5, "A2"}});
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  ASSERT_EQ(page->CMBSCHEMA()->count(), 2);
+  page->CMBSCHEMA()->setCurrentText("Plan");
+  page->LISTBOXSELECT(page->CMBSCHEMA());
+  EXPECT_EQ(shape(page), "S    (15.00 m²)(B    (5.00 m²)(Grün    (5.00 m²)),A    (10.00 m²)(Wohnen    (10.00 m²)))");
+  page->CMBSCHEMA()->setCurrentText("Anders");
+  page->LISTBOXSELECT(page->CMBSCHEMA());
+  EXPECT_EQ(shape(page), "ALLES    (5.00 m²)(Grün    (5.00 m²))");
+  EXPECT_EQ(page->infoText(), "2 Flächen vorhanden, 1 Flächen nicht im Schema enthalten!");
+}
+
+TEST_F(SchemaView, WithoutSchemaTheTreeStaysEmptyAndNothingIsExported) {
+  writeTable("FL_", "PLAN", {{"1", "Wohnen", 10, "A1"}});
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  EXPECT_EQ(page->TRVSCHEMA()->topLevelItemCount(), 0);
+  EXPECT_EQ(page->CMBSCHEMA()->count(), 0);
+  EXPECT_EQ(page->infoText(), "1 Flächen vorhanden, 1 Flächen nicht im Schema enthalten!");
+  EXPECT_TRUE(page->GETPRINTARRAY().isEmpty());
+}
+
+TEST_F(SchemaView, APrintedThreeLevelSchemaIsIndentedAndItsTableIsTheProcesssOwn) {
+  writeSchema(7, "Plan", {{"Summe", "", "ROOT"}, {"Bauflächen", "", "SUMME"}, {"1 WA", "1", "BAUFLÄCHEN"}});
+  writeTable("FL_", "PLAN", {{"1", "Allgemeines Wohngebiet", 12.5, "D1"}});
+  const QString pdfs = testsupport::makeTempDir(QStringLiteral("pdf"));
+  qputenv("CIVITECT_REPORT_FOLDER", pdfs.toUtf8());
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  page->PBDRUCKEN();
+  qunsetenv("CIVITECT_REPORT_FOLDER");
+  EXPECT_FALSE(QFile::exists(root + "/DBK/FLPR.DBF")) << "nothing in the shared work folder";
+  EXPECT_FALSE(page->lastPrintFolder().startsWith(root));
+  EXPECT_FALSE(QDir(page->lastPrintFolder()).exists()) << "gone after the print";
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfs + "/Flächenbilanz.pdf", QStringLiteral("-")});
+  ASSERT_TRUE(testsupport::waitForEnd(p, QStringLiteral("pdftotext")));
+  const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+  // pdftotext gives runs of blanks as one
+  const auto indent = [&](const QString& text) {
+    for (const QString& line : lines)
+      if (line.simplified() == text) return int(line.indexOf(QRegularExpression("\\S")));
+    ADD_FAILURE() << text.toStdString() << " not printed:\n" << lines.join('\n').toStdString();
+    return -1;
+  };
+  const int sum = indent("SUMME (12.50 m²)"), group = indent("BAUFLÄCHEN (12.50 m²)"),
+            row = indent("Allgemeines Wohngebiet (12.50 m²)");
+  EXPECT_EQ(sum, 0);
+  EXPECT_LT(sum, group);
+  EXPECT_LT(group, row);
+  EXPECT_GE(indent("Flächenbilanzschema"), 0);
+}
+
+TEST_F(SchemaView, APrintTableThatCannotBeMadeEndsThePrintWithAMessage) {
+  writePartSchema();
+  writeTable("FL_", "PLAN", {{"1", "Wohnen", 10, "A1"}});
+  const QString pdfs = testsupport::makeTempDir(QStringLiteral("pdf"));
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  const QByteArray tmp = qgetenv("TMPDIR");
+  testsupport::writeFile(root + "/eine-datei", "kein Ordner");
+  qputenv("TMPDIR", (root + "/eine-datei").toUtf8());
+  qputenv("CIVITECT_REPORT_FOLDER", pdfs.toUtf8());
+  ui::MessageBoxRecorder boxes;
+  page->PBDRUCKEN();
+  qunsetenv("CIVITECT_REPORT_FOLDER");
+  if (tmp.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", tmp);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Flächenbilanz");
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Ich kann die Drucktabelle FLPR.DBF nicht anlegen!")) << boxes.texts()[0].toStdString();
+  EXPECT_TRUE(QDir(pdfs).isEmpty()) << "nothing printed";
+}
+
+class SchemaExcel : public SchemaView {
+protected:
+  void SetUp() override {
+    SchemaView::SetUp();
+    m_previous = shell::setRunner([this](const QString& what, const QStringList& args) {
+      if (what == QLatin1String("open")) opened << args.value(0);
+      return true;
+    });
+    const QString program = root + QStringLiteral("/PRG/calc");
+    testsupport::writeFile(program, "#!/bin/sh\n");
+    ASSERT_TRUE(automation::writeClassKeys(spreadsheet::registrationKeys(program)).ok);
+  }
+  void TearDown() override {
+    shell::setRunner(m_previous);
+    SchemaView::TearDown();
+  }
+  QStringList opened;
+
+private:
+  shell::Runner m_previous;
+};
+
+TEST_F(SchemaExcel, TheOutlineGoesIntoSheetFour) {
+  writePartSchema();
+  writeTable("FL_", "PLAN", {{"1", "Wohnen", 10, "A1"}, {"3", "Grün", 5, "A2"}});
+  WDTAFLBIL* window = open("PLAN");
+  window->PBEXCEL();
+  const QString file = home::documentsDir() + "/Mappe1.xlsx";
+  ASSERT_EQ(opened, QStringList{file});
+  const testsupport::Workbook book = testsupport::readWorkbook(file);
+  ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+  ASSERT_EQ(book.sheetCount(), 4) << "three of a new workbook, the fourth added";
+  EXPECT_EQ(book.sheetName(1), "Flächenbilanz");
+  EXPECT_EQ(book.sheetName(4), "Flächenbilanzschema");
+  EXPECT_EQ(book.cell(4, 1, 1).toString(), "Flächenbilanzschema für " + QString(folder).remove("FL_") + "PLAN");
+  EXPECT_EQ(book.cell(4, 5, 1).toString(), "S    (15.00 m²)");
+  EXPECT_EQ(book.cell(4, 6, 2).toString(), "B    (5.00 m²)");
+  EXPECT_EQ(book.cell(4, 7, 3).toString(), "Grün    (5.00 m²)");
+  EXPECT_EQ(book.cell(4, 8, 2).toString(), "A    (10.00 m²)");
+  EXPECT_EQ(book.cell(4, 9, 3).toString(), "Wohnen    (10.00 m²)");
+  EXPECT_EQ(book.cellCount(4), 6);
+}
+
+TEST_F(SchemaView, SelectingARowZoomsOnTopWithAutoZoomAGroupSendsNothing) {
+  registerStandin(16);
+  bindStandin();
+  writePartSchema();
+  writeTable("FL_", "PLAN", {{"1", "Wohnen", 10, "2A\"1"}, {"3", "Grün", 5, "2A2"}});
+  RegistryWrite(HKEY_CURRENT_USER, kProductKey + QStringLiteral("\\Projekt"), "QuickZoom", "1");
+  WDTAFLBIL* top = open("PLAN");
+  WDTAFLBILSCHEMA* page = view(top);
+  clearJournal();
+  page->TRVSCHEMA()->setCurrentItem(page->itemOfKey("Wohnen2A\"1"));
+  EXPECT_EQ(journal(), QStringList{"(C:OBJZEIG \"2A\\\"1\") "});
+  clearJournal();
+  page->TRVSCHEMA()->setCurrentItem(page->itemOfKey("A"));
+  page->TRVSCHEMA()->setCurrentItem(page->itemOfKey("S"));
+  EXPECT_TRUE(journal().isEmpty());
+  // AutoZoom off, or a window not on top: a selection only selects
+  top->CHKZOOM()->setChecked(false);
+  page->TRVSCHEMA()->setCurrentItem(page->itemOfKey("Grün2A2"));
+  WDTAFLBILSCHEMA* plain = view(open("PLAN", false));
+  plain->TRVSCHEMA()->setCurrentItem(plain->itemOfKey("Grün2A2"));
+  EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(SchemaView, TheDemoBalanceShowsItsTotalsOnTheDemoSchema) {
+  QProcess demo;
+  demo.start(DEMOPROJECTS_PROGRAM, {root + "/DBK"});
+  ASSERT_TRUE(testsupport::waitForEnd(demo, "demoprojects"));
+  ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+  WDTAFLBIL* window = new WDTAFLBIL(
+      nullptr, winpath::toWindows(root + "/PROJEKTE/Bebauungsplan Altstadt Nord/Sachdaten/FL_ENTWURF.DBF"), true);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  m_windows.emplace_back(window);
+  WDTAFLBILSCHEMA* page = view(window);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->CMBSCHEMA()->currentText(), "Flächenbilanz Bebauungsplan");
+  EXPECT_EQ(page->infoText(), "7 Flächen vorhanden");
+  EXPECT_EQ(shape(page),
+            "FLÄCHENBILANZ BEBAUUNGSPLAN    (22360.75 m²)(BAUFLÄCHEN    (15930.50 m²)(MISCHGEBIETE    (3480.00 m²)"
+            "(Mischgebiete (MI)    (3480.00 m²)),WOHNGEBIETE    (12450.50 m²)(Allgemeine Wohngebiete (WA)    (2084.25 m²),"
+            "Allgemeine Wohngebiete (WA)    (4125.75 m²),Allgemeine Wohngebiete (WA)    (6240.50 m²))),"
+            "GRÜNFLÄCHEN    (4120.00 m²)(Grünflächen    (1310.00 m²),Grünflächen    (2810.00 m²)),"
+            "VERKEHRSFLÄCHEN    (2310.25 m²)(Straßenverkehrsflächen    (2310.25 m²)))");
+}
+
+// With CIVITECT_SCREENSHOT_DIR set (run under Xvfb), the schema tab's picture.
+TEST_F(SchemaView, Picture) {
+  const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "CIVITECT_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  writeSchema(3, "Flächenbilanz Bebauungsplan",
+              {{"Flächenbilanz Bebauungsplan", "", "ROOT"}, {"Bauflächen", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
+               {"Wohngebiete", "", "BAUFLÄCHEN"}, {"0104000000 Allgemeine Wohngebiete (WA)", "0104000000", "WOHNGEBIETE"},
+               {"0109000000 Mischgebiete (MI)", "0109000000", "BAUFLÄCHEN"},
+               {"Verkehrsflächen", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
+               {"0601000000 Straßenverkehrsflächen", "0601000000", "VERKEHRSFLÄCHEN"},
+               {"Grünflächen", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
+               {"0901000000 Grünflächen", "0901000000", "GRÜNFLÄCHEN"}});
+  writeTable("FL_", "PLAN", {{"0104000000", "Allgemeine Wohngebiete (WA)", 6240.5, "2A1"},
+                             {"0901000000", "Grünflächen", 2810, "2A2"},
+                             {"0104000000", "Allgemeine Wohngebiete (WA)", 4125.75, "2A3"},
+                             {"0601000000", "Straßenverkehrsflächen", 2310.25, "2A4"},
+                             {"0109000000", "Mischgebiete (MI)", 3480, "2A5"},
+                             {"9999000000", "Unbekannt", 12, "2A6"}});
+  WDTAFLBIL* window = open("PLAN");
+  ASSERT_TRUE(view(window));
+  window->SHOW();
+  ASSERT_TRUE(testsupport::waitForExposed(window, "the balance window"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->grab().save(dir + "/bilanz-tree.png"));
+}
+
+} // namespace
