@@ -332,8 +332,13 @@ int main(int argc, char** argv) {
       table.FIELDPUT(QLatin1String(field), MAKEABSOLUTEPATH(winpath::toWindows(folder)));
       made.insert(QLatin1String(field), folder);
     }
-    table.FIELDPUT(QStringLiteral("FIRSTWRITE"), QDate::currentDate());
-    table.FIELDPUT(QStringLiteral("FIRSTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    // Stamped as the wizard stamps a new project: created and last changed now.
+    const QDate today = QDate::currentDate();
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    table.FIELDPUT(QStringLiteral("FIRSTWRITE"), today);
+    table.FIELDPUT(QStringLiteral("FIRSTTIME"), now);
+    table.FIELDPUT(QStringLiteral("LASTWRITE"), today);
+    table.FIELDPUT(QStringLiteral("LASTTIME"), now);
     table.FIELDPUT(QStringLiteral("ERZEUGER"), ComputerName());
     table.FIELDPUT(QStringLiteral("ERZ_NAME"), GetWinUser());
     if (!table.COMMIT()) return 1;

@@ -469,6 +469,10 @@ TEST_F(Explorer, ShowsTheDemoProjectsAndTheDemoProposesItsProjectsFolder) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Bebauungsplan Altstadt Nord", "Flächennutzungsplan 2030",
                                                     "Gewerbegebiet Müllerstraße"}));
+  // Stamped as new projects are, so the list says when each was changed.
+  EXPECT_TRUE(testsupport::waitUntil("the demo projects in the explorer's list", [&] {
+    return column(e, "DATUM") == QStringList(3, QDate::currentDate().toString(Qt::ISODate));
+  })) << column(e, "DATUM").join(", ").toStdString();
   EXPECT_EQ(RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, "PROJEKT_PFAD"),
             MAKEABSOLUTEPATH(winpath::toWindows(QDir::cleanPath(dbk + "/../PROJEKTE"))));
 }
