@@ -3,10 +3,9 @@
 // nine thumbnails created and their previews read, the first drawing
 // chosen) against listing that folder's drawings by name, which every
 // chooser must do at least. The counter "ratio" of BM_PairedRatio is
-// chooser / listing.
+// chooser / listing (scan_ms).
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "bench/support/pairedratio.h"
 #include "bench/support/smoke.h"
 #include "objects/pickers/wdlgdwgchoice.h"
 #include "platform/cadwidgets/dwgpreview.h"
@@ -42,24 +42,7 @@ void BM_ListFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both in turn, each timed on its own, so that a changing machine load falls
-// on both alike.
-void BM_PairedRatio(benchmark::State& state) {
-  qint64 chooser = 0, listing = 0;
-  QElapsedTimer clock;
-  for (auto _ : state) {
-    clock.start();
-    benchmark::DoNotOptimize(openChooser());
-    chooser += clock.nsecsElapsed();
-    clock.start();
-    benchmark::DoNotOptimize(listFolder());
-    listing += clock.nsecsElapsed();
-  }
-  const double n = double(state.iterations());
-  state.counters["chooser_ms"] = double(chooser) / n / 1e6;
-  state.counters["listing_ms"] = double(listing) / n / 1e6;
-  state.counters["ratio"] = listing > 0 ? double(chooser) / double(listing) : 0.0;
-}
+void BM_PairedRatio(benchmark::State& state) { pairedRatio(state, "chooser", openChooser, listFolder); }
 BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
