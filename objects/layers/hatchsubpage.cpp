@@ -1,5 +1,6 @@
 #include "objects/layers/hatchsubpage.h"
 
+#include "objects/layers/wdtaobjverwschraff.h"
 #include "objects/pickers/winkelcombo.h"
 #include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/hatchpatternctrl.h"
@@ -52,8 +53,9 @@ QString HATCHSUBPAGE::versionField(const QString& field) const {
   return colourShown() ? field + QStringLiteral("_F") : field;
 }
 
-QString HATCHSUBPAGE::patternFile() const {
-  return OWNER() ? OWNER()->property("CSCHRAFFURDATEI").toString() : QString();
+QString HATCHSUBPAGE::patternFile(const QString& name) const {
+  const auto* page = qobject_cast<const WDTAOBJVERWSCHRAFF*>(OWNER());
+  return page ? page->patternFileOf(name) : QString();
 }
 
 QString HATCHSUBPAGE::patternPart(const QString& value) {
@@ -64,8 +66,8 @@ QString HATCHSUBPAGE::patternPart(const QString& value) {
 
 void HATCHSUBPAGE::showPattern(const QString& name) {
   if (!m_preview) return;
-  const QString file = patternFile();
-  m_preview->setPattern(file.isEmpty() || name.trimmed().isEmpty() ? QString() : file + QLatin1Char('(') + name + QLatin1Char(')'));
+  const QString file = name.trimmed().isEmpty() ? QString() : patternFile(name);
+  m_preview->setPattern(file.isEmpty() ? QString() : file + QLatin1Char('(') + name + QLatin1Char(')'));
 }
 
 void HATCHSUBPAGE::showNamedPattern() {

@@ -5,11 +5,13 @@
 // the same spots and shows one set, by the version code `CMODE` ("SW" or
 // "F"); its preview is the hatch-pattern control.
 //
-// The preview shows the pattern that the shown version names when the
-// pattern file last chosen on the hatch page holds it, else nothing: after
-// a record change and after a version switch alike (a picked pattern shows
-// at once). The pattern part of a name is the text before its first comma
-// (the island code follows it), trailing blanks removed.
+// The preview shows the pattern that the shown version names, from the
+// file the hatch page gives for it (the file chosen there when it holds the
+// pattern, else the first pattern file along the support path that does),
+// else nothing: after a record change and after a version switch alike (a
+// picked pattern shows at once). The pattern part of a name is the text
+// before its first comma (the island code follows it), trailing blanks
+// removed.
 #include <QList>
 #include <QPair>
 
@@ -36,6 +38,8 @@ public:
 
   // The preview; null when its control could not be created.
   cadwidgets::HatchPatternCtrl* preview() const { return m_preview; }
+  // The preview shows the pattern the shown version's name field names.
+  void showNamedPattern();
 
   // The pattern part of a stored name.
   static QString patternPart(const QString& value);
@@ -51,12 +55,10 @@ protected:
   void finishForm(QWidget* container, WINKELCOMBO* angles, QList<QPair<QWidget*, QWidget*>> pairs);
   // The field of the shown version: `field`, or `field` + "_F".
   QString versionField(const QString& field) const;
-  // The pattern file last chosen on the hatch page.
-  QString patternFile() const;
-  // The preview shows pattern `name` of the chosen file (nothing for "").
+  // The pattern file the hatch page gives for pattern `name`.
+  QString patternFile(const QString& name) const;
+  // The preview shows pattern `name` of that file (nothing for "").
   void showPattern(const QString& name);
-  // The preview shows the pattern the shown version's name field names.
-  void showNamedPattern();
   // Called after a record change and a version switch.
   virtual void versionShown();
 

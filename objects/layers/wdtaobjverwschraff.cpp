@@ -53,23 +53,35 @@ void WDTAOBJVERWSCHRAFF::FILLFILELIST() {
   const QStringList folders = ACADGETPROP(QStringLiteral("SUPPORTPATH")).toString().split(QLatin1Char(';'));
   m_filling = true;
   m_ui->LSTFILES->clear();
+  m_pathFiles.clear();
   for (const FoundFile& found : FILESINPATH(folders, QStringLiteral("*.PAT"))) {
+    const QString folder = MAKEABSOLUTEPATH(found.folder);
     auto* item = new QListWidgetItem(found.file);
-    item->setData(Qt::UserRole, MAKEABSOLUTEPATH(found.folder));
+    item->setData(Qt::UserRole, folder);
     m_ui->LSTFILES->addItem(item);
+    m_pathFiles << folder + found.file;
   }
   m_filling = false;
+  // the previews look for their patterns in the files now listed
+  m_hatch->showNamedPattern();
+  m_edgeHatch->showNamedPattern();
+}
+
+QString WDTAOBJVERWSCHRAFF::patternFileOf(const QString& name) const {
+  QStringList files = m_pathFiles;
+  if (!m_patternFile.isEmpty()) files.prepend(m_patternFile); // the chosen file first
+  return cadwidgets::firstFileDefining(files, name);
 }
 
 void WDTAOBJVERWSCHRAFF::READSCHRAFFMUSTER(const QString& path) {
   m_ui->LSTMUSTER->clear();
   // read only: a write-protected pattern file lists its patterns too
-  const std::optional<QByteArray> bytes = cadwidgets::readPatternFileBytes(path);
-  if (!bytes) return;
-  for (const cadwidgets::PatternHeader& header : cadwidgets::patternHeaders(*bytes)) {
-    const QString shown = header.description.isEmpty() ? header.name : header.name + QStringLiteral(" (") + header.description + QLatin1Char(')');
+  const auto patterns = cadwidgets::patternFilePatterns(path);
+  if (!patterns) return;
+  for (const cadwidgets::HatchPattern& pattern : *patterns) {
+    const QString shown = pattern.description.isEmpty() ? pattern.name : pattern.name + QStringLiteral(" (") + pattern.description + QLatin1Char(')');
     auto* item = new QListWidgetItem(shown);
-    item->setData(Qt::UserRole, header.name);
+    item->setData(Qt::UserRole, pattern.name);
     m_ui->LSTMUSTER->addItem(item);
   }
 }

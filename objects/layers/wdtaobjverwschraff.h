@@ -10,7 +10,10 @@
 // its entry keeping the folder made absolute; an empty support-path entry
 // is no folder. The pattern list shows "name (description)" or the bare
 // name, its entry keeping the name. A double-click hands the pattern to
-// both sub-pages, the hatch sub-page first.
+// both sub-pages, the hatch sub-page first. The previews show the pattern an
+// object names from the file chosen or, where that lacks it or none is
+// chosen, from the first listed file that defines it; pattern files are read
+// once and again only when they change.
 //
 // Which sub-page shows: the edge hatch's when either version of MODE is
 // "RA", else the hatch's; chosen afresh on every record notice (3), while
@@ -47,6 +50,11 @@ public:
   Q_INVOKABLE void PBSCGEN();
   // The pattern file chosen last: folder and file name.
   QString CSCHRAFFURDATEI() const { return m_patternFile; }
+  // The pattern file whose pattern `name` the previews show: the file chosen
+  // last when it defines the name, else the first file of the file list in
+  // support-path order that does (so an object shows its hatch before any
+  // file is chosen); empty when none does.
+  QString patternFileOf(const QString& name) const;
 
   WDTAOBJVERWSCHRAFF_SW* hatchPage() const { return m_hatch; }
   WDTAOBJVERWSCHRAFF_RA* edgeHatchPage() const { return m_edgeHatch; }
@@ -69,6 +77,7 @@ private:
   WDTAOBJVERWSCHRAFF_SW* m_hatch = nullptr;
   WDTAOBJVERWSCHRAFF_RA* m_edgeHatch = nullptr;
   QString m_patternFile;
+  QStringList m_pathFiles; // the listed files (folder and name) in support-path order
   bool m_edgeHatchShown = false; // LRAGEZEIGT: the check chose the edge-hatch sub-page
   bool m_hatchShown = false;     // LSWGEZEIGT: the check chose the hatch sub-page
   bool m_filling = false;

@@ -11,16 +11,26 @@
 // the millimetre).
 #include <QImage>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "platform/cadwidgets/patfile.h"
 
 namespace cadwidgets {
 
-// The bytes of the pattern file `path` (Windows or native, found without
-// regard to case), opened for reading only; nothing when it cannot be read
-// or is far too large for a pattern file.
-std::optional<QByteArray> readPatternFileBytes(const QString& path);
+// The patterns of the pattern file `path` (Windows or native, found without
+// regard to case, opened for reading only), in file order; null when it
+// cannot be read or is far too large for a pattern file. Each file is read
+// once for the whole program and again only when it has changed (its size,
+// its modification or its status-change time), so that showing a pattern on
+// every object switch costs a look at the file, not a read.
+std::shared_ptr<const QList<HatchPattern>> patternFilePatterns(const QString& path);
+// The pattern `name` of that file (compared trimmed, without case; the first
+// of that name), from the same store; nothing when the file holds none.
+std::optional<HatchPattern> patternOfFile(const QString& path, const QString& name);
+// The first of `files` that defines pattern `name`; empty when none does
+// (or the name is blank).
+QString firstFileDefining(const QStringList& files, const QString& name);
 
 class HatchPatternCtrl : public QWidget {
   Q_OBJECT

@@ -136,6 +136,16 @@ protected:
   QString previewPattern(HATCHSUBPAGE* sub) const {
     return sub->preview() && sub->preview()->shownPattern() ? sub->preview()->shownPattern()->name : QString();
   }
+  // What the preview names (file and pattern), and whether it draws lines.
+  static QString previewNames(HATCHSUBPAGE* sub) { return sub->preview() ? sub->preview()->Pattern() : "no preview"; }
+  static bool previewDraws(HATCHSUBPAGE* sub) {
+    if (!sub->preview()) return false;
+    const QImage image = sub->preview()->rendered();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+    return false;
+  }
 
   StandinAcad acad;
   QString readOnly;
@@ -339,11 +349,10 @@ TEST_F(HatchPageTest, TheDisplayCodeChoosesSubPageAndVersion) {
 }
 
 // The preview and the style buttons follow the shown version's name on a
-// record change and a version switch; a name the chosen file does not hold
-// shows nothing.
+// record change and a version switch; a name no file holds shows nothing.
 TEST_F(HatchPageTest, PreviewAndStyleFollowTheRecordAndTheVersion) {
   openOn("SCHRAFFUR", "0901000000");
-  EXPECT_EQ(previewPattern(hatch()), "") << "no file chosen yet";
+  EXPECT_EQ(previewPattern(hatch()), "GRUEN") << "no file chosen yet: found along the support path";
   chooseFile("CIVITECT.PAT", "D:\\SYS\\SUPPORT\\");
   pick("WALD");
   EXPECT_EQ(previewPattern(hatch()), "WALD");
@@ -352,7 +361,7 @@ TEST_F(HatchPageTest, PreviewAndStyleFollowTheRecordAndTheVersion) {
   EXPECT_TRUE(hatch()->ui()->RDBAUSSEN->isChecked());
   window->table()->FIELDPUT(QStringLiteral("HPNAME"), QStringLiteral("ANSI31,_n"));
   window->table()->NOTIFY(3);
-  EXPECT_EQ(previewPattern(hatch()), "") << "the file holds no ANSI31";
+  EXPECT_EQ(previewPattern(hatch()), "") << "no file holds ANSI31";
   EXPECT_TRUE(hatch()->ui()->RDBNORMAL->isChecked()) << "a code in lower case";
 
   select("1506000000");
@@ -370,6 +379,57 @@ TEST_F(HatchPageTest, PreviewAndStyleFollowTheRecordAndTheVersion) {
   EXPECT_TRUE(hatch()->ui()->RDBAUSSEN->isChecked());
   EXPECT_EQ(field("HPNAME"), "GFLRECHT,_O") << "a switch writes nothing";
   EXPECT_EQ(field("HPNAME_F"), "WALD ,_I");
+}
+
+// Before any file is chosen in the list, each object opens showing its own
+// hatch: the previews take the pattern from the first file along the
+// support path that defines it, on every object, on both sub-pages, and
+// after saving and opening again. A chosen file that defines the pattern
+// goes first; a file written anew is read anew.
+TEST_F(HatchPageTest, EachObjectOpensShowingItsOwnHatch) {
+  const QString drive = QFileInfo(dbk).absolutePath();
+  testsupport::writeFile(drive + "/MUSTER/zweit.pat", "*GRUEN, anders\r\n45, 0,0, 0,1\r\n");
+  openOn("SCHRAFFUR", "0101000000");
+  EXPECT_EQ(page()->CSCHRAFFURDATEI(), "");
+  EXPECT_EQ(field("HPNAME"), "WOHNEN,_O");
+  EXPECT_EQ(previewNames(hatch()), "D:\\SYS\\SUPPORT\\CIVITECT.PAT(WOHNEN)");
+  EXPECT_TRUE(previewDraws(hatch()));
+  select("0901000000");
+  EXPECT_EQ(previewNames(hatch()), "D:\\SYS\\SUPPORT\\CIVITECT.PAT(GRUEN)") << "the first file that defines it";
+  select("1201000000");
+  window->table()->FIELDPUT(QStringLiteral("HPNAME"), QStringLiteral("nurlesen ,_N"));
+  window->table()->NOTIFY(3);
+  EXPECT_EQ(previewNames(hatch()), "D:\\MUSTER\\schreibgeschuetzt.pat(nurlesen)") << "only a later file has it";
+  EXPECT_EQ(previewPattern(hatch()), "NURLESEN");
+  select("1511000000");
+  EXPECT_EQ(shownSubPage(), "RA");
+  EXPECT_EQ(previewNames(edge()), "D:\\SYS\\SUPPORT\\CIVITECT.PAT(RASEN)");
+  EXPECT_TRUE(previewDraws(edge()));
+
+  // the chosen file first where it defines the pattern
+  chooseFile("zweit.pat", "D:\\MUSTER\\");
+  select("0901000000");
+  EXPECT_EQ(previewNames(hatch()), "D:\\MUSTER\\zweit.pat(GRUEN)");
+  EXPECT_EQ(hatch()->preview()->shownPattern()->families.size(), 1);
+  testsupport::writeFile(drive + "/MUSTER/zweit.pat", "*GRUEN, anders\r\n45, 0,0, 0,1\r\n135, 0,0, 0,1\r\n");
+  select("0101000000");
+  EXPECT_EQ(previewNames(hatch()), "D:\\SYS\\SUPPORT\\CIVITECT.PAT(WOHNEN)") << "the chosen file lacks it";
+  select("0901000000");
+  EXPECT_EQ(hatch()->preview()->shownPattern()->families.size(), 2) << "the file written anew";
+
+  // the user picks the pattern, saves, and opens the object again
+  select("0101000000");
+  chooseFile("CIVITECT.PAT", "D:\\SYS\\SUPPORT\\");
+  pick("WOHNEN");
+  window->PBSAVE();
+  delete window;
+  window = nullptr;
+  openOn("SCHRAFFUR", "0101000000");
+  EXPECT_EQ(page()->CSCHRAFFURDATEI(), "");
+  EXPECT_EQ(previewNames(hatch()), "D:\\SYS\\SUPPORT\\CIVITECT.PAT(WOHNEN)");
+  EXPECT_TRUE(previewDraws(hatch()));
+  select("1511000000");
+  EXPECT_EQ(previewNames(edge()), "D:\\SYS\\SUPPORT\\CIVITECT.PAT(RASEN)");
 }
 
 // A picked pattern gives empty colours "255", whichever sub-page shows;
@@ -493,11 +553,16 @@ TEST(HatchSubPage, TheAngleListsTakeFifteenDegreesOnlyWithThePreview) {
   cadwidgets::setControlMissing(QStringLiteral("AutoCAD.HatchpatternCtrl.1"), false);
 }
 
-// With CIVITECT_SCREENSHOT_DIR set (under Xvfb): the page with the demo's
-// patterns, the hatch sub-page in both versions and the edge-hatch sub-page.
+// With CIVITECT_SCREENSHOT_DIR set (under Xvfb): the page as it opens on an
+// object, with the demo's patterns, the hatch sub-page in both versions and
+// the edge-hatch sub-page.
 TEST_F(HatchPageTest, Screenshots) {
   if (qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR").isEmpty()) GTEST_SKIP() << "no screenshot folder";
-  openOn("SCHRAFFUR", "1506000000");
+  openOn("SCHRAFFUR", "0101000000");
+  screenshot(kHatchTab, "schraffur-beim-oeffnen.png");
+  select("1511000000");
+  screenshot(kHatchTab, "schraffur-randschraffur-beim-oeffnen.png");
+  select("1506000000");
   chooseFile("CIVITECT.PAT", "D:\\SYS\\SUPPORT\\");
   form()->RDBSW->click();
   pick("GFLRECHT");

@@ -1,8 +1,10 @@
 // The hatch-pattern control: pattern files read by their public format
 // (headers, definition lines, comments, Windows-1252), the line families
 // drawn where they belong, dashes, dots and the solid fill, hostile numbers
-// drawn within bounds, and the control finding its file without case.
+// drawn within bounds, the control finding its file without case, and the
+// store that reads each pattern file once.
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -193,4 +195,42 @@ TEST(HatchPatternControl, ShowsTheNamedPatternOfTheFileFoundWithoutCase) {
     EXPECT_TRUE(blackRows(hatch->rendered()).isEmpty());
   }
   delete control->parentWidget();
+}
+
+// Pattern files are read once for the program: an unchanged file gives the
+// same reading, a file written anew or replaced is read again; the first of
+// a list of files that defines a pattern is found without case.
+TEST(PatternFileStore, ReadsAFileOnceAndAgainOnlyWhenItChanged) {
+  const QString folder = testsupport::makeTempDir(QStringLiteral("Store"));
+  const QString first = folder + "/erst.pat", second = folder + "/zweit.pat";
+  testsupport::writeFile(first, "*QUER, Querlinien\r\n0, 0,0, 0,1\r\n");
+  testsupport::writeFile(second, "*LAENGS\r\n90, 0,0, 0,1\r\n*QUER, andere\r\n45, 0,0, 0,1\r\n");
+  const auto read = patternFilePatterns(first);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(patternFilePatterns(first), read) << "unchanged: the same reading";
+
+  const QStringList files{folder + "/fehlt.pat", first, second};
+  struct Case {
+    const char* name;
+    QString file;
+  } cases[] = {{"QUER", first}, {" quer ", first}, {"laengs", second}, {"FEHLT", ""}, {"  ", ""}};
+  for (const Case& c : cases) EXPECT_EQ(firstFileDefining(files, c.name), c.file) << c.name;
+
+  // written anew (longer): read again
+  testsupport::writeFile(first, "*QUER, Querlinien\r\n0, 0,0, 0,1\r\n90, 0,0, 0,1\r\n");
+  const auto again = patternFilePatterns(first);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, read);
+  EXPECT_EQ(patternOfFile(first, "quer")->families.size(), 2);
+  // replaced by another file of the same size: read again
+  testsupport::writeFile(folder + "/neu.pat", "*WEG,  Querlinien\r\n0, 0,0, 0,1\r\n90, 0,0, 0,1\r\n");
+  ASSERT_TRUE(QFile::remove(first));
+  ASSERT_TRUE(QFile::rename(folder + "/neu.pat", first));
+  EXPECT_FALSE(patternOfFile(first, "QUER"));
+  EXPECT_EQ(firstFileDefining(files, "QUER"), second);
+  EXPECT_EQ(firstFileDefining(files, "WEG"), first);
+  // gone: nothing
+  ASSERT_TRUE(QFile::remove(first));
+  EXPECT_FALSE(patternFilePatterns(first));
+  EXPECT_EQ(firstFileDefining(files, "WEG"), "");
 }
