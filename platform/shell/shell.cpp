@@ -2,12 +2,14 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <memory>
 
 #include "platform/winpath/winpath.h"
 
@@ -25,6 +27,37 @@ bool openPath(const QString& path) {
   const QString native = winpath::toNative(path);
   if (runner()) return runner()(QStringLiteral("open"), {native});
   return QDesktopServices::openUrl(QUrl::fromLocalFile(native));
+}
+
+bool openPathWatched(const QString& path, std::function<void()> failed) {
+  // Past this, the opener's end is the end of the program it runs.
+  constexpr qint64 kAnswerMs = 60000;
+  const QString native = winpath::toNative(path);
+  if (runner()) return runner()(QStringLiteral("open"), {native});
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(native));
+  // Owned by no one: deleted when the opener ends, never killed by a
+  // destructor while the program it opened may still run.
+  auto* process = new QProcess;
+  process->setProgram(opener);
+  process->setArguments({native});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  auto clock = std::make_shared<QElapsedTimer>();
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, clock, failed](int exitCode, QProcess::ExitStatus status) {
+                     if ((status != QProcess::NormalExit || exitCode != 0) && clock->elapsed() < kAnswerMs && failed)
+                       failed();
+                     process->deleteLater();
+                   });
+  clock->start();
+  process->start();
+  if (!process->waitForStarted()) {
+    delete process;
+    if (failed) failed();
+  }
+  return true;
 }
 
 bool openUrl(const QString& address) {

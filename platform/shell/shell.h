@@ -11,6 +11,16 @@ namespace shell {
 
 // Opens a file or folder with the desktop's handler for it.
 bool openPath(const QString& path);
+// Opens a file with the desktop's opener (xdg-open along PATH, else as
+// openPath does) and hears how the opener ends, without waiting for it:
+// `failed` runs on this thread, at once when the opener cannot be started,
+// later (from the event loop) when it ends with an exit status other than 0
+// or by a crash within a minute of its start (xdg-open without a desktop
+// environment runs the program it chose until that program ends; what ends
+// later is no answer to the opening). An opener still running when this
+// program ends is left running. Returns false when there is no opener at
+// all (then `failed` does not run).
+bool openPathWatched(const QString& path, std::function<void()> failed);
 // Opens an address (http:, mailto:, file:) with the desktop's handler.
 bool openUrl(const QString& address);
 // Starts a command line (program and arguments, quoted as on a command line)

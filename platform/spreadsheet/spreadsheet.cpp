@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -180,6 +181,25 @@ QString placeWorkbook(const QString& written, const QString& folder) {
   return {};
 }
 
+// A new empty file of a free hidden name in `folder` for a workbook to be
+// written through, created as every new file of the user is (with the mode
+// the user's umask gives, which the placed workbook keeps); empty with the
+// reason in `error` when none can be created.
+QString createScratchFile(const QString& folder, QString* error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name = QDir(folder).filePath(
+        QStringLiteral(".Mappe-%1.xlsx").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+    if (!QFileInfo::exists(name)) {
+      *error = file.errorString();
+      return {};
+    }
+  }
+  *error = QStringLiteral("kein freier Name für eine Hilfsdatei");
+  return {};
+}
+
 } // namespace
 
 QStringList Application::release() {
@@ -191,17 +211,12 @@ QStringList Application::release() {
   for (const auto& book : m_books.all()) {
     QString error;
     QString path;
-    {
-      QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".Mappe-XXXXXX.xlsx")));
-      temporary.setAutoRemove(true);
-      if (!temporary.open()) {
-        error = temporary.errorString();
-      } else {
-        temporary.close();
-        if (writeWorkbook(*book, temporary.fileName(), &error)) {
-          path = placeWorkbook(temporary.fileName(), folder);
-          if (path.isEmpty()) error = QString::fromLocal8Bit(std::strerror(errno));
-        }
+    const QString scratch = createScratchFile(folder, &error);
+    if (!scratch.isEmpty()) {
+      const auto cleanup = qScopeGuard([&scratch] { QFile::remove(scratch); });
+      if (writeWorkbook(*book, scratch, &error)) {
+        path = placeWorkbook(scratch, folder);
+        if (path.isEmpty()) error = QString::fromLocal8Bit(std::strerror(errno));
       }
     }
     if (path.isEmpty()) {
@@ -211,9 +226,12 @@ QStringList Application::release() {
       continue;
     }
     files << path;
-    if (!shell::openPath(path))
-      ui::infoBox(nullptr, kCaption,
-                  QStringLiteral("Für Arbeitsmappen ist kein Programm eingerichtet.\r\nDie Arbeitsmappe liegt unter\r\n") + path);
+    const QString where = QStringLiteral("\r\nDie Arbeitsmappe liegt unter\r\n") + path;
+    const bool opener = shell::openPathWatched(path, [where] {
+      ui::warningBox(nullptr, kCaption,
+                     QStringLiteral("Das Programm für Arbeitsmappen ließ sich nicht starten oder meldet einen Fehler.") + where);
+    });
+    if (!opener) ui::infoBox(nullptr, kCaption, QStringLiteral("Für Arbeitsmappen ist kein Programm eingerichtet.") + where);
   }
   return files;
 }

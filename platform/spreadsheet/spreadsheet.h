@@ -22,9 +22,11 @@
 // When the last reference to a visible application goes (the program lets
 // go of it), each of its workbooks is written as a real .xlsx file into the
 // user's documents folder (home::documentsDir(), "Mappe1.xlsx", "Mappe2.xlsx"
-// … by the first free number, never over an existing file) and opened with
-// the desktop's program for workbooks; without one, a box says where the
-// file lies. A write that fails is told in a box too.
+// … by the first free number, never over an existing file, with the mode
+// the user's umask gives a new file) and opened with the desktop's program
+// for workbooks; without one, or when it cannot be started or reports a
+// failure, a box says where the file lies. A write that fails is told in a
+// box too.
 //
 // The application is registered in HKEY_CLASSES_ROOT as Excel registers
 // itself (registrationKeys), so that whoever looks there for Excel finds it.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/automation/classregistry.h"
 #include "platform/home/civitecthome.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "tests/support/testhome.h"
+#include "tests/support/wait.h"
 #include "tests/support/workbook.h"
 
 using namespace spreadsheet;
@@ -152,6 +154,83 @@ TEST(Spreadsheet, WithoutAProgramForWorkbooksABoxSaysWhereItLies) {
   EXPECT_TRUE(boxes.boxes()[0].text.endsWith(written)) << boxes.boxes()[0].text.toStdString();
   EXPECT_EQ(testsupport::readWorkbook(written).sheetCount(), 3);
 }
+
+// The workbook gets the mode the user's umask gives a new file (not that of
+// the hidden file it was written through).
+class WorkbookMode : public ::testing::TestWithParam<std::pair<mode_t, QFileDevice::Permissions>> {};
+
+TEST_P(WorkbookMode, FollowsTheUmask) {
+  OpenedFiles desktop;
+  const mode_t previous = ::umask(GetParam().first);
+  {
+    Application excel;
+    excel.setVisible(true);
+    excel.workbooks().add();
+  }
+  ::umask(previous);
+  ASSERT_EQ(desktop.files.size(), 1);
+  const QFileDevice::Permissions all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  EXPECT_EQ(QFile::permissions(desktop.files[0]) & all, GetParam().second);
+  EXPECT_EQ(testsupport::readWorkbook(desktop.files[0]).sheetCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Umasks, WorkbookMode,
+    ::testing::Values(
+        std::pair{mode_t(022), QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther)},
+        std::pair{mode_t(002), QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                          QFileDevice::ReadOther)},
+        std::pair{mode_t(027), QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup)},
+        std::pair{mode_t(077), QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)}),
+    [](const auto& info) { return "Umask0" + QString::number(info.param.first, 8).toStdString(); });
+
+// The desktop's opener (xdg-open along PATH) that fails: it ends with a
+// failure status, dies, or cannot be started at all. A box then says where
+// the workbook lies.
+struct OpenerCase {
+  const char* name;
+  const char* script; // what the opener does after noting its argument
+};
+
+class FailingOpener : public ::testing::TestWithParam<OpenerCase> {};
+
+TEST_P(FailingOpener, TheBoxSaysWhereTheWorkbookLies) {
+  const QString bin = testsupport::makeTempDir(QStringLiteral("bin"));
+  const QString noted = bin + QStringLiteral("/geoeffnet");
+  const QString opener = bin + QStringLiteral("/xdg-open");
+  testsupport::writeFile(opener, QByteArray(GetParam().script).replace("NOTED", QFile::encodeName(noted)));
+  ASSERT_TRUE(QFile::setPermissions(opener, QFile::permissions(opener) | QFileDevice::ExeOwner));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+  ui::MessageBoxRecorder boxes;
+  {
+    Application excel;
+    excel.setVisible(true);
+    excel.workbooks().add();
+  }
+  const QString written = home::documentsDir() + "/Mappe1.xlsx";
+  const bool told = testsupport::waitUntil("the box about the failed opener", [&] { return !boxes.boxes().isEmpty(); });
+  qputenv("PATH", path);
+  ASSERT_TRUE(told);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Arbeitsmappe");
+  EXPECT_EQ(boxes.boxes()[0].text, "Das Programm für Arbeitsmappen ließ sich nicht starten oder meldet einen Fehler.\r\n"
+                                   "Die Arbeitsmappe liegt unter\r\n" + written);
+  EXPECT_EQ(testsupport::readWorkbook(written).sheetCount(), 3);
+  if (QFile::exists(noted)) EXPECT_EQ(testsupport::readFile(noted), QFile::encodeName(written) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, FailingOpener,
+    ::testing::Values(OpenerCase{"ExitStatus", "#!/bin/sh\necho \"$1\" > 'NOTED'\nexit 4\n"},
+                      OpenerCase{"Dies", "#!/bin/sh\necho \"$1\" > 'NOTED'\nkill -KILL $$\n"},
+                      OpenerCase{"CannotStart", "#!/kein/solcher/interpreter\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Spreadsheet, AnApplicationNeverShownWritesNothing) {
   OpenedFiles desktop;
