@@ -1,13 +1,16 @@
 // The page "Randsignaturen": which half applies to which object, the corner
 // pictures and the two fields each writes, the corner rule, the rotation of
-// the corner element, the copy buttons and the block buttons.
+// the corner element, the copy buttons and the block buttons, and what the
+// pictures of the corner buttons and the copy buttons show.
 #include <QCheckBox>
+#include <QPainter>
 #include <QRadioButton>
 
 #include "objects/display/displaypages.h"
 #include "objects/pickers/wdlgdwgchoice.h"
 #include "platform/cadwidgets/dwgpreview.h"
 #include "platform/winpath/winpath.h"
+#include "resources/resourceimages.h"
 #include "tests/objects/display/pagefixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
@@ -229,4 +232,82 @@ TEST(EdgeBlocksPage, TheBlockButtonsWriteTheChosenBlock) {
     EXPECT_EQ(table.FIELDGET(name).toString().trimmed(), "ZAHN") << name;
     EXPECT_EQ(page.form()->findChild<QLineEdit*>(name)->text(), "ZAHN") << name;
   }
+}
+
+namespace {
+
+// What a pixel of a picture shows.
+enum class Shade { None, Cyan, Red, White, Grey, Black };
+
+Shade shadeOf(QRgb p) {
+  const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+  if (qAlpha(p) < 128) return Shade::None;
+  if (r < 100 && g > 180 && b > 180) return Shade::Cyan;
+  if (r > 180 && g < 100 && b < 100) return Shade::Red;
+  if (r > 235 && g > 235 && b > 235) return Shade::White;
+  if (r < 70 && g < 70 && b < 70) return Shade::Black;
+  if (std::abs(r - g) < 20 && std::abs(g - b) < 20 && r >= 90 && r <= 190) return Shade::Grey;
+  return Shade::None;
+}
+
+struct PictureCase {
+  const char* bitmap;
+  int side;
+  // points of the picture and what each shows
+  QList<std::pair<QPoint, Shade>> points;
+  // what the picture shows nowhere
+  QList<Shade> never;
+};
+
+} // namespace
+
+// Each corner picture shows what its button stands for: "geschlossen" a
+// cyan area corner with a grey line following it around the corner inside,
+// "mit Eckelement" a red corner with three white dots inside (one in the
+// corner), "ohne Eckelement" a white corner with T-shaped marks along both
+// edges and the corner left free; the copy buttons a black down arrow.
+TEST(EdgeBlocksPage, EachPictureShowsWhatItStandsFor) {
+  const PictureCase cases[] = {
+      {"BMPOVSYMGESCHL",
+       48,
+       {{{2, 2}, Shade::None}, {{30, 30}, Shade::Cyan}, {{9, 30}, Shade::Cyan}, {{30, 9}, Shade::Cyan},
+        {{14, 14}, Shade::Grey}, {{14, 40}, Shade::Grey}, {{40, 14}, Shade::Grey}},
+       {Shade::Red, Shade::White}},
+      {"BMPOVSYMOFFECK",
+       64,
+       {{{2, 2}, Shade::None}, {{17, 17}, Shade::White}, {{44, 17}, Shade::White}, {{17, 44}, Shade::White},
+        {{30, 30}, Shade::Red}, {{56, 56}, Shade::Red}, {{30, 17}, Shade::Red}},
+       {Shade::Cyan, Shade::Grey}},
+      {"BMPOVSYMOFFOHNEECK",
+       64,
+       {{{2, 2}, Shade::None}, {{36, 12}, Shade::Black}, {{32, 18}, Shade::Black}, {{12, 36}, Shade::Black},
+        {{18, 32}, Shade::Black}, {{54, 12}, Shade::Black}, {{12, 54}, Shade::Black}, {{14, 14}, Shade::White},
+        {{22, 12}, Shade::White}, {{12, 22}, Shade::White}, {{45, 45}, Shade::White}},
+       {Shade::Red, Shade::Cyan}},
+      {"BMPARROWDOWN", 16, {{{8, 8}, Shade::Black}, {{8, 11}, Shade::Black}, {{7, 3}, Shade::Black}, {{1, 1}, Shade::None}}, {Shade::Red, Shade::Cyan}},
+  };
+  QImage strip(4 * 132, 132, QImage::Format_RGB32);
+  strip.fill(QColor(0xd0, 0xd0, 0xd0));
+  QPainter painter(&strip);
+  int at = 0;
+  for (const PictureCase& c : cases) {
+    const QPixmap bitmap = ResourceBitmap(QLatin1String(c.bitmap));
+    ASSERT_EQ(bitmap.size(), QSize(c.side, c.side)) << c.bitmap;
+    const QImage image = bitmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (const auto& [point, shade] : c.points)
+      EXPECT_EQ(int(shadeOf(image.pixel(point))), int(shade)) << c.bitmap << " at " << point.x() << "," << point.y();
+    for (int y = 0; y < c.side; ++y)
+      for (int x = 0; x < c.side; ++x)
+        for (Shade absent : c.never)
+          if (shadeOf(image.pixel(x, y)) == absent) {
+            ADD_FAILURE() << c.bitmap << " shows shade " << int(absent) << " at " << x << "," << y;
+            y = x = c.side; // one report a picture
+            break;
+          }
+    painter.drawPixmap(at * 132 + 2, 2, bitmap.scaled(128, 128));
+    ++at;
+  }
+  painter.end();
+  if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty())
+    EXPECT_TRUE(strip.save(dir + QStringLiteral("/corner-pictures.png")));
 }
