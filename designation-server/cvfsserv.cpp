@@ -33,21 +33,28 @@ CVFSSERV::CVFSSERV(const QStringList& commandLine, QObject* parent) : QObject(pa
   if (m_registrationExit) return;
   m_component = new automation::Server(this, CLSID_CVFSSERV, m_commandLine, QDBusConnection::sessionBus(), this);
   if (m_component->isInteractive()) m_component->lock();
+  openRequestLog();
+  // The bus name comes first: a second server learns at once that another
+  // one runs, before it touches a table the first one may hold (the open of
+  // the profile table may wait for it, or stop in a box until a user
+  // answers it, and the table would be held against the first one).
+  // Requests wait until POSTINIT has opened the profile table.
+  m_component->holdRequests();
+  if (!m_component->startUp()) {
+    endUnreachable();
+    return;
+  }
   POSTINIT();
-  // Only now do clients reach the server: the profile table is open.
-  if (!m_component->startUp()) endUnreachable();
+  m_component->releaseRequests();
 }
 
 // A server that cannot take its bus name serves nobody (another one of the
-// class runs, or there is no bus): it must not keep the profile table open
-// against exclusive opens. It says why in its log and ends.
+// class runs, or there is no bus). It has opened no table yet, so it holds
+// nothing against the one that serves: it says why in its log and ends.
 void CVFSSERV::endUnreachable() {
   const QString why = QStringLiteral("Ich bin für die Clients nicht erreichbar und beende mich: ") + m_component->errorString();
   qWarning().noquote() << "CVFSServ:" << why;
   LOGGING(why);
-  CLOSESERVER();
-  m_server.reset();
-  m_codeTable.reset();
   CLOSELOG();
   m_unreachable = true;
 }
@@ -58,7 +65,9 @@ CVFSSERV::~CVFSSERV() {
 
 CVFSSERV* CVFSSERV::GETAPPOBJECT() { return g_appObject; }
 
-void CVFSSERV::POSTINIT() {
+// The folders, the station and the request log: what a server needs to
+// say why it ends, and nothing that another server could hold.
+void CVFSSERV::openRequestLog() {
   const QString upper = FULLNAME().toUpper();
   const QString programFolder = upper.left(upper.lastIndexOf(QLatin1Char('\\')) + 1);
   m_stationName = ComputerName();
@@ -69,6 +78,9 @@ void CVFSSERV::POSTINIT() {
   if (m_logEnabled)
     m_requestLog = std::make_unique<KV_LogFile>(programFolder + m_stationName + QStringLiteral("-DB.LOG"), true);
   LOGGING(QStringLiteral("Starte Protokoll..."));
+}
+
+void CVFSSERV::POSTINIT() {
   xbase::Table::setDefaultShowDeleted(false);
   // The program folder is the folder of every table (the profile list too).
   SetGlobal(QStringLiteral("CDBKPATH"), m_workDir);

@@ -69,9 +69,10 @@ public:
 
   // The constructor: handles the registration switches of `commandLine`
   // (program path first) and, unless one was given, creates the component,
-  // locks it when a user started the program, runs POSTINIT and only then
-  // offers the object on the bus, so that no request is served before the
-  // profile table was opened.
+  // locks it when a user started the program, opens the request log and
+  // takes the bus name before it opens any table (a second server ends at
+  // once), holding the clients' requests until POSTINIT has opened the
+  // profile table.
   explicit CVFSSERV(const QStringList& commandLine, QObject* parent = nullptr);
   ~CVFSSERV() override;
 
@@ -169,8 +170,8 @@ public:
   // ".T."/".F.", texts and memos as stored.
   static QString fieldText(const dbGeneralDBServer& table, int position);
 
-  // Whether the server could not take its bus name: it has closed its
-  // tables and its log, and the program ends without serving.
+  // Whether the server could not take its bus name: it opened no table,
+  // has closed its log, and the program ends without serving.
   bool unreachable() const { return m_unreachable; }
   // The exit status of the process: 1 after a failed registration, 2 when
   // the server could not be reached.
@@ -195,6 +196,7 @@ private:
   void PROCESSCOMMANDLINE();
   bool REGISTERCOMPONENT();
   void UNREGISTERCOMPONENT();
+  void openRequestLog();
   void POSTINIT();
   void endUnreachable();
   // The profile table as this process works it: failures answer false or

@@ -111,6 +111,12 @@ int main(int argc, char** argv) {
   Setup setup;
   g_setup = &setup;
   setup.server = automation::Object::from(bound.value);
+  // The server takes its name before its start-up makes the profile table;
+  // its first answer comes after it.
+  if (const automation::Result name = setup.server.get(QStringLiteral("NAME")); !name.ok()) {
+    std::fprintf(stderr, "seek_bench: %s\n", qPrintable(name.error->description));
+    return 2;
+  }
   setup.table = std::make_unique<MyServer>(dbk + QStringLiteral("/CVNT0001"), true, true, QStringLiteral("DBFCDX"));
   setup.table->SETORDER(QStringLiteral("CODE_NR"));
   for (setup.table->GOTOP(); !setup.table->Eof(); setup.table->SKIP())

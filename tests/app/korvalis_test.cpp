@@ -17,6 +17,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "tests/support/createatonce.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -362,6 +363,36 @@ TEST_F(KorvalisTest, ClientStartsTheServerThroughLocalServer32AndUsesItsProperti
   const Result quit = app.invoke(QStringLiteral("quit"));
   EXPECT_TRUE(quit.ok()) << (quit.error ? quit.error->description.toStdString() : "");
   EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));
+}
+
+// Two korvalis started for clients at one moment by the registered command
+// line, as a client starts one that does not take the suite's start lock:
+// the one that takes the bus name runs its start-up and serves; the other
+// learns at once that the name is taken, says why in the log and ends with
+// status 2 within seconds.
+TEST_F(KorvalisTest, TwoStartedForClientsAtOneMomentLeaveOne) {
+  const QString program = preparedProgram();
+  const QString dbk = QFileInfo(program).absolutePath();
+  testsupport::writeFile(dbk + QStringLiteral("/Civitect.INI"),
+                         "[System]\r\nLogging=1\r\nLoadMap=1\r\n[ACAD]\r\nTimeout=5\r\n");
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
+  const auto servers = testsupport::startRegisteredAtOnce(kClsid, 2, environment());
+  QProcess* left = nullptr;
+  ASSERT_TRUE(testsupport::oneServerLeft(servers, busName(), &left));
+
+  const QStringList logs = QDir(dbk).entryList({QStringLiteral("*.LOG")});
+  ASSERT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
+  const QString log = QString::fromUtf8(testsupport::readFile(dbk + QLatin1Char('/') + logs[0]));
+  EXPECT_EQ(log.count(QStringLiteral("\tIch bin für die Clients nicht erreichbar und beende mich: Der Name ") + busName()), 1)
+      << log.toStdString();
+  const Result bound = getActiveObject(QStringLiteral("Korvalis2000.Application"));
+  ASSERT_TRUE(bound.ok()) << bound.error->description.toStdString();
+  const Object app = Object::from(bound.value);
+  ASSERT_TRUE(testsupport::waitUntil("the shell window of the korvalis left (APPLICATIONWINDOW)",
+                                     [&] { return app.get(QStringLiteral("APPLICATIONWINDOW")).value.isValid(); }));
+  EXPECT_TRUE(app.invoke(QStringLiteral("quit")).ok());
+  ASSERT_TRUE(testsupport::waitForEnd(*left, QStringLiteral("the korvalis left, after QUIT")));
+  EXPECT_EQ(left->exitStatus(), QProcess::NormalExit);
 }
 
 TEST_F(KorvalisTest, InteractiveStartIsLockedAndQuitRestoresTheForegroundLockTimeout) {

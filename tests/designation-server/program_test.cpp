@@ -286,6 +286,40 @@ TEST_F(ServerTest, ClientsCreatingTheServerAtOneMomentBindOneProcess) {
   exclusive.CLOSE();
 }
 
+// Two servers started at one moment by the registered command line, as a
+// client starts one that does not take the suite's start lock: the one that
+// takes the bus name serves, with its profile table; the other learns at
+// once that the name is taken, before it opens any table the first one may
+// hold (the profile's, while the first builds its orders; the profile list,
+// while the first adds the standard profile), says why in the log and ends
+// with status 2 within seconds.
+TEST_F(ServerTest, TwoStartedAtOneMomentByTheRegistrationLeaveOne) {
+  const QString program = preparedWorkFolder();
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
+  const auto servers = testsupport::startRegisteredAtOnce(kClsid, 2, environment());
+  QProcess* left = nullptr;
+  ASSERT_TRUE(testsupport::oneServerLeft(servers, busName(), &left));
+
+  const Result bound = automation::getActiveObject(QStringLiteral("CVFSServ.Application"));
+  ASSERT_TRUE(bound.ok()) << bound.error->description.toStdString();
+  const Object server = Object::from(bound.value);
+  EXPECT_EQ(server.invoke(QStringLiteral("SEEK"), {QStringLiteral("0101000000")}).value.toString(), QStringLiteral("1"));
+  EXPECT_TRUE(boxes().isEmpty()) << "a box of the profile table's open";
+  const QStringList log = QString::fromUtf8(testsupport::readFile(logFile(QFileInfo(program).absolutePath()))).split('\n');
+  const auto count = [&](const QString& text) { return log.filter(text).size(); };
+  EXPECT_EQ(count(QStringLiteral("\tStarte Protokoll...")), 2) << log.join('\n').toStdString();
+  EXPECT_EQ(count(QStringLiteral("\tActiveX-Anfrage: OpenServer CVNT0001 Ergebnis: Erfolg")), 1)
+      << "the profile table is opened by the one left alone:\n" << log.join('\n').toStdString();
+  EXPECT_EQ(count(QStringLiteral("\tActiveX-Anfrage: OpenServer")), 2) << log.join('\n').toStdString();
+  EXPECT_EQ(count(QStringLiteral("\tIch bin für die Clients nicht erreichbar und beende mich: Der Name ") + busName()), 1)
+      << log.join('\n').toStdString();
+
+  quit(server);
+  ASSERT_TRUE(testsupport::waitForEnd(*left, QStringLiteral("the CVFSServ left, after QUIT")));
+  EXPECT_EQ(left->exitCode(), 0);
+  EXPECT_TRUE(processesOf(program).isEmpty());
+}
+
 struct SecondCase {
   const char* name;
   QStringList args;

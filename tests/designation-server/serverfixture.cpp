@@ -127,7 +127,13 @@ automation::Object ServerTest::startThroughRegistration(const QString& program) 
   EXPECT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
   const automation::Result bound = automation::createObject(QStringLiteral("CVFSServ.Application"), 20000);
   EXPECT_TRUE(bound.ok()) << (bound.error ? bound.error->description.toStdString() : "");
-  return bound.ok() ? automation::Object::from(bound.value) : automation::Object();
+  if (!bound.ok()) return automation::Object();
+  // The server takes its name before its start-up opens the tables; its
+  // first answer comes after it.
+  const automation::Object server = automation::Object::from(bound.value);
+  const automation::Result name = server.get(QStringLiteral("NAME"));
+  EXPECT_TRUE(name.ok()) << (name.error ? name.error->description.toStdString() : "");
+  return server;
 }
 
 void ServerTest::quit(const automation::Object& server) {

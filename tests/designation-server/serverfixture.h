@@ -43,7 +43,8 @@ protected:
   QString preparedWorkFolder(const QByteArray& ini = "[System]\r\nDBLogging=1\r\n");
   // Runs the program with `args` to its end.
   ProgramRun run(const QStringList& args, const QString& program);
-  // Registers `program` and binds it through its registration (it starts).
+  // Registers `program` and binds it through its registration (it starts),
+  // once its start-up is done (it has answered).
   automation::Object startThroughRegistration(const QString& program);
   // Ends the server with QUIT and waits until it has left the bus.
   void quit(const automation::Object& server);
