@@ -4,12 +4,13 @@
 
 #include "lib/cv_server/dbflbil.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/valueconvert.h"
 #include "resources/resourceimages.h"
 
 QString schemaKey(qlonglong number) { return QStringLiteral("%1").arg(number, 3, 10, QLatin1Char(' ')); }
 
 QString areaKey(qlonglong number, const QString& code) {
-  return schemaKey(number) + code.trimmed().toUpper().leftJustified(kElementCodeWidth, QLatin1Char(' '), true);
+  return schemaKey(number) + dbKey(code).leftJustified(kElementCodeWidth, QLatin1Char(' '), true);
 }
 
 bool dropElementRecord(MyServer& elements) {

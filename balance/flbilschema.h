@@ -18,9 +18,9 @@ inline constexpr int kElementCodeWidth = 10;
 
 // NNN: the schema number as three characters, leading blanks.
 QString schemaKey(qlonglong number);
-// NNN + the key number (trimmed, upper case) padded with blanks to the
-// width of CODE_NR: the beginning of the order CODE's keys of that area in
-// every group.
+// NNN + the key number (dbKey: trimmed, upper case, as the manager stores
+// it) padded with blanks to the width of CODE_NR: the beginning of the order
+// CODE's keys of that area in every group.
 QString areaKey(qlonglong number, const QString& code);
 
 // Takes the element record the table stands on out of the schema: locks

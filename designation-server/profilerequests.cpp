@@ -190,7 +190,7 @@ QString CVFSSERV::FIELDGET(const QVariant& field) {
 
 QString CVFSSERV::GETKEYS(const QVariant& field, const QVariant& value, const QVariant& separator) {
   const QString sep = text(separator).isEmpty() ? QStringLiteral("#") : text(separator);
-  const QString wanted = text(value).toUpper();
+  const QString wanted = dbUpper(text(value));
   const QString name = text(field);
   if (name.isEmpty() || wanted.isEmpty() || !profileTableOpen()) return QString();
   const int position = table().FIELDPOS(name);
@@ -200,7 +200,7 @@ QString CVFSSERV::GETKEYS(const QVariant& field, const QVariant& value, const QV
   table().GOTOP();
   table().TURBOEIN();
   for (; !table().Eof(); table().SKIP()) {
-    if (fieldText(table(), position).trimmed().toUpper() == wanted)
+    if (dbKey(fieldText(table(), position)) == wanted)
       result += table().FieldGetTrim(kCodeOrder).trimmed() + sep;
   }
   table().GOTO(recno);

@@ -12,6 +12,7 @@
 #include "lib/kv_class/mylistview.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/automation/automation.h"
 #include "platform/ui/messagebox.h"
 #include "resources/resourceimages.h"
@@ -153,7 +154,7 @@ QString WEXPLFSTOP::nameOf(const QTreeWidgetItem* item) { return item ? item->da
 
 int WEXPLFSTOP::imageNumberOf(const QTreeWidgetItem* item) { return item ? item->data(0, kImageRole).toInt() : 0; }
 
-QTreeWidgetItem* WEXPLFSTOP::itemNamed(const QString& name) const { return m_items.value(name.toUpper()); }
+QTreeWidgetItem* WEXPLFSTOP::itemNamed(const QString& name) const { return m_items.value(dbKey(name)); }
 
 QTreeWidgetItem* WEXPLFSTOP::addItem(QTreeWidgetItem* parent, const QString& code, const QString& typus, int image) {
   auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView());
@@ -161,7 +162,7 @@ QTreeWidgetItem* WEXPLFSTOP::addItem(QTreeWidgetItem* parent, const QString& cod
   item->setData(0, kNameRole, code);
   item->setData(0, kImageRole, image);
   if (image >= 1 && image <= kImageCount) item->setIcon(0, m_images[image - 1]);
-  m_items.insert(code.toUpper(), item);
+  m_items.insert(dbKey(code), item);
   return item;
 }
 
@@ -304,9 +305,9 @@ QString WEXPLFSTOP::drawCommand(MyServer& t, const QString& key, bool* readFaile
   if (*readFailed || key.isEmpty()) return QString();
   // The record of the whole key number: the root item and a deleted object
   // have none, and nothing is drawn for them.
-  const QString upper = key.toUpper();
-  t.SEEK(upper, false);
-  if (t.Eof() || trimmedField(t, "CODE_NR").toUpper() != upper) {
+  const QString upper = dbKey(key);
+  t.SEEKEXACT(upper);
+  if (t.Eof() || dbKey(trimmedField(t, "CODE_NR")) != upper) {
     *readFailed = !t.lastError().isEmpty();
     return QString();
   }

@@ -212,7 +212,7 @@ void writeBalance(const QString& folder) {
 void writeBalanceSchema() {
   const QString name = QStringLiteral("Flächenbilanz Bebauungsplan");
   dbFlBil schemas;
-  if (!schemas.USED() || schemas.SEEK(name.toUpper())) return;
+  if (!schemas.USED() || schemas.SEEKEXACT(dbKey(name))) return;
   const qlonglong number = goZaehler->NEWID(QStringLiteral("BIL_NR"));
   if (number < 1 || number > kLastSchemaNumber || !schemas.APPEND()) return;
   schemas.FIELDPUT(QStringLiteral("BIL_NR"), number);

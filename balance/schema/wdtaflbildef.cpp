@@ -20,6 +20,7 @@
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/lockretry.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
@@ -213,10 +214,15 @@ void WDTAFLBILDEF::BUILDTREEVIEWITEMS() {
     SHOWFLBILDEF(schema);
     tree->show();
   } else {
-    const QString name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
-    if (!name.trimmed().isEmpty() &&
-        appendElement(0, name, QString(), QString(), kRoot, m_level)) {
-      tree->addTopLevelItem(makeItem(name.toUpper(), name, QStringLiteral("0"), 1, true));
+    // A reserved name is refused and asked for again; nothing typed leaves
+    // the schema without elements.
+    QString name;
+    do name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
+    while (!name.trimmed().isEmpty() && nameReserved(name));
+    if (!name.trimmed().isEmpty() && appendElement(0, name, QString(), QString(), kRoot, m_level)) {
+      QTreeWidgetItem* item = itemFromRecord();
+      item->setData(0, ValueRole, QStringLiteral("0"));
+      tree->addTopLevelItem(item);
     }
   }
   m_elements->SETORDER(order);
@@ -227,7 +233,7 @@ QTreeWidgetItem* WDTAFLBILDEF::itemFromRecord() const {
   const QString name = m_elements->FieldGetTrim(QStringLiteral("NAME"));
   const bool sum = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME")) == kRoot;
   const int art = m_elements->FIELDGET(QStringLiteral("ART")).toInt();
-  return makeItem(name.toUpper(), name, m_elements->FieldGetTrim(QStringLiteral("CODE_NR")), sum ? 1 : art + 1, sum);
+  return makeItem(dbKey(name), name, m_elements->FieldGetTrim(QStringLiteral("CODE_NR")), sum ? 1 : art + 1, sum);
 }
 
 void WDTAFLBILDEF::SHOWFLBILDEF(qlonglong schema) {
@@ -240,10 +246,10 @@ void WDTAFLBILDEF::SHOWFLBILDEF(qlonglong schema) {
     // found by its key number, so a group whose name begins an entry's
     // text takes nothing out.
     if (parent != kRoot && m_elements->FIELDGET(QStringLiteral("ART")).toInt() == 1) {
-      const QString code = m_elements->FieldGetTrim(QStringLiteral("CODE_NR"));
+      const QString code = dbKey(m_elements->FieldGetTrim(QStringLiteral("CODE_NR")));
       QListWidget* list = LSTFLAECHEN();
       for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->data(Qt::UserRole).toString() == code) {
+        if (dbKey(list->item(i)->data(Qt::UserRole).toString()) == code) {
           delete list->takeItem(i);
           break;
         }
@@ -259,7 +265,8 @@ QTreeWidgetItem* WDTAFLBILDEF::itemOfKey(const QString& key) const {
 }
 
 void WDTAFLBILDEF::addItem(QTreeWidgetItem* item, const QString& parentKey) {
-  QTreeWidgetItem* parent = parentKey == kRoot ? nullptr : itemOfKey(parentKey.toUpper());
+  const QString key = dbKey(parentKey);
+  QTreeWidgetItem* parent = key == kRoot ? nullptr : itemOfKey(key);
   if (parent) parent->addChild(item);
   else TRVSCHEMA()->addTopLevelItem(item);
 }
@@ -272,9 +279,11 @@ bool WDTAFLBILDEF::appendElement(int art, const QString& name, const QString& co
   }
   m_elements->FIELDPUT(QStringLiteral("ART"), art);
   m_elements->FIELDPUT(QStringLiteral("BIL_NR"), schemaNumber());
-  m_elements->FIELDPUT(QStringLiteral("NAME"), name);
+  // The name stored trimmed (the order NAME would keep a leading blank in
+  // its key), an area's key number as the order CODE (no UPPER) is sought.
+  m_elements->FIELDPUT(QStringLiteral("NAME"), name.trimmed());
   m_elements->FIELDPUT(QStringLiteral("EBENE"), level);
-  m_elements->FIELDPUT(QStringLiteral("CODE_NR"), code);
+  m_elements->FIELDPUT(QStringLiteral("CODE_NR"), dbKey(code));
   m_elements->FIELDPUT(QStringLiteral("PARENTCODE"), parentCode);
   m_elements->FIELDPUT(QStringLiteral("PARENTNAME"), parentName);
   if (m_elements->SAVERECORD()) return true;
@@ -286,9 +295,8 @@ bool WDTAFLBILDEF::nameTaken(const QString& name) {
   const QString order = m_elements->ORDERNAME();
   const int noted = m_elements->RECNO();
   m_elements->SETORDER(QStringLiteral("NAME"));
-  const QString wanted = name.trimmed().toUpper();
-  const bool taken = m_elements->SEEK(schemaKey(schemaNumber()) + wanted) &&
-                     m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper() == wanted;
+  const QString wanted = dbKey(name);
+  const bool taken = m_elements->SEEKEXACT(schemaKey(schemaNumber()) + wanted);
   m_elements->SETORDER(order);
   m_elements->GOTO(noted);
   if (taken)
@@ -299,13 +307,21 @@ bool WDTAFLBILDEF::nameTaken(const QString& name) {
   return taken;
 }
 
+bool WDTAFLBILDEF::nameReserved(const QString& name) {
+  if (dbKey(name) != kRoot) return false;
+  ui::warningBox(this, kCaption,
+                 QStringLiteral("Der Name \"%1\" ist im Flächenbilanzschema reserviert!\r\n"
+                                "Bitte wählen Sie einen anderen Namen.")
+                     .arg(name.trimmed()));
+  return true;
+}
+
 void WDTAFLBILDEF::EDITCHANGE(QWidget* control) {
   if (control == CMBSCHEMA()) {
     // The schema shown stays the current one while a name is typed.
     const QString text = CMBSCHEMA()->currentText();
     const int noted = m_schemas->RECNO();
-    const bool found = m_schemas->SEEK(text.trimmed().toUpper()) &&
-                       m_schemas->FieldGetTrim(QStringLiteral("NAME")).compare(text.trimmed(), Qt::CaseInsensitive) == 0;
+    const bool found = m_schemas->SEEKEXACT(dbKey(text));
     m_schemas->GOTO(noted);
     PBNEUBUTTON()->setEnabled(!found && !text.trimmed().isEmpty());
   }
@@ -335,7 +351,7 @@ void WDTAFLBILDEF::PBNEU() {
     ui::warningBox(this, kCaption, m_schemas->lastError());
     return;
   }
-  m_schemas->FIELDPUT(QStringLiteral("NAME"), name);
+  m_schemas->FIELDPUT(QStringLiteral("NAME"), name.trimmed());
   m_schemas->FIELDPUT(QStringLiteral("BIL_NR"), number);
   if (!m_schemas->SAVERECORD()) {
     m_schemas->CANCELAPPEND();
@@ -350,7 +366,7 @@ void WDTAFLBILDEF::PBNEU() {
 
 void WDTAFLBILDEF::LISTBOXSELECT(QWidget* control) {
   if (control == CMBSCHEMA()) {
-    m_schemas->SEEK(CMBSCHEMA()->currentText().toUpper());
+    m_schemas->SEEKEXACT(dbKey(CMBSCHEMA()->currentText()));
     TRVSCHEMA()->clear();
     m_current = nullptr;
     fillAreaList();
@@ -371,7 +387,7 @@ void WDTAFLBILDEF::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
   m_current = item;
   m_elements->SETORDER(QStringLiteral("NAME"));
   const int noted = m_elements->RECNO();
-  if (!m_elements->SEEK(schemaKey(schemaNumber()) + item->text(0).toUpper())) m_elements->GOTO(noted);
+  if (!m_elements->SEEKEXACT(schemaKey(schemaNumber()) + keyOf(item))) m_elements->GOTO(noted);
   m_menu->action(kNewGroup)->setEnabled(imageOf(item) == 1);
 }
 
@@ -392,7 +408,7 @@ void WDTAFLBILDEF::PBAPPEND() {
 void WDTAFLBILDEF::NEUEGRUPPE() {
   if (m_current && imageOf(m_current) == 1) {
     const QString name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"));
-    if (!name.trimmed().isEmpty() && !nameTaken(name) &&
+    if (!name.trimmed().isEmpty() && !nameReserved(name) && !nameTaken(name) &&
         appendElement(0, name, QString(), QString(), keyOf(m_current), m_level + 1))
       ADDTVITEM(keyOf(m_current));
   } else if (m_current) {
@@ -405,7 +421,7 @@ void WDTAFLBILDEF::ADDTVITEM(const QString& parentKey) {
   if (!m_current || imageOf(m_current) != 1) return;
   const QString name = m_elements->FieldGetTrim(QStringLiteral("NAME"));
   const QString code = m_elements->FieldGetTrim(QStringLiteral("CODE_NR"));
-  addItem(makeItem(name.toUpper(), name, code.isEmpty() ? kGroupValue : code,
+  addItem(makeItem(dbKey(name), name, code.isEmpty() ? kGroupValue : code,
                    m_elements->FIELDGET(QStringLiteral("ART")).toInt() + 1, false),
           parentKey);
   m_current->setExpanded(true);
@@ -440,9 +456,7 @@ void WDTAFLBILDEF::DELETEELEM() {
   const qlonglong schema = schemaNumber();
   // The element record of the selected item.
   m_elements->SETORDER(QStringLiteral("NAME"));
-  if (!m_elements->SEEK(schemaKey(schema) + keyOf(m_current)) ||
-      m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper() != keyOf(m_current))
-    return;
+  if (!m_elements->SEEKEXACT(schemaKey(schema) + keyOf(m_current))) return;
   const int own = m_elements->RECNO();
   if (m_elements->FIELDGET(QStringLiteral("ART")).toInt() != 0) {
     removeAreaItem(m_current);
@@ -454,7 +468,7 @@ void WDTAFLBILDEF::DELETEELEM() {
   QList<int> areas, groups{own};
   QSet<int> seen{own};
   QList<int> stack;
-  QString name = m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper();
+  QString name = dbKey(m_elements->FieldGetTrim(QStringLiteral("NAME")));
   m_elements->SETORDER(QStringLiteral("PARENTNAME"));
   for (;;) {
     if (m_elements->SEEK(schemaKey(schema) + name)) {
@@ -474,7 +488,7 @@ void WDTAFLBILDEF::DELETEELEM() {
     }
     if (stack.isEmpty()) break;
     m_elements->GOTO(stack.takeLast());
-    name = m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper();
+    name = dbKey(m_elements->FieldGetTrim(QStringLiteral("NAME")));
   }
   for (int recno : areas) {
     m_elements->GOTO(recno);

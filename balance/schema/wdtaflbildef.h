@@ -11,8 +11,10 @@
 // it open).
 //
 // The rules it keeps beyond the tables' own: an element's name is the key
-// of its tree item, so a group or sum element whose name another element of
-// the schema has (without case) is refused; a schema number above 999 does
+// of its tree item (dbKey: trimmed, upper case as the order NAME has it), so
+// a group or sum element whose name another element of the schema has
+// (without case) is refused, and so is the name "Root", which marks the sum
+// element; names are stored trimmed; a schema number above 999 does
 // not fit the keys and is refused; a record another workstation holds
 // locked is tried again for a while when a schema is deleted, and the
 // elements that stayed are named.
@@ -76,7 +78,7 @@ signals:
 class WDTAFLBILDEF : public WDTAFLBILDEF_VO {
   Q_OBJECT
 public:
-  // Tree item data: its key (the element's name in upper case), its value
+  // Tree item data: its key (dbKey of the element's name), its value
   // ("0" sum element, "GRUP" group, the key number of an area) and its
   // image (1 sum element and groups, 2 areas).
   enum ItemRole { KeyRole = Qt::UserRole, ValueRole, ImageRole };
@@ -135,6 +137,9 @@ private:
   // Whether `name` is taken by an element of the current schema (without
   // case); says so in a box when it is.
   bool nameTaken(const QString& name);
+  // Whether `name` is one the element table reserves ("ROOT", without case,
+  // marks the sum element as its parent name); says so in a box when it is.
+  bool nameReserved(const QString& name);
   // The area `item`, whose element record the table stands on, leaves the
   // schema: record and item go, the area comes back into the list. False
   // when it is the top item or its record is locked elsewhere.

@@ -17,6 +17,7 @@
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbflbil.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/report/report.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/dialogunits.h"
@@ -101,7 +102,7 @@ void WDTAFLBILSCHEMA::FILLSCHEMATA() { fillSchemaBox(*m_schemas, CMBSCHEMA(), kM
 
 void WDTAFLBILSCHEMA::LISTBOXSELECT(QWidget* control) {
   if (control != CMBSCHEMA()) return;
-  m_schemas->SEEK(CMBSCHEMA()->currentText().toUpper());
+  m_schemas->SEEKEXACT(dbKey(CMBSCHEMA()->currentText()));
   TRVSCHEMA()->clear();
   BUILDTREEVIEWITEMS();
 }
@@ -141,7 +142,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS() {
   m_decimals = m_records.valueDecimals;
   for (const BalanceRecord& r : m_records.records) {
     ++count;
-    const QString key = r.code.toUpper();
+    const QString key = dbKey(r.code);
     auto it = areas.find(key);
     if (it == areas.end()) {
       Area a;
@@ -161,10 +162,6 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS() {
     }
     m_entries.append({r.designation, key, it->art, it->parent, r.value, r.objectId});
   }
-  QString info = QString::number(count) + QStringLiteral(" Flächen vorhanden");
-  if (outside > 0) info += QStringLiteral(", ") + QString::number(outside) + QStringLiteral(" Flächen nicht im Schema enthalten!");
-  FT_FEHLER()->setText(info);
-
   // The groups on the way up from every row, each created once; the
   // parent of the top groups and rows is the sum element.
   m_elements->SETORDER(QStringLiteral("NAME"));
@@ -175,7 +172,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS() {
   for (int i = 0; i < m_entries.size(); ++i) {
     const QString parent = m_entries[i].parentKey;
     if (groups.contains(parent) || parent == sumKey || missing.contains(parent)) continue;
-    if (m_elements->SEEK(nnn + parent) && m_elements->FieldGetTrim(QStringLiteral("NAME")).toUpper() == parent) {
+    if (m_elements->SEEKEXACT(nnn + parent)) {
       const QString above = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME"));
       if (above == kRoot) {
         sumKey = parent;
@@ -189,7 +186,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS() {
   }
   // Every row counts once towards each group above it and the sum; rows
   // whose way up does not reach the sum element (its parent is gone) stay
-  // out of the view.
+  // out of the view and are counted as not in the schema.
   double total = 0;
   QList<bool> placed(m_entries.size(), false);
   for (int i = 0; i < rows; ++i) {
@@ -199,7 +196,10 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS() {
       way << groups.value(parent);
       parent = m_entries[way.last()].parentKey;
     }
-    if (sumKey.isEmpty() || parent != sumKey) continue;
+    if (sumKey.isEmpty() || parent != sumKey) {
+      ++outside;
+      continue;
+    }
     placed[i] = true;
     total += m_entries[i].area;
     for (int g : way) {
@@ -207,6 +207,10 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS() {
       placed[g] = true;
     }
   }
+  QString info = QString::number(count) + QStringLiteral(" Flächen vorhanden");
+  if (outside > 0) info += QStringLiteral(", ") + QString::number(outside) + QStringLiteral(" Flächen nicht im Schema enthalten!");
+  FT_FEHLER()->setText(info);
+
   QList<SchemaEntry> shown;
   for (int i = 0; i < m_entries.size(); ++i)
     if (placed[i]) shown << m_entries[i];
@@ -276,9 +280,9 @@ QList<SchemaLine> WDTAFLBILSCHEMA::GETPRINTARRAY() const {
     const qsizetype before = left.size();
     for (int line = 0; line < outline.size(); ++line) {
       if (!isGroup[line]) continue;
-      const QString name = outline[line].name.trimmed().toUpper();
+      const QString name = dbKey(outline[line].name);
       for (qsizetype i = 0; i < left.size();) {
-        if (left[i].parentKey.trimmed().toUpper() != name) {
+        if (dbKey(left[i].parentKey) != name) {
           ++i;
           continue;
         }

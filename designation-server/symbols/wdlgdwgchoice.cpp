@@ -18,6 +18,7 @@
 #include "designation-server/symbols/symbolcommands.h"
 #include "designation-server/symbols/symboldialogowner.h"
 #include "designation-server/symbols/wdlgnewsymbol.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
 #include "lib/cv_acad/acadwindow.h"
@@ -148,17 +149,17 @@ WDLGDWGCHOICE::~WDLGDWGCHOICE() { delete m_ui; }
 void WDLGDWGCHOICE::buildSymbolList(const QString& profileText) {
   MyServer* table = m_owner->profileTable();
   const int n = m_layerKey.isEmpty() ? 2 : int(m_layerKey.size());
-  const QString layer = m_layerKey.toUpper();
+  const QString layer = dbUpper(m_layerKey);
   bool found = false;
   if (table && table->USED() && !m_layerKey.isEmpty()) {
     table->GOTOP();
     table->TURBOEIN();
-    found = table->SEEK(m_layerKey);
+    found = table->SEEK(layer);
     if (found) {
       const bool ownFlag = table->FIELDPOS(QStringLiteral("FLAECHE")) > 0;
       for (; !table->Eof(); table->SKIP(1)) {
         const QString key = table->FIELDGET(QStringLiteral("CODE_NR")).toString();
-        if (key.left(n).toUpper() != layer) break;
+        if (dbUpper(key.left(n)) != layer) break;
         const QString name = table->FieldGetTrim(QStringLiteral("TYPUS"));
         if (key.mid(n, 3) == QLatin1String("000") && !name.isEmpty())
           setWindowTitle(windowTitle() + QStringLiteral(" [") + name + QLatin1Char(']'));
@@ -339,7 +340,7 @@ QString WDLGDWGCHOICE::command() {
   const QString key = symbol->key.trimmed();
   const bool repeatedly = m_ui->CHKMULTI->isChecked();
   MyServer* table = m_owner->profileTable();
-  if (table && table->USED() && table->SEEKEXACT(key.toUpper()) && table->FIELDPOS(QStringLiteral("OBJBEF")) > 0 &&
+  if (table && table->USED() && table->SEEKEXACT(dbKey(key)) && table->FIELDPOS(QStringLiteral("OBJBEF")) > 0 &&
       table->FIELDGET(QStringLiteral("OBJBEF")).toString() == QLatin1String("1"))
     return symbols::ownFunctionCommand(table->FieldGetTrim(QStringLiteral("BEFEHL")), table->FieldGetTrim(QStringLiteral("CODE_NR")));
   const QString scale = m_sizeGiven ? symbols::scaleText(symbols::numberOf(m_ui->SLEVORGABE->text()), m_divisor)
@@ -380,7 +381,7 @@ void WDLGDWGCHOICE::PBDELETE() {
   for (const Symbol& symbol : candidates) {
     if (symbol.drawing != file || selectedFile().toUpper() != file) continue;
     if (tableGone()) return;
-    if (!table->SEEKEXACT(symbol.key.trimmed().toUpper())) continue;
+    if (!table->SEEKEXACT(dbKey(symbol.key))) continue;
     const QString key = table->FieldGetTrim(QStringLiteral("CODE_NR"));
     if (ui::yesNoBox(this, QStringLiteral("Symbol löschen"),
                      QStringLiteral("Soll ich das Symbol mit der Schlüsselnummer ") + key + QStringLiteral("\r\n für ") +
@@ -401,8 +402,8 @@ void WDLGDWGCHOICE::PBDELETE() {
     }
     // The deleted object leaves both lists: a later insert of the same
     // drawing must not send its key.
-    const QString deletedKey = key.toUpper();
-    const auto sameKey = [&](const QString& k) { return k.trimmed().toUpper() == deletedKey; };
+    const QString deletedKey = dbKey(key);
+    const auto sameKey = [&](const QString& k) { return dbKey(k) == deletedKey; };
     m_found.removeIf([&](const Found& f) { return sameKey(f.key); });
     m_symbols.removeIf([&](const Symbol& s) { return sameKey(s.key); });
     BUILDLISTVIEWITEMS();

@@ -10,6 +10,7 @@
 #include "designation-server/symbols/symboldialogowner.h"
 #include "lib/cv_acad/cv_acad.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "ui_WDLGNEWSYMBOL_VO.h"
@@ -69,7 +70,7 @@ void WDLGNEWSYMBOL::setVisible(bool visible) {
   symbols::bringToForeground(this);
 }
 
-QString WDLGNEWSYMBOL::keyNumber() const { return m_ui->SLECODE->text().trimmed().toUpper(); }
+QString WDLGNEWSYMBOL::keyNumber() const { return dbKey(m_ui->SLECODE->text()); }
 QString WDLGNEWSYMBOL::description() const { return m_ui->SLETYPUS->text().trimmed(); }
 QString WDLGNEWSYMBOL::blockName() const { return m_ui->SLEBLOCKNAME->text().trimmed(); }
 

@@ -61,9 +61,9 @@ void MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& t
   recent = updatedRecent(recent, trimmed);
   for (int i = 1; i <= 5; ++i) hkcu.WRITESTRING(kRecentKey, QString::number(i), recent[i - 1]);
 
-  const QString key = dbUpper(trimmed);
+  const QString key = dbKey(trimmed);
   const auto open = std::find_if(m_projects.begin(), m_projects.end(),
-                                 [&](const auto& p) { return dbUpper(p.first) == key && p.second; });
+                                 [&](const auto& p) { return dbKey(p.first) == key && p.second; });
   if (open != m_projects.end()) {
     // activated, so that it becomes the active project
     QWidget* window = open->second;
@@ -119,10 +119,9 @@ int MYSHELLWINDOW::removeProjectWindow(QWidget* window) {
 }
 
 bool MYSHELLWINDOW::ISOPENPROJEKT(const QString& name) const {
-  // Qt's upper case also turns the tables' "ß" into "SS", so both forms of
-  // an upper-cased name match.
-  const QString wanted = name.toUpper();
-  return std::any_of(m_projects.begin(), m_projects.end(), [&](const auto& p) { return p.first.toUpper() == wanted; });
+  // As the project table tells names apart: "Straße" and "Strasse" are two.
+  const QString wanted = dbKey(name);
+  return std::any_of(m_projects.begin(), m_projects.end(), [&](const auto& p) { return dbKey(p.first) == wanted; });
 }
 
 QStringList MYSHELLWINDOW::openProjectNames() const {

@@ -78,13 +78,11 @@ dbObjProf::dbObjProf(const QVariant& shared, bool readOnly)
 }
 
 bool dbObjProf::LOCATEPROFILE(const QString& name) {
-  auto trimEnd = [](QString s) {
-    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
-    return s;
-  };
-  const QString key = trimEnd(name);
+  // Names count without the blanks around them (the manager stores them so,
+  // CurrentProfile holds them so), with regard to case.
+  const QString key = name.trimmed();
   for (GOTOP(); !Eof(); SKIP(1))
-    if (trimEnd(FIELDGET(QStringLiteral("PNAME")).toString()) == key) return true;
+    if (FIELDGET(QStringLiteral("PNAME")).toString().trimmed() == key) return true;
   return false;
 }
 

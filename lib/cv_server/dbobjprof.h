@@ -17,7 +17,7 @@ public:
   explicit dbObjProf(const QVariant& shared = QVariant(), bool readOnly = false);
 
   // Moves to the first record, from the top, whose PNAME equals `name`
-  // (trailing blanks ignored, case kept); at the end of the table when none
+  // (blanks around either ignored, case kept); at the end of the table when none
   // does. True when found.
   bool LOCATEPROFILE(const QString& name);
 

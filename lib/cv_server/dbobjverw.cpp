@@ -1,6 +1,7 @@
 #include "lib/cv_server/dbobjverw.h"
 
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_server/valueconvert.h"
 
 dbObjVerw::dbObjVerw(const QString& baseName, const QVariant& shared, bool readOnly)
     : dbFestsetz(baseName.isEmpty() ? GetCurrentProfile() : baseName, shared, readOnly) {}
@@ -8,7 +9,7 @@ dbObjVerw::dbObjVerw(const QString& baseName, const QVariant& shared, bool readO
 bool dbObjVerw::SEEKCODE(const QString& code) {
   const QString key = normalizedCode(code);
   if (key.isEmpty() || !SETORDER(QStringLiteral("CODE_NR"))) return false;
-  return SEEKEXACT(key.toUpper());
+  return SEEKEXACT(dbKey(key));
 }
 
 const QList<std::pair<QString, QVariant>>& dbObjVerw::newRecordDefaults() {

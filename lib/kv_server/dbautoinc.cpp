@@ -5,6 +5,7 @@
 
 #include "lib/kv_server/lockretry.h"
 #include "lib/kv_server/tableorders.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
@@ -48,7 +49,7 @@ QString prepare(const QString& fileName, const QString& driver) {
 }
 
 bool sameKey(const xbase::Table& t, const QString& upper) {
-  return QString::fromStdString(t.get("SEARCHKEY").asText()).trimmed().toUpper() == upper;
+  return dbKey(QString::fromStdString(t.get("SEARCHKEY").asText())) == upper;
 }
 
 } // namespace
@@ -60,7 +61,7 @@ DBAUTOINC::DBAUTOINC(const QString& fileName, const QVariant& shared, bool readO
 
 qlonglong DBAUTOINC::NEWID(const QString& key, int count) {
   if (!USED() || count < 1) return 0;
-  const QString upper = key.trimmed().toUpper();
+  const QString upper = dbKey(key);
   REFRESH();
   xbase::Table& t = *table();
   qlonglong id = 0;
@@ -104,7 +105,7 @@ qlonglong DBAUTOINC::NEWID(const QString& key, int count) {
 
 bool DBAUTOINC::RAISECOUNTER(const QString& key, qlonglong next) {
   if (!USED()) return false;
-  const QString upper = key.trimmed().toUpper();
+  const QString upper = dbKey(key);
   REFRESH();
   xbase::Table& t = *table();
   bool found = false;

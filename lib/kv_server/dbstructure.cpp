@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
@@ -54,7 +55,7 @@ DBSTRUCTURE::~DBSTRUCTURE() { CLOSE(); }
 bool DBSTRUCTURE::seekTable(const QString& tableName, int& number) {
   if (!USED() || !m_structure || !m_structure->USED()) return false;
   SETORDER(QStringLiteral("NAME"));
-  const bool found = SEEKEXACT(tableName.trimmed().toUpper());
+  const bool found = SEEKEXACT(dbKey(tableName));
   if (found) number = FIELDGET(QStringLiteral("NR")).toInt();
   return found;
 }
@@ -94,7 +95,7 @@ QString DBSTRUCTURE::GETDEFAULTVALUE(const QString& tableName, const QString& fi
   if (seekTable(tableName, nr)) {
     // the order's key is STR(NR)+UPPER(NAME); its number part as the engine forms it
     const QString number = QString::fromStdString(table()->evaluate("STR(NR)").asText());
-    const QString key = number + fieldName.trimmed().toUpper();
+    const QString key = number + dbKey(fieldName);
     if (m_structure->SEEKEXACT(key)) {
       value = m_structure->FIELDGET(QStringLiteral("DEFAULT")).toString();
       while (value.endsWith(QLatin1Char(' '))) value.chop(1);

@@ -88,3 +88,5 @@ QString fromRawKey(const std::string& bytes) { return QString::fromStdString(cod
 QString dbUpper(const QString& text) {
   return fromRawKey(xbase::upperCp1252(toRawKey(text)));
 }
+
+QString dbKey(const QString& name) { return dbUpper(name.trimmed()); }

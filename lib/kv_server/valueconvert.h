@@ -26,5 +26,14 @@ QString fromRawKey(const std::string& bytes);
 // year) or as YYYYMMDD; a null QDate when it is neither.
 QDate parseDate(const QString& text);
 // Upper case as the tables' UPPER() makes it (Windows-1252 letter by letter:
-// "ß" stays, "ÿ" becomes "Ÿ"), for seek keys of UPPER(...) orders.
+// "ß" stays, "ÿ" becomes "Ÿ"), for seek keys of UPPER(...) orders. Qt's
+// QString::toUpper differs ("ß" becomes "SS"): never build a key with it.
 QString dbUpper(const QString& text);
+// The key of a name as an order on UPPER(field) compares it: trimmed (as
+// QString::trimmed and FieldGetTrim trim), upper case as dbUpper makes it.
+// Names are stored trimmed alike (a leading blank would stay in the index's
+// key), so the key of what is typed, of what is read back and of the stored
+// field are the same. Every key sought in an order, compared with a key of
+// a table or used as a tree item's key is built with it; fixed-width keys
+// of several fields pad the parts of dbKey.
+QString dbKey(const QString& name);

@@ -4,6 +4,7 @@
 
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/valueconvert.h"
 #include "objects/commands/objectwindowhost.h"
 #include "platform/ui/messagebox.h"
 
@@ -50,7 +51,7 @@ void changeKeyNumber(ObjectWindowHost& host) {
     return;
   }
   table->SETORDER(QStringLiteral("CODE_NR"));
-  if (table->SEEKEXACT(key.toUpper())) {
+  if (table->SEEKEXACT(dbKey(key))) {
     ui::warningBox(host.hostWindow(), caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
     return;
   }

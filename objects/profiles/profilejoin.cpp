@@ -9,6 +9,7 @@
 #include "lib/cv_server/dbfestsetz.h"
 #include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
 #include "ui_WDLGOBJPROFJOIN_VO.h"
 
@@ -50,7 +51,7 @@ ProfileJoinOutcome joinProfileTables(const QString& folder, const QString& sourc
   const int marked = source.FIELDPOS(QStringLiteral("USERMODD"));
 
   for (source.GOTOP(); !source.Eof(); source.SKIP(1)) {
-    const QString key = trimRight(source.FIELDGET(code).toString()).toUpper();
+    const QString key = dbUpper(trimRight(source.FIELDGET(code).toString()));
     bool fill = true;
     if (target.SEEKEXACT(key)) {
       fill = takeUserChanges && marked && source.FIELDGET(marked).toBool();

@@ -31,6 +31,7 @@
 
 #include "lib/cv_server/dbcodeupdate.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/inifilespec.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/upgradeprogress.h"
@@ -292,13 +293,13 @@ private:
       ++number;
       progress.SATZ(masterName ? trimRight(m.FIELDGET(masterName).toString()) : QString());
       progress.UPDATEBARSATZ(number);
-      const QString key = trimRight(m.FIELDGET(masterCode).toString()).toUpper();
+      const QString key = dbUpper(trimRight(m.FIELDGET(masterCode).toString()));
       bool found = false;
       if (translate) {
         const QString old = codes.SEEKCODE(QStringLiteral("CODE_KRV"), key) ? codes.FieldGetTrim(QStringLiteral("CODE_14")).trimmed() : QString();
         if (!old.isEmpty()) {
           t.SETORDER(QStringLiteral("alt_code"));
-          found = t.SEEKEXACT(old.toUpper());
+          found = t.SEEKEXACT(dbKey(old));
           t.SETORDER(QStringLiteral("CODE_NR"));
         }
       }

@@ -139,13 +139,16 @@ int WDTAOBJEKTPROFIL::nameWidth() const { return m_profiles->FIELDSPEC(QStringLi
 
 QString WDTAOBJEKTPROFIL::fittedName(const QString& name) const {
   const int width = nameWidth();
-  return trimRight(width > 0 ? name.left(width) : name);
+  // Stored without the blanks around it: the registry's CurrentProfile
+  // holds it trimmed, and GetCurrentProfile finds it so.
+  const QString trimmed = name.trimmed();
+  return trimRight(width > 0 ? trimmed.left(width) : trimmed);
 }
 
 bool WDTAOBJEKTPROFIL::positionOn(const QString& name) {
-  const QString wanted = trimRight(name);
+  const QString wanted = name.trimmed();
   for (m_profiles->GOTOP(); !m_profiles->Eof(); m_profiles->SKIP(1))
-    if (trimRight(m_profiles->FIELDGET(QStringLiteral("PNAME")).toString()) == wanted) return true;
+    if (m_profiles->FIELDGET(QStringLiteral("PNAME")).toString().trimmed() == wanted) return true;
   return false;
 }
 

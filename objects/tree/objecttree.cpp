@@ -9,6 +9,7 @@
 #include "frame/shell/myshellwindow.h"
 #include "frame/shell/mytabcontrol.h"
 #include "lib/cv_server/dbobjverw.h"
+#include "lib/kv_server/valueconvert.h"
 #include "objects/tree/wdtaobjverw.h"
 #include "platform/ui/messagebox.h"
 #include "resources/resourceimages.h"
@@ -62,7 +63,7 @@ QString WDTAOBJVERW::itemName(const QTreeWidgetItem* item) {
   return item ? item->data(0, kNameRole).toString() : QString();
 }
 
-QTreeWidgetItem* WDTAOBJVERW::itemNamed(const QString& name) const { return m_items.value(name.trimmed().toUpper()); }
+QTreeWidgetItem* WDTAOBJVERW::itemNamed(const QString& name) const { return m_items.value(dbKey(name)); }
 
 bool WDTAOBJVERW::selectItem(const QString& name) {
   QTreeWidgetItem* item = itemNamed(name);
@@ -78,7 +79,7 @@ QTreeWidgetItem* WDTAOBJVERW::makeItem(const QString& code, const QString& name)
   const int image = imageOfCode(code);
   item->setData(0, kImageRole, image);
   if (image >= 1 && image <= treeImages().size()) item->setIcon(0, treeImages()[image - 1]);
-  m_items.insert(code.toUpper(), item);
+  m_items.insert(dbKey(code), item);
   return item;
 }
 
@@ -156,8 +157,8 @@ void WDTAOBJVERW::buildFromLinks(int count) {
   for (; !m_table->Eof(); m_table->SKIP(1)) {
     if (++i % step == 0) showProgress(i, qMax(1, count));
     const QString code = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
-    if (code.isEmpty() || m_items.contains(code.toUpper())) continue;
-    QString parent = m_table->FieldGetTrim(QStringLiteral("PARENT_ID")).trimmed().toUpper();
+    if (code.isEmpty() || m_items.contains(dbKey(code))) continue;
+    QString parent = dbKey(m_table->FieldGetTrim(QStringLiteral("PARENT_ID")));
     if (parent == kNoParent || parent == kRoot) parent.clear();
     records.append({makeItem(code, m_table->FieldGetTrim(QStringLiteral("TYPUS")).trimmed()), parent});
   }
@@ -221,7 +222,7 @@ void WDTAOBJVERW::buildFromCodes(int count) {
     showProgress(++i, qMax(1, count));
     if (i % 200 == 0) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString code = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
-    if (code.isEmpty() || m_items.contains(code.toUpper())) continue;
+    if (code.isEmpty() || m_items.contains(dbKey(code))) continue;
     int c = 0;
     if (code.size() >= 6) c = trailingZeros(code);
     else if (code.size() == 5 && code.mid(2, 3) == QLatin1String("000")) c = 2;
@@ -242,7 +243,7 @@ void WDTAOBJVERW::buildFromCodes(int count) {
     for (int k = c + 1; k <= a + 1 && !parent; ++k)
       if (!levels[k].isEmpty()) parent = itemNamed(levels[k]);
     if (!parent) {
-      m_items.remove(code.toUpper());
+      m_items.remove(dbKey(code));
       delete item;
       continue;
     }
@@ -269,7 +270,7 @@ void WDTAOBJVERW::selectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* pr
   m_ui->PBLOESCHEN->setEnabled(!root);
   if (m_table && m_table->USED()) {
     m_table->SETORDER(QStringLiteral("CODE_NR"));
-    m_table->SEEKEXACT(name.toUpper());
+    m_table->SEEKEXACT(dbKey(name));
   } else {
     cannotEdit();
   }
@@ -291,7 +292,7 @@ void WDTAOBJVERW::SELECTOBJECT(const QString& code) {
   if (m_table->SEEKCODE(code)) {
     NOTIFY(3);
     NOTIFYCURRENTPAGE();
-    selectItem(dbObjVerw::normalizedCode(code).toUpper());
+    selectItem(dbObjVerw::normalizedCode(code));
     return;
   }
   // a key stored otherwise than the order finds it (with blanks in front)

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/valueconvert.h"
 #include "objects/commands/objectwindowhost.h"
 
 namespace {
@@ -129,8 +130,8 @@ void TreeDragDrop::TREEVIEWDRAGEND(const QPoint&) {
 
 bool TreeDragDrop::TRANSFERITEM(ObjectWindowHost& host, QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
   if (!dragged || !target) return false;
-  const QString name = host.itemName(dragged).trimmed().toUpper();
-  const QString targetName = host.itemName(target).trimmed().toUpper();
+  const QString name = dbKey(host.itemName(dragged));
+  const QString targetName = dbKey(host.itemName(target));
   if (name.isEmpty() || name == kRoot || targetName.isEmpty() || inBranch(target, dragged)) return false;
   MyServer* table = host.objectTable();
   if (!table || !table->USED()) return false;

@@ -18,7 +18,7 @@ MYSHELLWINDOW* shellOf(QWidget* owner) {
 bool deleteProject(QWidget* owner, MyServer& table, const QString& projectName, DeletionQuestion question) {
   const QString name = projectName.trimmed();
   if (name.isEmpty() || !table.USED()) return false;
-  if (MYSHELLWINDOW* shell = shellOf(owner); shell && shell->ISOPENPROJEKT(name.toUpper())) {
+  if (MYSHELLWINDOW* shell = shellOf(owner); shell && shell->ISOPENPROJEKT(name)) {
     ui::warningBox(owner, kCaption, QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"));
     return false;
   }

@@ -204,7 +204,11 @@ private:
 } // namespace
 
 ModelGenerator::ModelGenerator(RowWriter& rows, StatementChannel& sql, const ModelSettings& settings)
-    : m_rows(rows), m_sql(sql), m_settings(settings), m_factor(sizeFactor(settings.scale)) {}
+    : m_rows(rows), m_sql(sql), m_settings(settings), m_factor(sizeFactor(settings.scale)) {
+  // The model is stored, sought and removed by its trimmed name, as TBDM.DBF
+  // records it: "Civitect " is the model "Civitect".
+  m_settings.name = m_settings.name.trimmed();
+}
 
 double ModelGenerator::sizeFactor(qint64 scale) {
   const double m = static_cast<double>(scale) / 1000;
@@ -213,7 +217,9 @@ double ModelGenerator::sizeFactor(qint64 scale) {
 
 void ModelGenerator::writeHeader(qint64 modelId, const QList<qint64>& olderIds) {
   if (!olderIds.isEmpty()) {
-    m_sql.send(QStringLiteral("delete from tb_display_model where upper(name)=") + sqlQuoted(topobase::sqlUpper(m_settings.name)));
+    // trim(): a header an earlier version stored with blanks around its name goes too
+    m_sql.send(QStringLiteral("delete from tb_display_model where upper(trim(name))=") +
+               sqlQuoted(topobase::sqlUpper(m_settings.name)));
     for (const qint64 old : olderIds) {
       m_sql.send(QStringLiteral("delete from tb_display_model_definition where model_id=") + QString::number(old));
       m_sql.send(QStringLiteral("delete from tb_display_model_priority where model_id=") + QString::number(old));

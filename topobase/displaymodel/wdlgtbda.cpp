@@ -110,7 +110,7 @@ void wdlgTBDA::CreateTBDA() {
 
 void wdlgTBDA::generate(qint64 modelId, qint64 scale) {
   ModelSettings settings;
-  settings.name = m_ui->SLENAME->text();
+  settings.name = m_ui->SLENAME->text().trimmed();
   settings.description = m_ui->SLEBESCHREIBUNG->text();
   settings.scale = scale;
   settings.neutral = m_ui->CHKNEUTRAL->isChecked();

@@ -25,7 +25,7 @@ bool dbTBDM::CreateDBF() { return kTable.createDBF(); }
 bool dbTBDM::CreateIndex() { return kTable.createIndex(); }
 
 QString dbTBDM::modelKey(const QString& user, const QString& name) {
-  QString key = dbUpper(user.leftJustified(kUserWidth, QLatin1Char(' '), true) + name);
+  QString key = dbUpper(user.leftJustified(kUserWidth, QLatin1Char(' '), true)) + dbKey(name);
   while (key.endsWith(QLatin1Char(' '))) key.chop(1);
   return key;
 }
@@ -61,7 +61,7 @@ void dbTBDM::recordModel(const QString& user, const QString& name, qint64 id) {
     ok = APPEND();
     if (ok) {
       FIELDPUT(QStringLiteral("MODEL_ID"), id);
-      FIELDPUT(QStringLiteral("MODEL_NAME"), name);
+      FIELDPUT(QStringLiteral("MODEL_NAME"), name.trimmed());
       FIELDPUT(QStringLiteral("TB_USER"), user);
       ok = COMMIT();
     }

@@ -26,7 +26,8 @@ public:
   Q_INVOKABLE bool CreateDBF();
   Q_INVOKABLE bool CreateIndex();
 
-  // The key of `user` and `name` in the order TBDM.
+  // The key of `user` and `name` in the order TBDM; a model's name counts
+  // trimmed, as it is recorded.
   static QString modelKey(const QString& user, const QString& name);
 
 private:

@@ -5,11 +5,13 @@
 // the refusal while a balance window is open, and the rules kept beyond
 // the tables': unique element names, schema numbers up to 999, the area
 // list by key number, another workstation's locks.
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -26,6 +28,7 @@
 #include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
@@ -68,6 +71,17 @@ testsupport::ModalAnswerer::Answer typing(QStringList texts) {
     d->edit()->setText(left->takeFirst());
     d->PB_OK();
   });
+}
+
+// Types `text` key by key, as the user does (QTest::keyClicks knows no
+// umlauts).
+void typeText(QWidget* edit, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &press);
+    QApplication::sendEvent(edit, &release);
+  }
 }
 
 // A double click as the user makes it: the press that selects, then the
@@ -151,7 +165,7 @@ protected:
   void newSchema(const QString& name, const QString& sum) {
     QLineEdit* edit = manager->CMBSCHEMA()->lineEdit();
     edit->clear();
-    QTest::keyClicks(edit, name);
+    typeText(edit, name);
     ASSERT_TRUE(manager->PBNEUBUTTON()->isEnabled());
     testsupport::ModalAnswerer answerer(typing({sum}));
     QTest::mouseClick(manager->PBNEUBUTTON(), Qt::LeftButton);
@@ -543,6 +557,125 @@ TEST_F(SchemaManager, TheKeysOfSchema7AreNotThoseOf17Or70) {
   EXPECT_EQ(areaKey(7, "1"), "  71         ");
   EXPECT_EQ(areaKey(17, " 0104000000 "), " 170104000000");
 }
+
+// The names a planner types, each through every place that stores a name
+// and finds it again: the schema (created, typed again, chosen, deleted),
+// a group (created, areas added, reopened, deleted with "Löschen"), an area
+// and the sum element named with "ß" (deleted with "Löschen"). The tables
+// upper-case as UPPER() does ("ß" stays), and names are stored trimmed.
+struct NameCase {
+  const char* label;
+  const char* name;
+  const char* key; // the tree key and PARENTNAME; empty: the name is reserved
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+class SchemaNames : public SchemaManager, public ::testing::WithParamInterface<NameCase> {
+protected:
+  QStringList schemaNames() const {
+    QStringList out;
+    for (int i = 0; i < manager->CMBSCHEMA()->count(); ++i) out << manager->CMBSCHEMA()->itemText(i);
+    return out;
+  }
+};
+
+TEST_P(SchemaNames, AreStoredTrimmedAndFoundAgainWhereverTheyAreUsed) {
+  const QString name = QString::fromUtf8(GetParam().name);
+  const QString shown = name.trimmed();
+  const bool reserved = *GetParam().key == 0;
+  const QString sum = QStringLiteral("Gesamtfläche Straßenbau");
+  const QString sumKey = QStringLiteral("GESAMTFLÄCHE STRAßENBAU");
+  const QString area = QStringLiteral("0601000000 Straßenverkehrsflächen");
+  open();
+  newSchema("Zweites", "Summe Zwei");
+  newSchema(name, sum);
+  EXPECT_EQ(manager->CMBSCHEMA()->currentText(), shown);
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), sum);
+  // the same name typed again, in other letters: no second schema
+  QLineEdit* edit = manager->CMBSCHEMA()->lineEdit();
+  edit->clear();
+  typeText(edit, shown.toLower());
+  EXPECT_FALSE(manager->PBNEUBUTTON()->isEnabled()) << "a second schema " << shown.toLower().toStdString();
+  EXPECT_EQ(schemaNames(), (QStringList{shown, "Zweites"}));
+
+  // a group of that name under the sum element; "Root" marks the sum element
+  newGroup(sumKey, name);
+  QString group = shown, groupKey = QString::fromUtf8(GetParam().key);
+  if (reserved) {
+    ASSERT_EQ(boxes.texts(), QStringList{"Der Name \"" + shown + "\" ist im Flächenbilanzschema reserviert!\r\n"
+                                         "Bitte wählen Sie einen anderen Namen."});
+    EXPECT_EQ(boxes.captions(), QStringList{"Flächenbilanz"});
+    EXPECT_EQ(shape(manager->TRVSCHEMA()), sum) << "nothing written";
+    newGroup(sumKey, "root ");
+    EXPECT_EQ(boxes.boxes().size(), 2) << "in any letters, with blanks";
+    group = QStringLiteral("Gruppe");
+    groupKey = QStringLiteral("GRUPPE");
+    newGroup(sumKey, group);
+  }
+  select(groupKey);
+  appendArea("0601000000");
+  appendArea("0901000000");
+  const QString built = sum + "(" + group + "(" + area + ",0901000000 Grünflächen))";
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), built);
+  QStringList rows;
+  for (const QJsonValue& r : readElements().value("records").toArray())
+    if (r.toObject().value("NAME").toString() == area) rows << r.toObject().value("PARENTNAME").toString();
+  EXPECT_EQ(rows, QStringList{groupKey}) << "the area hangs under the group's key";
+  dbFlBilDef elements;
+  elements.SETORDER(QStringLiteral("NAME"));
+  EXPECT_TRUE(elements.SEEKEXACT(QStringLiteral("  2") + groupKey)) << "the group's name, stored trimmed";
+  elements.CLOSE();
+
+  // reopened, and chosen again after another schema
+  manager->PBABBRUCH();
+  open();
+  QComboBox* box = manager->CMBSCHEMA();
+  box->setCurrentIndex(box->findText("Zweites"));
+  manager->LISTBOXSELECT(box);
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe Zwei");
+  box->setCurrentIndex(box->findText(shown));
+  manager->LISTBOXSELECT(box);
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), built);
+  manager->EXPANDCOLLAPSEALLCHILDS(true);
+
+  // "Löschen" on the area, the group and the sum element
+  select(dbKey(area));
+  manager->DELETEELEM();
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), sum + "(" + group + "(0901000000 Grünflächen))");
+  EXPECT_TRUE(listed(manager->LSTFLAECHEN()).contains(area));
+  select(groupKey);
+  manager->DELETEELEM();
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), sum);
+  EXPECT_TRUE(listed(manager->LSTFLAECHEN()).contains("0901000000 Grünflächen"));
+  select(sumKey);
+  {
+    // a sum element "Root" is refused and asked for again
+    testsupport::ModalAnswerer answerer(typing(reserved ? QStringList{name, "Summe"} : QStringList{"Summe"}));
+    manager->DELETEELEM();
+  }
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe");
+  EXPECT_EQ(names(readElements().value("records").toArray()), (QStringList{"Summe Zwei", "Summe"}));
+
+  // the schema itself
+  const int before = int(boxes.boxes().size());
+  boxes.answer(ui::IDYES);
+  manager->PBLOESCHEN();
+  ASSERT_EQ(boxes.boxes().size(), before + 1);
+  EXPECT_EQ(boxes.texts().last(), "Wollen Sie das Flächenbilanzschema \r\n" + shown + "\r\nwirklich löschen?");
+  EXPECT_EQ(schemaNames(), QStringList{"Zweites"});
+  EXPECT_EQ(names(readElements().value("records").toArray()), QStringList{"Summe Zwei"});
+  EXPECT_EQ(boxes.boxes().size(), reserved ? 4 : 1) << boxes.texts().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SchemaManager, SchemaNames,
+                         ::testing::Values(NameCase{"Strassen", "Straßen", "STRAßEN"},
+                                           NameCase{"Groesse", "Größe", "GRÖßE"},
+                                           NameCase{"Gruenflaeche", "Grünfläche", "GRÜNFLÄCHE"},
+                                           NameCase{"LeadingBlank", " Verkehr", "VERKEHR"},
+                                           NameCase{"TrailingBlank", "Verkehr ", "VERKEHR"},
+                                           NameCase{"Root", "Root", ""}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 // With CIVITECT_SCREENSHOT_DIR set (run under Xvfb), the manager's picture.
 TEST_F(SchemaManager, Picture) {

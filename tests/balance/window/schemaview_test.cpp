@@ -162,7 +162,7 @@ class SchemaViewInfo : public SchemaView, public ::testing::WithParamInterface<I
 
 TEST_P(SchemaViewInfo, CountsTheRecordsTheSchemaDoesNotCover) {
   writeSchema(7, "Plan", {{"S", "", "ROOT"}, {"A", "", "S"}, {"B", "", "S"}, {"1 Wohnen", "1", "A"},
-                          {"10 Zehn", "10", "B"}, {"1.1 Teil", "1.1", "B"}});
+                          {"10 Zehn", "10", "B"}, {"1.1 Teil", "1.1", "B"}, {"20 Verwaist", "20", "WEG"}});
   writeTable("FL_", "PLAN", GetParam().rows);
   WDTAFLBILSCHEMA* page = view(open("PLAN"));
   EXPECT_EQ(page->infoText(), QString::fromUtf8(GetParam().info));
@@ -179,7 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"KeyOneBesideTenAndOnePointOne", {{"10", "Zehn", 8, "C1"}, {"1", "Wohnen", 4, "C2"}},
                  "2 Flächen vorhanden",
                  "S    (12.00 m²)(B    (8.00 m²)(Zehn    (8.00 m²)),A    (4.00 m²)(Wohnen    (4.00 m²)))"},
-        InfoCase{"NoKeyNumber", {{"", "Ohne", 4, "C1"}}, "1 Flächen vorhanden, 1 Flächen nicht im Schema enthalten!", ""}),
+        InfoCase{"NoKeyNumber", {{"", "Ohne", 4, "C1"}}, "1 Flächen vorhanden, 1 Flächen nicht im Schema enthalten!", ""},
+        // an area whose group is gone (its record stayed locked when the group
+        // was deleted) cannot be placed: it is said, not dropped silently
+        InfoCase{"AnAreaWhoseGroupIsGone", {{"1", "Wohnen", 4, "C1"}, {"20", "Verwaist", 3, "C2"}},
+                 "2 Flächen vorhanden, 1 Flächen nicht im Schema enthalten!",
+                 "S    (4.00 m²)(A    (4.00 m²)(Wohnen    (4.00 m²)))"}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SchemaView, ChoosingAnotherSchemaBuildsItsTree) {
@@ -196,6 +201,48 @@ TEST_F(SchemaView, ChoosingAnotherSchemaBuildsItsTree) {
   EXPECT_EQ(shape(page), "ALLES    (5.00 m²)(Grün    (5.00 m²))");
   EXPECT_EQ(page->infoText(), "2 Flächen vorhanden, 1 Flächen nicht im Schema enthalten!");
 }
+
+// Schemas and groups named as planners name them, written as the manager
+// writes them (names trimmed, PARENTNAME the parent's key as the order NAME
+// upper-cases it: "ß" stays): the schema is chosen and every row counts.
+struct NameCase {
+  const char* label;
+  const char* name;
+  const char* key;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+class SchemaViewNames : public SchemaView, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(SchemaViewNames, KeepEveryRowInTheTotals) {
+  const QByteArray name = QString::fromUtf8(GetParam().name).trimmed().toUtf8();
+  writeSchema(3, "Anders", {{"Alles", "", "ROOT"}});
+  writeSchema(7, QString::fromUtf8(name),
+              {{"Gesamtfläche Straßenbau", "", "ROOT"},
+               {name.constData(), "", "GESAMTFLÄCHE STRAßENBAU"},
+               {"1 Wohnen", "1", GetParam().key},
+               {"6 Straßenverkehrsflächen", "6", "GESAMTFLÄCHE STRAßENBAU"}});
+  writeTable("FL_", "PLAN", {{"1", "Wohnen", 10, "A1"}, {"6", "Straßenverkehrsflächen", 5, "A2"}});
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  page->CMBSCHEMA()->setCurrentText(QString::fromUtf8(name));
+  page->LISTBOXSELECT(page->CMBSCHEMA());
+  const QString key = QString::fromUtf8(GetParam().key);
+  EXPECT_EQ(shape(page), "GESAMTFLÄCHE STRAßENBAU    (15.00 m²)(" + key +
+                             "    (10.00 m²)(Wohnen    (10.00 m²)),Straßenverkehrsflächen    (5.00 m²))");
+  EXPECT_EQ(page->infoText(), "2 Flächen vorhanden");
+  QStringList lines;
+  for (const SchemaLine& l : page->GETPRINTARRAY()) lines << QString::number(l.level) + " " + l.name.trimmed();
+  EXPECT_EQ(lines, (QStringList{"1 GESAMTFLÄCHE STRAßENBAU", "2 " + key, "3 Wohnen", "2 Straßenverkehrsflächen"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SchemaView, SchemaViewNames,
+                         ::testing::Values(NameCase{"Strassen", "Straßen", "STRAßEN"},
+                                           NameCase{"Groesse", "Größe", "GRÖßE"},
+                                           NameCase{"Gruenflaeche", "Grünfläche", "GRÜNFLÄCHE"},
+                                           NameCase{"LeadingBlank", " Verkehr", "VERKEHR"},
+                                           NameCase{"TrailingBlank", "Verkehr ", "VERKEHR"}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SchemaView, WithoutSchemaTheTreeStaysEmptyAndNothingIsExported) {
   writeTable("FL_", "PLAN", {{"1", "Wohnen", 10, "A1"}});
@@ -352,8 +399,8 @@ TEST_F(SchemaView, Picture) {
               {{"Flächenbilanz Bebauungsplan", "", "ROOT"}, {"Bauflächen", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
                {"Wohngebiete", "", "BAUFLÄCHEN"}, {"0104000000 Allgemeine Wohngebiete (WA)", "0104000000", "WOHNGEBIETE"},
                {"0109000000 Mischgebiete (MI)", "0109000000", "BAUFLÄCHEN"},
-               {"Verkehrsflächen", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
-               {"0601000000 Straßenverkehrsflächen", "0601000000", "VERKEHRSFLÄCHEN"},
+               {"Straßen und Wege", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
+               {"0601000000 Straßenverkehrsflächen", "0601000000", "STRAßEN UND WEGE"},
                {"Grünflächen", "", "FLÄCHENBILANZ BEBAUUNGSPLAN"},
                {"0901000000 Grünflächen", "0901000000", "GRÜNFLÄCHEN"}});
   writeTable("FL_", "PLAN", {{"0104000000", "Allgemeine Wohngebiete (WA)", 6240.5, "2A1"},

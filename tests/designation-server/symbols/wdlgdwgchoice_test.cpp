@@ -1,5 +1,7 @@
 // The symbol library on a layer of point objects, with the stand-in AutoCAD.
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +312,76 @@ TEST_F(SymbolLibrary, DeletedObjectLeavesBothListsSoALaterInsertSendsTheOther) {
   d->PBOK();
   EXPECT_EQ(journal(), QStringList({"(c:6_cv-punkt2 \"1607000000\" 1.0 0) "}));
 }
+
+// Key numbers of new symbols typed as planners type names: stored trimmed
+// and upper-cased as the order CODE_NR (UPPER(CODE_NR)) has them ("ß"
+// stays), refused again in other letters, listed and deleted by the library.
+struct SymbolKeyCase {
+  const char* label;
+  const char* typed;
+  const char* stored;
+  const char* other; // the same key as typed another time
+};
+
+void PrintTo(const SymbolKeyCase& c, std::ostream* os) { *os << c.label; }
+
+class SymbolKeys : public SymbolLibrary, public ::testing::WithParamInterface<SymbolKeyCase> {
+protected:
+  void typeKey(WDLGNEWSYMBOL& d, const QString& key) {
+    for (auto [edit, text] : {std::pair{d.form()->SLECODE, key}, std::pair{d.form()->SLETYPUS, QStringLiteral("Eiche")},
+                              std::pair{d.form()->SLEBLOCKNAME, QStringLiteral("sy-bank")}}) {
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Delete);
+      // key by key, as the user types (QTest::keyClicks knows no umlauts)
+      for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+        QApplication::sendEvent(edit, &release);
+      }
+    }
+  }
+};
+
+TEST_P(SymbolKeys, AreStoredAsTheOrderHasThemAndFoundAgainToDelete) {
+  const QString stored = QString::fromUtf8(GetParam().stored);
+  {
+    WDLGNEWSYMBOL d(&owner, owner.table.get(), QStringLiteral("16"));
+    d.show();
+    typeKey(d, QString::fromUtf8(GetParam().typed));
+    ASSERT_TRUE(d.form()->PBOK->isEnabled()) << d.form()->FTCODEEXISTS->text().toStdString();
+    QTest::mouseClick(d.form()->PBOK, Qt::LeftButton);
+    EXPECT_EQ(d.RESULT(), 1);
+  }
+  EXPECT_TRUE(dbfreadRecords().contains(stored + "|Eiche|3|sy-bank|CVNTROOT|bn-symbol"))
+      << dbfreadRecords().join("\n").toStdString();
+  {
+    WDLGNEWSYMBOL d(&owner, owner.table.get(), QStringLiteral("16"));
+    d.show();
+    typeKey(d, QString::fromUtf8(GetParam().other));
+    EXPECT_EQ(d.form()->FTCODEEXISTS->text(), WDLGNEWSYMBOL::keyExistsHint());
+    EXPECT_FALSE(d.form()->PBOK->isEnabled());
+  }
+  // the drawing's other objects come first (key order); the new one is deleted
+  auto d = open();
+  ASSERT_GE(rowOf(*d, stored + " Eiche"), 0);
+  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, stored + " Eiche"));
+  ui::MessageBoxRecorder boxes({ui::IDNO, ui::IDNO, ui::IDYES});
+  d->PBDELETE();
+  ASSERT_EQ(boxes.texts().size(), 3) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(boxes.texts()[2], "Soll ich das Symbol mit der Schlüsselnummer " + stored + "\r\n für Eiche wirklich löschen?");
+  EXPECT_EQ(rowOf(*d, stored + " Eiche"), -1);
+  EXPECT_TRUE(dbfreadRecords().contains(stored + "|Eiche|3|sy-bank|CVNTROOT|bn-symbol|deleted"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SymbolLibrary, SymbolKeys,
+                         ::testing::Values(SymbolKeyCase{"Strassen", "16Straßen", "16STRAßEN", "16straßen"},
+                                           SymbolKeyCase{"Groesse", "16Größe", "16GRÖßE", "16größe"},
+                                           SymbolKeyCase{"Gruenflaeche", "16Grünfl", "16GRÜNFL", "16grünfl"},
+                                           SymbolKeyCase{"LeadingBlank", " 16Verkehr", "16VERKEHR", "16verkehr"},
+                                           SymbolKeyCase{"TrailingBlank", "16Verkehr ", "16VERKEHR", "16VERKEHR"},
+                                           SymbolKeyCase{"Root", "16Root", "16ROOT", "16root"}),
+                         [](const ::testing::TestParamInfo<SymbolKeyCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SymbolLibrary, TheLibraryComesBackHoweverTheNewSymbolDialogEnds) {
   auto d = open();

@@ -33,6 +33,14 @@
 #include "ui_WDLGNEUESPROFIL_VO.h"
 #include "ui_WDTAOBJEKTPROFIL_VO.h"
 
+// Texts in the failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '{';
+  for (const QString& s : list) *os << '"' << s.toStdString() << "\", ";
+  *os << '}';
+}
+
 namespace {
 
 QString currentProfile() { return RegistryReadString(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile")); }
@@ -305,6 +313,78 @@ TEST_F(ProfileManager, DeleteFollowsTheStoredCurrentProfileAndSparesAHeldTable) 
   for (const char* ext : {".DBF", ".CDX", ".FPT"}) EXPECT_FALSE(QFile::exists(dbk + "/" + plan + ext)) << ext;
   EXPECT_EQ(a.list()->currentItem()->text(), "Standard");
 }
+
+// Profile names as planners type them: stored trimmed, made current, found
+// again by the table library (GetCurrentProfile) and by a manager opened
+// later, refused a second time, deleted.
+struct NameCase {
+  const char* label;
+  const char* name;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+class ProfileNames : public ProfileManager, public ::testing::WithParamInterface<NameCase> {
+protected:
+  // The list keeps its entries sorted.
+  static QStringList sorted(QStringList names) {
+    names.sort();
+    return names;
+  }
+};
+
+TEST_P(ProfileNames, AreStoredTrimmedAndFoundAgain) {
+  const QString name = QString::fromUtf8(GetParam().name);
+  const QString shown = name.trimmed();
+  WDTAOBJEKTPROFIL w(nullptr);
+  const QString file = copy(w, name);
+  EXPECT_EQ(file, "CVNT0002");
+  EXPECT_EQ(names(w), sorted({shown, "Standard"}));
+  select(w, shown);
+  w.PBAKTUELL();
+  EXPECT_EQ(currentProfile(), shown);
+  EXPECT_EQ(GetCurrentProfile(false), file) << "the current profile's table";
+  {
+    ui::MessageBoxRecorder boxes;
+    WDTAOBJEKTPROFIL again(nullptr);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(again.currentProfileName(), shown);
+    EXPECT_EQ(again.LSTPROFILE(), file);
+  }
+  // the same name again, with blanks around it: taken
+  select(w, "Standard");
+  {
+    ui::MessageBoxRecorder boxes;
+    copy(w, " " + shown + " ");
+    EXPECT_EQ(boxes.texts(), QStringList{"Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu " +
+                                         shown + "1"});
+  }
+  // renamed to itself with blanks: still the current profile
+  select(w, shown);
+  {
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(nameDialog(name + " "));
+    w.PBEINSTELL();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+  }
+  EXPECT_EQ(currentProfile(), shown);
+  EXPECT_EQ(GetCurrentProfile(false), file);
+  // deleted once another is current
+  select(w, "Standard");
+  w.PBAKTUELL();
+  select(w, shown);
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  w.PBLOESCHEN();
+  EXPECT_EQ(boxes.texts(), QStringList{"Wollen Sie das Profil " + shown + "\r\nwirklich löschen?"});
+  EXPECT_EQ(names(w), sorted({shown + "1", "Standard"}));
+  EXPECT_FALSE(QFile::exists(dbk + "/" + file + ".DBF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProfileManager, ProfileNames,
+                         ::testing::Values(NameCase{"Strassen", "Straßen"}, NameCase{"Groesse", "Größe"},
+                                           NameCase{"Gruenflaeche", "Grünfläche"}, NameCase{"LeadingBlank", " Verkehr"},
+                                           NameCase{"TrailingBlank", "Verkehr "}, NameCase{"Root", "Root"}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 // The planning-designation server as the manager sees it: it records what
 // it is asked to open.

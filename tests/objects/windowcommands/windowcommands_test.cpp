@@ -16,6 +16,7 @@
 #include "frame/globals/language.h"
 #include "lib/kv_class/wdlgauswahl.h"
 #include "lib/kv_class/wdlgeingabe.h"
+#include "lib/kv_server/valueconvert.h"
 #include "objects/treedrag/treedragdrop.h"
 #include "objects/windowcommands/objverwcommands.h"
 #include "tests/objects/tree/objverwfixture.h"
@@ -42,9 +43,19 @@ protected:
   QString fieldOf(const QString& code, const char* field) {
     MyServer look(window->table()->FILESPEC().FULLPATH, true, true);
     look.SETORDER("CODE_NR");
-    return look.SEEKEXACT(code) ? look.FieldGetTrim(QLatin1String(field)).trimmed() : QString();
+    return look.SEEKEXACT(dbKey(code)) ? look.FieldGetTrim(QLatin1String(field)).trimmed() : QString();
   }
   QString selectedName() const { return WDTAOBJVERW::itemName(window->tree()->currentItem()); }
+  // The window shown on the shell, with the designation server running, so
+  // that a drag can be made with the mouse.
+  void openShown() {
+    startDesignationServer();
+    open();
+    shell->show();
+    window->resize(900, 620);
+    window->show();
+    QApplication::processEvents();
+  }
   TreeDragDrop* drag() const { return window->findChild<TreeDragDrop*>(); }
   QPoint at(const QString& name) {
     QTreeWidgetItem* i = item(name);
@@ -105,12 +116,7 @@ TEST_F(ObjectCommandsInWindow, PagingWrapsInKeyOrderAndSearchesChooseOrCancel) {
 }
 
 TEST_F(ObjectCommandsInWindow, DraggingAnObjectOntoAnotherMovesItThere) {
-  startDesignationServer();
-  open();
-  shell->show();
-  window->resize(900, 620);
-  window->show();
-  QApplication::processEvents();
+  openShown();
   ASSERT_NE(drag(), nullptr);
   QWidget* viewport = window->tree()->viewport();
   const QPoint from = at("0104000000");
@@ -169,6 +175,78 @@ TEST_F(ObjectCommandsInWindow, ANewKeyNumberIsRefusedWhenEmptyOrTakenAndStoredOt
   EXPECT_NE(item("0104000077"), nullptr);
   EXPECT_TRUE(designation.calls.contains("REFRESHOBJLIST"));
 }
+
+// Key numbers typed as planners type names: stored trimmed, and found again
+// by the tree's selection, the search and a drag, as the order CODE_NR
+// (UPPER(CODE_NR), "ß" stays) has them.
+struct NameCase {
+  const char* label;
+  const char* name;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+class ObjectNames : public ObjectCommandsInWindow, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ObjectNames, AreFoundAgainBySelectionSearchAndDrag) {
+  openShown();
+  const QString name = QString::fromUtf8(GetParam().name);
+  const QString key = name.trimmed();
+  ASSERT_TRUE(window->selectItem("0104000000"));
+  const QString typus = fieldOf("0104000000", "TYPUS");
+  {
+    testsupport::ModalAnswerer answerer(typeInto(name));
+    window->RUNCOMMAND("PBCHANGECODE");
+  }
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+  EXPECT_EQ(fieldOf(key, "TYPUS"), typus);
+  EXPECT_EQ(selectedName(), key);
+  EXPECT_EQ(current("CODE_NR"), key) << "the table stands on the selected object";
+
+  // selected again, and found by the search by name
+  ASSERT_TRUE(window->selectItem("CVNTROOT"));
+  ASSERT_TRUE(window->selectItem(key));
+  EXPECT_EQ(current("CODE_NR"), key);
+  ASSERT_TRUE(window->selectItem("0106000000"));
+  {
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<wdlgAuswahl>([&](wdlgAuswahl* d) {
+      auto* model = static_cast<QStandardItemModel*>(d->form()->BRAUSWAHL->model());
+      for (int r = 0; r < model->rowCount(); ++r)
+        if (model->item(r, 1)->text() == key) d->form()->BRAUSWAHL->selectRow(r);
+      d->PB_OK();
+    }));
+    window->RUNCOMMAND("PBSUCHENAME");
+  }
+  EXPECT_EQ(selectedName(), key);
+  EXPECT_EQ(current("CODE_NR"), key);
+
+  // the same key number in other letters is taken
+  ASSERT_TRUE(window->selectItem("0106000000"));
+  {
+    testsupport::ModalAnswerer answerer(typeInto(key.toLower()));
+    window->RUNCOMMAND("PBCHANGECODE");
+  }
+  EXPECT_EQ(boxes.texts(), QStringList{"Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"});
+
+  // dragged onto another object
+  QWidget* viewport = window->tree()->viewport();
+  const QPoint from = at(key);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+  QTest::mouseMove(viewport, from + QPoint(0, 14));
+  ASSERT_TRUE(drag()->dragging());
+  QTest::mouseMove(viewport, at("0106000000"));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at("0106000000"));
+  EXPECT_EQ(fieldOf(key, "PARENT_ID"), "0106000000");
+  ASSERT_NE(item(key), nullptr);
+  EXPECT_EQ(WDTAOBJVERW::itemName(item(key)->parent()), "0106000000");
+  EXPECT_EQ(current("CODE_NR"), key);
+}
+
+INSTANTIATE_TEST_SUITE_P(ObjectCommandsInWindow, ObjectNames,
+                         ::testing::Values(NameCase{"Strassen", "Straßen"}, NameCase{"Groesse", "Größe"},
+                                           NameCase{"Gruenflaeche", "Grünfläche"}, NameCase{"LeadingBlank", " Verkehr"},
+                                           NameCase{"TrailingBlank", "Verkehr "}, NameCase{"Root", "Root"}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ObjectCommandsInWindow, ARenumberedGroupKeepsItsObjects) {
   startDesignationServer();

@@ -2,7 +2,8 @@
 // description, opening by OK, a double click or a key, deleting after the
 // question, and what neither may do: delete an open project, delete or open
 // a record the user did not choose, delete past a record lock another
-// process holds, or leave the shell's NPROJEKTLADEN behind.
+// process holds, or leave the shell's NPROJEKTLADEN behind. Names as planners
+// type them, from the wizard through the load and delete dialogs.
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -12,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "frame/shell/myshellwindow.h"
+#include "lib/kv_class/registryaccess.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "project/dialogs/wdlgprojektladen.h"
 #include "project/window/wdtapm.h"
+#include "project/wizard/wdtaprojektneu.h"
 #include "tests/project/projectworkfolder.h"
 #include "tests/support/modal.h"
+#include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 #include "ui_WDLGPROJEKTLADEN_VO.h"
 
@@ -198,6 +202,78 @@ TEST_F(Dialogs, DeleteDialogRefusesAnOpenProjectAndOneDeletedMeanwhile) {
   EXPECT_EQ(boxes.texts()[2], "Das Projekt Beta wurde nicht gefunden!");
   EXPECT_EQ(projectNames(), (QStringList{"Alpha Nord", "Alpha"}));
 }
+
+// A project named in the wizard is found again by the load dialog and by
+// the deletion, which tells it apart from a name only Qt's upper case makes
+// the same ("Strassen" and "Straße" are two projects to the table).
+struct NameCase {
+  const char* label;
+  const char* name;
+  const char* namesake; // another project of the table; null: none
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+class ProjectNames : public Dialogs, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ProjectNames, AreFoundAgainByTheLoadAndDeleteDialogs) {
+  const QString name = QString::fromUtf8(GetParam().name);
+  const QString shown = name.trimmed();
+  // the project's folders below drive D:, a folder of the test
+  RegistryWrite(HKEY_CURRENT_USER, QString::fromLatin1(winpath::kDriveTableKey), "D:",
+                testsupport::makeTempDir("laufwerk-d"));
+  RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "PROJEKT_PFAD", "D:\\Projekte\\");
+  {
+    auto* w = new WDTAPROJEKTNEU(&shell);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->typeText(name);
+    w->PB_WEITER();
+    ASSERT_EQ(w->page(), 2);
+    for (int page = 2; page <= 7; ++page) w->PB_WEITER();
+    ui::MessageBoxRecorder boxes;
+    w->PB_FERTIG();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+  }
+  EXPECT_EQ(shell.openProjectNames(), QStringList{shown});
+  shell.CLOSEPROJEKT();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(shell.openProjectNames().isEmpty());
+  {
+    WDLGPROJEKTLADEN d(&shell);
+    ASSERT_TRUE(item(d, shown)) << items(d).join('|').toStdString();
+    choose(d, shown);
+    d.PB_OK();
+  }
+  EXPECT_EQ(shell.openProjectNames(), QStringList{shown});
+  EXPECT_EQ(projectWindows(), 1);
+
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  {
+    WDLGPROJEKTLOESCHEN d(&shell);
+    choose(d, shown);
+    d.PB_OK();
+  }
+  EXPECT_EQ(boxes.texts(), QStringList{"Ein geöffnetes Projekt kann nicht gelöscht werden!"});
+  if (GetParam().namesake) {
+    const QString namesake = QString::fromUtf8(GetParam().namesake);
+    addProjects({{namesake, ""}});
+    WDLGPROJEKTLOESCHEN d(&shell);
+    choose(d, namesake);
+    d.PB_OK();
+    EXPECT_EQ(boxes.texts().value(1), "Wollen Sie das Projekt " + namesake + " wirklich löschen?");
+    EXPECT_FALSE(projectNames().contains(namesake));
+  }
+  EXPECT_TRUE(projectNames().contains(shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ProjectNames,
+                         ::testing::Values(NameCase{"Strassen", "Straßen", "Strassen"},
+                                           NameCase{"Groesse", "Größe", "Grösse"},
+                                           NameCase{"Gruenflaeche", "Grünfläche", nullptr},
+                                           NameCase{"LeadingBlank", " Verkehr", nullptr},
+                                           NameCase{"TrailingBlank", "Verkehr ", nullptr},
+                                           NameCase{"Root", "Root", nullptr}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 TEST_F(Dialogs, ARecordLockedByAnotherProcessIsNotDeleted) {
   projecttest::RecordLockElsewhere other(dbk, "ALPHA");

@@ -94,10 +94,12 @@ TEST_F(OpenProjects, OpeningFindsTheWholeNameAndBringsAnOpenWindowForward) {
   EXPECT_EQ(shell.AKTIVESPROJEKT(), "Mueller_Strasse");
   EXPECT_EQ(shell.ACTIVEDOCUMENTNAME(), "MUELLER_STRASSE");
   EXPECT_NE(shell.ACTIVEDOCUMENT(), nullptr);
-  // upper-cased as the tables do it ("ß" stays) and as Qt does it ("SS")
-  for (const QString& name : {dbUpper("Müller Straße"), QString("MÜLLER STRASSE"), QString("müller straße")})
+  // without regard to case as the project table compares names ("ß" stays):
+  // "Müller Strasse" is another project
+  for (const QString& name : {dbUpper("Müller Straße"), QString("müller straße")})
     EXPECT_TRUE(shell.ISOPENPROJEKT(name)) << name.toStdString();
-  EXPECT_FALSE(shell.ISOPENPROJEKT("Hafen"));
+  for (const QString& name : {QString("MÜLLER STRASSE"), QString("Müller Strasse"), QString("Hafen")})
+    EXPECT_FALSE(shell.ISOPENPROJEKT(name)) << name.toStdString();
   EXPECT_EQ(shell.statusBar()->currentMessage(), "1 Projekt geöffnet");
 
   shell.DATEIPROJEKTBEARBEITEN("müller straße");

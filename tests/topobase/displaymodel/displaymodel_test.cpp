@@ -283,6 +283,34 @@ TEST_P(DisplayModelTest, ThreeRunsOfOneNameLeaveOneModelAndNoOrphanRows) {
             QStringList({"3", "4"}));
 }
 
+// A model's name counts trimmed and without case wherever it is stored (the
+// header, TBDM.DBF), sought (TBDM.DBF) and removed (the header's delete): a
+// second run under the same name written otherwise replaces the first
+// model whole, header included.
+TEST_P(DisplayModelTest, ASecondRunUnderTheSameNameWrittenOtherwiseReplacesTheFirstModel) {
+  const struct {
+    const char* first;
+    const char* second;
+  } runs[] = {{"Civitect", "Civitect "}, {"Straßen", " STRAßEN"}, {"Größe", "größe "},
+              {"Grünfläche", "GRÜNFLÄCHE"}, {" Verkehr", "Verkehr "}, {"Root", "root"}};
+  const QList<Record> objects = fixtureObjects().mid(0, 1);
+  QStringList expectedModels, expectedIds, expectedRecords;
+  int id = 0;
+  for (const auto& run : runs) {
+    for (const char* name : {run.first, run.second})
+      generate(objects, [name](Ui::WDLGTBDA_VO* form) { form->SLENAME->setText(QString::fromUtf8(name)); });
+    id += 2;
+    EXPECT_EQ(boxes, QStringList()) << run.second;
+    expectedModels << QStringLiteral("%1|%2|1000|Civitect|CIVITECT-AUTOMATED").arg(id).arg(QString::fromUtf8(run.second).trimmed());
+    expectedIds << QString::number(id);
+    expectedRecords << QStringLiteral("%1|%2|").arg(id).arg(QString::fromUtf8(run.first).trimmed()) + kUser;
+  }
+  EXPECT_EQ(lines(models()), lines(expectedModels));
+  EXPECT_EQ(db.rows("SELECT DISTINCT model_id FROM tb_display_model_definition ORDER BY model_id"), expectedIds);
+  EXPECT_EQ(db.rows("SELECT DISTINCT model_id FROM tb_display_model_priority ORDER BY model_id"), expectedIds);
+  EXPECT_EQ(lines(bookkeeping()), lines(expectedRecords));
+}
+
 TEST_P(DisplayModelTest, AnErrorHalfWayLeavesTheOlderModelWhole) {
   generate(fixtureObjects().mid(0, 2));
   const QStringList before = definitions();
