@@ -1196,6 +1196,11 @@ void CdxBag::flush() {
     m_updatingOnDisk = false;
 }
 
+void CdxBag::writePages() {
+    if (!m_broken)
+        writeDirtyNodes();
+}
+
 void CdxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries) {
     std::vector<KeyList> keys;
     for (std::size_t i = 0; i < definitions.size(); ++i) {

@@ -59,6 +59,7 @@ public:
     KeyIndex& order(std::size_t i) override;
 
     void flush() override;
+    void writePages() override;
     void rebuild(const std::vector<OrderDefinition>& definitions,
                  std::vector<std::vector<IndexEntry>>& entries) override;
     // rebuild() from the keys of each order as gathered from the records

@@ -79,6 +79,10 @@ public:
     virtual bool beginRepair(bool forWriting = true) = 0;
     // Writes what is kept back (exclusive mode).
     virtual void flush() = 0;
+    // Inside the outermost write session: writes the pages changed so far,
+    // the file staying marked until the session ends (an append has its
+    // keys on disk before it counts its record).
+    virtual void writePages() = 0;
     // Marks the file as left half-changed, so that it is built again unless
     // this object builds it first (before a change of the records that the
     // index does not follow, as PACK makes).

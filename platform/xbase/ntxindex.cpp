@@ -145,7 +145,7 @@ void NtxBag::load() {
     m_dirty = false;
 }
 
-void NtxBag::write() {
+void NtxBag::write(bool keepMark) {
     const int kl = m_def.keyLength;
     const int itemSize = kl + 8;
     const int maxItems = maxItemsFor(kl);
@@ -218,7 +218,8 @@ void NtxBag::write() {
         writeMark(true);
     m_file->writeAt(image.data(), image.size(), 0);
     m_file->truncate(image.size());
-    writeMark(false);
+    if (!keepMark)
+        writeMark(false);
     m_dirty = false;
 }
 
@@ -240,6 +241,11 @@ void NtxBag::flush() {
         write();
     else if (m_updatingOnDisk)
         writeMark(false);
+}
+
+void NtxBag::writePages() {
+    if (!m_broken && m_dirty)
+        write(true);
 }
 
 void NtxBag::rebuild(const std::vector<OrderDefinition>& definitions, std::vector<std::vector<IndexEntry>>& entries) {

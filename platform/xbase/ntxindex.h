@@ -43,6 +43,7 @@ public:
     KeyIndex& order(std::size_t) override { return *this; }
 
     void flush() override;
+    void writePages() override;
     void rebuild(const std::vector<OrderDefinition>& definitions,
                  std::vector<std::vector<IndexEntry>>& entries) override;
 
@@ -60,7 +61,10 @@ private:
 
     void load() override;
     bool checkState() override;
-    void write();
+    // The whole file from the entries, marked from before its first page
+    // until after its last; `keepMark`: marked still afterwards (the session
+    // goes on).
+    void write(bool keepMark = false);
     std::string normalise(std::string_view key) const;
     // The entries whose key is `key`: [first, second).
     std::pair<std::size_t, std::size_t> run(std::string_view key) const;

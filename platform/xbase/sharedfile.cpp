@@ -364,8 +364,8 @@ void SharedFile::writeRecords(const void* buffer, std::size_t n, std::uint64_t o
         for (const RecordJournal::Mark& dead : journal->marksOn(offset, n))
             if (dead.offset >= offset && dead.offset + dead.length <= offset + n)
                 journal->clear(dead); // written over now
-        callWriteHook(m_path, offset, n);
         try {
+            callWriteHook(m_path, offset, n);
             write(buffer, n, offset);
         } catch (...) {
             if (kept)

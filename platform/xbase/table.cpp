@@ -26,6 +26,9 @@ namespace {
 
 std::atomic<bool> g_showDeleted{false};
 
+// Ends the records of a table file; in an appended record's deletion flag
+// until the append is done (see Table::Impl::appendUnderWay).
+constexpr char kEndOfFile = 0x1A;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -249,7 +252,26 @@ public:
     void readHeader();
     void completePack(const std::string& memoPath);
     void refreshCount();
+    // The records of a table whose header counts `headerCount`: those the
+    // file holds whole, the last of them not when it is an append not done
+    // (see appendUnderWay).
     std::uint32_t clampedCount(std::uint32_t headerCount) const;
+    // Whether record r is an append under way, or one whose writer stopped
+    // or failed before it was done: an append writes its record with the
+    // end-of-file byte in place of the deletion flag (blank otherwise),
+    // counts it, and writes the flag last. Until then it is no record, for
+    // the engine as for readers that stop at that byte (dbfread).
+    bool appendUnderWay(std::uint32_t r) const;
+    // Under the header lock: takes record r back, which an append wrote
+    // (`written`), counted (`counted`) and flagged (`flagged`) as far as
+    // it got, so that the table is as before: no key of r in the indexes,
+    // the end-of-file byte where the record began, the count r - 1, and the
+    // file cut after that byte. Each step is tried, whatever the one
+    // before did.
+    void takeBackAppend(std::uint32_t r, bool written, bool counted, bool flagged);
+    // A writable opening: a count that a writer left on a record it did not
+    // finish (stopped between the count and the flag) is set back.
+    void mendAppendLeft();
     // The header's record count, read whole (shared mode) from the file.
     std::uint32_t readHeaderCount();
     void writeHeader();
@@ -379,6 +401,7 @@ public:
     bool fileLocked = false;
     bool headerDirty = false;
     bool wrote = false;
+    bool appendLeft = false; // readHeader found the header counting an append not done
 
     Expression filterExpr;
     std::optional<bool> showDeleted;
@@ -419,6 +442,8 @@ Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options
     try {
         readHeader();
         blank.assign(recordLength, ' ');
+        if (appendLeft && !readOnly)
+            mendAppendLeft();
         bool hasMemo = false;
         for (const FieldDef& f : fields)
             hasMemo = hasMemo || f.type == 'M';
@@ -595,12 +620,81 @@ void Table::Impl::readHeader() {
                                               " records but the file holds only " + std::to_string(available));
     // One record short: an append cut off by a crash; the complete records stay.
     count = static_cast<std::uint32_t>(std::min<std::uint64_t>(headerCount, available));
+    appendLeft = count > 0 && count == headerCount && appendUnderWay(count);
+    if (appendLeft)
+        --count;
 }
 
 std::uint32_t Table::Impl::clampedCount(std::uint32_t headerCount) const {
     const std::uint64_t size = file->size();
     const std::uint64_t available = size > headerLength ? (size - headerLength) / recordLength : 0;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(headerCount, available));
+    auto c = static_cast<std::uint32_t>(std::min<std::uint64_t>(headerCount, available));
+    if (c > 0 && appendUnderWay(c))
+        --c;
+    return c;
+}
+
+bool Table::Impl::appendUnderWay(std::uint32_t r) const {
+    std::string raw(recordLength, '\0');
+    const std::size_t got = shared ? file->readWhole(raw.data(), raw.size(), recordOffset(r))
+                                   : file->readSome(raw.data(), raw.size(), recordOffset(r));
+    return got == raw.size() && raw[0] == kEndOfFile &&
+           std::all_of(raw.begin() + 1, raw.end(), [](char c) { return c == ' '; });
+}
+
+void Table::Impl::takeBackAppend(std::uint32_t r, bool written, bool counted, bool flagged) {
+    const std::uint64_t at = recordOffset(r);
+    // The keys first: the indexes left marked are built again (the header
+    // lock is held: r is built in when its flag was written), and r's key
+    // goes from each, also from those whose mark was cleared before the
+    // failure. What fails here stays marked, to be built again.
+    if (written) {
+        try {
+            WriteSession session(*this);
+            for (Order& o : orders)
+                if (auto k = keyFor(o, blank.data(), r))
+                    o.index().remove(*k, r);
+        } catch (...) {
+        }
+    }
+    // Without its flag the record is none: the end-of-file byte is back
+    // where readers stop. Written, the record began with it.
+    bool ended = written && !flagged;
+    if (flagged) {
+        try {
+            file->writeWhole(&kEndOfFile, 1, at);
+            ended = true;
+        } catch (...) {
+        }
+    }
+    if (counted) {
+        count = r - 1;
+        try {
+            writeHeader();
+        } catch (...) {
+        }
+    }
+    // Cut after the end-of-file byte; should that not be there, before the
+    // record (the file then ends with the last record, as some programs
+    // leave it), so that nothing after it reads as a record.
+    try {
+        const std::uint64_t end = ended ? at + 1 : at;
+        if (written && file->size() > end)
+            file->truncate(end);
+    } catch (...) {
+    }
+    count = r - 1;
+}
+
+void Table::Impl::mendAppendLeft() {
+    WaitLock header;
+    if (shared)
+        header = WaitLock(file.get(), kLockBase, true);
+    const std::uint32_t counted = readHeaderCount();
+    if (counted == 0 || clampedCount(counted) != counted - 1 || !appendUnderWay(counted))
+        return; // set right meanwhile, or cut off otherwise
+    takeBackAppend(counted, true, true, false);
+    seenCount = count;
 }
 
 std::uint32_t Table::Impl::readHeaderCount() {
@@ -650,8 +744,7 @@ void Table::Impl::writeHeader() {
 }
 
 void Table::Impl::writeEof() {
-    const char eof = 0x1A;
-    file->writeAt(&eof, 1, headerLength + std::uint64_t(count) * recordLength);
+    file->writeAt(&kEndOfFile, 1, headerLength + std::uint64_t(count) * recordLength);
 }
 
 void Table::Impl::flushWrites() {
@@ -1780,9 +1873,13 @@ void Table::Impl::append() {
     flushRecord();
     foundFlag = false;
     if (shared) {
-        // Table header, then the indexes (marked before the record is
-        // written: a process stopped anywhere below leaves them to be built
-        // again), then the record and the count.
+        // Under the table header lock: the indexes marked, the record
+        // written with the end-of-file byte for its deletion flag (no
+        // record yet, for anyone), its keys written, the count, and then
+        // the flag, which makes it a record; the marks cleared last. A
+        // process stopped anywhere before the flag leaves the table as it
+        // was (the indexes marked, to be built again); one that fails
+        // anywhere takes the record back itself.
         WaitLock header(file.get(), kLockBase, true);
         count = clampedCount(readHeaderCount());
         if (count >= kMaxRecords)
@@ -1797,38 +1894,40 @@ void Table::Impl::append() {
                 throw Error(Error::Kind::Locked, path + ": the table is locked by another user; no record was appended");
             lockedRecords.insert(r);
         }
-        bool counted = false;
+        bool written = false, counted = false, flagged = false;
         try {
             WriteSession session(*this);
             std::string image = blank;
-            image.push_back(0x1A);
+            image[0] = kEndOfFile;
+            image.push_back(kEndOfFile);
+            written = true;
             file->writeWhole(image.data(), image.size(), recordOffset(r));
             const std::uint64_t expected = recordOffset(r) + recordLength + 1;
             if (file->size() > expected)
                 file->truncate(expected); // the rest of an append cut off by a crash
-            count = r;
-            writeHeader();
-            counted = true;
-            seenCount = count;
-            committedRecno = r;
-            positionAt(r, blank);
             for (Order& o : orders)
                 if (auto k = keyFor(o, blank.data(), r))
                     o.index().insert(*k, r);
+            for (auto& bag : bags)
+                bag->writePages();
+            counted = true;
+            count = r;
+            writeHeader();
+            flagged = true;
+            file->writeWhole(blank.data(), 1, recordOffset(r));
         } catch (...) {
-            // Not counted: nothing was appended, and the number is free
-            // for the next append, of whichever user. Counted: the record
-            // is there (its keys follow when the marked indexes are built
-            // again) and stays locked for its writer.
-            if (!counted) {
-                count = r - 1;
-                if (lockedHere) {
-                    lockedRecords.erase(r);
-                    file->unlock(kLockBase - r, 1, this);
-                }
+            // Nothing is appended, and the number is free for the next
+            // append, of whichever user; the indexes hold no key of it.
+            takeBackAppend(r, written, counted, flagged);
+            if (lockedHere) {
+                lockedRecords.erase(r);
+                file->unlock(kLockBase - r, 1, this);
             }
             throw;
         }
+        seenCount = count;
+        committedRecno = r;
+        positionAt(r, blank);
     } else {
         if (count >= kMaxRecords)
             throw Error(path + ": table is full");

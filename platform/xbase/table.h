@@ -66,7 +66,10 @@
 //
 // Crash safety: a change goes memo text (always to fresh blocks, never over
 // a committed text), then the record in one write, then its keys; an append
-// writes the record before the header counts it; an exclusive commit writes
+// writes the record with the end-of-file byte for its deletion flag, its
+// keys, the header's count and then the flag, so that it is no record for
+// anyone (this engine, other readers stopping at that byte) until the flag
+// is written, and a failed one is taken back whole; an exclusive commit writes
 // the records, then the header's count, then the index pages. An index is
 // marked on disk while it is being changed, by a writer that holds its lock
 // throughout (see cdxindex.h, ntxindex.h), and new index pages are written
@@ -90,7 +93,8 @@
 // once and dropped, the record as committed; one that fails after (an index
 // page) is committed, reported, and its index built again by the next
 // session. unlock() lets go of the locks also when the pending change fails.
-// A failed append appends nothing and keeps no lock.
+// A failed append appends nothing and keeps no lock: the count, the
+// end-of-file byte and the indexes are as before.
 //
 // Limits: a Table object is used by one thread at a time; separate objects
 // may run on separate threads. Orders are ascending; the unique and

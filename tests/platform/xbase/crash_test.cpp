@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <random>
@@ -1050,5 +1052,246 @@ TEST_F(TableTest, AFailedAppendLeavesNoLockThatBlocksOtherAppends) {
     EXPECT_EQ(t.recCount(), 2u);
     t.verifyIndexes();
 }
+
+// --- An append stopped at each of its writes ---------------------------------
+
+// One line from `fd` (a process the test started), or "" when none came
+// within the bound.
+std::string lineFrom(int fd, const Deadline& bound) {
+    std::string line;
+    for (char c = 0; c != '\n';) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, bound.left()) <= 0 || read(fd, &c, 1) != 1)
+            return {};
+        if (c != '\n')
+            line += c;
+    }
+    return line;
+}
+
+// python3-dbfread, started once and asked again for each look: it reads a
+// table as other programs do, record after record up to the end-of-file
+// byte, whatever the header counts. Answers "<header count>|<names of the
+// records read>", or "error ...".
+class Dbfread {
+public:
+    Dbfread() {
+        int ends[2]; // a socket, not pipes: a python that ended is no SIGPIPE (MSG_NOSIGNAL)
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(ends[1], 0);
+            dup2(ends[1], 1);
+            execl("/usr/bin/python3", "python3", "-u", "-c", kScript, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        m_socket = ends[0];
+        m_ready = ask("") == "ready";
+    }
+    ~Dbfread() {
+        close(m_socket);
+        if (m_pid > 0) {
+            int status = 0;
+            testsupport::waitChild(m_pid, testsupport::kWaitMs, status);
+        }
+    }
+    bool ready() const { return m_ready; }
+    std::string look(const std::string& path) {
+        std::string answer = ask(path);
+        if (answer.empty())
+            ADD_FAILURE() << "dbfread gave no answer for " << path;
+        return answer;
+    }
+
+private:
+    // The answer to `path` ("": is it ready?), "" when none came.
+    std::string ask(const std::string& path) {
+        const std::string line = path + "\n";
+        if (m_pid <= 0 || send(m_socket, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+            return {};
+        return lineFrom(m_socket, Deadline(testsupport::kWaitMs));
+    }
+
+    static constexpr const char* kScript = R"(
+import sys
+from dbfread import DBF
+for line in sys.stdin:
+    path = line.rstrip('\n')
+    if not path:
+        print('ready')
+        continue
+    try:
+        t = DBF(path, encoding='cp1252')
+        print(str(t.header.numrecords) + '|' + ','.join(r['NAME'].strip() for r in t))
+    except Exception as e:
+        print('error ' + repr(e).replace('\n', ' '))
+)";
+    pid_t m_pid = -1;
+    int m_socket = -1;
+    bool m_ready = false;
+};
+
+// Stops the process at its n-th write to any file: tells the test of each
+// write before it (a line "W <file> <offset> <length>"), and at the n-th
+// says "P", waits until the test lets it go on, and then is killed there
+// or has that write fail.
+struct StopAtWrite {
+    static inline int countdown = 0;
+    static inline bool fail = false;
+    static inline int tell = -1;
+    static inline Handoff* go = nullptr;
+    static void hook(const std::string& path, std::uint64_t offset, std::size_t length) {
+        if (countdown <= 0)
+            return;
+        const std::string line = "W " + path.substr(path.find_last_of('/') + 1) + " " + std::to_string(offset) +
+                                 " " + std::to_string(length) + "\n";
+        (void)!write(tell, line.data(), line.size());
+        if (--countdown > 0)
+            return;
+        (void)!write(tell, "P\n", 2);
+        go->wait();
+        if (!fail)
+            raise(SIGKILL);
+        throw Error(path + ": write failed (as a full disk makes it)");
+    }
+};
+
+std::string namesOf(std::uint32_t count) {
+    std::string names;
+    for (std::uint32_t r = 1; r <= count; ++r)
+        names += (r > 1 ? "," : "") + (r <= 6 ? "name" + std::to_string(r) : std::string());
+    return names;
+}
+
+class AppendStopped : public TableTest, public ::testing::WithParamInterface<std::tuple<std::string, bool>> {};
+
+// An append (blank record) stopped at each of its writes in turn: the
+// table header locked, the indexes marked, the record written, its keys,
+// the count and the deletion flag that makes it a record. Killed there, or
+// the write failing (a full disk): while it is stopped, a reader that has
+// the table open and dbfread see the six records, never the blank one; and
+// afterwards the table is as before, for dbfread (its records and the
+// header's count), in the file (the end-of-file byte after the sixth
+// record) and for the engine (the count, the orders verified), and no lock
+// is left: another user's append takes number 7. Only a writer killed after
+// the flag has appended its record. The survivor keeps the table open.
+TEST_P(AppendStopped, LeavesTheTableAsBeforeForEveryReader) {
+    const auto& [driver, fail] = GetParam();
+    Dbfread dbfread;
+    if (!dbfread.ready())
+        GTEST_SKIP() << "python3-dbfread is not installed";
+    const Deadline bound;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("stopped at write " + std::to_string(n));
+        xbasetest::TempDir folder;
+        const std::string path = folder.file("T.DBF");
+        makeTable(path, driver);
+        const std::string before = xbasetest::readAll(path);
+        const std::size_t headerLength = static_cast<unsigned char>(before[8]) | static_cast<unsigned char>(before[9]) << 8;
+        const std::size_t recordLength = static_cast<unsigned char>(before[10]) | static_cast<unsigned char>(before[11]) << 8;
+        const std::string flagWrite = "W T.DBF " + std::to_string(headerLength + 6 * recordLength) + " 1";
+        auto survivor = openTable(path, driver);
+        survivor->setOrder(0);
+        survivor->goTop();
+
+        int told[2];
+        ASSERT_EQ(pipe(told), 0);
+        Handoff go("the test letting the writer go on"), end("the test letting the writer end");
+        const pid_t writer = spawn([&]() {
+            close(told[0]);
+            auto t = openTable(path, driver);
+            StopAtWrite::countdown = n;
+            StopAtWrite::fail = fail;
+            StopAtWrite::tell = told[1];
+            StopAtWrite::go = &go;
+            setWriteHook(&StopAtWrite::hook);
+            std::string outcome;
+            try {
+                t->append();
+                outcome = "D\n";
+            } catch (const Error& e) {
+                setWriteHook(nullptr);
+                // The writer that failed reads the table back itself.
+                t->verifyIndexes();
+                outcome = "F " + std::to_string(t->recCount()) + " " + std::to_string(t->isLocked(7)) + "\n";
+            }
+            setWriteHook(nullptr);
+            (void)!write(told[1], outcome.data(), outcome.size());
+            end.wait();
+            return true;
+        });
+        close(told[1]);
+        bool flagged = false; // the flag was written: the append is done
+        std::string line, last;
+        while ((line = lineFrom(told[0], bound)).rfind("W ", 0) == 0) {
+            flagged = flagged || last == flagWrite;
+            last = line;
+        }
+        const bool stopped = line == "P"; // before its last write
+        flagged = flagged || (!stopped && last == flagWrite);
+        ASSERT_TRUE(stopped || line == "D") << "the writer said \"" << line << "\"";
+        if (stopped) {
+            SCOPED_TRACE("while the writer is stopped");
+            const std::uint32_t seen = flagged ? 7 : 6;
+            EXPECT_EQ(survivor->recCount(), seen);
+            std::uint32_t visited = 0;
+            for (survivor->goTop(); !survivor->eof(); survivor->skip())
+                ++visited;
+            EXPECT_EQ(visited, seen);
+            const std::string read = dbfread.look(path);
+            EXPECT_EQ(read.substr(read.find('|') + 1), namesOf(seen)) << read;
+            go.send();
+            if (fail) {
+                line = lineFrom(told[0], bound);
+                EXPECT_EQ(line, "F 6 0") << "the failed writer's count and lock of record 7";
+            }
+        }
+        close(told[0]);
+        const bool appended = !stopped || (flagged && !fail);
+        const std::uint32_t expected = appended ? 7 : 6;
+        {
+            SCOPED_TRACE(appended ? "appended" : "as before");
+            const std::string read = dbfread.look(path);
+            EXPECT_EQ(read.substr(read.find('|') + 1), namesOf(expected)) << read;
+            const std::string bytes = xbasetest::readAll(path);
+            ASSERT_GT(bytes.size(), headerLength + expected * recordLength);
+            EXPECT_EQ(bytes[headerLength + expected * recordLength], '\x1A') << "the end-of-file byte";
+            EXPECT_EQ(survivor->recCount(), expected) << "the survivor";
+            survivor->verifyIndexes();
+            {
+                auto fresh = openTable(path, driver);
+                EXPECT_EQ(fresh->recCount(), expected) << "a table opened afterwards";
+                fresh->verifyIndexes();
+            }
+            EXPECT_EQ(dbfread.look(path), std::to_string(expected) + "|" + namesOf(expected)) << "the header's count";
+        }
+        {
+            SCOPED_TRACE("another user appends");
+            survivor->append();
+            EXPECT_EQ(survivor->recNo(), expected + 1);
+            survivor->put("NAME", Value::text("next"));
+            survivor->put("NR", Value::number(8));
+            survivor->put("NOTE", Value::memo(noteOf("next")));
+            survivor->unlock();
+            const std::string names = namesOf(expected) + ",next";
+            EXPECT_EQ(dbfread.look(path), std::to_string(expected + 1) + "|" + names);
+            expectWhole(*survivor, "after the next append");
+        }
+        end.send();
+        const xbasetest::Ended ended = waitEnded(writer, "the writer", bound.left());
+        EXPECT_TRUE(stopped && !fail ? ended.killed() : ended.ok());
+        if (!stopped)
+            break;
+        ASSERT_LT(n, 50);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, AppendStopped,
+                         ::testing::Combine(::testing::Values("DBFCDX", "DBFNTX"), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + (std::get<1>(info.param) ? "_Failed" : "_Killed");
+                         });
 
 } // namespace
