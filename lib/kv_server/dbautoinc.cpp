@@ -80,7 +80,10 @@ qlonglong DBAUTOINC::NEWID(const QString& key, int count) {
         id = 1;
       }
       t.unlock();
-      if (id) return true;
+      if (id) {
+        t.commitToDisk(); // on the disk before it is handed out
+        return true;
+      }
     }
     const uint recno = t.recNo();
     if (!retryLock([&] { return t.lockRecord(recno); })) {
@@ -98,6 +101,9 @@ qlonglong DBAUTOINC::NEWID(const QString& key, int count) {
     t.put("COUNTER", xbase::Value::number(static_cast<double>(id + count), 10, 0));
     t.commit();
     t.unlockRecord(recno);
+    // On the disk before the number is handed out: a record that a COMMIT
+    // stored with it never meets the counter short of it after a crash.
+    t.commitToDisk();
     return true;
   });
   return ok ? id : 0;
@@ -125,6 +131,7 @@ bool DBAUTOINC::RAISECOUNTER(const QString& key, qlonglong next) {
       t.unlockRecord(recno);
       found = true;
     }
+    t.commitToDisk();
     return true;
   });
   REFRESH();

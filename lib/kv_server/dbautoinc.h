@@ -7,6 +7,8 @@
 // stored value, writes it plus one and unlocks: one indivisible step for
 // every process sharing the table. A key without a record is added under a
 // file lock, so two workstations cannot both add it; its first number is 1.
+// The counter is on the disk before its number is handed out, so that no
+// number comes again after a crash that kept a record stored with it.
 //
 // The order is built whenever the index lacks it (a data reorganisation
 // throws the index files away). A key that got a second record while the

@@ -86,7 +86,7 @@ bool dbBufferedServer::COMMIT() {
     });
     m_appendPending = false;
   }
-  return true;
+  return dbGeneralDBServer::COMMIT(); // on the disk
 }
 
 bool dbBufferedServer::SAVERECORD() {

@@ -356,7 +356,12 @@ bool dbGeneralDBServer::APPEND() {
 
 bool dbGeneralDBServer::COMMIT() {
   return guarded([&] {
-    m_table->commit();
+    // on the disk, as DBCOMMIT's hard commit; a long loop (turbo mode) waits
+    // for the disk once, at TURBOAUS
+    if (m_turbo)
+      m_table->commit();
+    else
+      m_table->commitToDisk();
     return true;
   });
 }
@@ -494,6 +499,10 @@ void dbGeneralDBServer::TURBOEIN() {
 void dbGeneralDBServer::TURBOAUS() {
   if (!m_turbo) return;
   m_turbo = false;
+  guarded([&] {
+    m_table->commitToDisk(); // what the loop committed
+    return true;
+  });
   RESETNOTIFICATION();
   NOTIFY(NOTIFYFILECHANGE);
 }

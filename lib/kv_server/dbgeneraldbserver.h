@@ -15,6 +15,9 @@
 //   SUSPENDNOTIFICATION/RESETNOTIFICATION come in pairs and nest. Turbo mode
 //   (TURBOEIN/TURBOAUS) is for long loops: clients are not told of every
 //   move, and hear one 10 at the end.
+// - COMMIT waits until the table's files are on the disk (a hard commit);
+//   in turbo mode it only writes, and TURBOAUS waits for the disk once.
+//   The other writes (moving away, UNLOCK, DELETE …) do not wait for it.
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -83,6 +83,8 @@ public:
     // the file staying marked until the session ends (an append has its
     // keys on disk before it counts its record).
     virtual void writePages() = 0;
+    // Waits until what was written of the file is on the disk.
+    virtual void sync() = 0;
     // Marks the file as left half-changed, so that it is built again unless
     // this object builds it first (before a change of the records that the
     // index does not follow, as PACK makes).
@@ -112,6 +114,7 @@ public:
     void endWrite(bool failed = false) override;
     bool beginRepair(bool forWriting = true) override;
     void markStale() override;
+    void sync() override { m_file->sync(); }
     void readMarkedAsFound() override { m_readAsFound = true; }
 
 protected:

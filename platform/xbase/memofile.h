@@ -42,6 +42,8 @@ public:
     std::uint32_t copy(const MemoFile& source, std::uint32_t block);
     // Drops every memo (after ZAP).
     void clear();
+    // Waits until what was written of the file is on the disk.
+    void sync() { m_file->sync(); }
     // Takes the place of the file at `target` (see SharedFile::renameOver).
     void renameOver(const std::string& target) { m_file->renameOver(target); }
 

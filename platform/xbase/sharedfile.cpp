@@ -216,6 +216,7 @@ void SharedFile::writeAt(const void* buffer, std::size_t n, std::uint64_t offset
 void SharedFile::write(const void* buffer, std::size_t n, std::uint64_t offset) {
     if (!m_writable)
         throw Error(m_path + ": file is read-only");
+    m_unsynced.store(true, std::memory_order_relaxed);
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < n) {
@@ -237,6 +238,7 @@ std::uint64_t SharedFile::size() const {
 }
 
 void SharedFile::truncate(std::uint64_t size) {
+    m_unsynced.store(true, std::memory_order_relaxed);
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         throw Error(systemError(m_path, "cannot truncate"));
 }
@@ -423,13 +425,23 @@ void SharedFile::writeHeaderBytes(const void* buffer, std::size_t n, std::uint64
         return;
     }
     callWriteHook(m_path, offset, n);
+    m_unsynced.store(true, std::memory_order_relaxed);
     const auto* in = static_cast<const unsigned char*>(buffer);
     for (std::size_t i = 0; i < n; ++i)
         page[offset + i] = in[i];
 }
 
 void SharedFile::sync() {
-    ::fdatasync(m_fd);
+    if (!m_unsynced.exchange(false))
+        return;
+    int r;
+    do
+        r = ::fdatasync(m_fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        m_unsynced.store(true);
+        throw Error(systemError(m_path, "cannot write to the disk"));
+    }
 }
 
 bool SharedFile::fcntlLock(std::uint64_t offset, std::uint64_t length, short type, bool wait) {

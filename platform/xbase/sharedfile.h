@@ -82,6 +82,10 @@ public:
     void writeRecords(const void* buffer, std::size_t n, std::uint64_t offset, bool whole);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
+    // Waits until what this process wrote to the file since it opened it is
+    // on the disk (fdatasync); nothing to wait for when it wrote nothing
+    // since the last sync. Throws Error when the system reports that it
+    // could not be written.
     void sync();
 
     // Non-blocking lock for `owner` (any pointer naming a Table object).
@@ -178,6 +182,7 @@ private:
     std::unique_ptr<RecordJournal> m_journalOwned;
     std::atomic<RecordJournal*> m_journal{nullptr}; // set once, when attached
     bool m_journalTried = false;
+    std::atomic<bool> m_unsynced{false}; // written since the last sync()
     mutable std::mutex m_mutex;
 };
 

@@ -2152,6 +2152,17 @@ void Table::put(std::string_view name, const Value& value) {
 void Table::append() { d->append(); }
 void Table::commit() { d->commit(); }
 
+void Table::commitToDisk() {
+    d->commit();
+    if (d->readOnly)
+        return;
+    d->file->sync();
+    if (d->memo)
+        d->memo->sync();
+    for (auto& bag : d->bags)
+        bag->sync();
+}
+
 void Table::revert() {
     d->requireOpen();
     if (d->dirty)

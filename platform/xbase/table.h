@@ -14,10 +14,11 @@
 //   navigation   goTop goBottom skip goTo recNo recCount bof eof found deleted
 //   fields       get/put by position (0-based) or name (any case), as Value;
 //                text is UTF-8 in the API and Windows-1252 on disk
-//   writing      append (blank record becomes current) commit deleteRecord
-//                recall blankRecord pack zap replaceAll; a changed record is
-//                written by commit(), by moving away, by unlock() and close();
-//                revert() drops the change instead
+//   writing      append (blank record becomes current) commit commitToDisk
+//                deleteRecord recall blankRecord pack zap replaceAll; a
+//                changed record is written by commit(), by moving away, by
+//                unlock() and close(); revert() drops the change instead;
+//                commitToDisk() waits until the files are on the disk
 //   orders       setOrder orderName orderKey createOrder addIndex reindex
 //                seek (Exact / Prefix / Soft) seekRaw setScope filter relations
 //   locks        lockRecord lockFile unlock unlockRecord
@@ -187,7 +188,15 @@ public:
 
     // Writing
     void append();
+    // Writes the pending change of the current record and what is kept back
+    // (exclusive mode: appended records, the header, index pages); as fast
+    // as a write, without waiting for the disk.
     void commit();
+    // commit(), then waits until the table, memo and index files are on the
+    // disk (fdatasync of each file written since), as xBase drivers do for
+    // DBCOMMIT with hard commit on. Throws Error when the system reports
+    // that a file could not be written.
+    void commitToDisk();
     // Drops the pending change of the current record (puts, deletion mark,
     // memo texts): the record stays as committed and nothing is written.
     void revert();

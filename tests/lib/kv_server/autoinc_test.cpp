@@ -9,6 +9,7 @@
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
 #include "tests/support/testhome.h"
+#include "tests/support/unwritten.h"
 #include "tests/support/wait.h"
 
 TEST(DBAUTOINC, CreatesItsTableAndCountsPerKeyWithoutCase) {
@@ -35,6 +36,24 @@ TEST(DBAUTOINC, CreatesItsTableAndCountsPerKeyWithoutCase) {
   EXPECT_EQ(counter.NEWID("TB_DM_DEF", 5), 1);
   EXPECT_EQ(counter.NEWID("TB_DM_DEF"), 6);
   EXPECT_EQ(counter.NEWID("P_NR", 0), 0);
+}
+
+// A number is handed out only once its counter is on the disk: a record a
+// COMMIT stored with it (on the disk too) never meets, after a crash of the
+// system, a counter that would hand the number out again.
+TEST(DBAUTOINC, TheCounterIsOnTheDiskBeforeItsNumberIsHandedOut) {
+  const QString dir = testsupport::makeTempDir();
+  if (const std::string why = testsupport::whyUnwrittenPagesUnknown(dir.toStdString()); !why.empty()) GTEST_SKIP() << why;
+  const std::string table = (dir + "/AUTOINC.DBF").toStdString(), index = (dir + "/AUTOINC.CDX").toStdString();
+  DBAUTOINC counter(dir + "/AUTOINC.DBF");
+  ASSERT_TRUE(counter.USED()) << counter.lastError().toStdString();
+  EXPECT_EQ(counter.NEWID("P_NR"), 1);
+  EXPECT_EQ(testsupport::unwrittenPages(table) + testsupport::unwrittenPages(index), 0) << "a key added";
+  EXPECT_EQ(counter.NEWID("P_NR"), 2);
+  EXPECT_EQ(testsupport::unwrittenPages(table), 0) << "a key counted on";
+  ASSERT_TRUE(counter.RAISECOUNTER("P_NR", 100));
+  EXPECT_EQ(testsupport::unwrittenPages(table), 0) << "a counter raised";
+  EXPECT_EQ(counter.NEWID("P_NR"), 100);
 }
 
 TEST(DBAUTOINC, NumbersAreUniqueAcrossProcesses) {

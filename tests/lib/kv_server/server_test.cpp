@@ -11,6 +11,7 @@
 #include "tests/lib/kv_server/workerprocess.h"
 #include "tests/support/forked.h"
 #include "tests/support/testhome.h"
+#include "tests/support/unwritten.h"
 
 namespace {
 
@@ -110,6 +111,44 @@ TEST_F(Server, BufferReachesTheTableOnlyOnCommitAndDiesOnMove) {
   s.FIELDPUT("P_NAME", "Verworfen");
   s.REFRESH();
   EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Gespeichert");
+}
+
+// COMMIT waits until what it wrote is on the disk: the table, its memo and
+// its index keep no page the system has yet to write. In turbo mode COMMIT
+// only writes, and TURBOAUS waits once for what the loop wrote.
+TEST_F(Server, CommitReachesTheDiskAndTurboWaitsOnceAtItsEnd) {
+  if (const std::string why = testsupport::whyUnwrittenPagesUnknown(dir.toStdString()); !why.empty()) GTEST_SKIP() << why;
+  {
+    xbase::Table t(path.toStdString(), {false});
+    t.createOrder("P_NAME", "UPPER(P_NAME)");
+  }
+  const QStringList files{path, dir + "/PROJEKTE.FPT", dir + "/PROJEKTE.CDX"};
+  for (const QString& f : files) ASSERT_TRUE(QFile::exists(f)) << f.toStdString();
+  const auto unwritten = [&] {
+    long long pages = 0;
+    for (const QString& f : files) pages += testsupport::unwrittenPages(f.toStdString());
+    return pages;
+  };
+  MyServer s(path);
+  s.GOTO(2);
+  s.FIELDPUT("P_NAME", "Geändert");
+  s.FIELDPUT("INFO", "Notiz zum Projekt");
+  ASSERT_TRUE(s.COMMIT()) << s.lastError().toStdString();
+  EXPECT_EQ(unwritten(), 0) << "after COMMIT of a change";
+  ASSERT_TRUE(s.APPEND());
+  s.FIELDPUT("P_NAME", "Neu");
+  ASSERT_TRUE(s.COMMIT()) << s.lastError().toStdString();
+  EXPECT_EQ(unwritten(), 0) << "after COMMIT of an append";
+  s.TURBOEIN();
+  for (int r = 1; r <= 3; ++r) {
+    s.GOTO(r);
+    s.FIELDPUT("P_NAME", QString("Schleife %1").arg(r));
+    ASSERT_TRUE(s.COMMIT()) << s.lastError().toStdString();
+  }
+  s.TURBOAUS();
+  EXPECT_EQ(unwritten(), 0) << "after TURBOAUS";
+  s.GOTO(1);
+  EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Schleife 1");
 }
 
 TEST_F(Server, RefusedLockInAnotherProcessKeepsTheEdit) {
