@@ -4,21 +4,16 @@
 // that reads the same three fields of every record in the same order and
 // builds nothing. The counter "ratio" of BM_PairedRatio is tree / scan.
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "bench/support/objectprofile.h"
 #include "bench/support/pairedratio.h"
 #include "bench/support/smoke.h"
-#include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
-#include "lib/cv_server/dbobjprof.h"
 #include "lib/cv_server/dbobjverw.h"
-#include "lib/kv_server/dictionarysource.h"
 #include "objects/tree/wdtaobjverw.h"
-#include "platform/winpath/winpath.h"
 
 namespace {
 
@@ -32,7 +27,7 @@ bool fillTable(const QString& base) {
             objects = benchsupport::sized(33, 3);
   dbObjVerw t(base, QVariant(false));
   if (!t.USED()) return false;
-  t.SUSPENDNOTIFICATION();
+  t.TURBOEIN(); // a long loop: its COMMITs do not wait for the disk
   auto add = [&](const QString& code, const QString& parent, const QString& name) {
     if (!t.APPEND()) return false;
     t.putNewRecordDefaults();
@@ -99,19 +94,8 @@ BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QTemporaryDir home, work;
-  qputenv("CIVITECT_HOME", home.path().toUtf8());
-  QFile source(QStringLiteral(CIVITECT_DICTIONARY));
-  QList<DictionaryTable> tables;
-  QString error;
-  if (!source.open(QIODevice::ReadOnly) || !parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error) ||
-      !writeDictionary(tables, work.path(), error)) {
-    std::fprintf(stderr, "objtree_bench: dictionary: %s\n", qPrintable(error));
-    return 2;
-  }
-  QDir::setCurrent(work.path());
-  INITGLOBALS(winpath::toWindows(work.path()));
-  const QString base = GetCurrentProfile(); // the profile "Standard", empty
+  benchsupport::ObjectProfile profile("objtree_bench");
+  const QString& base = profile.base;
   if (base.isEmpty() || !fillTable(base)) {
     std::fprintf(stderr, "objtree_bench: cannot fill the profile table\n");
     return 2;
@@ -128,6 +112,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   g_window = nullptr;
-  DESTROYGLOBALS();
   return 0;
 }
