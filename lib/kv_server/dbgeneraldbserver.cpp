@@ -499,10 +499,17 @@ void dbGeneralDBServer::TURBOEIN() {
 void dbGeneralDBServer::TURBOAUS() {
   if (!m_turbo) return;
   m_turbo = false;
-  guarded([&] {
-    m_table->commitToDisk(); // what the loop committed
-    return true;
-  });
+  // What the loop committed goes to the disk; the loop's last error stays
+  // told, unless the sync fails.
+  if (m_table) {
+    const QString told = m_lastError;
+    const xbase::Error::Kind toldKind = m_lastErrorKind;
+    if (guarded([&] {
+          m_table->commitToDisk();
+          return true;
+        }))
+      fail(told, toldKind);
+  }
   RESETNOTIFICATION();
   NOTIFY(NOTIFYFILECHANGE);
 }

@@ -235,9 +235,11 @@ TEST_F(Server, NotificationsSuspendNestAndTurboEndsWithARefresh) {
   s.TURBOEIN();
   s.GOTOP();
   s.SKIP(2);
+  s.FieldGetTrim("KEIN_FELD");
   s.TURBOAUS();
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(0).toInt(), DataSource::NOTIFYFILECHANGE);
+  EXPECT_TRUE(s.lastError().contains("KEIN_FELD")) << "the loop's error, still told after TURBOAUS";
 }
 
 TEST_F(Server, CopyAndAppendBetweenTables) {
