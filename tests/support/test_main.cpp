@@ -5,16 +5,85 @@
 // (automation::kCallTimeoutSwitch); the programs a test starts inherit both
 // switches. ctest sets the same (see civitect_test); this covers a test
 // program started by hand.
+//
+// A process started without a session bus (plain ctest, an IDE, the program
+// by hand) starts a bus of its own for itself and the programs it starts;
+// scripts/test runs every test on one private bus instead.
 #include <QApplication>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/automation/calltimeout.h"
 #include "platform/ui/messagebox.h"
 
+namespace {
+
+// A dbus-daemon of this process: it ends with the process, also when the
+// process dies (the kernel sends it SIGTERM), and so do the servers on it
+// that watch their bus (the stand-in AutoCAD).
+class PrivateBus {
+public:
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+  PrivateBus() = default;
+  ~PrivateBus() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+
+  // Starts the daemon and puts its address into DBUS_SESSION_BUS_ADDRESS;
+  // false with the reason on standard error.
+  bool start() {
+    int address[2];
+    if (::pipe(address) != 0) return fail("no pipe");
+    const pid_t parent = ::getpid();
+    m_pid = ::fork();
+    if (m_pid < 0) return fail("no fork");
+    if (m_pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::_exit(1); // the test ended before prctl
+      ::close(address[0]);
+      ::dup2(address[1], STDOUT_FILENO);
+      // dbus-daemon's notes (it cannot raise the file limit without root) stay out of the test's output
+      if (FILE* null = std::fopen("/dev/null", "w")) ::dup2(fileno(null), STDERR_FILENO);
+      ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(address[1]);
+    std::string line;
+    char c = 0;
+    while (::read(address[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(address[0]);
+    if (line.empty()) return fail("dbus-daemon --session gave no address (is dbus-daemon installed?)");
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), 1);
+    return true;
+  }
+
+private:
+  static bool fail(const char* why) {
+    std::fprintf(stderr, "test_main: no session bus of its own: %s\n", why);
+    return false;
+  }
+  pid_t m_pid = -1;
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
   QTemporaryDir home(QDir::tempPath() + QStringLiteral("/civitect-test-XXXXXX"));
   if (!home.isValid()) return 2;
+  // (listing the tests, as ctest does to find them, needs none)
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) listing |= std::string(argv[i]) == "--gtest_list_tests";
+  PrivateBus bus;
+  if (!listing && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && !bus.start()) return 2;
   qputenv("CIVITECT_HOME", home.path().toUtf8());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!qEnvironmentVariableIsSet(ui::kAbortSwitch)) qputenv(ui::kAbortSwitch, "1");
