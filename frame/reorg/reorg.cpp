@@ -122,8 +122,7 @@ ReorgOutcome CHKREORG(const QString& workFolder) {
     const qsizetype cut = line.lastIndexOf(QLatin1Char('\\'));
     const QString sub = cut >= 0 ? line.left(cut + 1) : QString();
     if (!staysInside(line) || !below(winpath::toNative(base + sub), nativeBase)) {
-      outcome.refused << line;
-      qWarning("REORG.TXT: mask %s leaves the work tree and is ignored", qUtf8Printable(line));
+      outcome.refused << line; // the start-up logs it
       continue;
     }
     for (const QVariantList& entry : MyDir(base + line)) {

@@ -30,4 +30,7 @@ void MessageBeep(int) {
 
 void FreeMemory(int) { malloc_trim(0); }
 
-void debug(const QVariant& value) { qDebug().noquote() << value.toString(); }
+// Messages below "info" are off unless a rule switches them on.
+Q_LOGGING_CATEGORY(lcTrace, "civitect.trace", QtInfoMsg)
+
+void debug(const QVariant& value) { qCDebug(lcTrace).noquote() << value.toString(); }

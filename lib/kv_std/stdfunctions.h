@@ -1,5 +1,6 @@
 #pragma once
 // Small services of the standard library.
+#include <QLoggingCategory>
 #include <QString>
 #include <QVariant>
 
@@ -18,5 +19,10 @@ void MessageBeep(int type = 0);
 // Hands free memory back to the system.
 void FreeMemory(int = 0);
 
-// Trace output for the developer.
+// Trace output for the developer, in place of the debugger's channel of the
+// original platform that no user sees: the Qt logging category
+// "civitect.trace", off unless switched on
+// (QT_LOGGING_RULES="civitect.trace=true"). What a program must keep goes
+// into its log file, not here.
+Q_DECLARE_LOGGING_CATEGORY(lcTrace)
 void debug(const QVariant& value);

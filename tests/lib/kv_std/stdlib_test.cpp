@@ -8,6 +8,7 @@
 #include "lib/kv_std/mydir.h"
 #include "lib/kv_std/resstrings.h"
 #include "lib/kv_std/stdfunctions.h"
+#include "tests/support/printto.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -97,4 +98,25 @@ TEST(StdFunctions, StartExternAndPathNames) {
   EXPECT_EQ(testsupport::readFile(dir + "/out").trimmed(), "/dev/null");
   EXPECT_EQ(MakeFullPathName("C:\\A", "b.dbf"), "C:\\A\\b.dbf");
   EXPECT_EQ(MakeFullPathName("C:\\A\\", "b.dbf"), "C:\\A\\b.dbf");
+}
+
+namespace {
+QStringList g_messages;
+void collect(QtMsgType, const QMessageLogContext& context, const QString& message) {
+  g_messages << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
+}
+} // namespace
+
+// debug() is the developer's trace: silent in normal use, shown when its
+// category is switched on.
+TEST(StdFunctions, DebugTracesOnlyWhenItsCategoryIsOn) {
+  g_messages.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(collect);
+  debug(QStringLiteral("AUSIS"));
+  QLoggingCategory::setFilterRules(QStringLiteral("civitect.trace=true"));
+  debug(42);
+  QLoggingCategory::setFilterRules(QString());
+  debug(QStringLiteral("EXTRASFLBIL"));
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(g_messages, QStringList{"civitect.trace: 42"});
 }

@@ -1,6 +1,7 @@
 // CreateTBDWT and TB_test against the stand-in AutoCAD: the command lines
 // the prototype drawing's blocks are inserted with (the stand-in's journal),
 // and the extended data TB_test traces.
+#include <QLoggingCategory>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -109,11 +110,13 @@ TEST_F(Prototype, TB_testTracesTheCivitectDataOfEveryEntity) {
   xdata(add(0), "Civitect_TB", "fs");
   traced.clear();
   QtMessageHandler previous = qInstallMessageHandler(trace);
+  QLoggingCategory::setFilterRules(QStringLiteral("civitect.trace=true")); // the trace is off by default
   tbprototype::TB_test();
   EXPECT_EQ(traced, QStringList({"1"})) << "no Civitect_NT data: only the count";
   xdata(add(1), "Civitect_NT", "0308000000");
   traced.clear();
   tbprototype::TB_test();
+  QLoggingCategory::setFilterRules(QString());
   qInstallMessageHandler(previous);
   EXPECT_EQ(traced, QStringList({"2", "1 -- Civitect_NT", "2 -- 0308000000"}));
 }
