@@ -212,6 +212,17 @@ QList<AcadEntity*> AcadApplication::pick(AcadDocument* document) {
   return picked;
 }
 
+AcadEntity* AcadApplication::pickOne(const QList<AcadEntity*>& candidates, const QString& prompt,
+                                     const std::function<QString(const EntityData&)>& note) {
+  if (!m_pick) return PickDialog::askOne(m_window, candidates, prompt, note);
+  const QStringList handles = *m_pick;
+  m_pick.reset();
+  for (const QString& handle : handles)
+    for (AcadEntity* e : candidates)
+      if (e->data().handle.compare(handle.trimmed(), Qt::CaseInsensitive) == 0) return e;
+  return nullptr;
+}
+
 void AcadApplication::STANDINPICK(const QStringList& handles) { m_pick = handles; }
 
 void AcadApplication::STANDINREFUSE(int calls) { m_gate.refuse(calls); }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 #include "standins/acad/acadregistry.h"
@@ -19,6 +20,7 @@ class AcadDocument;
 class AcadDocuments;
 class AcadEntity;
 class Journal;
+struct EntityData;
 class StandinWindow;
 
 class AcadApplication : public QObject {
@@ -80,8 +82,9 @@ public:
   Q_INVOKABLE void STANDINDELAY(int ms);
   Q_INVOKABLE QStringList STANDINJOURNAL();
   Q_INVOKABLE void STANDINCLEARJOURNAL();
-  // The entities (by handle) the next SELECTONSCREEN picks, instead of
-  // asking the user; handles the drawing does not know are passed over.
+  // The entities (by handle) the next SELECTONSCREEN or object pick of the
+  // Civitect menu picks, instead of asking the user; handles the drawing does
+  // not know are passed over.
   Q_INVOKABLE void STANDINPICK(const QStringList& handles);
 
   // For the stand-in itself.
@@ -109,6 +112,12 @@ public:
   // What the user picks in `document`: what STANDINPICK prepared, else what
   // the user ticks in the stand-in's pick dialog (nothing when cancelled).
   QList<AcadEntity*> pick(AcadDocument* document);
+  // The one entity of `candidates` the user picks: the first STANDINPICK
+  // prepared among them, else the one the user chooses in the pick dialog,
+  // each row with its `note` (null when cancelled or when none prepared is
+  // a candidate).
+  AcadEntity* pickOne(const QList<AcadEntity*>& candidates, const QString& prompt,
+                      const std::function<QString(const EntityData&)>& note);
   // AutoCAD's codes of an index that names nothing and of a bad argument.
   static constexpr qint64 kBadIndex = -2147352565;   // DISP_E_BADINDEX
   static constexpr qint64 kInvalidArg = -2147024809; // E_INVALIDARG

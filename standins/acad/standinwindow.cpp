@@ -12,6 +12,7 @@
 
 #include "standins/acad/acadapplication.h"
 #include "standins/acad/acaddocument.h"
+#include "standins/acad/civitectmenu.h"
 
 StandinWindow::StandinWindow(AcadApplication* app)
     : m_app(app), m_header(new QLabel), m_documents(new QListWidget), m_journal(new QPlainTextEdit) {
@@ -38,6 +39,7 @@ StandinWindow::StandinWindow(AcadApplication* app)
   splitter->setStretchFactor(1, 3);
   layout->addWidget(splitter, 1);
   setCentralWidget(central);
+  new CivitectMenu(app, this);
   resize(860, 480);
   statusBar()->showMessage(QStringLiteral("Bereit"));
 

@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in's main window, shown while AutoCAD is visible: its caption,
 // the open drawings (the active one marked) and the command lines received,
-// so that a person running the demo sees what the suite sent to AutoCAD.
+// so that a person running the demo sees what the suite sent to AutoCAD; and
+// the menu "Civitect" with the CAD-side add-on's commands (civitectmenu.h).
 #include <QMainWindow>
 
 #include "standins/acad/journal.h"
