@@ -1,6 +1,7 @@
 // The helpers every waiting test relies on: they must not hang where the
 // one-shot answers and QProcess waits they replaced did.
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -108,6 +109,38 @@ TEST(WaitForEnd, NamesWhatStillRunsOrDidNotStart) {
   const auto notStarted = testsupport::waitForEnd(missing, QStringLiteral("a missing program"));
   EXPECT_FALSE(notStarted);
   EXPECT_THAT(notStarted.message(), HasSubstr("did not start"));
+}
+
+// A test process that finds no session bus (plain ctest) runs on a bus of
+// its own, it and what it starts, and at its end ends what still runs on
+// it. The run inside leaves a sleeper behind on its bus.
+TEST(TestMain, WithoutASessionBusATestRunsOnItsOwnAndLeavesNothingBehind) {
+  if (const QString file = qEnvironmentVariable("CIVITECT_SUPPORT_SLEEPER_FILE"); !file.isEmpty()) {
+    qint64 pid = 0;
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("300")}, QString(), &pid));
+    testsupport::writeFile(file, qgetenv("DBUS_SESSION_BUS_ADDRESS") + '\n' + QByteArray::number(pid));
+    return;
+  }
+  const QString file = testsupport::homeDir() + QStringLiteral("/sleeper");
+  QProcess inner;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  environment.insert(QStringLiteral("CIVITECT_SUPPORT_SLEEPER_FILE"), file);
+  inner.setProcessEnvironment(environment);
+  inner.setProcessChannelMode(QProcess::MergedChannels);
+  inner.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=TestMain.WithoutASessionBusATestRunsOnItsOwnAndLeavesNothingBehind")});
+  ASSERT_TRUE(testsupport::waitForEnd(inner, QStringLiteral("the test without a bus")));
+  ASSERT_EQ(inner.exitCode(), 0) << inner.readAll().toStdString();
+  const QList<QByteArray> left = testsupport::readFile(file).split('\n');
+  ASSERT_EQ(left.size(), 2);
+  EXPECT_TRUE(left[0].startsWith("unix:")) << "a bus of its own: " << left[0].toStdString();
+  EXPECT_NE(left[0], qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+  const QString stat = QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(left[1]));
+  EXPECT_TRUE(testsupport::waitUntil("the sleeper left on the bus to end", [&] {
+    // gone, or ended and not yet reaped
+    return !QFile::exists(stat) || testsupport::readFile(stat).contains(") Z ");
+  }));
 }
 
 } // namespace

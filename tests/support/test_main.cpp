@@ -12,7 +12,10 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/prctl.h>
@@ -25,8 +28,10 @@
 namespace {
 
 // A dbus-daemon of this process: it ends with the process, also when the
-// process dies (the kernel sends it SIGTERM), and so do the servers on it
-// that watch their bus (the stand-in AutoCAD).
+// process dies (the kernel sends it SIGTERM). At the regular end whatever
+// still runs on the bus ends first (a server the test left behind, or one
+// caught in its start when the test ended, which would wait for its bus
+// forever), as scripts/test ends what carries its run's mark.
 class PrivateBus {
 public:
   PrivateBus(const PrivateBus&) = delete;
@@ -34,6 +39,7 @@ public:
   PrivateBus() = default;
   ~PrivateBus() {
     if (m_pid <= 0) return;
+    endProcessesOnBus();
     ::kill(m_pid, SIGTERM);
     ::waitpid(m_pid, nullptr, 0);
   }
@@ -63,15 +69,35 @@ public:
     ::close(address[0]);
     if (line.empty()) return fail("dbus-daemon --session gave no address (is dbus-daemon installed?)");
     ::setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), 1);
+    m_address = line;
     return true;
   }
 
 private:
+  // Every other process whose environment names this bus.
+  void endProcessesOnBus() const {
+    const std::string mark = "DBUS_SESSION_BUS_ADDRESS=" + m_address;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return;
+    while (const dirent* entry = ::readdir(proc)) {
+      const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+      if (pid <= 0 || pid == ::getpid() || pid == m_pid) continue;
+      std::ifstream environment(std::string("/proc/") + entry->d_name + "/environ", std::ios::binary);
+      for (std::string variable; std::getline(environment, variable, '\0');)
+        if (variable == mark) {
+          ::kill(pid, SIGTERM);
+          break;
+        }
+    }
+    ::closedir(proc);
+  }
+
   static bool fail(const char* why) {
     std::fprintf(stderr, "test_main: no session bus of its own: %s\n", why);
     return false;
   }
   pid_t m_pid = -1;
+  std::string m_address;
 };
 
 } // namespace
