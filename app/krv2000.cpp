@@ -37,10 +37,9 @@ KRV2000::KRV2000(const QStringList& commandLine, QObject* parent) : QObject(pare
   m_component = new automation::Server(this, CLSID_KRV2000, m_commandLine, QDBusConnection::sessionBus(), this);
   // A run that only registers ends at once: it does not offer itself to
   // clients. One that cannot take the bus name ends at the start
-  // (endWhenUnreachable).
+  // (endWhenUnreachable), which also logs why.
   if (!m_registrationExit) {
-    if (!m_component->startUp())
-      qWarning().noquote() << "Korvalis2000.Application ist über den D-Bus nicht erreichbar:" << m_component->errorString();
+    m_component->startUp();
     if (m_component->isInteractive()) m_component->lock();
   }
   glFlBilOpen = false;
@@ -56,7 +55,11 @@ std::optional<int> KRV2000::endWhenUnreachable() {
     return 2;
   }
   // A user's start without a bus runs on, out of the clients' reach.
-  if (!m_component->nameTaken()) return std::nullopt;
+  if (!m_component->nameTaken()) {
+    LOGBEFORESTART(WORKINGDIRECTORY(),
+                   QStringLiteral("Korvalis2000.Application ist über den D-Bus nicht erreichbar: ") + m_component->errorString());
+    return std::nullopt;
+  }
   // The user started the program a second time: the running one is shown.
   ui::messageBox({nullptr, QStringLiteral("Programmstart"),
                   QStringLiteral("Civitect läuft bereits!\r\nIch hole das geöffnete Programmfenster in den Vordergrund."),

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDebug>
 
 #include "designation-server/servererrorhandler.h"
 #include "frame/globals/errorblock.h"
@@ -53,7 +52,6 @@ CVFSSERV::CVFSSERV(const QStringList& commandLine, QObject* parent) : QObject(pa
 // nothing against the one that serves: it says why in its log and ends.
 void CVFSSERV::endUnreachable() {
   const QString why = QStringLiteral("Ich bin für die Clients nicht erreichbar und beende mich: ") + m_component->errorString();
-  qWarning().noquote() << "CVFSServ:" << why;
   LOGGING(why);
   CLOSELOG();
   m_unreachable = true;

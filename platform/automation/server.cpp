@@ -92,7 +92,10 @@ bool Server::startUp() {
   if (!m_connection.registerService(m_busName)) {
     m_connection.unregisterObject(kRootPath, QDBusConnection::UnregisterTree);
     m_nameTaken = m_connection.interface() && m_connection.interface()->isServiceRegistered(m_busName).value();
-    m_error = QStringLiteral("Der Name %1 ist schon vergeben: %2").arg(m_busName, m_connection.lastError().message());
+    // Refused because another one holds it, the bus says no reason.
+    const QString reason = m_connection.lastError().message();
+    m_error = reason.isEmpty() ? QStringLiteral("Der Name %1 ist schon vergeben.").arg(m_busName)
+                               : QStringLiteral("Der Name %1 ist schon vergeben: %2").arg(m_busName, reason);
     return false;
   }
   m_started = true;

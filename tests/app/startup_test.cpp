@@ -251,10 +251,15 @@ TEST_F(Startup, ASecondStartShowsTheRunningProgramAndTouchesNothing) {
   client.start(dbk + "/korvalis", {"/Automation"});
   ASSERT_TRUE(testsupport::waitForEnd(client, "korvalis started for a client"));
   EXPECT_EQ(client.exitCode(), 2);
+  const QString clientErrors = QString::fromUtf8(client.readAllStandardError());
+  EXPECT_FALSE(clientErrors.contains("erreichbar")) << "said in the log, not on standard error:\n" << clientErrors.toStdString();
   const QString log = QString::fromUtf8(testsupport::readFile(dbk + "/" + QDir(dbk).entryList({"*.LOG"}).value(0)));
-  EXPECT_TRUE(log.contains("\tIch bin für die Clients nicht erreichbar und beende mich: Der Name "
-                           + automation::busNameForClassId("{6FDF7710-2A20-11D3-944A-0000C01B80C4}")))
-      << log.toStdString();
+  const QStringList why = log.split('\n').filter("\tIch bin für die Clients nicht erreichbar und beende mich: ");
+  ASSERT_EQ(why.size(), 1) << log.toStdString();
+  EXPECT_EQ(why[0].trimmed().section('\t', -1).toStdString(),
+            ("Ich bin für die Clients nicht erreichbar und beende mich: Der Name "
+             + automation::busNameForClassId("{6FDF7710-2A20-11D3-944A-0000C01B80C4}") + " ist schon vergeben.")
+                .toStdString());
   EXPECT_EQ(boxes().size(), boxesBefore + 1);
 
   shell.invoke("ENDWINDOW");

@@ -329,8 +329,8 @@ void PrintTo(const SecondCase& c, std::ostream* os) { *os << c.name; }
 class SecondServer : public ServerTest, public ::testing::WithParamInterface<SecondCase> {};
 
 // A second server of the class serves nobody: it closes its tables and its
-// log, says why there and ends with a status that says so, while the first
-// goes on serving.
+// log, says why there (and only there) and ends with a status that says so,
+// while the first goes on serving.
 TEST_P(SecondServer, ThatCannotTakeTheNameSaysWhyAndEnds) {
   const QString program = preparedWorkFolder();
   const Object first = startThroughRegistration(program);
@@ -338,9 +338,15 @@ TEST_P(SecondServer, ThatCannotTakeTheNameSaysWhyAndEnds) {
   const ProgramRun second = run(GetParam().args, program);
   EXPECT_EQ(second.exitCode, 2);
   EXPECT_TRUE(second.boxes.isEmpty());
-  const QString log = QString::fromUtf8(testsupport::readFile(logFile(QFileInfo(program).absolutePath())));
-  EXPECT_TRUE(log.contains(QStringLiteral("\tIch bin für die Clients nicht erreichbar und beende mich: Der Name ") + busName()))
-      << log.toStdString();
+  EXPECT_FALSE(second.standardError.contains(QStringLiteral("erreichbar"))) << second.standardError.toStdString();
+  const QStringList log =
+      QString::fromUtf8(testsupport::readFile(logFile(QFileInfo(program).absolutePath()))).split(QLatin1Char('\n'));
+  const QStringList why = log.filter(QStringLiteral("\tIch bin für die Clients nicht erreichbar und beende mich: "));
+  ASSERT_EQ(why.size(), 1) << log.join('\n').toStdString();
+  EXPECT_EQ(why[0].trimmed().section(QLatin1Char('\t'), -1).toStdString(),
+            (QStringLiteral("Ich bin für die Clients nicht erreichbar und beende mich: Der Name ") + busName() +
+             QStringLiteral(" ist schon vergeben."))
+                .toStdString());
   EXPECT_EQ(first.invoke(QStringLiteral("SEEK"), {QStringLiteral("0101000000")}).value.toString(), QStringLiteral("1"));
   quit(first);
 }

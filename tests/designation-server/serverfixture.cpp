@@ -120,6 +120,7 @@ ProgramRun ServerTest::run(const QStringList& args, const QString& program) {
   }
   r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.boxes = boxes();
+  r.standardError = QString::fromUtf8(p.readAllStandardError());
   return r;
 }
 

@@ -23,6 +23,7 @@ QList<qint64> processesOf(const QString& program);
 struct ProgramRun {
   int exitCode = -1;
   QList<QJsonObject> boxes;
+  QString standardError;
 };
 
 class ServerTest : public ::testing::Test {
