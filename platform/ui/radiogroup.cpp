@@ -21,7 +21,7 @@ QRadioButton* RadioGroup::button(const QString& value) const {
   const QString wanted = value.trimmed();
   if (wanted.isEmpty()) return nullptr;
   for (QRadioButton* b : buttons())
-    if (valueOf(b).trimmed().compare(wanted, Qt::CaseInsensitive) == 0) return b;
+    if (valueOf(b).trimmed() == wanted) return b;
   return nullptr;
 }
 

@@ -3,7 +3,9 @@
 // in the property "value" (the button's object name when it has none).
 // Setting a value presses the button of that value, or none when no button
 // has it; the group's value is that of the pressed button, empty when none is
-// pressed. Values compare without case and surrounding blanks.
+// pressed. Values compare exactly, capitals counting ("ha" is not "HA": a
+// stored code that no button has presses none, however it is spelled);
+// only blanks around the value do not count.
 #include <QGroupBox>
 #include <QList>
 

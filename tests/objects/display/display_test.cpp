@@ -208,6 +208,33 @@ TEST_F(DisplayPageTest, PagesFollowTheObjectKindAndTheDisplayCode) {
   }
 }
 
+TEST_F(AreaPageTest, ADisplayCodeNoButtonHasPressesNoneAndThePagesAgree) {
+  // The buttons, the flags and the pages read a stored code alike, capitals
+  // counting: "ha_bs" is no code of any button, so nothing is pressed and
+  // neither the hatch page nor the colour half of "breite/schmale Darst."
+  // opens; "HA_BS" presses both and opens both.
+  constexpr int kHatch = 5, kWideNarrow = 8;
+  openOn("DARSTELLUNG", "0504000000");
+  for (const auto& [mode, known] : {std::pair{"HA_BS", true}, std::pair{"ha_bs", false}, std::pair{"Ha_bS", false}}) {
+    select("0504000000", mode);
+    window->CHKPBSAVE();
+    EXPECT_EQ(button("RDBSWSCHRAFF")->isChecked(), known) << mode;
+    EXPECT_EQ(button("RDBFBREITSCHMAL")->isChecked(), known) << mode;
+    int pressed = 0;
+    for (QRadioButton* b : page()->findChildren<QRadioButton*>()) pressed += b->isChecked();
+    EXPECT_EQ(pressed, known ? 2 : 0) << mode;
+    EXPECT_EQ(page()->pictureBox("SW")->showsPicture(), known) << mode;
+    EXPECT_EQ(flagsOf("LSW"), known ? QStringList{"SCHRAFF"} : QStringList{}) << mode;
+    EXPECT_EQ(flagsOf("LFARB"), known ? QStringList{"BS"} : QStringList{}) << mode;
+    EXPECT_EQ(tabImage(kHatch), known ? 2 : 1) << mode;
+    EXPECT_EQ(control(kWideNarrow, "RS_BLK_F")->isEnabled(), known) << mode;
+    EXPECT_EQ(tabImage(kWideNarrow), known ? 2 : 1) << mode;
+    // the stored code stays as it is until the user clicks
+    EXPECT_EQ(field("MODE"), mode);
+    window->table()->REFRESH();
+  }
+}
+
 TEST_F(DisplayPageTest, TheEditsWriteTheirFieldsAsTyped) {
   // page, edit, field: the edits of the polyline sections and of the offset
   // polylines; the widths are the same fields on both pages

@@ -147,12 +147,15 @@ TEST(RadioGroup, AddressedByValue) {
   group.show();
   QSignalSpy chosen(&group, &ui::RadioGroup::valueSelected);
 
-  group.setValue("ha");
+  group.setValue(" HA ");
   EXPECT_TRUE(buttons[1]->isChecked());
   EXPECT_EQ(group.value(), "HA");
-  group.setValue("RS"); // no button has it: none is pressed
-  for (auto* b : buttons) EXPECT_FALSE(b->isChecked());
-  EXPECT_EQ(group.value(), "");
+  // no button has these, however they are spelled: none is pressed
+  for (const char* other : {"RS", "ha", "Ha", "fl"}) {
+    group.setValue(other);
+    for (auto* b : buttons) EXPECT_FALSE(b->isChecked()) << other;
+    EXPECT_EQ(group.value(), "") << other;
+  }
   group.setValue("");
   EXPECT_EQ(group.value(), "");
   EXPECT_EQ(chosen.count(), 0); // setting is not choosing
