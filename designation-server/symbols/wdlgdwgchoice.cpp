@@ -363,8 +363,6 @@ void WDLGDWGCHOICE::PBABBRUCH() {
   ENDDIALOG(2);
 }
 
-void WDLGDWGCHOICE::reject() { PBABBRUCH(); }
-
 void WDLGDWGCHOICE::PBDELETE() {
   const QString file = selectedFile().toUpper();
   QPointer<MyServer> table = m_owner->profileTable();

@@ -53,7 +53,6 @@ public:
   Q_INVOKABLE void PBABBRUCH();
   Q_INVOKABLE void PBNEU();
   Q_INVOKABLE void PBDELETE();
-  void reject() override;
   void done(int result) override;
 
   // Thumbnail n (1 to 9) clicked or double-clicked.

@@ -205,5 +205,3 @@ void WDLGNEWSYMBOL::reportNotStored(const QString& reason) {
 }
 
 void WDLGNEWSYMBOL::PBCANCEL() { ENDDIALOG(2); }
-
-void WDLGNEWSYMBOL::reject() { ENDDIALOG(2); }

@@ -26,8 +26,6 @@ public:
 
   Q_INVOKABLE void PBOK();
   Q_INVOKABLE void PBCANCEL();
-  // Any way of ending without OK counts as Cancel (2).
-  void reject() override;
 
   Ui::WDLGNEWSYMBOL_VO* form() const { return m_ui; }
   // The texts the record gets: trimmed; the key in upper case as the

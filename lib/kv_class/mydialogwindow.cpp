@@ -1,5 +1,7 @@
 #include "lib/kv_class/mydialogwindow.h"
 
+#include <QPushButton>
+
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/placement.h"
@@ -43,6 +45,33 @@ void MyDialogWindow::done(int result) {
   m_ended = true;
   m_result = result;
   QDialog::done(result);
+}
+
+QPushButton* MyDialogWindow::cancelButton() const {
+  static const QStringList names{QStringLiteral("PBABBRUCH"), QStringLiteral("PB_ABBRUCH"), QStringLiteral("PBCANCEL")};
+  const auto buttons = findChildren<QPushButton*>();
+  for (QPushButton* button : buttons) {
+    if (!names.contains(button->objectName().toUpper())) continue;
+    // a button of a dialog placed inside this one belongs to that one
+    QWidget* dialog = button->parentWidget();
+    while (dialog && !qobject_cast<QDialog*>(dialog)) dialog = dialog->parentWidget();
+    if (dialog == this) return button;
+  }
+  return nullptr;
+}
+
+void MyDialogWindow::reject() {
+  prepareForm();
+  QPushButton* cancel = cancelButton();
+  // A cancel button that closes the window itself comes back here: the
+  // second time the dialog just ends.
+  if (cancel && cancel->isEnabled() && ui::hasMethod(this, cancel->objectName()) && !m_cancelling) {
+    m_cancelling = true;
+    cancel->click();
+    m_cancelling = false;
+    return;
+  }
+  QDialog::reject();
 }
 
 void MyDialogWindow::showEvent(QShowEvent* event) {

@@ -3,7 +3,16 @@
 // push buttons run the dialog's method named like the button (PB_OK,
 // PB_ABBRUCH ...). Forms give their geometry in dialog units (property
 // "dlu"), placed through the dialog's font when it is first shown.
+//
+// Escape and the window's close box are the dialog's cancel button
+// ("Abbrechen", "Abbruch", "Fertig": the push button named PBABBRUCH,
+// PB_ABBRUCH or PBCANCEL), so that leaving a dialog that way changes nothing
+// its cancel button would not. While that button is disabled (a job runs,
+// nothing to cancel yet), and in a dialog without one, they end the dialog
+// with the result 0, as QDialog does.
 #include <QDialog>
+
+class QPushButton;
 
 class MyDialogWindow : public QDialog {
   Q_OBJECT
@@ -25,6 +34,12 @@ public:
   // Every way of ending (ENDDIALOG, accept, reject, Escape) ends here and
   // records the result.
   void done(int result) override;
+  // Escape and the close box: the cancel button when it is there and
+  // enabled, else the dialog ends with 0.
+  void reject() override;
+  // The dialog's cancel button, null when it has none. Buttons of dialogs
+  // placed inside this one (pages) are theirs.
+  QPushButton* cancelButton() const;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -37,5 +52,6 @@ private:
   bool m_modal;
   bool m_prepared = false;
   bool m_ended = false;
+  bool m_cancelling = false; // the cancel button runs for Escape or the close box
   int m_result = 0;
 };

@@ -27,6 +27,7 @@ void OBJVERWTABPAGE::prepareForm() {
   form()->setMinimumSize(form()->size());
   setDesignSize(form()->size());
   bindControls();
+  guardBlockNameEdits(form());
 }
 
 void OBJVERWTABPAGE::checkControls() {
@@ -78,7 +79,9 @@ bool OBJVERWTABPAGE::chooseLineType(const QString& field, QLineEdit* edit) {
 }
 
 bool OBJVERWTABPAGE::chooseBlock(const QString& field, QLineEdit* edit, cadwidgets::DwgThumbnail* preview) {
-  WDLGDWGCHOICE chooser(this, supportPath());
+  // the chooser opens on the object's block
+  const QString current = !field.isEmpty() && SERVER() ? SERVER()->FIELDGET(field).toString() : edit ? edit->text() : QString();
+  WDLGDWGCHOICE chooser(this, supportPath(), current.trimmed());
   chooser.SHOW();
   const QString block = chooser.DWG().trimmed();
   if (block.isEmpty()) return false;

@@ -44,7 +44,8 @@ protected:
   int ownerKind() const { return ownerValue("NTOPO").toInt(); }
   bool ownerBusy() const { return ownerValue("BUSY").toBool(); }
   bool ownerClosing() const { return ownerValue("LCLOSING").toBool(); }
-  // Lays out the page's form (dialog units) for the tab control.
+  // Lays out the page's form (dialog units) for the tab control and binds
+  // it; its block-name edits take names only (guardBlockNameEdits).
   void prepareForm();
   // CHKCONTROLS, then every control off while the page on display is
   // detached from the table.
@@ -62,10 +63,11 @@ protected:
   // The folders of the AutoCAD support path (the owner window's, or its
   // owner's for a sub-window).
   QStringList supportPath() const;
-  // A block button: the block chooser over the support path. A chosen block
-  // (the name trimmed, not empty) goes into `field` of the current record,
-  // into `edit` and into `preview`, each when given; true then. Nothing
-  // changes when the chooser ends without a choice.
+  // A block button: the block chooser over the support path, opened on the
+  // object's block (`field` of the current record, else the text of
+  // `edit`). A chosen block (the name trimmed, not empty) goes into `field`
+  // of the current record, into `edit` and into `preview`, each when given;
+  // true then. Nothing changes when the chooser ends without a choice.
   bool chooseBlock(const QString& field, QLineEdit* edit = nullptr, cadwidgets::DwgThumbnail* preview = nullptr);
   // A block preview: `preview` shows the drawing of block `name` found along
   // the support path (findBlockDrawing), nothing when no folder holds it.

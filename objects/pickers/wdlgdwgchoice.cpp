@@ -16,7 +16,7 @@
 #include "platform/cadwidgets/dwgthumbnail.h"
 #include "ui_WDLGDWGCHOICE_VO.h"
 
-WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& folders)
+WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& folders, const QString& current)
     : MyDialogWindow(owner, QStringLiteral("wdlgdwgChoice_VO"), true), m_ui(new Ui::WDLGDWGCHOICE_VO) {
   OwnerWaitCursor wait(owner);
   m_ui->setupUi(this);
@@ -75,6 +75,14 @@ WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& folders)
     frame(k)->setStyleSheet(QStringLiteral("QGroupBox { border: 2px solid palette(highlight); margin: 0px; }"));
   HIDEGROUPBOX();
   OCXDWGCLICK(1);
+  // the object's block, the first of its name (the one the preview finds)
+  const QString block = current.trimmed().toUpper();
+  for (int i = 0; !block.isEmpty() && i < m_files.size(); ++i) {
+    if (blockOfFile(m_files[i].file) != block) continue;
+    LISTVIEWMOUSEBUTTONDOWN(i);
+    SELECTINLISTVIEW();
+    break;
+  }
 
   connect(m_ui->VSCDWG, &QScrollBar::valueChanged, this, [this] {
     if (!m_syncing) VERTICALSCROLL();
@@ -221,13 +229,17 @@ void WDLGDWGCHOICE::VERTICALSCROLL() {
   SHOWPREVIEW();
 }
 
+QString WDLGDWGCHOICE::blockOfFile(const QString& file) {
+  // Only the ending goes: Tor.dwg.dwg is the block TOR.DWG.
+  QString name = file.toUpper();
+  if (name.endsWith(QLatin1String(".DWG"))) name.chop(4);
+  return name;
+}
+
 QString WDLGDWGCHOICE::DWG() {
   const qsizetype slash = m_cdwg.lastIndexOf(QLatin1Char('\\'));
   if (slash >= 0) m_cdwg = m_cdwg.mid(slash + 1);
-  // Only the ending goes: Tor.dwg.dwg is the block TOR.DWG.
-  QString name = m_cdwg.toUpper();
-  if (name.endsWith(QLatin1String(".DWG"))) name.chop(4);
-  return name;
+  return blockOfFile(m_cdwg);
 }
 
 void WDLGDWGCHOICE::PBOK() { ENDDIALOG(1); }

@@ -9,8 +9,11 @@
 // a move through the list with the keyboard, and a double-click on a
 // thumbnail (which also ends the dialog) choose; the frame marks the chosen
 // drawing wherever it stands in the grid, and "OK" hands back what it
-// marks. "Abbrechen" hands back nothing. The folders are listed once, when
-// the dialog is built; an empty folder entry is no folder.
+// marks. "Abbrechen", Escape and the close box hand back nothing. The
+// dialog opens on the object's current block where the list holds it (its
+// row selected, its drawing framed in the first position), else on the
+// first drawing. The folders are listed once, when the dialog is built; an
+// empty folder entry is no folder.
 #include <QList>
 #include <QStringList>
 
@@ -34,8 +37,10 @@ public:
     QString folder;
   };
 
-  // `owner` shows the wait pointer while the folders are listed.
-  WDLGDWGCHOICE(QWidget* owner, const QStringList& folders);
+  // `owner` shows the wait pointer while the folders are listed; `current`
+  // is the block the object has (a block name, any case), chosen at once
+  // when a drawing of that name is listed.
+  WDLGDWGCHOICE(QWidget* owner, const QStringList& folders, const QString& current = QString());
   ~WDLGDWGCHOICE() override;
 
   // Runs the dialog modally; returns at once when it ended while it was
@@ -43,6 +48,9 @@ public:
   int SHOW();
   // The block name of the choice: empty when nothing was chosen.
   QString DWG();
+  // The block name of a drawing's file name: upper case, without its
+  // ending ".DWG".
+  static QString blockOfFile(const QString& file);
   // The choice: folder, "\" and file after a thumbnail click, the file
   // alone after a choice in the list, empty after "Abbrechen".
   QString CDWG() const { return m_cdwg; }

@@ -41,9 +41,6 @@ public:
   Q_INVOKABLE void PBABBRUCH() { ENDDIALOG(2); }
   Ui::WDLGNEUESPROFIL_VO* form() const { return m_ui; }
 
-protected:
-  void reject() override { ENDDIALOG(2); }
-
 private:
   Ui::WDLGNEUESPROFIL_VO* m_ui;
 };

@@ -14,24 +14,10 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "tests/acad/acadfixture.h"
+#include "tests/acad/projectwindowstub.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "ui_WDLGACADSTART_VO.h"
-
-// The project window as the dialog sees it: CZEICHNUNG and LPROTOTYP.
-class ProjectWindowStub : public QWidget {
-  Q_OBJECT
-  Q_PROPERTY(QString CZEICHNUNG READ CZEICHNUNG WRITE setCZEICHNUNG)
-  Q_PROPERTY(bool LPROTOTYP READ LPROTOTYP WRITE setLPROTOTYP)
-public:
-  QString CZEICHNUNG() const { return m_zeichnung; }
-  void setCZEICHNUNG(const QString& name) { m_zeichnung = name; }
-  bool LPROTOTYP() const { return m_prototyp; }
-  void setLPROTOTYP(bool use) { m_prototyp = use; }
-
-  QString m_zeichnung = QStringLiteral("vorher");
-  bool m_prototyp = false;
-};
 
 namespace {
 
@@ -231,4 +217,3 @@ TEST_F(StartDrawingDialog, TheSearchButtonTakesTheChosenTemplateOrNothing) {
   EXPECT_FALSE(dialog.form()->CHKB_PROTOTYP->isEnabled());
 }
 
-#include "wdlgacadstart_test.moc"

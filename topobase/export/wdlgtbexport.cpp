@@ -154,10 +154,6 @@ void wdlgTBExport::done(int result) {
   MyDialogWindow::done(result);
 }
 
-void wdlgTBExport::reject() {
-  if (!m_run) MyDialogWindow::reject();
-}
-
 void wdlgTBExport::closeEvent(QCloseEvent* event) {
   if (m_run) {
     event->ignore();

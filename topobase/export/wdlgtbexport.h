@@ -60,7 +60,6 @@ public:
   static QString logFile();
 
   void done(int result) override;
-  void reject() override;
 
 protected:
   void showEvent(QShowEvent* event) override;

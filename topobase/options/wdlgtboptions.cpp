@@ -1,6 +1,6 @@
 #include "topobase/options/wdlgtboptions.h"
 
-#include <QKeyEvent>
+#include <QCloseEvent>
 
 #include "topobase/options/textoptions.h"
 #include "ui_WDLGTBOPTIONS_VO.h"
@@ -50,10 +50,7 @@ void wdlgTBOptions::pbCancel() {
   ENDDIALOG(2);
 }
 
-void wdlgTBOptions::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    pbCancel();
-    return;
-  }
-  MyDialogWindow::keyPressEvent(event);
+void wdlgTBOptions::closeEvent(QCloseEvent* event) {
+  if (isVisible()) ENDDIALOG(0);
+  event->accept();
 }

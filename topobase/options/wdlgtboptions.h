@@ -30,7 +30,9 @@ public:
   Ui::WDLGTBOPTIONS_VO* form() const { return m_ui; }
 
 protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  // The close box ends the dialog and keeps what was stored (Escape is
+  // "Abbrechen", as in every dialog).
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   void storeShown(const QString& category);

@@ -114,7 +114,7 @@ TEST_F(LegendPageTest, TheBlockChooserWritesTheLegendBlock) {
   }
   EXPECT_EQ(field("LEGBLOCK"), "PZ-BAUM-NEU");
   {
-    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGDWGCHOICE>([](WDLGDWGCHOICE* d) { d->OCXDWGDBLCLICK(1); }));
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGDWGCHOICE>([](WDLGDWGCHOICE* d) { d->OCXDWGDBLCLICK(2); }));
     ui()->PBBLOCK->click();
   }
   EXPECT_NE(field("LEGBLOCK"), "PZ-BAUM-NEU");

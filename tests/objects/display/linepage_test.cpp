@@ -332,8 +332,10 @@ protected:
   // Answers the block chooser with its first drawing (sorted by name).
   static testsupport::ModalAnswerer choose(bool cancel) {
     return testsupport::ModalAnswerer(testsupport::answerEach<WDLGDWGCHOICE>([cancel](WDLGDWGCHOICE* d) {
-      if (cancel) d->PBABBRUCH();
-      else d->OCXDWGDBLCLICK(1);
+      if (cancel) return d->PBABBRUCH();
+      // it opens on the field's block: the first row of the list
+      d->LISTVIEWMOUSEBUTTONDOWN(0);
+      d->PBOK();
     }));
   }
 

@@ -325,6 +325,42 @@ TEST_F(BlockChooserTest, DoubleClickAndAbbrechenEndTheDialog) {
   EXPECT_EQ(none.DWG(), "");
 }
 
+TEST_F(BlockChooserTest, OpensOnTheObjectsBlockWhereTheListHoldsIt) {
+  // sorted: Ampel, Baum (Symbole), baum (mehr), Haus, Kirche, Tor.dwg
+  const struct {
+    const char* current;
+    int row; // the row chosen and selected, from 0
+    const char* block;
+  } cases[] = {{"kirche", 4, "KIRCHE"},  {"  Haus ", 3, "HAUS"}, {"BAUM", 1, "BAUM"}, {"tor.dwg", 5, "TOR.DWG"},
+               {"fehlt", 0, "AMPEL"},    {"", 0, "AMPEL"}};
+  for (const auto& c : cases) {
+    WDLGDWGCHOICE d(nullptr, {win(symbols), win(more)}, QLatin1String(c.current));
+    ASSERT_EQ(d.AFILES().size(), 6);
+    EXPECT_EQ(d.form()->LVDWG->currentRow(), c.row) << c.current;
+    EXPECT_EQ(d.form()->LVDWG->reportView()->selectionModel()->selectedRows().size(), 1) << c.current;
+    EXPECT_EQ(d.form()->VSCDWG->value(), c.row + 1) << c.current;
+    EXPECT_EQ(d.thumbnailPath(1), d.AFILES()[c.row].folder + "\\" + d.AFILES()[c.row].file) << c.current;
+    EXPECT_EQ(framed(d), QList<int>{1}) << c.current;
+    // of two drawings of the name, the first folder's, as the preview finds it
+    if (c.row == 1) EXPECT_EQ(d.form()->LVDWG->value(c.row, "PFAD").toString(), win(symbols));
+    d.PBOK();
+    EXPECT_EQ(d.DWG(), c.block) << c.current;
+  }
+}
+
+TEST_F(BlockChooserTest, EscapeAndTheCloseBoxChooseNothing) {
+  for (const bool escape : {true, false}) {
+    WDLGDWGCHOICE d(nullptr, {win(symbols)}, QStringLiteral("HAUS"));
+    testsupport::ModalAnswerer answerer(testsupport::answerThis(&d, [&] {
+      d.OCXDWGCLICK(3);
+      if (escape) QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+      else d.close();
+    }));
+    EXPECT_EQ(d.SHOW(), 0);
+    EXPECT_EQ(d.DWG(), "") << (escape ? "Escape" : "the close box");
+  }
+}
+
 TEST_F(BlockChooserTest, ADrawingTheThumbnailCannotShowIsReportedAndLeftEmpty) {
   testsupport::writeFile(symbols + "/Defekt.dwg", "AC1015 ohne Voransicht");
   ErrorHandler previous = errorBlock();
@@ -379,14 +415,25 @@ TEST(Pictures, OfTheColourDialogAndTheBlockChooser) {
     }));
     EXPECT_EQ(GETACADCOLOR(34, nullptr, true, false), 34);
   }
-  WDLGDWGCHOICE chooser(nullptr, {winpath::toWindows(QStringLiteral(CIVITECT_DEMO_SYMBOLS_DIR))});
+  {
+    WDLGDWGCHOICE chooser(nullptr, {winpath::toWindows(QStringLiteral(CIVITECT_DEMO_SYMBOLS_DIR))});
+    testsupport::ModalAnswerer answerer(testsupport::answerThis(&chooser, [&] {
+      EXPECT_TRUE(testsupport::waitForExposed(&chooser, QStringLiteral("the block chooser")));
+      chooser.form()->VSCDWG->setValue(4);
+      chooser.OCXDWGCLICK(5);
+      EXPECT_TRUE(chooser.grab().save(out + "/blockwahl.png"));
+      chooser.PBOK();
+    }));
+    chooser.SHOW();
+    EXPECT_FALSE(chooser.DWG().isEmpty());
+  }
+  // opened for an object whose block is pz-schule
+  WDLGDWGCHOICE chooser(nullptr, {winpath::toWindows(QStringLiteral(CIVITECT_DEMO_SYMBOLS_DIR))}, QStringLiteral("pz-schule"));
   testsupport::ModalAnswerer answerer(testsupport::answerThis(&chooser, [&] {
     EXPECT_TRUE(testsupport::waitForExposed(&chooser, QStringLiteral("the block chooser")));
-    chooser.form()->VSCDWG->setValue(4);
-    chooser.OCXDWGCLICK(5);
-    EXPECT_TRUE(chooser.grab().save(out + "/blockwahl.png"));
-    chooser.PBOK();
+    EXPECT_TRUE(chooser.grab().save(out + "/blockwahl-aktueller-block.png"));
+    QTest::keyClick(chooser.focusWidget() ? chooser.focusWidget() : &chooser, Qt::Key_Escape);
   }));
   chooser.SHOW();
-  EXPECT_FALSE(chooser.DWG().isEmpty());
+  EXPECT_EQ(chooser.DWG(), "");
 }
