@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "lib/cv_acad/cv_acad.h"
+#include "platform/winpath/winpath.h"
 
 namespace symbols {
 
@@ -39,7 +40,7 @@ double numberOf(const QString& text) {
 }
 
 bool isPlainBlockName(const QString& name) {
-  if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  if (name.trimmed().isEmpty() || name == QLatin1String(".") || !winpath::isPlainName(name)) return false;
   static const QString refused = QStringLiteral("<>/\\\":;?*|,=`");
   for (const QChar c : name)
     if (c.unicode() < 32 || refused.contains(c)) return false;

@@ -19,9 +19,10 @@ QString scaleText(double size, double divisor);
 double numberOf(const QString& text);
 
 // Whether `name` can be a block name and the name of a drawing file in one
-// folder: not empty, no folder part ("/", "\", "." or ".."), none of the
-// characters that AutoCAD's block names or Windows' file names refuse
-// (< > / \ " : ; ? * | , = `) and no control character.
+// folder: not empty, not ".", a name and no path (winpath::isPlainName: no
+// "..", no drive or folder), none of the characters that AutoCAD's block
+// names or Windows' file names refuse (< > / \ " : ; ? * | , = `) and no
+// control character.
 bool isPlainBlockName(const QString& name);
 
 } // namespace symbols

@@ -12,8 +12,7 @@ namespace {
 
 // A bare file name: nothing that leads out of the folder it is looked up in.
 bool isBareName(const QString& name) {
-  return !name.isEmpty() && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) &&
-         !name.contains(QLatin1Char(':')) && name != QLatin1String(".") && !name.contains(QLatin1String(".."));
+  return !name.isEmpty() && name != QLatin1String(".") && winpath::isPlainName(name);
 }
 
 bool existsIn(const QString& folder, const QString& name) {

@@ -84,7 +84,8 @@ bool OBJVERWTABPAGE::chooseBlock(const QString& field, QLineEdit* edit, cadwidge
   WDLGDWGCHOICE chooser(this, supportPath(), current.trimmed());
   chooser.SHOW();
   const QString block = chooser.DWG().trimmed();
-  if (block.isEmpty()) return false;
+  // a drawing whose file name is no block name (it holds ":" or "..")
+  if (block.isEmpty() || !acceptBlockName(this, block)) return false;
   if (!field.isEmpty() && SERVER()) FIELDPUT(field, block);
   if (edit) edit->setText(block);
   if (preview) showBlockPreview(preview, block);

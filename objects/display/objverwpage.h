@@ -67,7 +67,8 @@ protected:
   // object's block (`field` of the current record, else the text of
   // `edit`). A chosen block (the name trimmed, not empty) goes into `field`
   // of the current record, into `edit` and into `preview`, each when given;
-  // true then. Nothing changes when the chooser ends without a choice.
+  // true then. Nothing changes when the chooser ends without a choice, nor
+  // for a drawing whose name is no block name (a box says so).
   bool chooseBlock(const QString& field, QLineEdit* edit = nullptr, cadwidgets::DwgThumbnail* preview = nullptr);
   // A block preview: `preview` shows the drawing of block `name` found along
   // the support path (findBlockDrawing), nothing when no folder holds it.

@@ -4,7 +4,7 @@ class MyDataWindow;
 class QWidget;
 
 // A sub-window on a page: its form laid out in dialog units and bound to
-// the table, the sub-window put where the page's invisible placeholder
+// the table (its block-name edits take names only), the sub-window put where the page's invisible placeholder
 // with control id `id` stands, at the placeholder's size.
 void placeSubWindow(MyDataWindow* subWindow, QWidget* page, int id);
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
+#include "objects/pickers/blockfiles.h"
 #include "resources/resourceimages.h"
 #include "ui_WDTAOBJVERWRS_VO.h"
 
@@ -180,6 +181,7 @@ void WDTAOBJVERWRS::PBNEHMEEBLKF() { copyEdgeBlock(half(false)); }
 void WDTAOBJVERWRS::copyEdgeBlock(const Half& h) {
   // unchanged, an empty block too
   const QString block = h.edgeBlock->text();
+  if (!acceptBlockName(this, block)) return;
   h.cornerBlock->setText(block);
   if (SERVER()) FIELDPUT(QLatin1String(h.eblk), block);
 }

@@ -2,6 +2,7 @@
 
 #include "objects/display/subwindow.h"
 #include "objects/display/wdtaobjverwdarstellunglin.h"
+#include "objects/pickers/blockfiles.h"
 #include "resources/resourceimages.h"
 #include "ui_WDTASUBAEBLOCK_VO.h"
 
@@ -35,6 +36,7 @@ void WDTASUBAEBLOCK::PBSWEBLOCK() {
 
 void WDTASUBAEBLOCK::PBNEHMEABLOCK() {
   const QString block = m_ui->SLESWABLOCK->text();
+  if (!acceptBlockName(this, block)) return;
   m_ui->SYMB2->setText(block);
   if (SERVER()) FIELDPUT(QStringLiteral("SYMB2"), block);
 }

@@ -1,10 +1,13 @@
 #include "objects/pickers/blockfiles.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QValidator>
 #include <QWidget>
 
 #include "frame/globals/paths.h"
 #include "lib/kv_std/mydir.h"
+#include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 
 QString FINDFILEINPATH(const QStringList& folders, const QString& file, const QString& extension) {
@@ -22,10 +25,77 @@ QString FINDFILEINPATH(const QStringList& folders, const QString& file, const QS
 QString findBlockDrawing(const QStringList& folders, const QString& name) {
   QString block = name;
   while (block.endsWith(QLatin1Char(' '))) block.chop(1);
-  if (block.isEmpty()) return QString();
+  // a name stored elsewhere that is a path reads nothing outside the folders
+  if (block.isEmpty() || !ISBLOCKNAME(block)) return QString();
   const QString file = block + QStringLiteral(".DWG");
   const QString folder = FINDFILEINPATH(folders, file, QStringLiteral("DWG"));
   return folder.isEmpty() ? QString() : folder + file;
+}
+
+bool ISBLOCKNAME(const QString& name) { return winpath::isPlainName(name); }
+
+void refuseBlockName(QWidget* owner, const QString& name) {
+  ui::warningBox(owner, QStringLiteral("Blockname"),
+                 QStringLiteral("\"%1\" ist kein Blockname!\r\n"
+                                "Ein Blockname ist der Name einer Zeichnung im AutoCAD-Suchpfad, ohne Laufwerk und "
+                                "Verzeichnis: \\ / : und .. sind darin nicht erlaubt.\r\n"
+                                "Ich habe den Blocknamen nicht übernommen.")
+                     .arg(name));
+}
+
+bool acceptBlockName(QWidget* owner, const QString& name) {
+  if (ISBLOCKNAME(name)) return true;
+  refuseBlockName(owner, name);
+  return false;
+}
+
+namespace {
+
+// Keeps a block-name edit free of paths. What the user types, pastes or
+// drops is refused when it makes the text a path: the edit keeps its text
+// and the box names what was refused. A text the program sets (a path
+// stored by another program) is shown as it is.
+class BlockNameValidator : public QValidator {
+public:
+  explicit BlockNameValidator(QLineEdit* edit) : QValidator(edit), m_edit(edit) {
+    connect(edit, &QLineEdit::inputRejected, this, [this, edit] {
+      const QString refused = m_refused;
+      m_refused = QString();
+      if (!refused.isNull()) refuseBlockName(edit, refused);
+    });
+  }
+  State validate(QString& input, int&) const override {
+    if (ISBLOCKNAME(input)) return Acceptable;
+    // the edit is modified only by the user: a text set by the program is
+    // validated as unmodified
+    if (!m_edit->isModified()) return Intermediate;
+    m_refused = input;
+    return Invalid;
+  }
+
+private:
+  QLineEdit* m_edit;
+  mutable QString m_refused;
+};
+
+} // namespace
+
+void guardBlockNameEdit(QLineEdit* edit) {
+  if (edit && !dynamic_cast<const BlockNameValidator*>(edit->validator())) edit->setValidator(new BlockNameValidator(edit));
+}
+
+void guardBlockNameEdits(QWidget* form) {
+  static const QStringList names{
+      // the block fields of the object table
+      QStringLiteral("SYMB"), QStringLiteral("SYMB2"), QStringLiteral("RS_BLK"), QStringLiteral("RS_BLK_F"),
+      QStringLiteral("RS_EBLK_SW"), QStringLiteral("RS_EBLK_F"), QStringLiteral("ST_BLK"), QStringLiteral("ST_BAUMBLK"),
+      QStringLiteral("LEGBLOCK"), QStringLiteral("SCHAB_SYMB"),
+      // the edits of the legend block, the symbol and the start block
+      QStringLiteral("SLEBLOCK"), QStringLiteral("SLESYMB"), QStringLiteral("SLESWABLOCK")};
+  if (!form) return;
+  const auto edits = form->findChildren<QLineEdit*>();
+  for (QLineEdit* edit : edits)
+    if (names.contains(edit->objectName().toUpper())) guardBlockNameEdit(edit);
 }
 
 QList<FoundFile> FILESINPATH(const QStringList& folders, const QString& mask) {

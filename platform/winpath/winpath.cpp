@@ -55,6 +55,11 @@ bool isUnc(const QString& path) {
          path[2] != u'\\' && path[2] != u'/';
 }
 
+bool isPlainName(const QString& name) {
+  return !name.contains(QLatin1Char(':')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) &&
+         !name.contains(QLatin1String(".."));
+}
+
 QString toNative(const QString& path) {
   QString p = path;
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));

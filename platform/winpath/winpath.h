@@ -43,4 +43,11 @@ bool matchesMask(const QString& name, const QString& mask);
 // True for "\\server\share..." (either slash).
 bool isUnc(const QString& path);
 
+// Whether `name` is a name and no path: it holds no drive or folder part,
+// that is no ":", no "\" or "/" and no "..". A name a planner gives for a
+// file in a known folder (a block is a drawing of the support path) passes
+// this before it is stored or looked for, so that it never reaches a file
+// elsewhere.
+bool isPlainName(const QString& name);
+
 } // namespace winpath

@@ -399,6 +399,21 @@ TEST(BlockFiles, FindFileInPathTakesTheFirstFolderThatHoldsTheDrawing) {
   EXPECT_EQ(findBlockDrawing({b}, ""), "");
 }
 
+TEST(BlockFiles, ABlockNameIsANameNotAPath) {
+  for (const char* name : {"PZ-BAHN", "Baum 2", "a.b", "TOR.DWG", "", "Straßenbaum"})
+    EXPECT_TRUE(ISBLOCKNAME(QString::fromUtf8(name))) << name;
+  for (const char* path : {"..\\outside\\FREMD", "../x", "a/b", "a\\b", "C:BAUM", "..", "a..b", "\\\\srv\\x"})
+    EXPECT_FALSE(ISBLOCKNAME(QString::fromUtf8(path))) << path;
+  // a drawing a path would reach beside the folder is not found
+  const QString root = testsupport::makeTempDir(QStringLiteral("path"));
+  testsupport::writeFile(root + "/outside/FREMD.DWG", "x");
+  testsupport::writeFile(root + "/support/BAUM.DWG", "x");
+  const QString support = winpath::toWindows(root + "/support");
+  EXPECT_EQ(findBlockDrawing({support}, "BAUM"), support + "\\BAUM.DWG");
+  EXPECT_EQ(findBlockDrawing({support}, "..\\outside\\FREMD"), "");
+  EXPECT_EQ(findBlockDrawing({support}, "../outside/FREMD"), "");
+}
+
 } // namespace
 
 // The colour dialog and the block chooser on the demo's blocks, as a planner
