@@ -10,6 +10,7 @@
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
 #include "tests/support/forked.h"
+#include "tests/support/printto.h"
 #include "tests/support/testhome.h"
 #include "tests/support/unwritten.h"
 
@@ -296,7 +297,18 @@ TEST_F(Server, ARefusedValueStoresNothingAndLeavesNoLock) {
   };
   const Case cases[] = {{"FLAECHE", 1e9, "1000000000"},  // 13 places in N(10,2), after a good P_NAME
                         {"P_NR", 123456789, "123456789"}, // 9 digits in N(8), before it
-                        {"FLAECHE", qInf(), "inf"}};
+                        {"FLAECHE", qInf(), "inf"},
+                        // a text is taken as it stands: never cut, rounded or emptied
+                        {"P_NAME", QString("Kinderspielplatz Nord"), "Kinderspielplatz Nord"}, // 21 in C(20)
+                        {"P_NAME", QString::fromUtf8("Grünfläche am Stadtpark"), "Grünfläche am Stadtpark"},
+                        {"P_NR", QString("12 Punkte"), "12 Punkte"},
+                        {"P_NR", QString("1.6"), "1.6"},                 // no decimals in N(8)
+                        {"FLAECHE", QString("2,5 m"), "2,5 m"},
+                        {"FLAECHE", QString("2,555"), "2,555"},          // 3 decimals in N(10,2)
+                        {"FLAECHE", QString("1.000,5"), "1.000,5"},      // no thousands mark
+                        {"FLAECHE", QString("1e3"), "1e3"},
+                        {"DATUM", QString("31.02.2026"), "31.02.2026"},
+                        {"DATUM", QString("morgen"), "morgen"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     const std::string dbf = bytesOf(path), fpt = bytesOf(dir + "/PROJEKTE.FPT");
@@ -331,6 +343,46 @@ TEST_F(Server, ARefusedValueStoresNothingAndLeavesNoLock) {
     }
     EXPECT_EQ(bytesOf(path), dbf);
     EXPECT_EQ(bytesOf(dir + "/PROJEKTE.FPT"), fpt);
+  }
+}
+
+// What a field can store goes in as the user or the program gave it: the
+// German decimal comma, trailing blanks (a text field's padding), the empty
+// date's picture; a number a program computed is rounded to the field's
+// decimals as always.
+TEST_F(Server, AValueTheFieldCanStoreIsStoredAsGiven) {
+  struct Case {
+    const char* field;
+    QVariant value;
+    QVariant stored;
+  };
+  const Case cases[] = {{"P_NAME", QString::fromUtf8("Grünfläche Straße 12"), QString::fromUtf8("Grünfläche Straße 12")},
+                        {"P_NAME", QString("Projekt 9") + QString(30, ' '), QString("Projekt 9")},
+                        {"FLAECHE", QString("2,5"), 2.5},
+                        {"FLAECHE", QString(" -1.50 "), -1.5},
+                        {"FLAECHE", QString(",75"), 0.75},
+                        {"FLAECHE", 1.006, 1.01},
+                        {"FLAECHE", QString(""), 0.0},
+                        {"P_NR", QString("-12"), -12.0},
+                        {"DATUM", QString("1.2.2026"), QDate(2026, 2, 1)},
+                        {"DATUM", QString("  .  .    "), QDate()},
+                        {"DATUM", QString(""), QDate()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.toString().toStdString());
+    MyServer s(path);
+    s.GOTO(1);
+    s.FIELDPUT("DATUM", QDate(2020, 1, 1));
+    ASSERT_TRUE(s.COMMIT());
+    s.FIELDPUT(c.field, c.value);
+    ui::MessageBoxRecorder boxes;
+    ASSERT_TRUE(s.SAVERECORD()) << s.lastError().toStdString();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    MyServer t(path);
+    t.GOTO(1);
+    const QVariant stored = t.FIELDGET(c.field);
+    if (c.stored.typeId() == QMetaType::Double) EXPECT_DOUBLE_EQ(stored.toDouble(), c.stored.toDouble());
+    else if (c.stored.typeId() == QMetaType::QDate) EXPECT_EQ(stored.toDate(), c.stored.toDate());
+    else EXPECT_EQ(t.FieldGetTrim(c.field), c.stored.toString());
   }
 }
 
