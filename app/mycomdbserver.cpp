@@ -29,9 +29,15 @@ QVariant MYCOMDBSERVER::clientValue(int position, const QVariant& stored) {
 
 QVariant MYCOMDBSERVER::storedValue(int position, const QVariant& value) {
   switch (fieldType(position)) {
-  case FieldType::Date:
+  case FieldType::Date: {
     if (value.typeId() == QMetaType::QDate) return value;
-    return parseDate(value.toString().trimmed());
+    // the empty date's text is the empty date; a text that is no date goes
+    // on as given, and the table refuses it when the record is written
+    const QString text = value.toString();
+    if (isEmptyDateText(text)) return QDate();
+    const QDate date = parseDate(text);
+    return date.isValid() ? QVariant(date) : QVariant(text);
+  }
   case FieldType::Logical: return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("1");
   case FieldType::Numeric:
     switch (value.typeId()) {

@@ -1,6 +1,40 @@
 #include "lib/kv_class/datasource.h"
 
 #include <QDate>
+#include <QRegularExpression>
+
+#include "platform/ui/messagebox.h"
+
+bool parseNumber(const QString& text, double* value, int* decimals) {
+  static const QRegularExpression number(QStringLiteral("^([+-]?)([0-9]*)(?:[.,]([0-9]*))?$"));
+  const QRegularExpressionMatch m = number.match(text.trimmed());
+  if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0)) return false;
+  QString places = m.captured(3);
+  while (places.endsWith(QLatin1Char('0'))) places.chop(1);
+  if (decimals) *decimals = int(places.size());
+  if (value) {
+    const QString whole = m.capturedLength(2) ? m.captured(2) : QStringLiteral("0");
+    *value = (m.captured(1) + whole + QLatin1Char('.') + (places.isEmpty() ? QStringLiteral("0") : places)).toDouble();
+  }
+  return true;
+}
+
+QDate parseDate(const QString& text) {
+  const QString t = text.trimmed();
+  for (const char* format : {"dd.MM.yyyy", "d.M.yyyy", "yyyyMMdd"}) {
+    const QDate d = QDate::fromString(t, QString::fromLatin1(format));
+    if (d.isValid()) return d;
+  }
+  QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yy"));
+  if (d.isValid() && d.year() < 1930) d = d.addYears(100);
+  return d.isValid() ? d : QDate();
+}
+
+bool isEmptyDateText(const QString& text) {
+  for (const QChar c : text)
+    if (c != QLatin1Char(' ') && c != QLatin1Char('.')) return false;
+  return true;
+}
 
 int DataSource::FIELDPOS(const QString& name) const {
   const QString wanted = name.trimmed();
@@ -27,6 +61,22 @@ void DataSource::FIELDPUT(const QString& name, const QVariant& value) {
 
 QString DataSource::FieldGetTrim(const QString& name) const {
   return FIELDGET(name).toString().trimmed();
+}
+
+QString DataSource::valueRefusal(int, const QVariant&) const { return {}; }
+
+QString DataSource::valueRefusal(const QString& name, const QVariant& value) const {
+  const int pos = FIELDPOS(name);
+  return pos > 0 ? valueRefusal(pos, value) : QString();
+}
+
+void DataSource::warnValueRefused(const QString& refusal, QWidget* owner) {
+  ui::warningBox(owner, QStringLiteral("Änderungen speichern"), refusal);
+}
+
+void DataSource::warnLockRefused(QWidget* owner) {
+  ui::warningBox(owner, QStringLiteral("Änderungen speichern"),
+                 QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
 }
 
 void DataSource::NOTIFY(int code) {

@@ -12,9 +12,32 @@
 // signal `notified` with a code of the window library's scheme (below); the
 // attached windows refresh themselves from it. SUSPENDNOTIFICATION and
 // RESETNOTIFICATION come in pairs; while suspended nothing is announced.
+//
+// A field stores a value only as it is: valueRefusal tells why a field
+// cannot hold a value (a text longer than the field, a text that is no
+// number or has more decimals than the field, a number too wide for it, a
+// text that is no date), naming field and value. The table servers refuse
+// such a value when they write the record (nothing of it is stored, and the
+// value stays in the buffer as given, so every view shows it); the windows
+// ask before a control's value goes to the field.
+#include <QDate>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+
+class QWidget;
+
+// A number as the user writes it: an optional sign, digits, and decimals
+// after "," (the German decimal comma) or "."; blanks around it are
+// allowed, nothing else (no unit, no exponent, no thousands mark).
+// `decimals` gets the places after the mark, trailing zeros not counted.
+bool parseNumber(const QString& text, double* value, int* decimals = nullptr);
+// A date text in the program's format (dd.MM.yyyy, d.M.yyyy, also with a
+// two-digit year) or as YYYYMMDD; a null QDate when it is none.
+QDate parseDate(const QString& text);
+// Whether a date text stands for the empty date: blanks and the dots of
+// the date picture ("  .  .    ") only.
+bool isEmptyDateText(const QString& text);
 
 class DataSource : public QObject {
   Q_OBJECT
@@ -46,6 +69,15 @@ public:
   QVariant FIELDGET(const QString& name) const;
   void FIELDPUT(const QString& name, const QVariant& value);
   QString FieldGetTrim(const QString& name) const;
+  // Why the field cannot store `value` as given ("Der Wert … passt nicht in
+  // das Feld …, Daten nicht gespeichert!"); empty when it can. A source
+  // without a structure of widths refuses nothing.
+  virtual QString valueRefusal(int pos, const QVariant& value) const;
+  QString valueRefusal(const QString& name, const QVariant& value) const;
+  // The boxes of a refused write, under the caption "Änderungen speichern":
+  // a refused value (`refusal`), a record lock held elsewhere.
+  static void warnValueRefused(const QString& refusal, QWidget* owner = nullptr);
+  static void warnLockRefused(QWidget* owner = nullptr);
   // Whether the buffer holds edits not yet written.
   virtual bool isChanged() const = 0;
 

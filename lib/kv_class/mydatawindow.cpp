@@ -1,6 +1,7 @@
 #include "lib/kv_class/mydatawindow.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -15,9 +16,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextEdit>
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
@@ -84,7 +87,7 @@ public:
     const int pos = index.column() + 1;
     QVariant v;
     if (role == Qt::CheckStateRole) v = value.toInt() == Qt::Checked;
-    else if (role == Qt::EditRole) v = valueForField(server->fieldType(pos), value.toString());
+    else if (role == Qt::EditRole) v = value.toString();
     else return false;
     m_window->browseEdit(recnoAt(index.row()), pos, v);
     return true;
@@ -96,6 +99,76 @@ private:
 };
 
 namespace {
+
+// The browse view's in-place editor of a cell takes what the field can
+// store, as the form's edits do.
+class DataSourceDelegate : public QStyledItemDelegate {
+public:
+  DataSourceDelegate(MyDataWindow* window, std::function<void(QLineEdit*, const QModelIndex&)> guard)
+      : QStyledItemDelegate(window), m_guard(std::move(guard)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) m_guard(edit, index);
+    return editor;
+  }
+
+private:
+  std::function<void(QLineEdit*, const QModelIndex&)> m_guard;
+};
+
+// The text a text control shows.
+QString shownText(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* b = qobject_cast<QComboBox*>(w)) return b->currentText();
+  if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
+  if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText();
+  return {};
+}
+QLineEdit* lineEditOf(QWidget* w) {
+  if (auto* b = qobject_cast<QComboBox*>(w)) return b->lineEdit();
+  return qobject_cast<QLineEdit*>(w);
+}
+
+// A text control keeps the text it showed before its latest change, for a
+// change its field refuses to be taken back. Connected after the control's
+// edit handler: a line edit tells a change as edited before it tells it as
+// changed, a multi-line edit tells its handlers in the order of connection.
+constexpr const char* kShownBefore = "civitectShownBefore";
+void trackShownText(QWidget* w) {
+  QWidget* control = qobject_cast<QComboBox*>(w) ? static_cast<QWidget*>(lineEditOf(w)) : w;
+  if (!control || control->property(kShownBefore).isValid()) return;
+  control->setProperty(kShownBefore, shownText(control));
+  const auto keep = [control] { control->setProperty(kShownBefore, shownText(control)); };
+  if (auto* e = qobject_cast<QLineEdit*>(control)) QObject::connect(e, &QLineEdit::textChanged, e, keep);
+  else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) QObject::connect(p, &QPlainTextEdit::textChanged, p, keep);
+  else if (auto* t = qobject_cast<QTextEdit*>(control)) QObject::connect(t, &QTextEdit::textChanged, t, keep);
+}
+// What a tracked text control showed before its latest change; invalid when
+// it is not tracked.
+QVariant shownBefore(QWidget* w) {
+  QWidget* control = qobject_cast<QComboBox*>(w) ? static_cast<QWidget*>(lineEditOf(w)) : w;
+  return control ? control->property(kShownBefore) : QVariant();
+}
+
+// A multi-line edit shows `shown` again, its cursor `grown` characters
+// before where it stood.
+template <class Edit>
+void putBackLines(Edit* edit, int grown, const QString& shown) {
+  const int cursor = edit->textCursor().position() - grown;
+  edit->setPlainText(shown);
+  QTextCursor c = edit->textCursor();
+  c.setPosition(qBound(0, cursor, int(shown.size())));
+  edit->setTextCursor(c);
+}
+
+// A text typed into an edit of a character field, its trailing blanks
+// counted as characters: the field takes trailing blanks beyond its width as
+// its padding, an edit takes no key beyond the width.
+QString typedTextOfField(const QString& text) {
+  QString counted = text;
+  for (qsizetype i = counted.size() - 1; i >= 0 && counted[i] == QLatin1Char(' '); --i) counted[i] = QLatin1Char('_');
+  return counted;
+}
 
 bool isBindable(QWidget* w) {
   return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
@@ -117,13 +190,14 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 QVariant valueForField(DataSource::FieldType type, const QString& text) {
   switch (type) {
   case DataSource::FieldType::Numeric: {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t.isEmpty() ? 0.0 : t.toDouble();
+    double n = 0;
+    if (text.trimmed().isEmpty()) return 0.0;
+    return parseNumber(text, &n) ? QVariant(n) : QVariant(text.trimmed());
   }
   case DataSource::FieldType::Date: {
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
-    return d.isValid() ? d : QDate();
+    if (isEmptyDateText(text)) return QDate();
+    const QDate d = parseDate(text);
+    return d.isValid() ? QVariant(d) : QVariant(text.trimmed());
   }
   case DataSource::FieldType::Logical: {
     const QString t = text.trimmed().toUpper();
@@ -146,6 +220,8 @@ QString textOfValue(const QVariant& value) {
 }
 
 bool IsEnabled(const QWidget* control) { return control && control->isEnabled(); }
+
+QWidget* MyDataWindow::s_editing = nullptr;
 
 namespace {
 QRect designGeometry(QWidget* c) {
@@ -178,6 +254,14 @@ MyDataWindow::MyDataWindow(QWidget* owner, DataSource* server)
   m_browser->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
   m_browser->verticalHeader()->setDefaultSectionSize(m_browser->fontMetrics().height() + 6);
+  m_browser->setItemDelegate(new DataSourceDelegate(this, [this](QLineEdit* edit, const QModelIndex& index) {
+    const int pos = index.column() + 1;
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, pos](const QString& text) {
+      if (!m_server || m_server->fieldType(pos) != DataSource::FieldType::Character) return;
+      if (const QString refusal = typedRefusal(pos, text); !refusal.isEmpty()) refuseInput(edit, refusal, true);
+    });
+    trackShownText(edit);
+  }));
   connect(m_browser->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             if (!m_loading && current.isValid()) browseRowChosen(current.row());
@@ -223,14 +307,14 @@ void MyDataWindow::bindControls() {
     if (w->property("civitectBound").toBool()) continue;
     w->setProperty("civitectBound", true);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-      connect(e, &QLineEdit::textEdited, this, [this, e](const QString& t) { userEdit(e, t); });
+      connect(e, &QLineEdit::textEdited, this, [this, e](const QString& t) { userEdit(e, t, true); });
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
       connect(p, &QPlainTextEdit::textChanged, this, [this, p] {
-        if (!m_loading) userEdit(p, p->toPlainText());
+        if (!m_loading) userEdit(p, p->toPlainText(), true);
       });
     } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
       connect(t, &QTextEdit::textChanged, this, [this, t] {
-        if (!m_loading) userEdit(t, t->toPlainText());
+        if (!m_loading) userEdit(t, t->toPlainText(), true);
       });
     } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
       connect(c, &QCheckBox::clicked, this, [this, c](bool on) { userEdit(c, on); });
@@ -241,38 +325,116 @@ void MyDataWindow::bindControls() {
         userEdit(b, entryValue(b->itemData(i), b->itemText(i)));
       });
       if (b->lineEdit())
-        connect(b->lineEdit(), &QLineEdit::textEdited, this, [this, b](const QString& t) { userEdit(b, t); });
+        connect(b->lineEdit(), &QLineEdit::textEdited, this, [this, b](const QString& t) { userEdit(b, t, true); });
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
       connect(l, &QListWidget::currentItemChanged, this, [this, l](QListWidgetItem* item) {
         if (!m_loading && item) userEdit(l, entryValue(item->data(Qt::UserRole), item->text()));
       });
     }
   }
+  // Every text control of the form keeps what it showed before a change,
+  // the bound ones and those the page writes itself (putTypedText); after
+  // the connections above.
+  for (QWidget* w : widgets)
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) trackShownText(w);
   refreshControls();
 }
 
-void MyDataWindow::userEdit(QWidget* control, const QVariant& value) {
+void MyDataWindow::userEdit(QWidget* control, const QVariant& value, bool typed) {
   if (m_loading || !m_server) return;
   for (const auto& [w, pos] : m_bound) {
     if (w != control) continue;
-    const auto type = m_server->fieldType(pos);
-    QVariant v = value;
-    if (value.typeId() == QMetaType::Bool) {
-      // A check box writes a logical field as such, a text field as "1"/"0".
-      if (type != DataSource::FieldType::Logical) v = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    } else {
-      v = valueForField(type, value.toString());
-    }
-    // The control being edited keeps what the user typed; notifications of
-    // the write refresh only the other controls.
-    m_editing = control;
-    m_server->FIELDPUT(pos, v);
-    m_editing = nullptr;
-    m_model->recordChanged(m_server->RECNO());
+    if (!putUserValue(control, pos, value, typed)) return;
     break;
   }
   emit controlEdited(control);
   EDITCHANGE(control);
+}
+
+bool MyDataWindow::putUserValue(QWidget* control, int pos, const QVariant& value, bool typed) {
+  const auto type = m_server->fieldType(pos);
+  QVariant v = value;
+  if (value.typeId() == QMetaType::Bool) {
+    // A check box writes a logical field as such, a text field as "1"/"0".
+    if (type != DataSource::FieldType::Logical) v = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+  } else {
+    const QString text = value.toString();
+    const QString refusal = typed ? typedRefusal(pos, text) : m_server->valueRefusal(pos, text);
+    if (refusal.isEmpty()) {
+      v = valueForField(type, text);
+    } else if (typed && type != DataSource::FieldType::Character) {
+      // A number or date edit keeps what was typed, and so does the field:
+      // the table refuses it when the record is written.
+      v = text.trimmed();
+    } else {
+      refuseInput(control, refusal, typed);
+      if (!typed || !shownBefore(control).isValid()) { // the control shows the field's value again
+        const bool was = m_loading;
+        m_loading = true;
+        loadControl(control, pos);
+        m_loading = was;
+      }
+      return false;
+    }
+  }
+  // The control being edited keeps what the user typed; notifications of
+  // the write refresh only the other controls, also those of the other
+  // windows on the table (a page binds the controls of its sub-windows too).
+  QWidget* const outer = s_editing;
+  s_editing = control;
+  m_server->FIELDPUT(pos, v);
+  s_editing = outer;
+  m_model->recordChanged(m_server->RECNO());
+  return true;
+}
+
+QString MyDataWindow::typedRefusal(int pos, const QString& text) const {
+  const QString refusal = m_server->valueRefusal(pos, text);
+  if (!refusal.isEmpty() || m_server->fieldType(pos) != DataSource::FieldType::Character) return refusal;
+  const QString counted = typedTextOfField(text);
+  if (counted == text) return refusal;
+  // the field's rule, told with the text as typed
+  return m_server->valueRefusal(pos, counted).replace(counted.trimmed(), text.trimmed());
+}
+
+void MyDataWindow::refuseInput(QWidget* control, const QString& refusal, bool typed) {
+  // One key typed beyond a text field's width is simply not taken; a longer
+  // text (pasted, dropped) or a choice is told, after the control shows
+  // what it showed before.
+  const QString text = shownText(control);
+  const QVariant before = shownBefore(control);
+  const bool told = !typed || !before.isValid() || text.size() - before.toString().size() > 1;
+  if (typed && before.isValid()) putBack(control, text, before.toString());
+  if (told) DataSource::warnValueRefused(refusal, this);
+  else QApplication::beep();
+}
+
+void MyDataWindow::putBack(QWidget* control, const QString& text, const QString& shown) {
+  const bool was = m_loading;
+  m_loading = true;
+  if (QLineEdit* e = lineEditOf(control)) {
+    const int cursor = e->cursorPosition() - int(text.size() - shown.size());
+    e->setText(shown);
+    e->setCursorPosition(qBound(0, cursor, int(shown.size())));
+  } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
+    putBackLines(p, int(text.size() - shown.size()), shown);
+  } else if (auto* t = qobject_cast<QTextEdit*>(control)) {
+    putBackLines(t, int(text.size() - shown.size()), shown);
+  }
+  m_loading = was;
+}
+
+bool MyDataWindow::putTypedText(QWidget* control, const QString& field, const QString& text) {
+  const int pos = m_server ? m_server->FIELDPOS(field) : 0;
+  if (pos <= 0 || m_loading) return false;
+  // The edit takes no more than the field holds, also where the page stores
+  // less of it (the text trimmed).
+  if (m_server->fieldType(pos) == DataSource::FieldType::Character)
+    if (const QString refusal = typedRefusal(pos, shownText(control)); !refusal.isEmpty()) {
+      refuseInput(control, refusal, true);
+      return false;
+    }
+  return putUserValue(control, pos, text, true);
 }
 
 void MyDataWindow::loadControl(QWidget* w, int pos) {
@@ -313,7 +475,7 @@ void MyDataWindow::refreshControls() {
   const bool was = m_loading;
   m_loading = true;
   for (const auto& [w, pos] : m_bound)
-    if (w && w != m_editing) loadControl(w, pos);
+    if (w && w != s_editing) loadControl(w, pos);
   m_loading = was;
 }
 
@@ -339,11 +501,16 @@ QVariant MyDataWindow::FIELDGET(const QString& field) const {
   return m_server ? m_server->FIELDGET(field) : QVariant();
 }
 
-void MyDataWindow::FIELDPUT(const QString& field, const QVariant& value) {
-  if (!m_server) return;
+bool MyDataWindow::FIELDPUT(const QString& field, const QVariant& value) {
+  if (!m_server) return false;
+  if (const QString refusal = m_server->valueRefusal(field, value); !refusal.isEmpty()) {
+    DataSource::warnValueRefused(refusal, this);
+    return false;
+  }
   m_server->FIELDPUT(field, value);
   refreshControls();
   m_model->recordChanged(m_server->RECNO());
+  return true;
 }
 
 bool MyDataWindow::writePendingEdit() {
@@ -352,9 +519,7 @@ bool MyDataWindow::writePendingEdit() {
   // Under the lock taken here the server's own save commits, and tells the
   // user of a value the table refuses (the edits stay).
   const bool written = locked && m_server->SAVERECORD();
-  if (!locked)
-    ui::warningBox(this, QStringLiteral("Änderungen speichern"),
-                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+  if (!locked) DataSource::warnLockRefused(this);
   m_server->UNLOCK();
   return written;
 }
@@ -477,7 +642,12 @@ void MyDataWindow::browseEdit(int recno, int pos, const QVariant& value) {
     if (!writePendingEdit()) return;
     m_server->GOTO(recno);
   }
-  m_server->FIELDPUT(pos, value);
+  // A text the field cannot store goes to it as typed, and the write that
+  // follows refuses it with the box (the edit stays in the buffer).
+  QVariant v = value;
+  if (value.typeId() == QMetaType::QString && m_server->valueRefusal(pos, value).isEmpty())
+    v = valueForField(m_server->fieldType(pos), value.toString());
+  m_server->FIELDPUT(pos, v);
   writePendingEdit();
   m_model->recordChanged(recno);
   refreshControls();

@@ -5,7 +5,19 @@
 // Controls of the form whose object names equal field names of the server
 // (without case) are bound to those fields: they show the current record and
 // what the user types or picks goes into the record buffer (only user edits
-// write; loading a record into the controls never does). The server's
+// write; loading a record into the controls never does).
+//
+// A bound control never holds what its field cannot store (the server's
+// valueRefusal): a text edit of a character field takes no more characters
+// than the field holds (a key typed beyond is not taken; a longer text
+// pasted or dropped is refused with the box that names field and value), a
+// choice that does not fit is refused with that box, and the control shows
+// the field again. What is typed into a number or date edit goes to the
+// field as typed when it is no number (or has more decimals than the field)
+// or no date; the table refuses it with that box when the record is
+// written, and nothing of the record is stored. The same holds for the
+// browse view's in-place edits and for values a page or a dialog puts
+// through FIELDPUT. The server's
 // notifications refresh the controls and the browse view of every window
 // attached to it. The browse view edits in place; each edit is written at
 // once under the record lock.
@@ -57,7 +69,16 @@ public:
   void buildDefaultForm();
 
   Q_INVOKABLE QVariant FIELDGET(const QString& field) const;
-  Q_INVOKABLE void FIELDPUT(const QString& field, const QVariant& value);
+  // Puts `value` (from a chooser, a dialog, the page's code) into the
+  // field; one the field cannot store is refused with the box that names
+  // field and value, and nothing changes. Whether it was put.
+  Q_INVOKABLE bool FIELDPUT(const QString& field, const QVariant& value);
+  // What the user typed into a text control of the page that is not bound
+  // by name (`control`: a line edit or editable combo box that shows the
+  // field `field`), as a bound edit takes it: put into the field, or
+  // refused as above with the control showing the field again. Whether it
+  // was put.
+  bool putTypedText(QWidget* control, const QString& field, const QString& text);
 
   // Record commands.
   Q_INVOKABLE void VIEWAS(int view);
@@ -116,7 +137,23 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void userEdit(QWidget* control, const QVariant& value);
+  // `typed`: the value is the text of a text control (typed, pasted,
+  // dropped), not a choice.
+  void userEdit(QWidget* control, const QVariant& value, bool typed = false);
+  // Puts a value of the user into field `pos`, or refuses it (refuseInput);
+  // whether it was put.
+  bool putUserValue(QWidget* control, int pos, const QVariant& value, bool typed);
+  // Why field `pos` refuses `text` typed into a text control: the server's
+  // rule, trailing blanks typed into a character field counted as
+  // characters. Empty when it takes it.
+  QString typedRefusal(int pos, const QString& text) const;
+  // A control's value the field refused: a key typed beyond a text field's
+  // width is not taken, anything else is told by the box; a text control
+  // shows what it showed before again.
+  void refuseInput(QWidget* control, const QString& refusal, bool typed);
+  // A text control that shows `text` shows `shown` again, its cursor where
+  // the change was made.
+  void putBack(QWidget* control, const QString& text, const QString& shown);
   void loadControl(QWidget* control, int pos);
   void selectCurrentRow();
   void browseRowChosen(int row);
@@ -140,7 +177,9 @@ private:
   QList<QPair<QPointer<QWidget>, DynLayout>> m_dyn;
   QSize m_designSize;
   bool m_loading = false;
-  QWidget* m_editing = nullptr; // the control whose edit is being written
+  // The control whose edit is being written: no window on the table
+  // reloads it meanwhile.
+  static QWidget* s_editing;
   bool m_buttonsConnected = false;
 };
 
@@ -153,7 +192,8 @@ public:
 };
 
 // Converts a control's text to a value of the field's type (numbers with
-// "." or ",", dates as dd.MM.yyyy) and back.
+// "." or ",", dates as dd.MM.yyyy) and back. A text that is no number or no
+// date stays the text, for the table to refuse.
 QVariant valueForField(DataSource::FieldType type, const QString& text);
 QString textOfValue(const QVariant& value);
 

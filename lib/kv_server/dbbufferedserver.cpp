@@ -1,31 +1,7 @@
 #include "lib/kv_server/dbbufferedserver.h"
 
-#include <QLocale>
-#include <cmath>
-
 #include "lib/kv_server/valueconvert.h"
-#include "platform/ui/messagebox.h"
-#include "platform/xbase/expression.h"
 #include "platform/xbase/table.h"
-
-namespace {
-
-// Why `field` cannot hold `value` (`shown` as the user gave it); empty when
-// it can. Only numbers can fail: texts are cut to the field, dates and
-// logicals always convert.
-QString refusalOf(const xbase::FieldDef& field, const xbase::Value& value, const QVariant& shown) {
-  if (field.type != 'N' || value.type() != xbase::ValueType::Number) return {};
-  const double n = value.asNumber();
-  if (std::isfinite(n) && xbase::formatNumber(n, field.length, field.decimals)[0] != '*') return {};
-  // a number as a planner writes it, not in exponent form
-  const QString text = shown.typeId() == QMetaType::Double
-                           ? QString::number(shown.toDouble(), 'f', QLocale::FloatingPointShortest)
-                           : shown.toString();
-  return QStringLiteral("Der Wert ") + text + QStringLiteral(" passt nicht in das Feld ") +
-         QString::fromStdString(field.name).toUpper() + QStringLiteral(", Daten nicht gespeichert!");
-}
-
-} // namespace
 
 QVariant dbBufferedServer::FIELDGET(int position) const {
   const int i = fieldIndex(position);
@@ -40,14 +16,23 @@ void dbBufferedServer::FIELDPUT(int position, const QVariant& value) {
     return;
   }
   const xbase::FieldDef& def = m_table->fields()[i];
-  QVariant stored;
-  try {
-    stored = toVariant(toValue(def, value));
-  } catch (const std::exception& e) {
-    fail(QString::fromStdString(e.what()));
-    return;
+  // A value the field cannot store stays as given: every view shows it as
+  // it came, and COMMIT refuses it. One it can store is kept as the table
+  // gives it back (a text padded to the field, a number as a number).
+  QVariant stored = value;
+  if (fieldRefusal(def, value).isEmpty()) {
+    try {
+      stored = toVariant(toValue(def, value));
+    } catch (const std::exception& e) {
+      fail(QString::fromStdString(e.what()));
+      return;
+    }
+    if (def.type == 'C') {
+      QString text = stored.toString();
+      while (text.size() > def.length && text.endsWith(QLatin1Char(' '))) text.chop(1);
+      stored = text.leftJustified(def.length);
+    }
   }
-  if (def.type == 'C') stored = stored.toString().left(def.length).leftJustified(def.length);
   m_buffer.insert(i, stored);
   NOTIFY(NOTIFYFIELDCHANGE);
 }
@@ -65,8 +50,7 @@ bool dbBufferedServer::COMMIT() {
   // The whole record or nothing: a value its field cannot hold is found
   // before the first put, so the table and its locks stay as they are.
   for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
-    const xbase::FieldDef& def = m_table->fields()[it.key()];
-    if (const QString why = refusalOf(def, toValue(def, it.value()), it.value()); !why.isEmpty()) {
+    if (const QString why = fieldRefusal(m_table->fields()[it.key()], it.value()); !why.isEmpty()) {
       m_valueRefused = true;
       fail(why, xbase::Error::Kind::Argument);
       return false;
@@ -94,22 +78,6 @@ bool dbBufferedServer::SAVERECORD() {
   if (m_lockRefused) warnLockRefused();
   else if (m_valueRefused) warnValueRefused(lastError());
   return false;
-}
-
-QString dbBufferedServer::valueRefusal(const QString& name, const QVariant& value) const {
-  const int i = fieldIndex(FIELDPOS(name));
-  if (i < 0) return {};
-  const xbase::FieldDef& def = m_table->fields()[i];
-  return refusalOf(def, toValue(def, value), value);
-}
-
-void dbBufferedServer::warnValueRefused(const QString& refusal, QWidget* owner) {
-  ui::warningBox(owner, QStringLiteral("Änderungen speichern"), refusal);
-}
-
-void dbBufferedServer::warnLockRefused(QWidget* owner) {
-  ui::warningBox(owner, QStringLiteral("Änderungen speichern"),
-                 QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
 }
 
 void dbBufferedServer::REFRESH() {

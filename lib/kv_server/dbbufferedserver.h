@@ -4,11 +4,14 @@
 // FIELDPUT goes into the buffer and FIELDGET reads the buffer first; nothing
 // reaches the table before COMMIT (or SAVERECORD). COMMIT stores the whole
 // record or nothing: it checks every buffered value against its field first
-// (a number wider than its field, or not finite, is refused before anything
-// is locked or put), then takes the record lock when it is not held (in
+// (valueRefusal: a text longer than its field, a text that is no number or
+// no date of its field, a number with more decimals or wider than its field)
+// before anything is locked or put, then takes the record lock when it is not held (in
 // shared mode), writes the buffer, commits and gives back a lock it took; a
 // refused lock or value writes nothing, leaves no lock taken and keeps the
-// buffer. When the record pointer moves (GOTO, SKIP, SEEK, APPEND …) while
+// buffer. FIELDPUT keeps a value its field cannot store as it was given
+// (never cut or rounded away), so every view shows it and COMMIT refuses
+// it. When the record pointer moves (GOTO, SKIP, SEEK, APPEND …) while
 // the buffer holds changes, the changes are dropped: whoever wants them kept
 // saves first (the windows ask their save question before they move, and
 // REFRESH what the user did not want stored). CLOSE writes what is pending,
@@ -18,8 +21,6 @@
 #include <QMap>
 
 #include "lib/kv_server/dbgeneraldbserver.h"
-
-class QWidget;
 
 class dbBufferedServer : public dbGeneralDBServer {
   Q_OBJECT
@@ -32,19 +33,9 @@ public:
   void FIELDPUT(int position, const QVariant& value) override;
   bool APPEND() override;
   bool COMMIT() override;
-  // COMMIT, telling the user when the record lock or a value was refused.
+  // COMMIT, telling the user when the record lock or a value was refused
+  // (DataSource::warnLockRefused, warnValueRefused).
   bool SAVERECORD() override;
-  // The box SAVERECORD shows for a refused record lock ("Änderungen
-  // speichern"), for callers that take their locks themselves.
-  static void warnLockRefused(QWidget* owner = nullptr);
-  // Why the field `name` cannot take `value` as FIELDPUT and COMMIT would
-  // store it, naming the field and the value ("Der Wert … passt nicht in
-  // das Feld …"); empty when it can. For writers that check a whole record
-  // before they touch the table.
-  QString valueRefusal(const QString& name, const QVariant& value) const;
-  // The box SAVERECORD shows for a refused value: `refusal` under the
-  // caption "Änderungen speichern".
-  static void warnValueRefused(const QString& refusal, QWidget* owner = nullptr);
   // True when the last COMMIT stored nothing because a value did not fit
   // its field (lastError() names them).
   bool valueRefused() const { return m_valueRefused; }

@@ -149,7 +149,17 @@ void dbGeneralDBServer::FIELDPUT(int position, const QVariant& value) {
     fail(QStringLiteral("Die Tabelle %1 hat kein Feld %2.").arg(m_fileSpec.FILENAME).arg(position));
     return;
   }
+  // a value the field cannot store as given is not put
+  if (const QString why = valueRefusal(position, value); !why.isEmpty()) {
+    fail(why, xbase::Error::Kind::Argument);
+    return;
+  }
   if (writeField(i, value)) NOTIFY(NOTIFYFIELDCHANGE);
+}
+
+QString dbGeneralDBServer::valueRefusal(int position, const QVariant& value) const {
+  const int i = fieldIndex(position);
+  return i < 0 ? QString() : fieldRefusal(m_table->fields()[i], value);
 }
 
 DataSource::FieldType dbGeneralDBServer::fieldType(int position) const {

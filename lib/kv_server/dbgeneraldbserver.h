@@ -90,6 +90,9 @@ public:
   QString FieldGetTrim(int position) const;
   FieldType fieldType(int position) const override;
   bool isChanged() const override { return false; }
+  // The field's rule for what it stores (fieldRefusal of valueconvert.h).
+  using DataSource::valueRefusal;
+  QString valueRefusal(int position, const QVariant& value) const override;
 
   // Navigation (each tells clients NOTIFYRECORDCHANGE)
   bool GOTOP() override;

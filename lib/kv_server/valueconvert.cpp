@@ -1,5 +1,6 @@
 #include "lib/kv_server/valueconvert.h"
 
+#include <QLocale>
 #include <cmath>
 
 #include "platform/codepage/cp1252.h"
@@ -24,17 +25,6 @@ QVariant toVariant(const xbase::Value& value) {
   return {};
 }
 
-QDate parseDate(const QString& text) {
-  const QString t = text.trimmed();
-  for (const char* format : {"dd.MM.yyyy", "d.M.yyyy", "yyyyMMdd"}) {
-    const QDate d = QDate::fromString(t, QString::fromLatin1(format));
-    if (d.isValid()) return d;
-  }
-  QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yy"));
-  if (d.isValid() && d.year() < 1930) d = d.addYears(100);
-  return d.isValid() ? d : QDate();
-}
-
 QString withCrLf(const QString& text) {
   if (!text.contains(QLatin1Char('\n'))) return text;
   QString lines = text;
@@ -45,7 +35,9 @@ QString withCrLf(const QString& text) {
 xbase::Value toValue(const xbase::FieldDef& field, const QVariant& value) {
   switch (field.type) {
   case 'N': {
-    const double n = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble() : value.toDouble();
+    double n = 0;
+    if (value.typeId() != QMetaType::QString) n = value.toDouble();
+    else if (!parseNumber(value.toString(), &n)) n = 0;
     return xbase::Value::number(n, field.length, field.decimals);
   }
   case 'D': {
@@ -64,6 +56,40 @@ xbase::Value toValue(const xbase::FieldDef& field, const QVariant& value) {
   case 'M': return xbase::Value::memo(withCrLf(value.toString()).toStdString());
   default: return xbase::Value::text(value.toString().toStdString());
   }
+}
+
+QString fieldRefusal(const xbase::FieldDef& field, const QVariant& value) {
+  const bool text = value.typeId() == QMetaType::QString;
+  bool fits = true;
+  switch (field.type) {
+  case 'C': {
+    QString t = value.toString();
+    while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+    fits = toRawKey(t).size() <= static_cast<size_t>(field.length);
+    break;
+  }
+  case 'N': {
+    double n = 0;
+    int places = 0;
+    if (!text) n = value.toDouble();
+    else if (value.toString().trimmed().isEmpty()) n = 0;
+    else if (!parseNumber(value.toString(), &n, &places) || places > field.decimals) fits = false;
+    fits = fits && std::isfinite(n) && xbase::formatNumber(n, field.length, field.decimals)[0] != '*';
+    break;
+  }
+  case 'D':
+    if (value.typeId() != QMetaType::QDate && !isEmptyDateText(value.toString()))
+      fits = parseDate(value.toString()).isValid();
+    break;
+  default: break;
+  }
+  if (fits) return {};
+  // the value as the user gave it; a number as a planner writes it, not in exponent form
+  QString shown = value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest)
+                                                      : value.toString();
+  if (text) shown = shown.trimmed();
+  return QStringLiteral("Der Wert ") + shown + QStringLiteral(" passt nicht in das Feld ") +
+         QString::fromStdString(field.name).toUpper() + QStringLiteral(", Daten nicht gespeichert!");
 }
 
 xbase::Value toKeyValue(const QVariant& key) {

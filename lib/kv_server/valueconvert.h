@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <string>
 
+#include "lib/kv_class/datasource.h" // parseNumber, parseDate
 #include "platform/xbase/table.h"
 
 // Text and memo → QString, number → qlonglong (no decimals) or double,
@@ -15,6 +16,15 @@ QVariant toVariant(const xbase::Value& value);
 // shared folder and the CAD side read them, also when they were typed with
 // bare LF (multi-line edits on Linux).
 xbase::Value toValue(const xbase::FieldDef& field, const QVariant& value);
+// Why `field` cannot store `value` as given, naming field and value ("Der
+// Wert … passt nicht in das Feld …, Daten nicht gespeichert!"); empty when
+// it can. A text is taken as it stands: in a C field no more characters
+// than the field holds (trailing blanks are the field's padding), in an N
+// field a number (the German decimal comma too) with no more decimals than
+// the field has, in a D field a date (or the empty date). A number the
+// program computed is rounded to the field's decimals as always; it is
+// refused only when it is not finite or too wide for the field.
+QString fieldRefusal(const xbase::FieldDef& field, const QVariant& value);
 // `text` with every line end CR LF (a bare LF becomes CR LF).
 QString withCrLf(const QString& text);
 // A seek key: texts stay texts, numbers numbers, QDate dates.
@@ -22,9 +32,6 @@ xbase::Value toKeyValue(const QVariant& key);
 // Scope values as raw key bytes (Windows-1252: "ÿ" is the highest byte 255).
 std::string toRawKey(const QString& key);
 QString fromRawKey(const std::string& bytes);
-// A date text in the program's format (dd.MM.yyyy, also with a two-digit
-// year) or as YYYYMMDD; a null QDate when it is neither.
-QDate parseDate(const QString& text);
 // Upper case as the tables' UPPER() makes it (Windows-1252 letter by letter:
 // "ß" stays, "ÿ" becomes "Ÿ"), for seek keys of UPPER(...) orders. Qt's
 // QString::toUpper differs ("ß" becomes "SS"): never build a key with it.

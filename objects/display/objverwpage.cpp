@@ -73,8 +73,9 @@ QStringList OBJVERWTABPAGE::lineTypes() const { return windowValue(OWNER(), "LIN
 bool OBJVERWTABPAGE::chooseLineType(const QString& field, QLineEdit* edit) {
   const QString chosen = CHOOSELINETYPE(this, lineTypes());
   if (chosen.isEmpty()) return false;
+  // a choice its field cannot hold is refused (FIELDPUT tells), and nothing changes
+  if (!field.isEmpty() && SERVER() && !FIELDPUT(field, chosen)) return false;
   if (edit) edit->setText(chosen);
-  if (!field.isEmpty() && SERVER()) FIELDPUT(field, chosen);
   return true;
 }
 
@@ -86,7 +87,8 @@ bool OBJVERWTABPAGE::chooseBlock(const QString& field, QLineEdit* edit, cadwidge
   const QString block = chooser.DWG().trimmed();
   // a drawing whose file name is no block name (it holds ":" or "..")
   if (block.isEmpty() || !acceptBlockName(this, block)) return false;
-  if (!field.isEmpty() && SERVER()) FIELDPUT(field, block);
+  // a name its field cannot hold is refused (FIELDPUT tells), and nothing changes
+  if (!field.isEmpty() && SERVER() && !FIELDPUT(field, block)) return false;
   if (edit) edit->setText(block);
   if (preview) showBlockPreview(preview, block);
   return true;

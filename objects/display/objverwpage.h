@@ -67,8 +67,9 @@ protected:
   // object's block (`field` of the current record, else the text of
   // `edit`). A chosen block (the name trimmed, not empty) goes into `field`
   // of the current record, into `edit` and into `preview`, each when given;
-  // true then. Nothing changes when the chooser ends without a choice, nor
-  // for a drawing whose name is no block name (a box says so).
+  // true then. Nothing changes when the chooser ends without a choice, for a
+  // drawing whose name is no block name, nor when the field cannot hold the
+  // name (a box says so).
   bool chooseBlock(const QString& field, QLineEdit* edit = nullptr, cadwidgets::DwgThumbnail* preview = nullptr);
   // A block preview: `preview` shows the drawing of block `name` found along
   // the support path (findBlockDrawing), nothing when no folder holds it.
@@ -81,7 +82,8 @@ protected:
   QStringList lineTypes() const;
   // A line-type button: the line-type choice over the window's line types.
   // A usable choice goes, as chosen, into `field` of the current record and
-  // into `edit`; true then. Nothing changes otherwise.
+  // into `edit`; true then. Nothing changes otherwise (a line type its field
+  // cannot hold is refused with the box).
   bool chooseLineType(const QString& field, QLineEdit* edit);
   // The control of `progId` created in the form's container `container`
   // (a control name); null when the control is not available.

@@ -20,7 +20,7 @@ WDTAOBJVERWINFO::WDTAOBJVERWINFO(QWidget* owner, int id) : OBJVERWTABPAGE(owner,
   ui::connectButtonsByName(form(), this);
   // a typed block name is the legend block, as on the symbol page
   connect(m_ui->SLEBLOCK, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (!m_loading && SERVER()) FIELDPUT(QStringLiteral("LEGBLOCK"), text.trimmed());
+    if (!m_loading && SERVER()) putTypedText(m_ui->SLEBLOCK, QStringLiteral("LEGBLOCK"), text.trimmed());
   });
   showBlockName();
   m_preview = qobject_cast<cadwidgets::DwgThumbnail*>(

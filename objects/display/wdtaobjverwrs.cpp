@@ -182,6 +182,6 @@ void WDTAOBJVERWRS::copyEdgeBlock(const Half& h) {
   // unchanged, an empty block too
   const QString block = h.edgeBlock->text();
   if (!acceptBlockName(this, block)) return;
+  if (SERVER() && !FIELDPUT(QLatin1String(h.eblk), block)) return;
   h.cornerBlock->setText(block);
-  if (SERVER()) FIELDPUT(QLatin1String(h.eblk), block);
 }

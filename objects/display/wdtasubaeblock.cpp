@@ -11,7 +11,7 @@ WDTASUBAEBLOCK::WDTASUBAEBLOCK(QWidget* owner, int id) : MySubDataWindow(owner),
   m_ui->PBNEHMEABLOCK->setIcon(ResourceIcon(QStringLiteral("BMPARROWDOWN")));
   placeSubWindow(this, owner, id);
   connect(m_ui->SLESWABLOCK, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (SERVER()) FIELDPUT(QStringLiteral("SYMB"), text);
+    if (SERVER()) putTypedText(m_ui->SLESWABLOCK, QStringLiteral("SYMB"), text);
   });
 }
 
@@ -37,6 +37,6 @@ void WDTASUBAEBLOCK::PBSWEBLOCK() {
 void WDTASUBAEBLOCK::PBNEHMEABLOCK() {
   const QString block = m_ui->SLESWABLOCK->text();
   if (!acceptBlockName(this, block)) return;
+  if (SERVER() && !FIELDPUT(QStringLiteral("SYMB2"), block)) return;
   m_ui->SYMB2->setText(block);
-  if (SERVER()) FIELDPUT(QStringLiteral("SYMB2"), block);
 }

@@ -61,23 +61,21 @@ void WDTAOBJVERWSCHRAFF_SW::BUTTONCLICK(QAbstractButton* button) {
     if (button != styleButton(style)) continue;
     QLineEdit* edit = colourShown() ? m_ui->HPNAME_F : m_ui->HPNAME;
     const QString value = patternPart(edit->text()) + islandCode(style);
-    if (SERVER()) FIELDPUT(versionField(QStringLiteral("HPNAME")), value);
-    edit->setText(value);
+    if (!SERVER() || FIELDPUT(versionField(QStringLiteral("HPNAME")), value)) edit->setText(value);
   }
   HATCHSUBPAGE::BUTTONCLICK(button);
 }
 
 void WDTAOBJVERWSCHRAFF_SW::SETSCHRAFFURNAME(const QString& name) {
   QLineEdit* edit = colourShown() ? m_ui->HPNAME_F : m_ui->HPNAME;
-  int style = pressedStyle();
-  if (style < 0) {
-    style = 1;
-    m_ui->RDBAUSSEN->setChecked(true);
-  }
+  const int pressed = pressedStyle();
+  const int style = pressed < 0 ? 1 : pressed;
   // Shown, the edit carries the island code and the record what it shows;
   // hidden, both keep the bare name.
   const QString value = isHidden() ? name : name + islandCode(style);
-  if (SERVER()) FIELDPUT(versionField(QStringLiteral("HPNAME")), value);
+  // a pattern name its field cannot hold is refused (FIELDPUT tells)
+  if (SERVER() && !FIELDPUT(versionField(QStringLiteral("HPNAME")), value)) return;
+  if (pressed < 0) m_ui->RDBAUSSEN->setChecked(true);
   edit->setText(value);
   showPattern(name);
   if (!SERVER()) return;

@@ -34,13 +34,13 @@ WDTAOBJVERWSYMBOLE::WDTAOBJVERWSYMBOLE(QWidget* owner, int id)
   ui::connectButtonsByName(form(), this);
   // the name and the angle are written by the page itself
   connect(m_ui->SLESYMB, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (!m_loading && SERVER()) FIELDPUT(QStringLiteral("SYMB"), text.trimmed());
+    if (!m_loading && SERVER()) putTypedText(m_ui->SLESYMB, QStringLiteral("SYMB"), text.trimmed());
   });
   connect(m_ui->CMBWINKEL, &QComboBox::activated, this, [this](int index) {
     if (SERVER()) FIELDPUT(QStringLiteral("S_WIN"), m_ui->CMBWINKEL->itemText(index).trimmed());
   });
   connect(m_ui->CMBWINKEL->lineEdit(), &QLineEdit::textEdited, this, [this] {
-    if (SERVER()) FIELDPUT(QStringLiteral("S_WIN"), m_ui->CMBWINKEL->currentText().trimmed());
+    if (SERVER()) putTypedText(m_ui->CMBWINKEL, QStringLiteral("S_WIN"), m_ui->CMBWINKEL->currentText().trimmed());
   });
 }
 

@@ -82,7 +82,6 @@ TAB_INFO::TAB_INFO(QWidget* owner, DataSource* server, const QString& library)
   REGISTERDYNCONTROL(m_ui->INFO, HEIGHT);
   REGISTERDYNCONTROL(m_ui->PB_CHANGEINFO, X);
   REGISTERDYNCONTROL(m_ui->PB_CHANGEINFO, Y);
-  m_ui->P_NAME->setMaxLength(200);
   bindControls();
   POSTINIT();
 }
@@ -96,11 +95,7 @@ void TAB_INFO::POSTINIT() {
 
 QVariant TAB_INFO::fieldGet(const QString& field) const { return SERVER() ? SERVER()->FIELDGET(field) : QVariant(); }
 
-void TAB_INFO::fieldPut(const QString& field, const QVariant& value) {
-  if (!SERVER()) return;
-  SERVER()->FIELDPUT(field, value);
-  refreshControls();
-}
+void TAB_INFO::fieldPut(const QString& field, const QVariant& value) { FIELDPUT(field, value); }
 
 void TAB_INFO::EDITCHANGE(QWidget* control) {
   if (SERVER()) {
@@ -116,7 +111,9 @@ void TAB_INFO::chooseDirectory(const QString& field) {
   if (chosen.isEmpty()) return;
   QString stored = chosen;
   if (!stored.endsWith(QLatin1Char('\\'))) stored += QLatin1Char('\\');
-  if (SERVER()) SERVER()->FIELDPUT(field, stored);
+  // A folder its field cannot hold is refused (told by the box), and
+  // nothing changes.
+  if (!SERVER() || !FIELDPUT(field, stored)) return;
   // The control shows the folder as the dialog gave it; its change counts
   // as an edit of the control.
   if (edit) edit->setText(chosen);

@@ -1,5 +1,11 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
 #include <QtNumeric>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -10,6 +16,7 @@
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
 #include "tests/support/forked.h"
+#include "tests/support/printto.h"
 #include "tests/support/testhome.h"
 #include "tests/support/unwritten.h"
 
@@ -296,7 +303,18 @@ TEST_F(Server, ARefusedValueStoresNothingAndLeavesNoLock) {
   };
   const Case cases[] = {{"FLAECHE", 1e9, "1000000000"},  // 13 places in N(10,2), after a good P_NAME
                         {"P_NR", 123456789, "123456789"}, // 9 digits in N(8), before it
-                        {"FLAECHE", qInf(), "inf"}};
+                        {"FLAECHE", qInf(), "inf"},
+                        // a text is taken as it stands: never cut, rounded or emptied
+                        {"P_NAME", QString("Kinderspielplatz Nord"), "Kinderspielplatz Nord"}, // 21 in C(20)
+                        {"P_NAME", QString::fromUtf8("Grünfläche am Stadtpark"), "Grünfläche am Stadtpark"},
+                        {"P_NR", QString("12 Punkte"), "12 Punkte"},
+                        {"P_NR", QString("1.6"), "1.6"},                 // no decimals in N(8)
+                        {"FLAECHE", QString("2,5 m"), "2,5 m"},
+                        {"FLAECHE", QString("2,555"), "2,555"},          // 3 decimals in N(10,2)
+                        {"FLAECHE", QString("1.000,5"), "1.000,5"},      // no thousands mark
+                        {"FLAECHE", QString("1e3"), "1e3"},
+                        {"DATUM", QString("31.02.2026"), "31.02.2026"},
+                        {"DATUM", QString("morgen"), "morgen"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     const std::string dbf = bytesOf(path), fpt = bytesOf(dir + "/PROJEKTE.FPT");
@@ -334,22 +352,222 @@ TEST_F(Server, ARefusedValueStoresNothingAndLeavesNoLock) {
   }
 }
 
+// What a field can store goes in as the user or the program gave it: the
+// German decimal comma, trailing blanks (a text field's padding), the empty
+// date's picture; a number a program computed is rounded to the field's
+// decimals as always.
+TEST_F(Server, AValueTheFieldCanStoreIsStoredAsGiven) {
+  struct Case {
+    const char* field;
+    QVariant value;
+    QVariant stored;
+  };
+  const Case cases[] = {{"P_NAME", QString::fromUtf8("Grünfläche Straße 12"), QString::fromUtf8("Grünfläche Straße 12")},
+                        {"P_NAME", QString("Projekt 9") + QString(30, ' '), QString("Projekt 9")},
+                        {"FLAECHE", QString("2,5"), 2.5},
+                        {"FLAECHE", QString(" -1.50 "), -1.5},
+                        {"FLAECHE", QString(",75"), 0.75},
+                        {"FLAECHE", 1.006, 1.01},
+                        {"FLAECHE", QString(""), 0.0},
+                        {"P_NR", QString("-12"), -12.0},
+                        {"DATUM", QString("1.2.2026"), QDate(2026, 2, 1)},
+                        {"DATUM", QString("  .  .    "), QDate()},
+                        {"DATUM", QString(""), QDate()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.toString().toStdString());
+    MyServer s(path);
+    s.GOTO(1);
+    s.FIELDPUT("DATUM", QDate(2020, 1, 1));
+    ASSERT_TRUE(s.COMMIT());
+    s.FIELDPUT(c.field, c.value);
+    ui::MessageBoxRecorder boxes;
+    ASSERT_TRUE(s.SAVERECORD()) << s.lastError().toStdString();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    MyServer t(path);
+    t.GOTO(1);
+    const QVariant stored = t.FIELDGET(c.field);
+    if (c.stored.typeId() == QMetaType::Double) EXPECT_DOUBLE_EQ(stored.toDouble(), c.stored.toDouble());
+    else if (c.stored.typeId() == QMetaType::QDate) EXPECT_EQ(stored.toDate(), c.stored.toDate());
+    else EXPECT_EQ(t.FieldGetTrim(c.field), c.stored.toString());
+  }
+}
+
 // A data window over the table hears of a refused value from the server's
-// save, and stays on the record with the edit.
+// save, and stays on the record with the edit; a value it is handed itself
+// (from a chooser, a dialog, the page's code) is refused at once.
 TEST_F(Server, ADataWindowSaysSoAndStaysOnTheRecord) {
   MyServer s(path);
   MyDataWindow window(nullptr, &s);
   s.GOTO(2);
-  window.FIELDPUT("P_NR", 123456789);
+  {
+    ui::MessageBoxRecorder boxes;
+    EXPECT_FALSE(window.FIELDPUT("P_NAME", "Kinderspielplatz Nord"));
+    EXPECT_EQ(boxes.texts(),
+              QStringList{"Der Wert Kinderspielplatz Nord passt nicht in das Feld P_NAME, Daten nicht gespeichert!"});
+    EXPECT_EQ(boxes.captions(), QStringList{"Änderungen speichern"});
+    EXPECT_FALSE(s.CHANGED()) << "nothing went to the buffer";
+  }
+  s.FIELDPUT("P_NR", 123456789); // as a program puts it into the table
   ui::MessageBoxRecorder boxes;
   window.SKIPNEXT();
   EXPECT_EQ(boxes.texts(), QStringList{"Der Wert 123456789 passt nicht in das Feld P_NR, Daten nicht gespeichert!"});
   EXPECT_EQ(s.RECNO(), 2);
   EXPECT_EQ(s.FIELDGET("P_NR"), QVariant(qlonglong(123456789)));
-  window.FIELDPUT("P_NR", 4711);
+  EXPECT_TRUE(window.FIELDPUT("P_NR", 4711));
   window.SKIPNEXT();
   EXPECT_EQ(s.RECNO(), 3);
   EXPECT_EQ(boxes.boxes().size(), 1);
   s.GOTO(2);
   EXPECT_EQ(s.FIELDGET("P_NR"), QVariant(qlonglong(4711)));
+}
+
+namespace {
+
+// A form over the table (an edit per field, named like it) standing on
+// record 2, with the message boxes recorded.
+class BoundEdits : public Server {
+protected:
+  void SetUp() override {
+    Server::SetUp();
+    s = std::make_unique<MyServer>(path);
+    window = std::make_unique<MyDataWindow>(nullptr, s.get());
+    window->buildDefaultForm();
+    s->GOTO(2);
+  }
+  QLineEdit* edit(const char* field) const { return window->form()->findChild<QLineEdit*>(field); }
+  static void typeInto(QLineEdit* e, const QString& text) {
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  }
+  static void pasteInto(QLineEdit* e, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    e->selectAll();
+    e->paste();
+  }
+  QString stored(const char* field) const {
+    MyServer t(path);
+    t.GOTO(2);
+    return t.FieldGetTrim(field);
+  }
+
+  std::unique_ptr<MyServer> s;
+  std::unique_ptr<MyDataWindow> window;
+  ui::MessageBoxRecorder boxes;
+};
+
+} // namespace
+
+// A text edit takes no more characters than its field holds: the keys
+// typed beyond are not taken, a longer text pasted is refused with the box
+// and the edit keeps what it had. What is stored is what the edit shows.
+TEST_F(BoundEdits, ATextEditTakesNoMoreThanItsFieldHolds) {
+  QLineEdit* name = edit("P_NAME");
+  ASSERT_TRUE(name);
+  typeInto(name, "Kinderspielplatz mit Sandkasten");
+  EXPECT_EQ(name->text(), "Kinderspielplatz mit");
+  EXPECT_EQ(s->FIELDGET("P_NAME").toString().trimmed(), "Kinderspielplatz mit");
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << "typing on is not told";
+
+  const QString pasted = QString::fromUtf8("Spielplatz an der Großen Wiese");
+  pasteInto(name, pasted);
+  EXPECT_EQ(boxes.texts(), QStringList{"Der Wert " + pasted + " passt nicht in das Feld P_NAME, Daten nicht gespeichert!"});
+  EXPECT_EQ(name->text(), "Kinderspielplatz mit");
+  EXPECT_EQ(s->FIELDGET("P_NAME").toString().trimmed(), "Kinderspielplatz mit");
+
+  // a text that fits goes in whole, pasted or typed in the middle
+  pasteInto(name, QString::fromUtf8("Grünfläche Straße 12"));
+  EXPECT_EQ(s->FIELDGET("P_NAME").toString().trimmed(), QString::fromUtf8("Grünfläche Straße 12"));
+  name->setCursorPosition(3);
+  QTest::keyClicks(name, "xy");
+  EXPECT_EQ(name->text(), QString::fromUtf8("Grünfläche Straße 12")) << "no key goes beyond the field's width";
+  EXPECT_EQ(name->cursorPosition(), 3);
+  EXPECT_EQ(boxes.boxes().size(), 1);
+
+  window->SAVERECORD();
+  EXPECT_EQ(stored("P_NAME"), QString::fromUtf8("Grünfläche Straße 12"));
+}
+
+// A number or a date edit keeps what was typed; the record is written only
+// when the field can store it, else the box names field and value and
+// nothing of the record is stored.
+TEST_F(BoundEdits, ANumberOrDateThatIsNoneIsRefusedWhenTheRecordIsWritten) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* stored; // nullptr: refused
+  };
+  const Case cases[] = {{"P_NR", "12 Punkte", nullptr}, {"P_NR", "1.6", nullptr},   {"P_NR", "1,0", "1"},
+                        {"P_NR", "-12", "-12"},          {"FLAECHE", "2,5 m", nullptr}, {"FLAECHE", "2,555", nullptr},
+                        {"FLAECHE", "2,5", "2.5"},       {"FLAECHE", "-0,75", "-0.75"}, {"DATUM", "31.02.2026", nullptr},
+                        {"DATUM", "24.12.2026", "24.12.2026"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    const QString before = stored(c.field);
+    const qsizetype told = boxes.boxes().size();
+    typeInto(edit("P_NAME"), "Neu");
+    typeInto(edit(c.field), QString::fromUtf8(c.typed));
+    EXPECT_EQ(edit(c.field)->text(), QString::fromUtf8(c.typed));
+    window->SAVERECORD();
+    if (!c.stored) {
+      ASSERT_EQ(boxes.boxes().size(), told + 1);
+      EXPECT_EQ(boxes.texts().last(), QString("Der Wert %1 passt nicht in das Feld %2, Daten nicht gespeichert!")
+                                          .arg(QString::fromUtf8(c.typed), c.field));
+      EXPECT_EQ(stored(c.field), before);
+      EXPECT_EQ(stored("P_NAME"), "Projekt 2") << "nothing of the record";
+      EXPECT_EQ(edit(c.field)->text(), QString::fromUtf8(c.typed)) << "the edit still shows what was typed";
+      s->REFRESH();
+    } else {
+      EXPECT_EQ(boxes.boxes().size(), told);
+      EXPECT_EQ(stored(c.field), QString::fromUtf8(c.stored));
+      s->FIELDPUT("P_NAME", "Projekt 2");
+      ASSERT_TRUE(s->SAVERECORD());
+    }
+  }
+}
+
+// The browse view's in-place edit of a text cell takes no more than the
+// field holds; a number cell refuses text that is no number when it is
+// written, and stays on the record.
+TEST_F(BoundEdits, TheBrowseViewEditsAsTheFormDoes) {
+  window->resize(600, 300);
+  window->show();
+  window->VIEWTABLE();
+  QTableView* view = window->BROWSER();
+  const QModelIndex name = view->model()->index(1, s->FIELDPOS("P_NAME") - 1);
+  view->setCurrentIndex(name);
+  view->edit(name);
+  auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(name));
+  ASSERT_TRUE(editor);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Kinderspielplatz mit Sandkasten");
+  EXPECT_EQ(editor->text(), "Kinderspielplatz mit");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents(); // the view takes the edit on the next turn of the event loop
+  EXPECT_EQ(stored("P_NAME"), "Kinderspielplatz mit");
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+
+  const QModelIndex number = view->model()->index(1, s->FIELDPOS("P_NR") - 1);
+  view->setCurrentIndex(number);
+  view->edit(number);
+  editor = qobject_cast<QLineEdit*>(view->indexWidget(number));
+  ASSERT_TRUE(editor);
+  editor->selectAll();
+  QTest::keyClicks(editor, "12 Punkte");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.texts(), QStringList{"Der Wert 12 Punkte passt nicht in das Feld P_NR, Daten nicht gespeichert!"});
+  EXPECT_EQ(stored("P_NR"), "1002");
+  EXPECT_EQ(view->model()->data(number).toString(), "12 Punkte") << "the row shows what was typed";
+  EXPECT_EQ(s->RECNO(), 2);
+}
+
+// A memo has no width: its multi-line edit stores what it holds, whole.
+TEST_F(BoundEdits, AMemoTakesAnyLength) {
+  auto* info = window->form()->findChild<QPlainTextEdit*>("INFO");
+  ASSERT_TRUE(info);
+  const QString text = QString("Zeile mit Text\n").repeated(40);
+  info->setPlainText(text);
+  window->SAVERECORD();
+  EXPECT_EQ(stored("INFO").replace("\r\n", "\n"), text.trimmed());
+  EXPECT_TRUE(boxes.boxes().isEmpty());
 }

@@ -319,9 +319,11 @@ TEST_F(BalanceRequests, AWriteWithAValueItsFieldCannotHoldStoresNothing) {
   EXPECT_EQ(records("FL_P1.DBF"), before);
 }
 
-// A handle is sought in the form it is stored in: leading blanks kept, cut
-// to the field's ten characters, without case. (records() shows handles
-// without their leading blanks.)
+// A handle is sought in the form it is stored in: leading blanks kept,
+// without case. One longer than the field's ten characters is not cut (two
+// drawing objects would share a record): it is refused, told and logged,
+// and nothing is stored. (records() shows handles without their leading
+// blanks.)
 TEST_F(BalanceRequests, AHandleIsFoundInTheFormItIsStored) {
   ui::MessageBoxRecorder boxes;
   ASSERT_EQ(call("CREATEDB", {"PLAN1", "0", "FL"}), "1");
@@ -329,8 +331,11 @@ TEST_F(BalanceRequests, AHandleIsFoundInTheFormItIsStored) {
                                    QVariantList{"K2", "lang", 3, "ABCDEFGHIJK"}, QVariantList{"K2", "länger", 4, "abcdefghijXYZ"},
                                    QVariantList{"K3", "ohne Blank", 5, "2A"}})
     EXPECT_EQ(call("WRITEDB", args), "1");
-  EXPECT_EQ(records("FL_PLAN1.DBF"), "2a K1 dann 2 11 12 13 0  0|abcdefghij K2 länger 4 -1 -1 -1 0  0|"
-                                     "2A K3 ohne Blank 5 31 32 33 0  0");
+  EXPECT_EQ(records("FL_PLAN1.DBF"), "2a K1 dann 2 11 12 13 0  0|2A K3 ohne Blank 5 31 32 33 0  0");
+  const QStringList refused = {"Der Wert ABCDEFGHIJK passt nicht in das Feld OBJ_ID, Daten nicht gespeichert!",
+                               "Der Wert abcdefghijXYZ passt nicht in das Feld OBJ_ID, Daten nicht gespeichert!"};
+  EXPECT_EQ(boxes.texts(), refused);
+  EXPECT_TRUE(logLines().contains("WriteDB ABCDEFGHIJK: " + refused[0]));
 }
 
 // A table that is created but then does not open is no table the CAD side

@@ -2,12 +2,15 @@
 // directory buttons, the drive and base-directory commands, both saves with
 // their questions and the stamp, the refusals (a name that opening could not
 // tell apart, a refused lock), and a rename followed by closing the project.
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QListWidget>
 #include <gtest/gtest.h>
 
@@ -382,4 +385,39 @@ TEST_F(InfoPage, ClosingWithUnsavedEditsAsksWhetherToStoreThem) {
   ui::MessageBoxRecorder boxes;
   EXPECT_TRUE(frame()->close());
   EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// The name takes no more characters than its field holds, and a longer name
+// pasted or a folder chosen that its field cannot hold is refused with the
+// box that names field and value; nothing changes. The description, a memo,
+// takes any length. What is saved is what the page shows.
+TEST_F(InfoPage, ANameOrFolderItsFieldCannotHoldIsNotTaken) {
+  ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDNO});
+  const QString name = QStringLiteral("Bebauungsplan Nord ").repeated(12);
+  typeName(QString());
+  QTest::keyClicks(ui->P_NAME, name.left(205));
+  EXPECT_EQ(ui->P_NAME->text(), name.left(200));
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  QApplication::clipboard()->setText(name);
+  ui->P_NAME->selectAll();
+  ui->P_NAME->paste();
+  const auto refusal = [](const QString& value, const char* field) {
+    return QStringLiteral("Der Wert %1 passt nicht in das Feld %2, Daten nicht gespeichert!").arg(value, QLatin1String(field));
+  };
+  ASSERT_EQ(boxes.texts(), QStringList{refusal(name.trimmed(), "P_NAME")});
+  EXPECT_EQ(ui->P_NAME->text(), name.left(200));
+
+  chosenFolder = QStringLiteral("D:\\") + QStringLiteral("Bauleitplanung\\").repeated(14);
+  page->PBSUCHEZ_PFAD();
+  ASSERT_EQ(boxes.texts().size(), 2);
+  EXPECT_EQ(boxes.texts()[1], refusal(chosenFolder, "Z_PFAD"));
+  EXPECT_EQ(ui->Z_PFAD->text(), winpath::toWindows(dir("CAD")) + QLatin1Char('\\'));
+
+  const QString description = QStringLiteral("Zeile der Beschreibung\n").repeated(30);
+  ui->INFO->setPlainText(description);
+  page->PB_CHANGE();
+  EXPECT_EQ(boxes.boxes().size(), 4) << "the two questions of the save";
+  EXPECT_EQ(stored(name.left(200).trimmed(), "P_NAME"), name.left(200).trimmed());
+  EXPECT_EQ(stored(name.left(200).trimmed(), "Z_PFAD"), winpath::toWindows(dir("CAD")) + QLatin1Char('\\'));
+  EXPECT_EQ(stored(name.left(200).trimmed(), "INFO").replace(QStringLiteral("\r\n"), QStringLiteral("\n")), description.trimmed());
 }
