@@ -215,7 +215,7 @@ void ExportRun::exportElement(int k, int n) {
   }
 }
 
-QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalClass) {
+QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalClass, int* chosenBy) {
   if (pass > 2 || key.isEmpty()) return {};
   if (m_server.isNull()) {
     log(QStringLiteral("Schlüsselnummer %1 nicht nachgeschlagen: kein Bezeichnungsserver").arg(key));
@@ -231,13 +231,19 @@ QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalCla
     if (!found.ok()) throw AcadFailure{QStringLiteral("CVFSServ: ") + found.error->description};
     if (found.value.toString() == QLatin1String("0")) return {};
     const QString mode = field(QStringLiteral("MODE"));
-    const QString code = pass == 1 ? mode.left(2) : mode.mid(3, 2);
-    if (!hatchOrFill(code)) return {};
-    const QString layer = field(pass == 1 ? QStringLiteral("L_S_NAM") : QStringLiteral("L_F_NAM")).trimmed();
-    if (layer.isEmpty()) return {};
-    m_hatchAngle = numericValue(field(pass == 1 ? QStringLiteral("HPANG") : QStringLiteral("HPANG_F")));
-    *logicalClass = QStringLiteral("CV_L_") + QString(layer).replace(QLatin1Char('-'), QLatin1Char('_'));
-    return mapped(*logicalClass);
+    // the code of this pass and, when it names neither hatch nor fill, the
+    // code of the pass after it: an area drawn in colour only still gets
+    // its colour feature
+    for (int code = pass; code <= 2; ++code) {
+      if (!hatchOrFill(code == 1 ? mode.left(2) : mode.mid(3, 2))) continue;
+      const QString layer = field(code == 1 ? QStringLiteral("L_S_NAM") : QStringLiteral("L_F_NAM")).trimmed();
+      if (layer.isEmpty()) continue;
+      m_hatchAngle = numericValue(field(code == 1 ? QStringLiteral("HPANG") : QStringLiteral("HPANG_F")));
+      *logicalClass = QStringLiteral("CV_L_") + QString(layer).replace(QLatin1Char('-'), QLatin1Char('_'));
+      *chosenBy = code;
+      return mapped(*logicalClass);
+    }
+    return {};
   } catch (const AcadFailure& failure) {
     log(failure.description + QStringLiteral("; die Schlüsselnummern werden nicht mehr nachgeschlagen."));
     m_server = {};
@@ -293,15 +299,18 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
     // the next pass, when there is to be one, writes into the class chosen now
     const QString inserted = featureClass;
     bool further = false;
+    int nextPass = pass + 1;
     if (!closed) {
       pass = 3;
     } else if (!frame) {
       QString chosen;
-      const QString next = lookUpClass(key, pass, &chosen);
+      int chosenBy = 0;
+      const QString next = lookUpClass(key, pass, &chosen, &chosenBy);
       if (!next.isEmpty()) {
         featureClass = next;
         logical = chosen;
         further = true;
+        nextPass = chosenBy + 1;
       }
     }
     // a roof's direction goes to the feature this pass inserted
@@ -319,7 +328,7 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
     }
     ++m_lines;
     if (pass >= 3 || !further) return;
-    ++pass;
+    pass = nextPass;
   }
 }
 
