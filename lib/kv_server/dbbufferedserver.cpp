@@ -58,6 +58,32 @@ bool dbBufferedServer::APPEND() {
   return true;
 }
 
+void dbBufferedServer::takeBackAppend() {
+  if (!m_appendPending || m_appendTakenBack) return;
+  // the reason the commit failed stays the one lastError() tells
+  const QString reason = m_lastError;
+  const xbase::Error::Kind kind = m_lastErrorKind;
+  guarded([&] {
+    xbase::Table& t = *m_table;
+    t.revert();
+    try {
+      t.blankRecord();
+      t.deleteRecord();
+      t.commit();
+    } catch (...) {
+      t.revert(); // nothing half written goes out with the unlock
+      throw;
+    }
+    return true;
+  });
+  guarded([&] {
+    m_table->unlockRecord(m_table->recNo());
+    return true;
+  });
+  m_appendTakenBack = true;
+  fail(reason, kind);
+}
+
 bool dbBufferedServer::COMMIT() {
   m_valueRefused = false;
   m_lockRefused = false;
@@ -69,14 +95,25 @@ bool dbBufferedServer::COMMIT() {
     if (const QString why = refusalOf(def, toValue(def, it.value()), it.value()); !why.isEmpty()) {
       m_valueRefused = true;
       fail(why, xbase::Error::Kind::Argument);
+      takeBackAppend();
       return false;
     }
   }
+  // a record taken back after a failed commit is appended anew
+  if (m_appendTakenBack && !guarded([&] {
+        m_table->append();
+        return true;
+      }))
+    return false;
+  m_appendTakenBack = false;
   const bool ok = writeLocked([&](xbase::Table& t) {
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
       t.put(it.key(), toValue(t.fields()[it.key()], it.value()));
   });
-  if (!ok) return false;
+  if (!ok) {
+    takeBackAppend();
+    return false;
+  }
   m_buffer.clear();
   if (m_appendPending) {
     // the new record was locked for this server since APPEND
@@ -114,12 +151,14 @@ void dbBufferedServer::warnLockRefused(QWidget* owner) {
 
 void dbBufferedServer::REFRESH() {
   m_buffer.clear();
+  // a record taken back is not appended anew without its values
+  if (m_appendTakenBack) m_appendPending = m_appendTakenBack = false;
   dbGeneralDBServer::REFRESH();
 }
 
 void dbBufferedServer::beforeMove() {
   m_buffer.clear();
-  if (m_appendPending && m_table) {
+  if (m_appendPending && !m_appendTakenBack && m_table) {
     // the appended record stays as it is; its lock goes
     guarded([&] {
       m_table->unlockRecord(m_table->recNo());
@@ -127,6 +166,7 @@ void dbBufferedServer::beforeMove() {
     });
   }
   m_appendPending = false;
+  m_appendTakenBack = false;
 }
 
 void dbBufferedServer::beforeClose() {
@@ -136,6 +176,12 @@ void dbBufferedServer::beforeClose() {
 bool dbBufferedServer::CANCELAPPEND() {
   if (!m_appendPending || !m_table) return false;
   m_buffer.clear();
+  if (m_appendTakenBack) {
+    // its failed commit took the record back already
+    m_appendPending = false;
+    m_appendTakenBack = false;
+    return true;
+  }
   const bool deleted = guarded([&] {
     xbase::Table& t = *m_table;
     t.blankRecord();
