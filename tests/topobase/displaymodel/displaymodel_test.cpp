@@ -16,6 +16,7 @@
 #include "frame/globals/globals.h"
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
+#include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/ui/messagebox.h"
@@ -338,6 +339,54 @@ TEST_P(DisplayModelTest, AnErrorHalfWayLeavesTheOlderModelWhole) {
   EXPECT_EQ(db.rows("SELECT DISTINCT model_id FROM tb_display_model_priority"), QStringList({"1"}));
   EXPECT_EQ(bookkeeping(), QStringList({"1|Civitect|" + kUser}));
   EXPECT_TRUE(logLines().last().contains("zurückgenommen")) << logLines().last().toStdString();
+}
+
+// A model TBDM.DBF cannot record is not made: the next run of its name
+// would not find it to remove it. Neither a model number wider than MODEL_ID
+// (N 4: from 10000 on) nor TBDM.DBF held locked by another workstation
+// leaves a model in Topobase, a record in TBDM.DBF or a lock; the older
+// model stays whole and the user is told why, in German.
+TEST_P(DisplayModelTest, AModelThatCannotBeRecordedIsNotMade) {
+  const QList<Record> objects = fixtureObjects().mid(0, 2);
+  generate(objects);
+  ASSERT_EQ(boxes, QStringList());
+  const QStringList before = definitions();
+  const QStringList older = {"1|Civitect|1000|Civitect|CIVITECT-AUTOMATED"};
+  ASSERT_EQ(models(), older);
+  const QString tbdm = work + "/TBDM.DBF";
+  const auto nobodyHoldsALock = [&] {
+    MyServer other(tbdm);
+    const bool free = other.FLOCK();
+    other.UNLOCK();
+    return free;
+  };
+
+  // another workstation holds TBDM.DBF locked
+  {
+    MyServer other(tbdm);
+    ASSERT_TRUE(other.FLOCK()) << other.lastError().toStdString();
+    generate(objects);
+  }
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains("wurde nicht erzeugt")) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains("an einem anderen Arbeitsplatz gesperrt")) << boxes[0].toStdString();
+  EXPECT_EQ(models(), older);
+  EXPECT_EQ(lines(definitions()), lines(before));
+  EXPECT_EQ(bookkeeping(), QStringList({"1|Civitect|" + kUser}));
+  EXPECT_TRUE(nobodyHoldsALock());
+
+  // the counter hands out 10000 next
+  ASSERT_TRUE(DBAUTOINC(work + "/AUTOINC.DBF").RAISECOUNTER("TB_DA", 10000));
+  generate(objects);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith("Das Darstellungsmodell \"Civitect\" wurde nicht erzeugt:")) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains("Die Nummer 10000, die der Zähler TB_DA in AUTOINC.DBF für das neue Modell vergeben hat, "
+                                "passt nicht in das Feld MODEL_ID von TBDM.DBF (4 Stellen)."))
+      << boxes[0].toStdString();
+  EXPECT_EQ(models(), older);
+  EXPECT_EQ(lines(definitions()), lines(before));
+  EXPECT_EQ(bookkeeping(), QStringList({"1|Civitect|" + kUser}));
+  EXPECT_TRUE(nobodyHoldsALock());
 }
 
 TEST_P(DisplayModelTest, AWrongPasswordSendsNothingAndSaysSo) {
