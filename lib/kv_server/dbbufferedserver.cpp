@@ -44,7 +44,7 @@ void dbBufferedServer::FIELDPUT(int position, const QVariant& value) {
   try {
     stored = toVariant(toValue(def, value));
   } catch (const std::exception& e) {
-    fail(QString::fromStdString(e.what()));
+    fail(errortext::exceptionText(e, m_fileSpec.FULLPATH));
     return;
   }
   if (def.type == 'C') stored = stored.toString().left(def.length).leftJustified(def.length);

@@ -49,7 +49,7 @@ public:
   bool download(const QString& name, QIODevice& out, const std::function<void(qint64)>& received);
   void close();
 
-  // The last failure: libcurl's code (0: none) and its text.
+  // The last failure: libcurl's code (0: none) and its text (German).
   int errorCode() const { return m_error; }
   QString errorString() const { return m_errorText; }
 
@@ -69,8 +69,8 @@ private:
   QString m_errorText;
 };
 
-// The text of an error code: "" for 0, the library's text for a code it
-// knows, else "Internet Error " and the code.
+// The text of an error code: "" for 0, a German text for a code of the
+// library that has one, else "Internet Error " and the code.
 QString errorText(int code);
 
 } // namespace ftp

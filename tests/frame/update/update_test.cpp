@@ -275,7 +275,9 @@ TEST(DownloadDialog, CaptionBarAndStatusLine) {
 
 TEST(InternetError, TextOfACode) {
   EXPECT_EQ(InternetErrorText(0), "");
-  EXPECT_FALSE(InternetErrorText(7).isEmpty());
+  // the reasons of the Internet functions in German, as a German Windows words them
+  EXPECT_EQ(InternetErrorText(7), "Es konnte keine Verbindung mit dem Server hergestellt werden.");
+  EXPECT_EQ(InternetErrorText(78), "Die Datei wurde auf dem Server nicht gefunden.");
   EXPECT_EQ(InternetErrorText(12345), "Internet Error 12345");
 }
 

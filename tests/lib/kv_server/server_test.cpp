@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtNumeric>
@@ -400,6 +401,56 @@ TEST_F(Server, AFailedCommitOfAnAppendedRecordTakesItBack) {
     EXPECT_EQ(liveRecords(path), before + QStringList{"1004|Neu"});
     EXPECT_TRUE(nobodyHoldsALock(path));
   }
+}
+
+// What the table engine reports reaches the user in German, naming the
+// table: a box or a log line shows lastError() as it stands.
+TEST_F(Server, TheEnginesFaultsAreToldInGerman) {
+  const std::string file = path.toStdString();
+  // another program holds the table exclusively, or the whole of it locked
+  for (const bool exclusive : {true, false}) {
+    testsupport::Handoff held("the other program's hold"), done("the end of the case");
+    const pid_t other = fork();
+    if (other == 0) {
+      xbase::Table t(file, {!exclusive, false, "DBFCDX"});
+      if (!exclusive && !t.lockFile()) _exit(1);
+      held.send();
+      done.wait();
+      _exit(0);
+    }
+    ASSERT_TRUE(held.wait());
+    MyServer s(path);
+    if (exclusive) {
+      EXPECT_FALSE(s.USED());
+      EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE.DBF ist an einem anderen Arbeitsplatz oder von einem anderen "
+                               "Programm exklusiv geöffnet.");
+    } else {
+      EXPECT_FALSE(s.APPEND());
+      EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE.DBF ist an einem anderen Arbeitsplatz gesperrt; es wurde kein "
+                               "Datensatz angefügt.");
+      MyServer alone(path, false);
+      EXPECT_EQ(alone.lastError(), "Die Tabelle PROJEKTE.DBF wird an einem anderen Arbeitsplatz oder von einem anderen "
+                                   "Programm verwendet; sie kann nicht exklusiv geöffnet werden.");
+    }
+    done.send();
+    EXPECT_TRUE(testsupport::childSucceeds(other, "the other program"));
+  }
+  MyServer s(path);
+  EXPECT_FALSE(s.PACK());
+  EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE.DBF muss dafür exklusiv geöffnet sein.");
+  EXPECT_FALSE(s.SETORDER("NIRGENDS"));
+  EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE.DBF hat keine Sortierung NIRGENDS.");
+  EXPECT_FALSE(s.SETFILTER("P_NR >"));
+  EXPECT_EQ(s.lastError(), "Der Ausdruck \"P_NR >\" ist ungültig.");
+  MyServer missing(dir + "/FEHLT.DBF");
+  EXPECT_EQ(missing.lastError(), "Die Datei " + QDir::toNativeSeparators(dir + "/FEHLT.DBF") + " wurde nicht gefunden.");
+  {
+    QFile broken(dir + "/KAPUTT.DBF");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x03kaputt");
+  }
+  MyServer damaged(dir + "/KAPUTT.DBF");
+  EXPECT_EQ(damaged.lastError(), "Die Datei KAPUTT.DBF ist beschädigt.");
 }
 
 // A new record of a data window whose value is refused: the user is told,
