@@ -5,6 +5,7 @@
 // login that fails sending nothing.
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/topobase/topobasefixture.h"
+#include "tests/support/forked.h"
 #include "tests/support/testhome.h"
 #include "tests/topobase/dbfread.h"
 #include "topobase/displaymodel/wdlgtbda.h"
@@ -499,6 +501,34 @@ TEST_P(DisplayModelRows, AScaleBelowZeroIsRefusedBeforeAnythingHappens) {
   generate(fixtureObjects().mid(0, 1), [](Ui::WDLGTBDA_VO* form) { form->SLEMASSSTAB->setText("-500"); }, kPassword,
            /*started=*/false);
   EXPECT_EQ(boxes, QStringList({"Der Maßstab 1:-500 ist ungültig."}));
+  EXPECT_EQ(models(), QStringList());
+}
+
+// TBFEATURE.DBF held exclusively by another program: the dialog does not
+// wait for it, neither when it opens nor at "Start", and the user reads in
+// German why no model was made.
+TEST_P(DisplayModelRows, ATableHeldElsewhereIsToldAtOnceInGerman) {
+  { dbFeatureClass created; } // TBFEATURE.DBF with its index
+  const std::string table = QFile::encodeName(work + "/TBFEATURE.DBF").toStdString();
+  testsupport::Handoff held("the other program holding TBFEATURE.DBF"), done("the end of the test");
+  const pid_t other = fork();
+  if (other == 0) {
+    xbase::Table exclusive(table, {false, false, "DBFCDX"});
+    held.send();
+    done.wait();
+    _exit(0);
+  }
+  ASSERT_TRUE(held.wait());
+  QElapsedTimer clock;
+  clock.start();
+  generate(fixtureObjects().mid(0, 2));
+  const qint64 ms = clock.elapsed();
+  done.send();
+  EXPECT_TRUE(testsupport::childSucceeds(other, "the other program"));
+  EXPECT_LT(ms, 8000) << "the dialog waited for the table";
+  EXPECT_EQ(boxes, QStringList({"Das Darstellungsmodell \"Civitect\" wurde nicht erzeugt:\nDie Tabelle TBFEATURE.DBF ist an "
+                                "einem anderen Arbeitsplatz oder von einem anderen Programm exklusiv geöffnet.\n\nDie "
+                                "Topobase ist unverändert; ein älteres Modell dieses Namens bleibt erhalten."}));
   EXPECT_EQ(models(), QStringList());
 }
 
