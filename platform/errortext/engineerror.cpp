@@ -209,7 +209,7 @@ QString exceptionText(const std::exception& error, const QString& file) {
   if (dynamic_cast<const std::logic_error*>(&error) || dynamic_cast<const std::bad_cast*>(&error) ||
       dynamic_cast<const std::bad_function_call*>(&error) || dynamic_cast<const std::range_error*>(&error) ||
       dynamic_cast<const std::overflow_error*>(&error) || dynamic_cast<const std::underflow_error*>(&error) ||
-      typeid(error) == typeid(std::exception) || typeid(error) == typeid(std::runtime_error))
+      typeid(error) == typeid(std::exception))
     return file.isEmpty()
                ? QStringLiteral("Unerwarteter Fehler im Programm.")
                : QStringLiteral("Unerwarteter Fehler beim Zugriff auf die Datei %1.").arg(QFileInfo(file).fileName());

@@ -21,7 +21,8 @@ QString engineErrorText(xbase::Error::Kind kind, const QString& message, const Q
 // The German text of any exception a routine catches: an xbase::Error as
 // above; a failure of the standard library (memory, a system call, a
 // program error) in German words of its own, naming `file` when given; the
-// suite's own errors (their texts are German) as they are.
+// suite's own errors (their texts are German; a plain std::runtime_error
+// counts among them) as they are.
 QString exceptionText(const std::exception& error, const QString& file = QString());
 
 } // namespace errortext

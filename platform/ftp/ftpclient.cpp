@@ -80,6 +80,8 @@ bool Client::perform(void* handle, const QString& what) {
   const CURLcode code = curl_easy_perform(curl);
   m_error = int(code);
   m_errorText = code == CURLE_OK ? QString() : what + QStringLiteral(": ") + errorText(int(code));
+  // the proxy the transfer went through may be the cause: it is named
+  if (code != CURLE_OK && !m_proxy.isEmpty()) m_errorText += QStringLiteral(" (über den Proxy %1)").arg(m_proxy);
   return code == CURLE_OK;
 }
 

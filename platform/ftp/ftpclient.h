@@ -29,7 +29,7 @@ public:
   // An HTTP proxy "host:port" (as the Internet classes took a CERN proxy):
   // the proxy fetches the ftp:// addresses for the client. A text with
   // another scheme goes to libcurl as it stands; one libcurl refuses fails
-  // every operation with libcurl's reason. Empty: no proxy.
+  // every operation, its German reason naming the proxy. Empty: no proxy.
   void setProxy(const QString& proxy);
   void setTimeout(int seconds) { m_timeout = seconds; }
   // `server`: a host name or address, optionally with ":port" (21 without).

@@ -234,8 +234,9 @@ TEST_F(Update, AProxyFetchesTheServersFiles) {
   EXPECT_TRUE(testsupport::waitForEnd(proxy, QStringLiteral("the proxy")));
 }
 
-// A proxy text libcurl refuses: no connection, and libcurl's reason in the log.
-TEST_F(Update, ARefusedProxyIsLoggedWithLibcurlsReason) {
+// A proxy text libcurl refuses: no connection, and the reason in the log, in
+// German, naming the proxy.
+TEST_F(Update, ARefusedProxyIsLoggedWithItsReason) {
   serve("6 150426");
   const QString dbk = root + QStringLiteral("/DBK");
   testsupport::writeFile(dbk + QStringLiteral("/Civitect.INI"), "[System]\r\nLogging=1\r\n");
@@ -251,7 +252,9 @@ TEST_F(Update, ARefusedProxyIsLoggedWithLibcurlsReason) {
   const QString log = QString::fromUtf8(testsupport::readFile(dbk + QLatin1Char('/') + gcComputerName + QStringLiteral(".LOG")));
   EXPECT_TRUE(log.contains(QStringLiteral("Online-Update: ")) && log.contains(QStringLiteral("ftp://127.0.0.1:3128")))
       << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("Unsupported proxy scheme"))) << "libcurl's reason: " << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral(": Es konnte keine Verbindung mit dem Server hergestellt werden. (über den Proxy "
+                                          "ftp://127.0.0.1:3128)")))
+      << log.toStdString();
 }
 
 TEST_F(Update, ALaterLocalVersionIsSilent) {

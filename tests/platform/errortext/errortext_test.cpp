@@ -71,4 +71,5 @@ TEST(EngineText, OtherExceptionsAreToldInGermanOrAsTheSuiteWordedThem) {
     using std::runtime_error::runtime_error;
   };
   EXPECT_EQ(errortext::exceptionText(Own("Die Tabelle ist voll.")), "Die Tabelle ist voll.");
+  EXPECT_EQ(errortext::exceptionText(std::runtime_error("Der Vorgang ist gescheitert.")), "Der Vorgang ist gescheitert.");
 }
