@@ -396,7 +396,9 @@ TEST_F(Server, AFailedCommitOfAnAppendedRecordTakesItBack) {
     t.FIELDPUT("P_NAME", "Zuviel");
     t.FIELDPUT("FLAECHE", 1e9);
     EXPECT_FALSE(t.COMMIT());
-    if (cancel) EXPECT_TRUE(t.CANCELAPPEND());
+    if (cancel) {
+      EXPECT_TRUE(t.CANCELAPPEND());
+    }
     t.CLOSE();
     EXPECT_EQ(liveRecords(path), before + QStringList{"1004|Neu"});
     EXPECT_TRUE(nobodyHoldsALock(path));

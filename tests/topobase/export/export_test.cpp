@@ -538,9 +538,12 @@ TEST_F(ExportTest, EveryDisplayCodeThatHatchesOrFillsGivesItsFeature) {
         << c.mode;
     for (const QString& cls : c.classes) EXPECT_EQ(keys(cls), QStringList({"1|" + key})) << c.mode << " " << cls.toStdString();
     // the black-and-white hatch turns by 30 degrees, the colour one by 60
-    if (c.classes.size() > 1 && c.classes[1].startsWith("cv_l_s_"))
+    if (c.classes.size() > 1 && c.classes[1].startsWith("cv_l_s_")) {
       EXPECT_EQ(orientations(c.classes[1]), QStringList({"1|66667"})) << c.mode;
-    if (c.classes.last().startsWith("cv_l_f_")) EXPECT_EQ(orientations(c.classes.last()), QStringList({"1|33333"})) << c.mode;
+    }
+    if (c.classes.last().startsWith("cv_l_f_")) {
+      EXPECT_EQ(orientations(c.classes.last()), QStringList({"1|33333"})) << c.mode;
+    }
   }
 }
 
