@@ -9,6 +9,7 @@
 
 #include "frame/globals/globals.h"
 #include "lib/kv_class/registryaccess.h"
+#include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/kv_logfile.h"
 #include "platform/topobase/sqltext.h"
 #include "platform/topobase/topobasecontrol.h"
@@ -49,6 +50,12 @@ bool exported(const QString& kind) {
 
 // Whether a two-letter display code names a hatch or a fill ("HA", "FL").
 bool hatchOrFill(const QString& code) { return code.size() == 2 && QStringLiteral("HAFL").contains(code); }
+
+// A class and attribute pair as TBATT.DBF's order tells them apart: "ß"
+// and "SS" are two attributes.
+QString ensuredKey(const QString& featureClass, const QString& attribute) {
+  return dbUpper(featureClass) + QLatin1Char('|') + dbUpper(attribute);
+}
 
 } // namespace
 
@@ -358,7 +365,9 @@ void ExportRun::blockReference(const Element& element, QString key, const QList<
           .arg(fid)
           .arg(featureClass, decimalText(degrees), decimalText(gon)));
   if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
-  const QString block = DrawingAccess::get(element.object, QStringLiteral("NAME")).toString().toUpper();
+  // upper case as the display model's rows have the block ("ß" stays), so
+  // that its definition finds the feature
+  const QString block = dbUpper(DrawingAccess::get(element.object, QStringLiteral("NAME")).toString());
   if (block == QLatin1String("360FIRL") && key == QLatin1String("30040")) key = QStringLiteral("03500");
   send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
   writeObjectData(featureClass, entries, fid);
@@ -390,7 +399,7 @@ QList<ObjectDataEntry> ExportRun::objectData(int index) { return m_drawing.objec
 
 void ExportRun::createAttribute(const QString& featureClass, const QString& attribute, int dataType, int length,
                                 int precision) {
-  const QString pair = featureClass.toUpper() + QLatin1Char('|') + attribute.toUpper();
+  const QString pair = ensuredKey(featureClass, attribute);
   if (m_ensured.contains(pair)) return;
   dbTBAtt* records = m_dialog.attributeRecords();
   if (!records) throw TopobaseError(QStringLiteral("Die Tabelle TBATT.DBF ist nicht geöffnet."));
@@ -412,7 +421,7 @@ void ExportRun::createObjectDataAttributes(const QString& featureClass, const QL
     m_control->CreateFeatureClassAttribute(featureClass, entry.attribute(), d.dataType, d.length, d.precision, 1);
     // TBATT learns of it, so that later elements find it recorded
     if (dbTBAtt* records = m_dialog.attributeRecords()) records->CheckAttribute(m_user, featureClass, entry.attribute());
-    m_ensured.insert(featureClass.toUpper() + QLatin1Char('|') + entry.attribute().toUpper());
+    m_ensured.insert(ensuredKey(featureClass, entry.attribute()));
   }
 }
 

@@ -210,8 +210,9 @@ protected:
     xdata(elements.last(), tb, {QStringLiteral("Dach"), 0});
     elements << polyline("2DDACH", {20, 20, 30, 20, 30, 25}, true);
     xdata(elements.last(), tb, {QStringLiteral("Dach")});
-    // trees with object data, one turned by a quarter, and the fir that keeps another key
-    elements << block("Baum", "Laubbaum", 100, 200, 0);
+    // trees with object data, one turned by a quarter, and the fir that keeps another key;
+    // the first one's name upper-cased as the display model's rows have it ("ß" stays)
+    elements << block("Baum", "Straßenbaum", 100, 200, 0);
     xdata(elements.last(), nt, {QStringLiteral("1601000000")});
     attach(QStringLiteral("Nutzung"), elements.last(), {QStringLiteral("W'A"), 1234.5, 3});
     elements << block("Baum", "Baum'alt", 110, 210, kPi / 2);
@@ -329,7 +330,7 @@ TEST_P(ExportRunTest, TheDialogExportsEveryCaseIntoTheFeatureClassesOfItsLayers)
   // blocks: turned by 0 and by a quarter, the fir with its other key, their object data
   EXPECT_EQ(rows("SELECT fid, schluesselnummer, blockname, nutzung_art, CAST(nutzung_flaeche * 10 AS integer), nutzung_anzahl, "
                  "pflege_zustand FROM cv_b_baum000 ORDER BY fid"),
-            QStringList({"1|1601000000|LAUBBAUM|W'A|12345|3|<null>", "2|1601000000|BAUM'ALT|<null>|<null>|<null>|gut",
+            QStringList({"1|1601000000|STRAßENBAUM|W'A|12345|3|<null>", "2|1601000000|BAUM'ALT|<null>|<null>|<null>|gut",
                          "3|03500|360FIRL|<null>|<null>|<null>|<null>"}));
   EXPECT_EQ(orientations("cv_b_baum000"), QStringList({"1|100000", "2|0", "3|100000"}));
   EXPECT_EQ(rows("SELECT CAST(y AS integer), CAST(x AS integer) FROM cv_b_baum000_geo WHERE fid = 2"), QStringList({"110|210"}));
@@ -354,6 +355,7 @@ TEST_P(ExportRunTest, TheDialogExportsEveryCaseIntoTheFeatureClassesOfItsLayers)
         "ExecuteSQL: update CV_L_2DDACH000_GEO set ORIENTATION=200 WHERE (FID=1 AND SEQ=0)",
         "CV_B_Baum000 Attribute: 'blockname' in TB_Civitect erzeugt!",
         "FID: 2 (ACDBBLOCKREFERENCE in FeatureClass CV_B_Baum000 eingetragen, Drehung: 90 TB-Gon: 0)",
+        "ExecuteSQL: update CV_B_Baum000 set blockname='STRAßENBAUM' where FID=1",
         "ExecuteSQL: update CV_B_Baum000 set blockname='BAUM''ALT' where FID=2",
         "FID: 1 (ACDBTEXT in FeatureClass CV_T_fs_text eingetragen)",
         "update CV_T_fs_text set cv_text='Bau''grenze frei' where FID=1",
