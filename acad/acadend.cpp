@@ -6,6 +6,7 @@
 #include "frame/globals/globals.h"
 #include "lib/kv_class/registryaccess.h"
 #include "platform/ui/messagebox.h"
+#include "platform/errortext/engineerror.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ QString descriptionOf(std::exception_ptr error) {
   } catch (const AcadError& e) {
     return e.error.description;
   } catch (const std::exception& e) {
-    return QString::fromLocal8Bit(e.what());
+    return errortext::exceptionText(e);
   } catch (...) {
     return QStringLiteral("Unbekannter Fehler");
   }

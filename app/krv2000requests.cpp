@@ -21,6 +21,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
+#include "platform/errortext/engineerror.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ int KRV2000::CREATEDB(const QVariant& fileName, const QVariant& fieldSpecificati
     xbase::Table::create(QFile::encodeName(dbGeneralDBServer::resolveTablePath(name)).toStdString(), fields, "DBFCDX");
     return 1;
   } catch (const std::exception& e) {
-    LOGGING(QStringLiteral("CreateDB ") + name + QStringLiteral(": ") + QString::fromStdString(e.what()));
+    LOGGING(QStringLiteral("CreateDB ") + name + QStringLiteral(": ") + errortext::exceptionText(e, name));
     return 0;
   }
 }

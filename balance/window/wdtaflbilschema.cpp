@@ -25,6 +25,8 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "ui_WDTAFLBILSCHEMA_VO.h"
+#include "platform/errortext/engineerror.h"
+#include "platform/errortext/systemerror.h"
 
 namespace {
 
@@ -308,12 +310,12 @@ void WDTAFLBILSCHEMA::PBDRUCKEN() {
   m_lastPrintFolder = folder.isValid() ? folder.path() : QString();
   QString failure;
   if (!folder.isValid()) {
-    failure = folder.errorString();
+    failure = errortext::translated(folder.errorString());
   } else {
     try {
       xbase::Table::create(QFile::encodeName(path).toStdString(), {{"F", 'C', 250, 0}});
     } catch (const std::exception& e) {
-      failure = QString::fromStdString(e.what());
+      failure = errortext::exceptionText(e, path);
     }
   }
   if (failure.isEmpty()) {

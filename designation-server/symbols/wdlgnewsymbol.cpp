@@ -14,6 +14,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "ui_WDLGNEWSYMBOL_VO.h"
+#include "platform/errortext/systemerror.h"
 
 namespace {
 const QString kCaption = QStringLiteral("Benutzerdefiniertes Symbol");
@@ -182,7 +183,7 @@ bool WDLGNEWSYMBOL::putAside(const QString& file, const QString& shown, QString&
     for (int n = 1; aside.isEmpty() || QFileInfo::exists(aside); ++n)
       aside = file + QStringLiteral(".alt") + QString::number(n);
     QFile old(file);
-    if (!old.rename(aside)) why = old.errorString();
+    if (!old.rename(aside)) why = errortext::fileErrorText(old);
   }
   if (why.isEmpty()) return true;
   aside.clear();

@@ -6,6 +6,7 @@
 #include "platform/automation/value.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/error.h"
+#include "platform/errortext/engineerror.h"
 
 namespace {
 
@@ -53,10 +54,10 @@ ApplicationError errorObjectOfException(std::exception_ptr exception) {
   } catch (const cadwidgets::ControlError& e) {
     return {e.subSystem(), e.code(), e.description(), {}};
   } catch (const xbase::Error& e) {
-    if (!e.file().empty()) return {QStringLiteral("BASE"), 21, QString::fromStdString(e.what()), QString::fromStdString(e.file())};
-    return {QStringLiteral("BASE"), 0, QString::fromStdString(e.what()), {}};
+    if (!e.file().empty()) return {QStringLiteral("BASE"), 21, errortext::engineErrorText(e), QString::fromStdString(e.file())};
+    return {QStringLiteral("BASE"), 0, errortext::engineErrorText(e), {}};
   } catch (const std::exception& e) {
-    return {QStringLiteral("Civitect"), 0, QString::fromLocal8Bit(e.what()), {}};
+    return {QStringLiteral("Civitect"), 0, errortext::exceptionText(e), {}};
   } catch (...) {
     return {QStringLiteral("Civitect"), 0, QStringLiteral("Unbekannter Fehler"), {}};
   }

@@ -13,6 +13,7 @@
 #include "frame/about/getversion.h"
 #include "frame/globals/globals.h"
 #include "lib/kv_class/registryaccess.h"
+#include "platform/errortext/systemerror.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
@@ -73,7 +74,7 @@ bool MYFTP::GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& l
   dialog.close();
   if (ok && written == size) {
     if (local.commit()) return true;
-    setFailure(QStringLiteral("%1: %2").arg(localPath, local.errorString()));
+    setFailure(QStringLiteral("%1: %2").arg(localPath, errortext::fileErrorText(local)));
     return false;
   }
   // What arrived is not the service pack: it is dropped, so nothing half is

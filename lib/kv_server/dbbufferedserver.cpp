@@ -24,7 +24,7 @@ void dbBufferedServer::FIELDPUT(int position, const QVariant& value) {
     try {
       stored = toVariant(toValue(def, value));
     } catch (const std::exception& e) {
-      fail(QString::fromStdString(e.what()));
+      fail(errortext::exceptionText(e, m_fileSpec.FULLPATH));
       return;
     }
     if (def.type == 'C') {
@@ -43,6 +43,32 @@ bool dbBufferedServer::APPEND() {
   return true;
 }
 
+void dbBufferedServer::takeBackAppend() {
+  if (!m_appendPending || m_appendTakenBack) return;
+  // the reason the commit failed stays the one lastError() tells
+  const QString reason = m_lastError;
+  const xbase::Error::Kind kind = m_lastErrorKind;
+  guarded([&] {
+    xbase::Table& t = *m_table;
+    t.revert();
+    try {
+      t.blankRecord();
+      t.deleteRecord();
+      t.commit();
+    } catch (...) {
+      t.revert(); // nothing half written goes out with the unlock
+      throw;
+    }
+    return true;
+  });
+  guarded([&] {
+    m_table->unlockRecord(m_table->recNo());
+    return true;
+  });
+  m_appendTakenBack = true;
+  fail(reason, kind);
+}
+
 bool dbBufferedServer::COMMIT() {
   m_valueRefused = false;
   m_lockRefused = false;
@@ -53,14 +79,25 @@ bool dbBufferedServer::COMMIT() {
     if (const QString why = fieldRefusal(m_table->fields()[it.key()], it.value()); !why.isEmpty()) {
       m_valueRefused = true;
       fail(why, xbase::Error::Kind::Argument);
+      takeBackAppend();
       return false;
     }
   }
+  // a record taken back after a failed commit is appended anew
+  if (m_appendTakenBack && !guarded([&] {
+        m_table->append();
+        return true;
+      }))
+    return false;
+  m_appendTakenBack = false;
   const bool ok = writeLocked([&](xbase::Table& t) {
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
       t.put(it.key(), toValue(t.fields()[it.key()], it.value()));
   });
-  if (!ok) return false;
+  if (!ok) {
+    takeBackAppend();
+    return false;
+  }
   m_buffer.clear();
   if (m_appendPending) {
     // the new record was locked for this server since APPEND
@@ -82,12 +119,14 @@ bool dbBufferedServer::SAVERECORD() {
 
 void dbBufferedServer::REFRESH() {
   m_buffer.clear();
+  // a record taken back is not appended anew without its values
+  if (m_appendTakenBack) m_appendPending = m_appendTakenBack = false;
   dbGeneralDBServer::REFRESH();
 }
 
 void dbBufferedServer::beforeMove() {
   m_buffer.clear();
-  if (m_appendPending && m_table) {
+  if (m_appendPending && !m_appendTakenBack && m_table) {
     // the appended record stays as it is; its lock goes
     guarded([&] {
       m_table->unlockRecord(m_table->recNo());
@@ -95,6 +134,7 @@ void dbBufferedServer::beforeMove() {
     });
   }
   m_appendPending = false;
+  m_appendTakenBack = false;
 }
 
 void dbBufferedServer::beforeClose() {
@@ -104,6 +144,12 @@ void dbBufferedServer::beforeClose() {
 bool dbBufferedServer::CANCELAPPEND() {
   if (!m_appendPending || !m_table) return false;
   m_buffer.clear();
+  if (m_appendTakenBack) {
+    // its failed commit took the record back already
+    m_appendPending = false;
+    m_appendTakenBack = false;
+    return true;
+  }
   const bool deleted = guarded([&] {
     xbase::Table& t = *m_table;
     t.blankRecord();

@@ -18,6 +18,11 @@
 // as COMMIT would.
 // An appended record exists in the table at once (blank, locked for this
 // server) and is "append-pending" until its first COMMIT releases the lock.
+// A COMMIT of it that fails (a refused value, a write the engine refused)
+// takes it back at once, for every caller: the record is blanked and marked
+// deleted and its lock goes, so no blank record stays live and nobody meets
+// its lock; the buffer stays, and the next COMMIT appends the record anew
+// (a window whose user corrects the value saves again).
 #include <QMap>
 
 #include "lib/kv_server/dbgeneraldbserver.h"
@@ -46,10 +51,11 @@ public:
   QVariant storedValue(const QString& name) const { return dbGeneralDBServer::FIELDGET(FIELDPOS(name)); }
   bool isChanged() const override { return CHANGED(); }
   bool APPENDPENDING() const { return m_appendPending; }
-  // Takes back the record appended since APPEND when it is not to be kept
-  // (its COMMIT failed): the buffer goes, the record is blanked and marked
-  // deleted, so no list shows it (a shared table is never cut short: another
-  // workstation may have appended after it), and its lock is released.
+  // Takes back the record appended since APPEND when it is not to be kept:
+  // the buffer goes, the record is blanked and marked deleted, so no list
+  // shows it (a shared table is never cut short: another workstation may
+  // have appended after it), and its lock is released. After a failed
+  // COMMIT, which took the record back already, only the buffer goes.
   // False when no appended record is pending or the mark could not be written.
   bool CANCELAPPEND();
   // Drops the buffer and shows the stored record again.
@@ -60,7 +66,12 @@ protected:
   void beforeClose() override;
 
 private:
+  // After a failed COMMIT of an appended record: blanks it, marks it
+  // deleted and gives back its lock, keeping the buffer and lastError().
+  void takeBackAppend();
+
   QMap<int, QVariant> m_buffer;
   bool m_appendPending = false;
+  bool m_appendTakenBack = false; // the pending record was taken back; COMMIT appends anew
   bool m_valueRefused = false;
 };

@@ -45,10 +45,10 @@ dbGeneralDBServer::dbGeneralDBServer(const QString& fileName, const QVariant& sh
     m_table = std::make_unique<xbase::Table>(QFile::encodeName(m_fileSpec.FULLPATH).toStdString(), options);
   } catch (const xbase::Error& e) {
     m_table.reset();
-    fail(QString::fromStdString(e.what()), e.kind());
+    fail(errortext::engineErrorText(e, m_fileSpec.FULLPATH), e.kind());
   } catch (const std::exception& e) {
     m_table.reset();
-    fail(QString::fromStdString(e.what()));
+    fail(errortext::exceptionText(e, m_fileSpec.FULLPATH));
   }
 }
 

@@ -7,8 +7,9 @@
 //   decimals and double with, date fields QDate (a null QDate for the empty
 //   date), logical fields bool. Field positions count from 1.
 // - A failing operation does not throw: it returns false (or an empty value)
-//   and leaves its reason in lastError(); USED() tells whether the table is
-//   open. A table that cannot be opened leaves the server unused.
+//   and leaves its reason in lastError(), in German (the engine's errors
+//   pass engineErrorText); USED() tells whether the table is open. A table
+//   that cannot be opened leaves the server unused.
 // - It is the data source of the data windows (DataSource): clients listen
 //   to notified(code): 3 after the record pointer moved or the current
 //   record changed, 10 after the whole table changed;
@@ -25,6 +26,7 @@
 #include <memory>
 
 #include "lib/kv_class/datasource.h"
+#include "platform/errortext/engineerror.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
 
@@ -197,10 +199,10 @@ protected:
       m_lastErrorKind = xbase::Error::Kind::General;
       return f();
     } catch (const xbase::Error& e) {
-      fail(QString::fromStdString(e.what()), e.kind());
+      fail(errortext::engineErrorText(e, m_fileSpec.FULLPATH), e.kind());
       return false;
     } catch (const std::exception& e) {
-      fail(QString::fromStdString(e.what()));
+      fail(errortext::exceptionText(e, m_fileSpec.FULLPATH));
       return false;
     }
   }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "platform/errortext/engineerror.h"
 #include "platform/xbase/table.h"
 
 bool parseDictionarySource(const QString& text, QList<DictionaryTable>& tables, QString& error) {
@@ -85,7 +86,7 @@ bool writeDictionary(const QList<DictionaryTable>& tables, const QString& folder
     structure.createOrder("NR", "STR(NR)+UPPER(NAME)");
     index.createOrder("NR", "STR(NR)");
   } catch (const std::exception& e) {
-    error = QString::fromStdString(e.what());
+    error = errortext::exceptionText(e);
     return false;
   }
   return true;

@@ -141,7 +141,7 @@ bool MyServer::CREATEFROMDIC(const QString& fileName, const QString& driver, con
       xbase::Table::create(QFile::encodeName(resolveTablePath(name)).toStdString(), fields, drv.toUpper().toStdString());
       created = true;
     } catch (const std::exception& e) {
-      fail(QString::fromStdString(e.what()));
+      fail(errortext::exceptionText(e, resolveTablePath(name)));
     }
   } else {
     fail(QStringLiteral("Die Tabelle %1 steht nicht im Datenbankverzeichnis.").arg(dict));

@@ -16,6 +16,8 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
 #include "platform/zip/fabzipfile.h"
+#include "platform/errortext/engineerror.h"
+#include "platform/errortext/systemerror.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ bool writeObjectArchive(ObjectWindowHost& host, const QString& archive, QString*
   }
   QTemporaryDir work;
   if (!work.isValid()) {
-    if (error) *error = work.errorString();
+    if (error) *error = errortext::translated(work.errorString());
     return false;
   }
   // The entries keep the archive's base name, whatever the case of its
@@ -70,7 +72,7 @@ bool writeObjectArchive(ObjectWindowHost& host, const QString& archive, QString*
       return false;
     }
   } catch (const std::exception& e) {
-    if (error) *error = QString::fromUtf8(e.what());
+    if (error) *error = errortext::exceptionText(e, dbf);
     return false;
   }
   FabZipFile zip(archive);

@@ -8,6 +8,7 @@
 #include "lib/kv_server/dbgeneraldbserver.h"
 #include "platform/automation/object.h"
 #include "platform/ui/messagebox.h"
+#include "platform/errortext/engineerror.h"
 
 namespace {
 QString trimmedRight(QString text) {
@@ -53,7 +54,7 @@ QString drawObject(QWidget* owner, const dbGeneralDBServer& table) {
   } catch (const std::exception& error) {
     ui::warningBox(owner, QStringLiteral("Objekt zeichnen"),
                    QStringLiteral("Beim Zeichnen des Objektes ist ein Fehler aufgetreten.\r\n(") +
-                       QString::fromUtf8(error.what()) +
+                       errortext::exceptionText(error) +
                        QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und \r\n"
                                       "starten Sie dann den Befehl erneut!"));
     return {};

@@ -38,6 +38,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
+#include "platform/errortext/engineerror.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ private:
     try {
       xbase::Table::create(QFile::encodeName(m_new).toStdString(), fields, "DBFCDX");
     } catch (const std::exception& e) {
-      return fail(QStringLiteral("ich kann die neue Tabelle nicht anlegen: ") + QString::fromStdString(e.what()));
+      return fail(QStringLiteral("ich kann die neue Tabelle nicht anlegen: ") + errortext::exceptionText(e, m_new));
     }
     const int before = visibleRecords(*m_table);
     {
@@ -222,7 +223,7 @@ private:
     try {
       hold->overwrite(QFile::encodeName(m_new).toStdString());
     } catch (const xbase::Error& e) {
-      return fail(QStringLiteral("ich kann die Tabelle nicht ersetzen: ") + QString::fromStdString(e.what()));
+      return fail(QStringLiteral("ich kann die Tabelle nicht ersetzen: ") + errortext::engineErrorText(e));
     }
     const QString newMemo = file(m_folder, m_base + QStringLiteral("_New.FPT"));
     if (QFile::exists(newMemo) && !overwrite(m_fpt, newMemo))

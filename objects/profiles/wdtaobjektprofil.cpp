@@ -24,6 +24,7 @@
 #include "platform/xbase/table.h"
 #include "ui_WDLGNEUESPROFIL_VO.h"
 #include "ui_WDTAOBJEKTPROFIL_VO.h"
+#include "platform/errortext/engineerror.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
                                   ? QStringLiteral("seine Tabelle %1 ist in einem Fenster, einem anderen Programm "
                                                    "oder an einem anderen Arbeitsplatz geöffnet.")
                                         .arg(base)
-                                  : QString::fromStdString(e.what())));
+                                  : errortext::engineErrorText(e, table)));
         }
       }
       if (erased) {

@@ -10,6 +10,7 @@
 #include "objects/tree/wdtaobjverw.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
+#include "platform/errortext/engineerror.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void openObjectManagement(MYSHELLWINDOW* shell, const QString& code, const QStri
   } catch (const std::exception& e) {
     ui::warningBox(shell, QStringLiteral("Objektverwaltung starten"),
                    QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten.\r\n(") +
-                       QString::fromLocal8Bit(e.what()) +
+                       errortext::exceptionText(e) +
                        QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und "
                                       "\r\nversuchen Sie dann den Start der Objektverwaltung erneut!"));
     if (window) {

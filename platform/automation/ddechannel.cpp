@@ -85,7 +85,7 @@ DdeServer::DdeServer(const QString& service, const QString& topic, std::function
   }
   QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
   if (!bus.isConnected()) {
-    m_error = QStringLiteral("Keine Verbindung zum D-Bus: %1").arg(bus.lastError().message());
+    m_error = QStringLiteral("Keine Verbindung zum D-Bus: %1").arg(busErrorText(bus.lastError()));
     return;
   }
   if (!bus.registerVirtualObject(QStringLiteral("/"), m_node.get())) {
@@ -94,7 +94,7 @@ DdeServer::DdeServer(const QString& service, const QString& topic, std::function
   }
   if (!bus.registerService(m_busName)) {
     m_error = QStringLiteral("Der DDE-Dienst %1 wird schon bedient: %2")
-                  .arg(conversation(m_service, m_topic), bus.lastError().message());
+                  .arg(conversation(m_service, m_topic), busErrorText(bus.lastError()));
     bus.unregisterObject(QStringLiteral("/"));
     return;
   }

@@ -1,6 +1,7 @@
 #include "platform/automation/object.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -71,6 +72,48 @@ QString calledMember(const QDBusMessage& call) {
   return QStringLiteral("%1(\"%2\")").arg(call.member(), first.toString());
 }
 
+} // namespace
+
+QString busErrorText(const QDBusError& error) {
+  switch (error.type()) {
+  case QDBusError::NoError: return {};
+  case QDBusError::NoMemory: return QStringLiteral("Nicht genügend Arbeitsspeicher.");
+  case QDBusError::ServiceUnknown: return QStringLiteral("Der Server ist nicht erreichbar.");
+  case QDBusError::NoReply: return QStringLiteral("Der Server hat nicht geantwortet.");
+  case QDBusError::BadAddress: return QStringLiteral("Die Adresse des D-Bus ist ungültig.");
+  case QDBusError::NotSupported: return QStringLiteral("Der Vorgang wird vom D-Bus nicht unterstützt.");
+  case QDBusError::LimitsExceeded: return QStringLiteral("Eine Grenze des D-Bus ist überschritten.");
+  case QDBusError::AccessDenied: return QStringLiteral("Der D-Bus hat den Zugriff verweigert.");
+  case QDBusError::NoServer: return QStringLiteral("Der D-Bus ist nicht erreichbar.");
+  case QDBusError::Timeout:
+  case QDBusError::TimedOut: return QStringLiteral("Zeitüberschreitung auf dem D-Bus.");
+  case QDBusError::NoNetwork: return QStringLiteral("Keine Netzwerkverbindung zum D-Bus.");
+  case QDBusError::AddressInUse: return QStringLiteral("Die Adresse wird auf dem D-Bus schon verwendet.");
+  case QDBusError::Disconnected: return QStringLiteral("Die Verbindung zum D-Bus ist getrennt.");
+  case QDBusError::InvalidArgs: return QStringLiteral("Ungültige Argumente.");
+  case QDBusError::UnknownMethod: return QStringLiteral("Unbekannte Methode.");
+  case QDBusError::InvalidSignature: return QStringLiteral("Ungültige Signatur.");
+  case QDBusError::UnknownInterface: return QStringLiteral("Unbekannte Schnittstelle.");
+  case QDBusError::UnknownObject: return QStringLiteral("Das Objekt gibt es nicht (mehr).");
+  case QDBusError::UnknownProperty: return QStringLiteral("Unbekannte Eigenschaft.");
+  case QDBusError::PropertyReadOnly: return QStringLiteral("Die Eigenschaft kann nur gelesen werden.");
+  case QDBusError::InternalError: return QStringLiteral("Interner Fehler des D-Bus.");
+  case QDBusError::InvalidService:
+  case QDBusError::InvalidObjectPath:
+  case QDBusError::InvalidInterface:
+  case QDBusError::InvalidMember: return QStringLiteral("Ungültiger Name auf dem D-Bus.");
+  case QDBusError::Other:
+  case QDBusError::Failed:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+  default:
+#endif
+    break;
+  }
+  return QStringLiteral("Fehler auf dem D-Bus.");
+}
+
+namespace {
+
 Error errorFrom(const QDBusMessage& reply) {
   const QString name = reply.errorName();
   const QVariantList args = reply.arguments();
@@ -93,8 +136,16 @@ Error errorFrom(const QDBusMessage& reply) {
   const bool gone = name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
                     name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
   const bool noObject = name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject");
+  // the servers of the suite answer a call of the wrong signature, and this
+  // client a call it gave up, in words of their own (German); every other
+  // failure of the bus is worded by Qt or the bus daemon
+  const bool ours = (name == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs") ||
+                     name == QLatin1String("org.freedesktop.DBus.Error.Timeout")) &&
+                    !reply.errorMessage().isEmpty();
   return Error::make(gone ? ErrorKind::ServerUnavailable : noObject ? ErrorKind::UnknownObject : ErrorKind::Transport,
-                     reply.errorMessage().isEmpty() ? name : reply.errorMessage());
+                     ours   ? reply.errorMessage()
+                     : gone ? QStringLiteral("Der Server ist nicht erreichbar.")
+                            : busErrorText(QDBusError(reply)));
 }
 
 Result bind(const QDBusConnection& connection, const QString& busName) {

@@ -77,6 +77,10 @@ Result createObject(const QString& progId, int startTimeoutMs = 30000,
 // member and the object; the message also goes to standard error.
 QDBusMessage callAndWait(const QDBusConnection& connection, const QDBusMessage& call);
 
+// A failure of the bus (of Qt's D-Bus layer or the bus daemon, which word it
+// in English) in German, by its kind.
+QString busErrorText(const QDBusError& error);
+
 } // namespace automation
 
 Q_DECLARE_METATYPE(automation::Object)

@@ -82,7 +82,7 @@ Server::~Server() {
 bool Server::startUp() {
   if (m_started) return true;
   if (!m_connection.isConnected()) {
-    m_error = QStringLiteral("Keine Verbindung zum D-Bus: %1").arg(m_connection.lastError().message());
+    m_error = QStringLiteral("Keine Verbindung zum D-Bus: %1").arg(busErrorText(m_connection.lastError()));
     return false;
   }
   if (!m_connection.registerVirtualObject(kRootPath, m_node.get(), QDBusConnection::SubPath)) {
@@ -93,7 +93,7 @@ bool Server::startUp() {
     m_connection.unregisterObject(kRootPath, QDBusConnection::UnregisterTree);
     m_nameTaken = m_connection.interface() && m_connection.interface()->isServiceRegistered(m_busName).value();
     // Refused because another one holds it, the bus says no reason.
-    const QString reason = m_connection.lastError().message();
+    const QString reason = busErrorText(m_connection.lastError());
     m_error = reason.isEmpty() ? QStringLiteral("Der Name %1 ist schon vergeben.").arg(m_busName)
                                : QStringLiteral("Der Name %1 ist schon vergeben: %2").arg(m_busName, reason);
     return false;

@@ -1,5 +1,6 @@
 #include "platform/ftp/ftpclient.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QUrl>
 #include <curl/curl.h>
@@ -76,14 +77,11 @@ void* Client::prepare(const QString& address) {
 
 bool Client::perform(void* handle, const QString& what) {
   CURL* curl = static_cast<CURL*>(handle);
-  char detail[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
   const CURLcode code = curl_easy_perform(curl);
   m_error = int(code);
-  m_errorText = code == CURLE_OK ? QString()
-                                 : what + QStringLiteral(": ") +
-                                       (detail[0] ? QString::fromLocal8Bit(detail)
-                                                  : QString::fromLatin1(curl_easy_strerror(code)));
+  m_errorText = code == CURLE_OK ? QString() : what + QStringLiteral(": ") + errorText(int(code));
+  // the proxy the transfer went through may be the cause: it is named
+  if (code != CURLE_OK && !m_proxy.isEmpty()) m_errorText += QStringLiteral(" (über den Proxy %1)").arg(m_proxy);
   return code == CURLE_OK;
 }
 
@@ -158,7 +156,56 @@ void Client::close() { m_connected = false; }
 
 QString errorText(int code) {
   if (code == 0) return {};
-  if (code > 0 && code < CURL_LAST) return QString::fromLatin1(curl_easy_strerror(CURLcode(code)));
+  // libcurl words its errors in English; the planner reads them as a German
+  // Windows words the errors of its Internet functions
+  static const QHash<int, QString> texts = {
+      {CURLE_UNSUPPORTED_PROTOCOL, QStringLiteral("Das Protokoll wird nicht unterstützt.")},
+      {CURLE_FAILED_INIT, QStringLiteral("Die Internetverbindung konnte nicht vorbereitet werden.")},
+      {CURLE_URL_MALFORMAT, QStringLiteral("Die Adresse des Servers ist ungültig.")},
+      {CURLE_COULDNT_RESOLVE_PROXY, QStringLiteral("Der Name des Proxyservers konnte nicht aufgelöst werden.")},
+      {CURLE_COULDNT_RESOLVE_HOST, QStringLiteral("Der Servername konnte nicht aufgelöst werden.")},
+      {CURLE_COULDNT_CONNECT, QStringLiteral("Es konnte keine Verbindung mit dem Server hergestellt werden.")},
+      {CURLE_WEIRD_SERVER_REPLY, QStringLiteral("Die Antwort des Servers ist ungültig.")},
+      {CURLE_REMOTE_ACCESS_DENIED, QStringLiteral("Der Zugriff auf dem Server wurde verweigert.")},
+      {CURLE_FTP_ACCEPT_FAILED, QStringLiteral("Der Server hat keine Datenverbindung aufgebaut.")},
+      {CURLE_FTP_WEIRD_PASS_REPLY, QStringLiteral("Der Server hat das Kennwort nicht angenommen.")},
+      {CURLE_FTP_ACCEPT_TIMEOUT, QStringLiteral("Der Server hat die Datenverbindung nicht rechtzeitig aufgebaut.")},
+      {CURLE_FTP_WEIRD_PASV_REPLY, QStringLiteral("Die Antwort des Servers auf den passiven Modus ist ungültig.")},
+      {CURLE_FTP_WEIRD_227_FORMAT, QStringLiteral("Die Antwort des Servers auf den passiven Modus ist ungültig.")},
+      {CURLE_FTP_CANT_GET_HOST, QStringLiteral("Die Datenverbindung zum Server konnte nicht aufgebaut werden.")},
+      {CURLE_FTP_COULDNT_SET_TYPE, QStringLiteral("Die Übertragungsart konnte nicht eingestellt werden.")},
+      {CURLE_PARTIAL_FILE, QStringLiteral("Die Datei wurde nur teilweise übertragen.")},
+      {CURLE_FTP_COULDNT_RETR_FILE, QStringLiteral("Die Datei konnte nicht vom Server geladen werden.")},
+      {CURLE_QUOTE_ERROR, QStringLiteral("Der Server hat einen Befehl abgelehnt.")},
+      {CURLE_HTTP_RETURNED_ERROR, QStringLiteral("Der Proxyserver hat einen Fehler gemeldet.")},
+      {CURLE_WRITE_ERROR, QStringLiteral("Die empfangenen Daten konnten nicht gespeichert werden.")},
+      {CURLE_UPLOAD_FAILED, QStringLiteral("Die Datei konnte nicht auf den Server geladen werden.")},
+      {CURLE_READ_ERROR, QStringLiteral("Lesefehler.")},
+      {CURLE_OUT_OF_MEMORY, QStringLiteral("Nicht genügend Arbeitsspeicher.")},
+      {CURLE_OPERATION_TIMEDOUT, QStringLiteral("Zeitüberschreitung: der Server antwortet nicht.")},
+      {CURLE_FTP_PORT_FAILED, QStringLiteral("Der aktive Modus wurde vom Server abgelehnt.")},
+      {CURLE_FTP_COULDNT_USE_REST, QStringLiteral("Der Server kann die Übertragung nicht fortsetzen.")},
+      {CURLE_RANGE_ERROR, QStringLiteral("Der Server kann nur einen Teil der Datei nicht senden.")},
+      {CURLE_SSL_CONNECT_ERROR, QStringLiteral("Die sichere Verbindung konnte nicht hergestellt werden.")},
+      {CURLE_BAD_DOWNLOAD_RESUME, QStringLiteral("Der Download kann nicht fortgesetzt werden.")},
+      {CURLE_FILE_COULDNT_READ_FILE, QStringLiteral("Die Datei kann nicht gelesen werden.")},
+      {CURLE_ABORTED_BY_CALLBACK, QStringLiteral("Die Übertragung wurde abgebrochen.")},
+      {CURLE_BAD_FUNCTION_ARGUMENT, QStringLiteral("Ungültiger Parameter.")},
+      {CURLE_INTERFACE_FAILED, QStringLiteral("Die Netzwerkschnittstelle ist nicht verfügbar.")},
+      {CURLE_TOO_MANY_REDIRECTS, QStringLiteral("Zu viele Weiterleitungen.")},
+      {CURLE_GOT_NOTHING, QStringLiteral("Der Server hat keine Daten gesendet.")},
+      {CURLE_SEND_ERROR, QStringLiteral("Fehler beim Senden von Daten.")},
+      {CURLE_RECV_ERROR, QStringLiteral("Fehler beim Empfangen von Daten.")},
+      {CURLE_PEER_FAILED_VERIFICATION, QStringLiteral("Das Zertifikat des Servers ist ungültig.")},
+      {CURLE_LOGIN_DENIED, QStringLiteral("Die Anmeldung am Server wurde abgelehnt.")},
+      {CURLE_REMOTE_DISK_FULL, QStringLiteral("Auf dem Server ist nicht genügend Speicherplatz.")},
+      {CURLE_REMOTE_FILE_EXISTS, QStringLiteral("Die Datei ist auf dem Server bereits vorhanden.")},
+      {CURLE_REMOTE_FILE_NOT_FOUND, QStringLiteral("Die Datei wurde auf dem Server nicht gefunden.")},
+      {CURLE_FTP_PRET_FAILED, QStringLiteral("Der Server hat den Befehl PRET abgelehnt.")},
+      {CURLE_NO_CONNECTION_AVAILABLE, QStringLiteral("Es ist keine Verbindung verfügbar.")},
+      {CURLE_PROXY, QStringLiteral("Fehler beim Verbindungsaufbau über den Proxyserver.")},
+  };
+  if (const auto found = texts.constFind(code); found != texts.constEnd()) return *found;
   return QStringLiteral("Internet Error ") + QString::number(code);
 }
 

@@ -29,7 +29,7 @@ public:
   // An HTTP proxy "host:port" (as the Internet classes took a CERN proxy):
   // the proxy fetches the ftp:// addresses for the client. A text with
   // another scheme goes to libcurl as it stands; one libcurl refuses fails
-  // every operation with libcurl's reason. Empty: no proxy.
+  // every operation, its German reason naming the proxy. Empty: no proxy.
   void setProxy(const QString& proxy);
   void setTimeout(int seconds) { m_timeout = seconds; }
   // `server`: a host name or address, optionally with ":port" (21 without).
@@ -49,7 +49,7 @@ public:
   bool download(const QString& name, QIODevice& out, const std::function<void(qint64)>& received);
   void close();
 
-  // The last failure: libcurl's code (0: none) and its text.
+  // The last failure: libcurl's code (0: none) and its text (German).
   int errorCode() const { return m_error; }
   QString errorString() const { return m_errorText; }
 
@@ -69,8 +69,8 @@ private:
   QString m_errorText;
 };
 
-// The text of an error code: "" for 0, the library's text for a code it
-// knows, else "Internet Error " and the code.
+// The text of an error code: "" for 0, a German text for a code of the
+// library that has one, else "Internet Error " and the code.
 QString errorText(int code);
 
 } // namespace ftp

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/errortext/systemerror.h"
+
 namespace registry {
 
 namespace {
@@ -199,7 +201,7 @@ Status HiveFile::load() {
   if (stamp.size >= 0) {
     if (!file.open(QIODevice::ReadOnly))
       return Status::failure(QStringLiteral("Die Registrierungsdatei %1 kann nicht gelesen werden: %2")
-                                 .arg(m_path, file.errorString()));
+                                 .arg(m_path, errortext::fileErrorText(file)));
     const QByteArray bytes = file.readAll();
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
@@ -253,7 +255,7 @@ Status HiveFile::save() {
   QSaveFile file(m_path);
   if (!file.open(QIODevice::WriteOnly) || file.write(out.toUtf8()) < 0 || !file.commit())
     return Status::failure(QStringLiteral("Die Registrierungsdatei %1 kann nicht geschrieben werden: %2")
-                               .arg(m_path, file.errorString()));
+                               .arg(m_path, errortext::fileErrorText(file)));
   m_stamp = currentStamp();
   return {};
 }

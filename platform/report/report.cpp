@@ -13,6 +13,7 @@
 
 #include "platform/codepage/cp1252.h"
 #include "platform/xbase/table.h"
+#include "platform/errortext/engineerror.h"
 
 namespace report {
 
@@ -187,7 +188,7 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
     if (sumColumn >= 0) html += open + sumRow(QStringLiteral("Gesamt"), total) + QStringLiteral("</table>");
     m_html = html;
   } catch (const std::exception& e) {
-    m_error = QString::fromStdString(e.what());
+    m_error = errortext::exceptionText(e);
   }
 }
 

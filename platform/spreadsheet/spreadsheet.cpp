@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include "platform/errortext/systemerror.h"
 #include "platform/home/civitecthome.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/messagebox.h"
@@ -192,7 +193,7 @@ QString createScratchFile(const QString& folder, QString* error) {
     QFile file(name);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
     if (!QFileInfo::exists(name)) {
-      *error = file.errorString();
+      *error = errortext::fileErrorText(file);
       return {};
     }
   }
@@ -216,7 +217,7 @@ QStringList Application::release() {
       const auto cleanup = qScopeGuard([&scratch] { QFile::remove(scratch); });
       if (writeWorkbook(*book, scratch, &error)) {
         path = placeWorkbook(scratch, folder);
-        if (path.isEmpty()) error = QString::fromLocal8Bit(std::strerror(errno));
+        if (path.isEmpty()) error = errortext::systemText(errno);
       }
     }
     if (path.isEmpty()) {
@@ -261,7 +262,11 @@ bool writeWorkbook(const Workbook& book, const QString& path, QString* error) {
   }
   const lxw_error result = workbook_close(out);
   if (result != LXW_NO_ERROR) {
-    if (error) *error = QString::fromUtf8(lxw_strerror(result));
+    // libxlsxwriter words its errors in English
+    if (error)
+      *error = result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE
+                   ? QStringLiteral("die Datei lässt sich nicht anlegen")
+                   : QStringLiteral("die Arbeitsmappe lässt sich nicht schreiben (Fehler %1)").arg(int(result));
     return false;
   }
   return true;

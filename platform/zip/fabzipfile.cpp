@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -10,15 +11,65 @@
 #include <memory>
 #include <zip.h>
 
+#include "platform/errortext/systemerror.h"
+
 namespace {
+
+// libzip's error in German: the kind of failure and, when the system
+// or zlib gave one, its reason.
+QString germanZipError(zip_error_t* error) {
+  static const QHash<int, QString> texts = {
+      {ZIP_ER_MULTIDISK, QStringLiteral("Mehrteilige Archive werden nicht unterstützt")},
+      {ZIP_ER_RENAME, QStringLiteral("Die temporäre Datei kann nicht umbenannt werden")},
+      {ZIP_ER_CLOSE, QStringLiteral("Die Datei kann nicht geschlossen werden")},
+      {ZIP_ER_SEEK, QStringLiteral("Fehler beim Positionieren in der Datei")},
+      {ZIP_ER_READ, QStringLiteral("Lesefehler")},
+      {ZIP_ER_WRITE, QStringLiteral("Schreibfehler")},
+      {ZIP_ER_CRC, QStringLiteral("Die Prüfsumme stimmt nicht")},
+      {ZIP_ER_ZIPCLOSED, QStringLiteral("Das Archiv wurde geschlossen")},
+      {ZIP_ER_NOENT, QStringLiteral("Die Datei wurde nicht gefunden")},
+      {ZIP_ER_EXISTS, QStringLiteral("Die Datei ist bereits vorhanden")},
+      {ZIP_ER_OPEN, QStringLiteral("Die Datei kann nicht geöffnet werden")},
+      {ZIP_ER_TMPOPEN, QStringLiteral("Die temporäre Datei kann nicht angelegt werden")},
+      {ZIP_ER_ZLIB, QStringLiteral("Fehler beim Komprimieren")},
+      {ZIP_ER_MEMORY, QStringLiteral("Nicht genügend Arbeitsspeicher")},
+      {ZIP_ER_CHANGED, QStringLiteral("Der Eintrag wurde geändert")},
+      {ZIP_ER_COMPNOTSUPP, QStringLiteral("Das Kompressionsverfahren wird nicht unterstützt")},
+      {ZIP_ER_EOF, QStringLiteral("Die Datei endet vorzeitig")},
+      {ZIP_ER_INVAL, QStringLiteral("Ungültiger Aufruf")},
+      {ZIP_ER_NOZIP, QStringLiteral("Die Datei ist kein ZIP-Archiv")},
+      {ZIP_ER_INTERNAL, QStringLiteral("Interner Fehler der ZIP-Bibliothek")},
+      {ZIP_ER_INCONS, QStringLiteral("Das ZIP-Archiv ist beschädigt")},
+      {ZIP_ER_REMOVE, QStringLiteral("Die Datei kann nicht gelöscht werden")},
+      {ZIP_ER_DELETED, QStringLiteral("Der Eintrag wurde gelöscht")},
+      {ZIP_ER_ENCRNOTSUPP, QStringLiteral("Das Verschlüsselungsverfahren wird nicht unterstützt")},
+      {ZIP_ER_RDONLY, QStringLiteral("Das Archiv ist schreibgeschützt")},
+      {ZIP_ER_NOPASSWD, QStringLiteral("Ein Kennwort wird benötigt")},
+      {ZIP_ER_WRONGPASSWD, QStringLiteral("Falsches Kennwort")},
+      {ZIP_ER_OPNOTSUPP, QStringLiteral("Der Vorgang wird nicht unterstützt")},
+      {ZIP_ER_INUSE, QStringLiteral("Die Ressource wird verwendet")},
+      {ZIP_ER_TELL, QStringLiteral("Fehler beim Bestimmen der Dateiposition")},
+      {ZIP_ER_COMPRESSED_DATA, QStringLiteral("Die komprimierten Daten sind ungültig")},
+      {ZIP_ER_CANCELLED, QStringLiteral("Der Vorgang wurde abgebrochen")},
+  };
+  const int code = zip_error_code_zip(error);
+  QString text = texts.value(code, QStringLiteral("ZIP-Fehler %1").arg(code));
+  if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+    text += QStringLiteral(": ") + errortext::systemText(zip_error_code_system(error));
+  return text;
+}
 
 QString libzipError(int code) {
   zip_error_t error;
   zip_error_init_with_code(&error, code);
-  const QString text = QString::fromUtf8(zip_error_strerror(&error));
+  const QString text = germanZipError(&error);
   zip_error_fini(&error);
   return text;
 }
+
+QString archiveError(zip_t* archive) { return germanZipError(zip_get_error(archive)); }
+
+QString entryError(zip_file_t* entry) { return germanZipError(zip_file_get_error(entry)); }
 
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -78,17 +129,17 @@ bool FabZipFile::ADD() {
     zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, 0);
     if (!source)
       return fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
-                      .arg(file, QString::fromUtf8(zip_strerror(archive.get()))));
+                      .arg(file, archiveError(archive.get())));
     const QByteArray entry = QFileInfo(file).fileName().toUtf8();
     if (zip_file_add(archive.get(), entry.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
       zip_source_free(source);
       return fail(QStringLiteral("Die Datei %1 kann nicht ins Archiv aufgenommen werden: %2")
-                      .arg(file, QString::fromUtf8(zip_strerror(archive.get()))));
+                      .arg(file, archiveError(archive.get())));
     }
   }
   if (zip_close(archive.get()) != 0)
     return fail(QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")
-                    .arg(m_archive, QString::fromUtf8(zip_strerror(archive.get()))));
+                    .arg(m_archive, archiveError(archive.get())));
   archive.release(); // closed and freed by zip_close
   return true;
 }
@@ -164,23 +215,23 @@ bool FabZipFile::EXTRACT() {
     auto out = std::make_unique<QTemporaryFile>(folder.filePath(QStringLiteral(".unzip-XXXXXX")));
     if (!out->open())
       return fail(QStringLiteral("In den Ordner %1 kann nicht geschrieben werden: %2")
-                      .arg(m_extractDir, out->errorString()));
+                      .arg(m_extractDir, errortext::fileErrorText(*out)));
     Entry in(zip_fopen_index(archive.get(), job.index, 0));
     if (!in)
       return fail(QStringLiteral("Der Eintrag %1 kann nicht gelesen werden: %2")
-                      .arg(job.entry, QString::fromUtf8(zip_strerror(archive.get()))));
+                      .arg(job.entry, archiveError(archive.get())));
     char buffer[64 * 1024];
     for (;;) {
       const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
       if (n < 0)
         return fail(QStringLiteral("Der Eintrag %1 ist beschädigt: %2")
-                        .arg(job.entry, QString::fromUtf8(zip_file_strerror(in.get()))));
+                        .arg(job.entry, entryError(in.get())));
       if (n == 0) break;
       if (out->write(buffer, n) != n)
-        return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(job.target, out->errorString()));
+        return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(job.target, errortext::fileErrorText(*out)));
     }
     if (!out->flush())
-      return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(job.target, out->errorString()));
+      return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(job.target, errortext::fileErrorText(*out)));
     written.push_back(std::move(out));
   }
   for (size_t i = 0; i < written.size(); ++i) {

@@ -39,6 +39,7 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
+#include "platform/errortext/engineerror.h"
 
 namespace {
 
@@ -370,7 +371,7 @@ bool checkProjectTable() {
       xbase::Table::create(QFile::encodeName(MyServer::workFolder() + kTable).toStdString(), fields, "DBFCDX");
       isNew = true;
     } catch (const std::exception& e) {
-      LOGGING(QStringLiteral("PROJEKTE.DBF kann nicht angelegt werden: ") + QString::fromStdString(e.what()));
+      LOGGING(QStringLiteral("PROJEKTE.DBF kann nicht angelegt werden: ") + errortext::exceptionText(e, kTable));
       if (!pending.isEmpty() && !undoConversion(Marker(pending))) return stuck();
       return exists(kTable);
     }
@@ -393,8 +394,8 @@ bool checkProjectTable() {
   try {
     xbase::Table check(QFile::encodeName(inWork(kTable)).toStdString(), {true, true, "DBFCDX"});
   } catch (const std::exception& e) {
-    LOGGING(QStringLiteral("PROJEKTE.DBF: ") + QString::fromStdString(e.what()));
-    reportProjectTableNotOpened(nullptr, QString::fromStdString(e.what()));
+    LOGGING(QStringLiteral("PROJEKTE.DBF: ") + errortext::exceptionText(e, kTable));
+    reportProjectTableNotOpened(nullptr, errortext::exceptionText(e, kTable));
     return false;
   }
   return true;

@@ -24,6 +24,7 @@
 #include "platform/winpath/winpath.h"
 #include "project/window/projectfilecopy.h"
 #include "project/window/tab_zeichn.h"
+#include "platform/errortext/engineerror.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void underErrorHandler(QWidget* owner, F&& body) {
   } catch (const AcadError& e) {
     startFailed(owner, e.error.description);
   } catch (const std::exception& e) {
-    startFailed(owner, QString::fromLocal8Bit(e.what()));
+    startFailed(owner, errortext::exceptionText(e));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/winpath/winpath.h"
 #include "project/window/projectfilecopy.h"
 #include "project/window/tab_zeichn.h"
+#include "platform/errortext/systemerror.h"
 
 void TAB_ZEICHN::LOADDWG() {
   QFileDialog dialog(this, GetResString(QStringLiteral("Zeichnungen importieren"), 61018));
@@ -66,7 +67,7 @@ void TAB_ZEICHN::PB_LOESCHEN() {
   if (!target.remove())
     ui::warningBox(this, QStringLiteral("Zeichnung löschen"),
                    QStringLiteral("Ich konnte die Zeichnung ") + file + QStringLiteral(" nicht löschen!\r\n(") +
-                       target.errorString() + QStringLiteral(")"));
+                       errortext::fileErrorText(target) + QStringLiteral(")"));
   CREATELISTVIEWITEMS();
   REFRESHDWGINFO();
 }

@@ -22,6 +22,7 @@
 #include "project/window/projectfilecopy.h"
 #include "project/window/projectfilelist.h"
 #include "ui_TAB_PROJEKTE_DATEIEN.h"
+#include "platform/errortext/systemerror.h"
 
 using namespace projectfiles;
 
@@ -204,7 +205,7 @@ void PM_TAB::PB_LOESCHEN() {
   if (!target.remove())
     ui::warningBox(this, QStringLiteral("Datei löschen"),
                    QStringLiteral("Ich konnte die Datei ") + file + QStringLiteral(" nicht löschen!\r\n(") +
-                       target.errorString() + QStringLiteral(")"));
+                       errortext::fileErrorText(target) + QStringLiteral(")"));
   CREATELISTVIEWITEMS();
 }
 

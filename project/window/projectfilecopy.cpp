@@ -8,6 +8,7 @@
 #include "lib/kv_std/resstrings.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "platform/errortext/systemerror.h"
 
 QString describeFileForOverwrite(const QString& nativePath, bool fullPath) {
   const QFileInfo info(nativePath);
@@ -35,33 +36,33 @@ namespace {
 bool copyWhole(const QString& source, const QString& target, QString* error) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) {
-    *error = in.errorString();
+    *error = errortext::fileErrorText(in);
     return false;
   }
   QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.civitect-copy-XXXXXX"));
   if (!out.open()) {
-    *error = out.errorString();
+    *error = errortext::fileErrorText(out);
     return false;
   }
   while (!in.atEnd()) {
     const QByteArray chunk = in.read(1 << 20);
     if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-      *error = in.errorString();
+      *error = errortext::fileErrorText(in);
       return false;
     }
     if (out.write(chunk) != chunk.size()) {
-      *error = out.errorString();
+      *error = errortext::fileErrorText(out);
       return false;
     }
   }
   if (!out.flush()) {
-    *error = out.errorString();
+    *error = errortext::fileErrorText(out);
     return false;
   }
   out.setPermissions(in.permissions());
   QFile::remove(target);
   if (!out.rename(target)) {
-    *error = out.errorString();
+    *error = errortext::fileErrorText(out);
     return false;
   }
   out.setAutoRemove(false);

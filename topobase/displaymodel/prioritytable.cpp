@@ -6,17 +6,19 @@
 #include "lib/kv_server/valueconvert.h"
 #include "platform/xbase/table.h"
 #include "topobase/topobaseerror.h"
+#include "platform/errortext/engineerror.h"
+#include "platform/errortext/systemerror.h"
 
 PriorityTable::PriorityTable() {
   if (!m_folder.isValid()) {
-    m_error = QStringLiteral("kein privater Ordner für TBDSPLP.DBF: ") + m_folder.errorString();
+    m_error = QStringLiteral("kein privater Ordner für TBDSPLP.DBF: ") + errortext::translated(m_folder.errorString());
     return;
   }
   try {
     xbase::Table::create(QFile::encodeName(path()).toStdString(), {{"FEATURECLS", 'C', 100, 0}, {"MODEL_ID", 'N', 5, 0}},
                          "DBFCDX");
   } catch (const std::exception& e) {
-    m_error = QString::fromStdString(e.what());
+    m_error = errortext::exceptionText(e, path());
     return;
   }
   {

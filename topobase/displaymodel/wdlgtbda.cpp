@@ -141,41 +141,51 @@ void wdlgTBDA::generate(qint64 modelId, qint64 scale) {
     return;
   }
   StatementChannel sql(*control, log);
-  bool written = false;
+  std::unique_ptr<dbTBDM> bookkeeping;
+  QList<qint64> olderIds;
+  bool recorded = false;
   try {
     if (!m_objects || !m_objects->USED())
       throw TopobaseError(QStringLiteral("Die Objekttabelle %1 ist nicht geöffnet: %2")
                               .arg(m_objectTablePath, m_objects ? m_objects->lastError() : QString()));
+    bookkeeping = std::make_unique<dbTBDM>();
+    olderIds = bookkeeping->modelIds(user, settings.name);
+    // a model TBDM.DBF cannot record is not made: the next run of its name
+    // would not find it
+    if (const QString refusal = bookkeeping->idRefusal(modelId); !refusal.isEmpty()) throw TopobaseError(refusal);
     m_objects->SETORDER(0);
     RowWriter rows(sql, *m_features, *m_counter, *m_priorities, log, m_prototypeFolder + QStringLiteral("CVTOPOBASE.DWG"));
     m_writer = &rows;
     ModelGenerator generator(rows, sql, settings);
-    generator.writeHeader(modelId, dbTBDM().modelIds(user, settings.name));
+    generator.writeHeader(modelId, olderIds);
     const int count = m_objects->RECCOUNT();
     generator.writeObjects(modelId, *m_objects, [&](int read) { setProgress(read, count); });
     rows.writeFixedClasses(modelId);
     rows.writeTextClasses(modelId);
     m_writer = nullptr;
+    // recorded before the database keeps it, so that a model that cannot be
+    // recorded is rolled back with the rest of the run
+    bookkeeping->recordModel(user, settings.name, modelId);
+    recorded = true;
     sql.commit();
-    written = true;
-    dbTBDM().recordModel(user, settings.name, modelId);
   } catch (const TopobaseError& e) {
     m_writer = nullptr;
-    if (written) {
-      log.WRITE(e.message());
-      ui::warningBox(this, kCaption,
-                     QStringLiteral("Das Darstellungsmodell \"%1\" wurde erzeugt, aber nicht vermerkt:\n%2\n\n"
-                                    "Ein neuer Lauf dieses Namens entfernt es nicht.")
-                         .arg(settings.name, e.message()));
-    } else {
-      sql.rollback();
-      log.WRITE(QStringLiteral("Abbruch: ") + e.message());
-      log.WRITE(QStringLiteral("Alle Änderungen dieses Laufs in der Topobase sind zurückgenommen."));
-      ui::errorBox(this, kCaption,
-                   QStringLiteral("Das Darstellungsmodell \"%1\" wurde nicht erzeugt:\n%2\n\n"
-                                  "Die Topobase ist unverändert; ein älteres Modell dieses Namens bleibt erhalten.")
-                       .arg(settings.name, e.message()));
+    sql.rollback();
+    QString reason = e.message();
+    if (recorded) {
+      // the database kept nothing: TBDM.DBF names the older model again
+      try {
+        bookkeeping->recordModels(user, settings.name, olderIds);
+      } catch (const TopobaseError& undo) {
+        reason += QStringLiteral("\n") + undo.message();
+      }
     }
+    log.WRITE(QStringLiteral("Abbruch: ") + reason);
+    log.WRITE(QStringLiteral("Alle Änderungen dieses Laufs in der Topobase sind zurückgenommen."));
+    ui::errorBox(this, kCaption,
+                 QStringLiteral("Das Darstellungsmodell \"%1\" wurde nicht erzeugt:\n%2\n\n"
+                                "Die Topobase ist unverändert; ein älteres Modell dieses Namens bleibt erhalten.")
+                     .arg(settings.name, reason));
   }
   control->Close();
 }

@@ -8,8 +8,11 @@
 //
 // A run is one transaction of the Topobase database: the older model of the
 // same name goes and the new one comes together, or, when anything fails on
-// the way, nothing changes and the user is told why. A failed login is
-// told too, and nothing is sent. Every row is logged in "CV2TBDM.LOG" in
+// the way, nothing changes and the user is told why. The model is recorded
+// in TBDM.DBF before the database keeps it: one that cannot be recorded
+// (its number too wide for MODEL_ID, the table held elsewhere) is not made,
+// and a commit the database refuses puts TBDM.DBF back as it was. A failed
+// login is told too, and nothing is sent. Every row is logged in "CV2TBDM.LOG" in
 // the work folder.
 #include <QString>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lib/kv_server/valueconvert.h"
 #include "platform/topobase/sqltext.h"
 #include "topobase/common/sqlvalues.h"
 
@@ -73,7 +74,7 @@ TextClass textClassFor(const QString& key) {
   static const std::pair<const char*, const char*> classes[] = {
       {"LEG_1", "leg_ueber"}, {"LEG_2", "leg_text"},       {"BEM", "bem_text"},          {"NS", "nutz_text"},
       {"FS", "fs_text"},      {"FLGR_TEXT", "flgr_text"}, {"FLNUM_TEXT", "flnum_text"}};
-  const QString upper = key.toUpper();
+  const QString upper = dbUpper(key);
   for (const auto& [value, category] : classes)
     if (upper == QLatin1String(value)) return {QStringLiteral("CV_T_") + QLatin1String(category), upper};
   return {QStringLiteral("CV_T_nur_text"), QStringLiteral("NUR_TEXT")};

@@ -9,6 +9,7 @@
 
 #include "frame/globals/globals.h"
 #include "lib/kv_class/registryaccess.h"
+#include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/kv_logfile.h"
 #include "platform/topobase/sqltext.h"
 #include "platform/topobase/topobasecontrol.h"
@@ -49,6 +50,12 @@ bool exported(const QString& kind) {
 
 // Whether a two-letter display code names a hatch or a fill ("HA", "FL").
 bool hatchOrFill(const QString& code) { return code.size() == 2 && QStringLiteral("HAFL").contains(code); }
+
+// A class and attribute pair as TBATT.DBF's order tells them apart: "ß"
+// and "SS" are two attributes.
+QString ensuredKey(const QString& featureClass, const QString& attribute) {
+  return dbUpper(featureClass) + QLatin1Char('|') + dbUpper(attribute);
+}
 
 } // namespace
 
@@ -215,7 +222,7 @@ void ExportRun::exportElement(int k, int n) {
   }
 }
 
-QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalClass) {
+QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalClass, int* chosenBy) {
   if (pass > 2 || key.isEmpty()) return {};
   if (m_server.isNull()) {
     log(QStringLiteral("Schlüsselnummer %1 nicht nachgeschlagen: kein Bezeichnungsserver").arg(key));
@@ -231,13 +238,19 @@ QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalCla
     if (!found.ok()) throw AcadFailure{QStringLiteral("CVFSServ: ") + found.error->description};
     if (found.value.toString() == QLatin1String("0")) return {};
     const QString mode = field(QStringLiteral("MODE"));
-    const QString code = pass == 1 ? mode.left(2) : mode.mid(3, 2);
-    if (!hatchOrFill(code)) return {};
-    const QString layer = field(pass == 1 ? QStringLiteral("L_S_NAM") : QStringLiteral("L_F_NAM")).trimmed();
-    if (layer.isEmpty()) return {};
-    m_hatchAngle = numericValue(field(pass == 1 ? QStringLiteral("HPANG") : QStringLiteral("HPANG_F")));
-    *logicalClass = QStringLiteral("CV_L_") + QString(layer).replace(QLatin1Char('-'), QLatin1Char('_'));
-    return mapped(*logicalClass);
+    // the code of this pass and, when it names neither hatch nor fill, the
+    // code of the pass after it: an area drawn in colour only still gets
+    // its colour feature
+    for (int code = pass; code <= 2; ++code) {
+      if (!hatchOrFill(code == 1 ? mode.left(2) : mode.mid(3, 2))) continue;
+      const QString layer = field(code == 1 ? QStringLiteral("L_S_NAM") : QStringLiteral("L_F_NAM")).trimmed();
+      if (layer.isEmpty()) continue;
+      m_hatchAngle = numericValue(field(code == 1 ? QStringLiteral("HPANG") : QStringLiteral("HPANG_F")));
+      *logicalClass = QStringLiteral("CV_L_") + QString(layer).replace(QLatin1Char('-'), QLatin1Char('_'));
+      *chosenBy = code;
+      return mapped(*logicalClass);
+    }
+    return {};
   } catch (const AcadFailure& failure) {
     log(failure.description + QStringLiteral("; die Schlüsselnummern werden nicht mehr nachgeschlagen."));
     m_server = {};
@@ -293,15 +306,18 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
     // the next pass, when there is to be one, writes into the class chosen now
     const QString inserted = featureClass;
     bool further = false;
+    int nextPass = pass + 1;
     if (!closed) {
       pass = 3;
     } else if (!frame) {
       QString chosen;
-      const QString next = lookUpClass(key, pass, &chosen);
+      int chosenBy = 0;
+      const QString next = lookUpClass(key, pass, &chosen, &chosenBy);
       if (!next.isEmpty()) {
         featureClass = next;
         logical = chosen;
         further = true;
+        nextPass = chosenBy + 1;
       }
     }
     // a roof's direction goes to the feature this pass inserted
@@ -319,7 +335,7 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
     }
     ++m_lines;
     if (pass >= 3 || !further) return;
-    ++pass;
+    pass = nextPass;
   }
 }
 
@@ -349,7 +365,9 @@ void ExportRun::blockReference(const Element& element, QString key, const QList<
           .arg(fid)
           .arg(featureClass, decimalText(degrees), decimalText(gon)));
   if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
-  const QString block = DrawingAccess::get(element.object, QStringLiteral("NAME")).toString().toUpper();
+  // upper case as the display model's rows have the block ("ß" stays), so
+  // that its definition finds the feature
+  const QString block = dbUpper(DrawingAccess::get(element.object, QStringLiteral("NAME")).toString());
   if (block == QLatin1String("360FIRL") && key == QLatin1String("30040")) key = QStringLiteral("03500");
   send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
   writeObjectData(featureClass, entries, fid);
@@ -381,7 +399,7 @@ QList<ObjectDataEntry> ExportRun::objectData(int index) { return m_drawing.objec
 
 void ExportRun::createAttribute(const QString& featureClass, const QString& attribute, int dataType, int length,
                                 int precision) {
-  const QString pair = featureClass.toUpper() + QLatin1Char('|') + attribute.toUpper();
+  const QString pair = ensuredKey(featureClass, attribute);
   if (m_ensured.contains(pair)) return;
   dbTBAtt* records = m_dialog.attributeRecords();
   if (!records) throw TopobaseError(QStringLiteral("Die Tabelle TBATT.DBF ist nicht geöffnet."));
@@ -403,7 +421,7 @@ void ExportRun::createObjectDataAttributes(const QString& featureClass, const QL
     m_control->CreateFeatureClassAttribute(featureClass, entry.attribute(), d.dataType, d.length, d.precision, 1);
     // TBATT learns of it, so that later elements find it recorded
     if (dbTBAtt* records = m_dialog.attributeRecords()) records->CheckAttribute(m_user, featureClass, entry.attribute());
-    m_ensured.insert(featureClass.toUpper() + QLatin1Char('|') + entry.attribute().toUpper());
+    m_ensured.insert(ensuredKey(featureClass, entry.attribute()));
   }
 }
 

@@ -22,8 +22,11 @@
 // A failed login is reported in a box and in the log; so is an AutoCAD
 // that cannot be reached. Without the planning-designation server the
 // key numbers of closed polylines are not looked up (logged). An element
-// AutoCAD cannot hand over is logged and passed over. A pass of a closed
-// polyline that chose no further class ends its passes; a legend frame goes
+// AutoCAD cannot hand over is logged and passed over. Each display code of
+// a closed polyline's object that names a hatch or a fill gives its feature,
+// also when the code before it names neither (a colour fill of an area
+// drawn with its edge only in black and white); a pass that chose no
+// further class ends its passes; a legend frame goes
 // into the two frame classes of the display model only, whatever object
 // its key names. A hatch angle that a pass could not use is not carried
 // over to the next element. Texts, key values,
@@ -69,9 +72,10 @@ private:
   void polyline(const Element& element, const QString& key, const QList<ObjectDataEntry>& entries);
   void blockReference(const Element& element, QString key, const QList<ObjectDataEntry>& entries);
   void text(const Element& element, const QString& key);
-  // The class of the pass after `pass` chosen by the look-up of the key
-  // value (step E 3.8); empty when none.
-  QString lookUpClass(const QString& key, int pass, QString* logicalClass);
+  // The class of a further pass chosen by the look-up of the key value: by
+  // the display code of `pass` or, when that names neither hatch nor fill,
+  // of a pass after it (`chosenBy` tells which); empty when none chooses one.
+  QString lookUpClass(const QString& key, int pass, QString* logicalClass, int* chosenBy);
   // Creates the feature class `name` unless it is there: 0 when it was
   // there, else CreateFeatureClass's result (1 created).
   int ensureClass(const QString& name, int type);

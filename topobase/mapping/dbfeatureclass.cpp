@@ -51,11 +51,13 @@ bool dbFeatureClass::appendMapping(const QString& key, const QString& feature) {
 }
 
 QString dbFeatureClass::GetUniqueFeatureClass(const QString& name) {
-  if (!USED()) throw TopobaseError(QStringLiteral("Die Tabelle TBFEATURE.DBF ist nicht geöffnet: ") + lastError());
+  // a table that could not be opened says why (held elsewhere, missing …)
+  if (!USED())
+    throw TopobaseError(lastError().isEmpty() ? QStringLiteral("Die Tabelle TBFEATURE.DBF ist nicht geöffnet.") : lastError());
   const QString key = transliterated(name).left(kWidth);
   QString feature = recorded(key);
   if (!feature.isEmpty()) return feature;
-  if (!retryLock([this] { return FLOCK(); }))
+  if (!retryLock([this] { return FLOCK(); }, kBriefLockWaitMs))
     throw TopobaseError(QStringLiteral("Die Tabelle TBFEATURE.DBF ist an einem anderen Arbeitsplatz gesperrt; "
                                        "die Featureklasse für %1 konnte nicht vergeben werden.")
                             .arg(name));

@@ -31,11 +31,12 @@ bool dbTBAtt::CheckAttribute(const QString& user, const QString& featureClass, c
     return TopobaseError(QStringLiteral("Das Attribut %1 von %2 konnte nicht in TBATT.DBF vermerkt werden: %3")
                              .arg(attribute, featureClass, why));
   };
+  if (!USED()) throw failed(lastError());
   if (!MappingTable::hasOrder(*this, QStringLiteral("TBATT"))) throw failed(QStringLiteral("ohne den Index TBATT: ") + lastError());
   // a seek for "A" would stop at "AB": the whole key must match
   const QString key = dbUpper(padded(user) + padded(featureClass) + attribute.left(kWidth));
   if (SEEKEXACT(key)) return true;
-  if (!retryLock([this] { return FLOCK(); })) throw failed(QStringLiteral("die Tabelle ist an einem anderen Arbeitsplatz gesperrt."));
+  if (!retryLock([this] { return FLOCK(); }, kBriefLockWaitMs)) throw failed(QStringLiteral("die Tabelle ist an einem anderen Arbeitsplatz gesperrt."));
   bool ok = true;
   const bool found = SEEKEXACT(key); // another workstation may have added it meanwhile
   if (!found) {

@@ -37,6 +37,7 @@ bool dbTBDM::atKey(const QString& key) const {
 QList<qint64> dbTBDM::modelIds(const QString& user, const QString& name) {
   QList<qint64> ids;
   const QString key = modelKey(user, name);
+  if (!USED()) throw TopobaseError(lastError());
   if (!MappingTable::hasOrder(*this, QStringLiteral("TBDM")))
     throw TopobaseError(QStringLiteral("TBDM.DBF ist ohne seinen Index TBDM geöffnet: ") + lastError());
   if (!SEEKEXACT(key)) return ids;
@@ -44,23 +45,34 @@ QList<qint64> dbTBDM::modelIds(const QString& user, const QString& name) {
   return ids;
 }
 
-void dbTBDM::recordModel(const QString& user, const QString& name, qint64 id) {
+void dbTBDM::recordModel(const QString& user, const QString& name, qint64 id) { recordModels(user, name, {id}); }
+
+void dbTBDM::recordModels(const QString& user, const QString& name, const QList<qint64>& ids) {
   const auto failed = [&](const QString& why) {
     return TopobaseError(QStringLiteral("Das Darstellungsmodell %1 konnte nicht in TBDM.DBF vermerkt werden: %2").arg(name, why));
   };
   if (!MappingTable::hasOrder(*this, QStringLiteral("TBDM"))) throw failed(QStringLiteral("ohne den Index TBDM: ") + lastError());
-  if (!retryLock([this] { return FLOCK(); })) throw failed(QStringLiteral("die Tabelle ist an einem anderen Arbeitsplatz gesperrt."));
+  if (!retryLock([this] { return FLOCK(); }, kBriefLockWaitMs))
+    throw failed(QStringLiteral("die Tabelle ist an einem anderen Arbeitsplatz gesperrt."));
   const QString key = modelKey(user, name);
   bool ok = true;
+  qsizetype next = 0;
+  // the records of the model keep their places as far as they go; the
+  // rest, records of the same model an earlier version added, go
   if (SEEKEXACT(key)) {
-    FIELDPUT(QStringLiteral("MODEL_ID"), id);
-    ok = COMMIT();
-    // records of the same model that an earlier version added go
-    for (SKIP(); ok && atKey(key); SKIP()) ok = DELETE();
-  } else {
+    for (; ok && atKey(key); SKIP()) {
+      if (next < ids.size()) {
+        FIELDPUT(QStringLiteral("MODEL_ID"), ids[next++]);
+        ok = COMMIT();
+      } else {
+        ok = DELETE();
+      }
+    }
+  }
+  for (; ok && next < ids.size(); ++next) {
     ok = APPEND();
     if (ok) {
-      FIELDPUT(QStringLiteral("MODEL_ID"), id);
+      FIELDPUT(QStringLiteral("MODEL_ID"), ids[next]);
       FIELDPUT(QStringLiteral("MODEL_NAME"), name.trimmed());
       FIELDPUT(QStringLiteral("TB_USER"), user);
       ok = COMMIT();
@@ -69,4 +81,12 @@ void dbTBDM::recordModel(const QString& user, const QString& name, qint64 id) {
   const QString why = lastError();
   UNLOCK();
   if (!ok) throw failed(why);
+}
+
+QString dbTBDM::idRefusal(qint64 id) const {
+  if (valueRefusal(QStringLiteral("MODEL_ID"), id).isEmpty()) return {};
+  return QStringLiteral("Die Nummer %1, die der Zähler TB_DA in AUTOINC.DBF für das neue Modell vergeben hat, passt nicht in "
+                        "das Feld MODEL_ID von TBDM.DBF (%2 Stellen).")
+      .arg(id)
+      .arg(FIELDSPEC(QStringLiteral("MODEL_ID")).length);
 }

@@ -20,8 +20,15 @@ public:
   QList<qint64> modelIds(const QString& user, const QString& name);
   // Records `id` as the model of `user` and `name`, replacing what was
   // recorded for them, under the table's lock. Throws TopobaseError when
-  // the table cannot be locked or written.
+  // the table cannot be locked or written (a record whose append failed
+  // is taken back).
   void recordModel(const QString& user, const QString& name, qint64 id);
+  // Records exactly `ids` for `user` and `name` (none: no record), in this
+  // order: puts back what modelIds() read before a run that is undone.
+  void recordModels(const QString& user, const QString& name, const QList<qint64>& ids);
+  // Why `id` cannot be recorded (MODEL_ID is four digits wide); empty when
+  // it can.
+  QString idRefusal(qint64 id) const;
 
   Q_INVOKABLE bool CreateDBF();
   Q_INVOKABLE bool CreateIndex();

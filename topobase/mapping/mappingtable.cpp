@@ -27,9 +27,12 @@ bool MappingTable::createIndex() const { return ensureOrders(path(), QStringLite
 
 QString MappingTable::prepare() const {
   if (!QFile::exists(path())) createDBF();
-  // another workstation building the index has the table to itself for a
-  // moment: a table opened meanwhile would lack its orders
-  retryLock([this] { return createIndex(); });
+  // another workstation building a missing index has the table to itself
+  // for a moment (a table opened meanwhile would lack its orders): that is
+  // waited for briefly. With the index there, a table held exclusively is
+  // held by something else: the open that follows fails at once and says so.
+  const bool indexThere = QFile::exists(winpath::resolveCase(MyServer::workFolder() + baseName + QStringLiteral(".CDX")));
+  if (!createIndex() && !indexThere) retryLock([this] { return createIndex(); }, kBriefLockWaitMs);
   return path();
 }
 

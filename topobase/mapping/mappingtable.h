@@ -26,8 +26,8 @@ struct MappingTable {
   // Builds the orders the index lacks (all of them when it is missing);
   // needs the table exclusively.
   bool createIndex() const;
-  // Both steps as needed (waiting while another workstation builds the
-  // index); answers path() for the table server to open.
+  // Both steps as needed (waiting briefly while another workstation builds
+  // a missing index); answers path() for the table server to open.
   QString prepare() const;
   // Whether `order` is the current order of `table`: look-ups without it
   // would miss what is recorded and record it twice.

@@ -234,8 +234,9 @@ TEST_F(Update, AProxyFetchesTheServersFiles) {
   EXPECT_TRUE(testsupport::waitForEnd(proxy, QStringLiteral("the proxy")));
 }
 
-// A proxy text libcurl refuses: no connection, and libcurl's reason in the log.
-TEST_F(Update, ARefusedProxyIsLoggedWithLibcurlsReason) {
+// A proxy text libcurl refuses: no connection, and the reason in the log, in
+// German, naming the proxy.
+TEST_F(Update, ARefusedProxyIsLoggedWithItsReason) {
   serve("6 150426");
   const QString dbk = root + QStringLiteral("/DBK");
   testsupport::writeFile(dbk + QStringLiteral("/Civitect.INI"), "[System]\r\nLogging=1\r\n");
@@ -251,7 +252,9 @@ TEST_F(Update, ARefusedProxyIsLoggedWithLibcurlsReason) {
   const QString log = QString::fromUtf8(testsupport::readFile(dbk + QLatin1Char('/') + gcComputerName + QStringLiteral(".LOG")));
   EXPECT_TRUE(log.contains(QStringLiteral("Online-Update: ")) && log.contains(QStringLiteral("ftp://127.0.0.1:3128")))
       << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("Unsupported proxy scheme"))) << "libcurl's reason: " << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral(": Es konnte keine Verbindung mit dem Server hergestellt werden. (über den Proxy "
+                                          "ftp://127.0.0.1:3128)")))
+      << log.toStdString();
 }
 
 TEST_F(Update, ALaterLocalVersionIsSilent) {
@@ -275,7 +278,9 @@ TEST(DownloadDialog, CaptionBarAndStatusLine) {
 
 TEST(InternetError, TextOfACode) {
   EXPECT_EQ(InternetErrorText(0), "");
-  EXPECT_FALSE(InternetErrorText(7).isEmpty());
+  // the reasons of the Internet functions in German, as a German Windows words them
+  EXPECT_EQ(InternetErrorText(7), "Es konnte keine Verbindung mit dem Server hergestellt werden.");
+  EXPECT_EQ(InternetErrorText(78), "Die Datei wurde auf dem Server nicht gefunden.");
   EXPECT_EQ(InternetErrorText(12345), "Internet Error 12345");
 }
 

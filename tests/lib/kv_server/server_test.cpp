@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <QProcess>
 #include <QtNumeric>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -390,6 +392,143 @@ TEST_F(Server, AValueTheFieldCanStoreIsStoredAsGiven) {
     else if (c.stored.typeId() == QMetaType::QDate) EXPECT_EQ(stored.toDate(), c.stored.toDate());
     else EXPECT_EQ(t.FieldGetTrim(c.field), c.stored.toString());
   }
+}
+
+namespace {
+
+// The records another xBase program sees (python3-dbfread, which leaves the
+// deleted ones out): P_NR and P_NAME of each.
+QStringList liveRecords(const QString& path) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys\nfrom dbfread import DBF\n"
+                               "for r in DBF(sys.argv[1], encoding='cp1252'): print('%s|%s' % (r['P_NR'], r['P_NAME']))"),
+                path});
+  if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    return {QStringLiteral("dbfread: ") + QString::fromUtf8(python.readAllStandardError())};
+  return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Whether another workstation can lock the whole table: nobody holds a lock in it.
+::testing::AssertionResult nobodyHoldsALock(const QString& path) {
+  const std::string file = path.toStdString();
+  const pid_t child = fork();
+  if (child == 0) {
+    xbase::Table other(file);
+    _exit(other.lockFile() ? 0 : 1);
+  }
+  return testsupport::childSucceeds(child, "the other workstation locking the whole table");
+}
+
+} // namespace
+
+// An appended record whose COMMIT fails is taken back at once, whatever the
+// caller does next: no blank record stays for other programs to see, no lock
+// stays for other workstations to meet. The values stay in the buffer: once
+// corrected, the next COMMIT appends the record with them; CANCELAPPEND
+// instead gives it up.
+TEST_F(Server, AFailedCommitOfAnAppendedRecordTakesItBack) {
+  const QStringList before = liveRecords(path);
+  ASSERT_EQ(before.size(), 3) << before.join('\n').toStdString();
+  MyServer s(path);
+  ASSERT_TRUE(s.APPEND());
+  s.FIELDPUT("P_NAME", "Neu");
+  s.FIELDPUT("P_NR", 123456789); // 9 digits in N(8)
+  EXPECT_FALSE(s.COMMIT());
+  EXPECT_TRUE(s.valueRefused());
+  EXPECT_EQ(s.lastError(), "Der Wert 123456789 passt nicht in das Feld P_NR, Daten nicht gespeichert!");
+  EXPECT_EQ(liveRecords(path), before);
+  EXPECT_TRUE(nobodyHoldsALock(path));
+
+  s.FIELDPUT("P_NR", 1004);
+  ASSERT_TRUE(s.COMMIT()) << s.lastError().toStdString();
+  EXPECT_EQ(liveRecords(path), before + QStringList{"1004|Neu"});
+  EXPECT_TRUE(nobodyHoldsALock(path));
+
+  // given up after its failed commit, or left to the close
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "CANCELAPPEND" : "CLOSE");
+    MyServer t(path);
+    ASSERT_TRUE(t.APPEND());
+    t.FIELDPUT("P_NAME", "Zuviel");
+    t.FIELDPUT("FLAECHE", 1e9);
+    EXPECT_FALSE(t.COMMIT());
+    if (cancel) {
+      EXPECT_TRUE(t.CANCELAPPEND());
+    }
+    t.CLOSE();
+    EXPECT_EQ(liveRecords(path), before + QStringList{"1004|Neu"});
+    EXPECT_TRUE(nobodyHoldsALock(path));
+  }
+}
+
+// What the table engine reports reaches the user in German, naming the
+// table: a box or a log line shows lastError() as it stands.
+TEST_F(Server, TheEnginesFaultsAreToldInGerman) {
+  const std::string file = path.toStdString();
+  // another program holds the table exclusively, or the whole of it locked
+  for (const bool exclusive : {true, false}) {
+    testsupport::Handoff held("the other program's hold"), done("the end of the case");
+    const pid_t other = fork();
+    if (other == 0) {
+      xbase::Table t(file, {!exclusive, false, "DBFCDX"});
+      if (!exclusive && !t.lockFile()) _exit(1);
+      held.send();
+      done.wait();
+      _exit(0);
+    }
+    ASSERT_TRUE(held.wait());
+    MyServer s(path);
+    if (exclusive) {
+      EXPECT_FALSE(s.USED());
+      EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE.DBF ist an einem anderen Arbeitsplatz oder von einem anderen "
+                               "Programm exklusiv geöffnet.");
+    } else {
+      EXPECT_FALSE(s.APPEND());
+      EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE.DBF ist an einem anderen Arbeitsplatz gesperrt; es wurde kein "
+                               "Datensatz angefügt.");
+      MyServer alone(path, false);
+      EXPECT_EQ(alone.lastError(), "Die Tabelle PROJEKTE.DBF wird an einem anderen Arbeitsplatz oder von einem anderen "
+                                   "Programm verwendet; sie kann nicht exklusiv geöffnet werden.");
+    }
+    done.send();
+    EXPECT_TRUE(testsupport::childSucceeds(other, "the other program"));
+  }
+  MyServer s(path);
+  EXPECT_FALSE(s.PACK());
+  EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE.DBF muss dafür exklusiv geöffnet sein.");
+  EXPECT_FALSE(s.SETORDER("NIRGENDS"));
+  EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE.DBF hat keine Sortierung NIRGENDS.");
+  EXPECT_FALSE(s.SETFILTER("P_NR >"));
+  EXPECT_EQ(s.lastError(), "Der Ausdruck \"P_NR >\" ist ungültig.");
+  MyServer missing(dir + "/FEHLT.DBF");
+  EXPECT_EQ(missing.lastError(), "Die Datei " + QDir::toNativeSeparators(dir + "/FEHLT.DBF") + " wurde nicht gefunden.");
+  {
+    QFile broken(dir + "/KAPUTT.DBF");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x03kaputt");
+  }
+  MyServer damaged(dir + "/KAPUTT.DBF");
+  EXPECT_EQ(damaged.lastError(), "Die Datei KAPUTT.DBF ist beschädigt.");
+}
+
+// A new record of a data window whose value is refused: the user is told,
+// keeps the edit, corrects it and saves the record once.
+TEST_F(Server, ANewRecordOfADataWindowIsSavedOnceItsValueIsCorrected) {
+  MyServer s(path);
+  MyDataWindow window(nullptr, &s);
+  window.DS_NEU();
+  window.FIELDPUT("P_NAME", "Neu");
+  window.FIELDPUT("P_NR", 123456789);
+  ui::MessageBoxRecorder boxes;
+  window.SAVERECORD();
+  EXPECT_EQ(boxes.texts(), QStringList{"Der Wert 123456789 passt nicht in das Feld P_NR, Daten nicht gespeichert!"});
+  EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Neu");
+  window.FIELDPUT("P_NR", 4711);
+  window.SAVERECORD();
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(liveRecords(path).filter("Neu"), QStringList{"4711|Neu"});
 }
 
 // A data window over the table hears of a refused value from the server's

@@ -304,6 +304,7 @@ TEST_F(AutomationTest, BindingFailsForUnknownOrStoppedServers) {
   r = app.get(QStringLiteral("NAME"));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error->subSystem, kClientSubSystem);
+  EXPECT_EQ(r.error->description, QStringLiteral("Der Server ist nicht erreichbar.")) << "the bus's words, in German";
   // Without LocalServer32 the server cannot be created either.
   r = createObject(kProgId, 1000, m_client);
   ASSERT_FALSE(r.ok());

@@ -207,10 +207,13 @@ TEST_F(Zip, DamagedAndForeignFilesAreReportedAndWriteNothing) {
   // no archive at all: a plain table, and a missing file
   const QString plain = dir.filePath(QStringLiteral("plain.PED"));
   writeFile(plain, QByteArray(600, '\x03'));
-  for (const QString& file : {plain, dir.filePath(QStringLiteral("missing.PED"))}) {
+  // libzip's reasons in German words
+  const std::pair<QString, const char*> files[] = {{plain, "Die Datei ist kein ZIP-Archiv"},
+                                                   {dir.filePath(QStringLiteral("missing.PED")), "Die Datei wurde nicht gefunden"}};
+  for (const auto& [file, reason] : files) {
     FabZipFile zip(file);
     EXPECT_EQ(zip.FILESCOUNT(), 0);
-    EXPECT_FALSE(zip.errorString().isEmpty());
+    EXPECT_EQ(zip.errorString(), QStringLiteral("Das Archiv %1 kann nicht gelesen werden: %2").arg(file, QString::fromUtf8(reason)));
     zip.setEXTRACTDIR(out);
     EXPECT_FALSE(zip.EXTRACT());
   }
@@ -232,7 +235,7 @@ TEST_F(Zip, DamagedAndForeignFilesAreReportedAndWriteNothing) {
   EXPECT_EQ(zip.FILESCOUNT(), 2);
   zip.setEXTRACTDIR(out);
   EXPECT_FALSE(zip.EXTRACT());
-  EXPECT_TRUE(zip.errorString().contains("B.TXT")) << zip.errorString().toStdString();
+  EXPECT_EQ(zip.errorString(), "Der Eintrag B.TXT ist beschädigt: Die Prüfsumme stimmt nicht");
   EXPECT_TRUE(listing(out).isEmpty()) << listing(out).join(' ').toStdString();
 }
 

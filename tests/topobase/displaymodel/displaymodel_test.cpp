@@ -5,6 +5,7 @@
 // login that fails sending nothing.
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,12 +17,14 @@
 #include "frame/globals/globals.h"
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
+#include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/topobase/topobasefixture.h"
+#include "tests/support/forked.h"
 #include "tests/support/testhome.h"
 #include "tests/topobase/dbfread.h"
 #include "topobase/displaymodel/wdlgtbda.h"
@@ -340,6 +343,54 @@ TEST_P(DisplayModelTest, AnErrorHalfWayLeavesTheOlderModelWhole) {
   EXPECT_TRUE(logLines().last().contains("zurückgenommen")) << logLines().last().toStdString();
 }
 
+// A model TBDM.DBF cannot record is not made: the next run of its name
+// would not find it to remove it. Neither a model number wider than MODEL_ID
+// (N 4: from 10000 on) nor TBDM.DBF held locked by another workstation
+// leaves a model in Topobase, a record in TBDM.DBF or a lock; the older
+// model stays whole and the user is told why, in German.
+TEST_P(DisplayModelTest, AModelThatCannotBeRecordedIsNotMade) {
+  const QList<Record> objects = fixtureObjects().mid(0, 2);
+  generate(objects);
+  ASSERT_EQ(boxes, QStringList());
+  const QStringList before = definitions();
+  const QStringList older = {"1|Civitect|1000|Civitect|CIVITECT-AUTOMATED"};
+  ASSERT_EQ(models(), older);
+  const QString tbdm = work + "/TBDM.DBF";
+  const auto nobodyHoldsALock = [&] {
+    MyServer other(tbdm);
+    const bool free = other.FLOCK();
+    other.UNLOCK();
+    return free;
+  };
+
+  // another workstation holds TBDM.DBF locked
+  {
+    MyServer other(tbdm);
+    ASSERT_TRUE(other.FLOCK()) << other.lastError().toStdString();
+    generate(objects);
+  }
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains("wurde nicht erzeugt")) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains("an einem anderen Arbeitsplatz gesperrt")) << boxes[0].toStdString();
+  EXPECT_EQ(models(), older);
+  EXPECT_EQ(lines(definitions()), lines(before));
+  EXPECT_EQ(bookkeeping(), QStringList({"1|Civitect|" + kUser}));
+  EXPECT_TRUE(nobodyHoldsALock());
+
+  // the counter hands out 10000 next
+  ASSERT_TRUE(DBAUTOINC(work + "/AUTOINC.DBF").RAISECOUNTER("TB_DA", 10000));
+  generate(objects);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith("Das Darstellungsmodell \"Civitect\" wurde nicht erzeugt:")) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains("Die Nummer 10000, die der Zähler TB_DA in AUTOINC.DBF für das neue Modell vergeben hat, "
+                                "passt nicht in das Feld MODEL_ID von TBDM.DBF (4 Stellen)."))
+      << boxes[0].toStdString();
+  EXPECT_EQ(models(), older);
+  EXPECT_EQ(lines(definitions()), lines(before));
+  EXPECT_EQ(bookkeeping(), QStringList({"1|Civitect|" + kUser}));
+  EXPECT_TRUE(nobodyHoldsALock());
+}
+
 TEST_P(DisplayModelTest, AWrongPasswordSendsNothingAndSaysSo) {
   generate(fixtureObjects(), {}, QStringLiteral("falsch"));
   ASSERT_EQ(boxes.size(), 1);
@@ -450,6 +501,34 @@ TEST_P(DisplayModelRows, AScaleBelowZeroIsRefusedBeforeAnythingHappens) {
   generate(fixtureObjects().mid(0, 1), [](Ui::WDLGTBDA_VO* form) { form->SLEMASSSTAB->setText("-500"); }, kPassword,
            /*started=*/false);
   EXPECT_EQ(boxes, QStringList({"Der Maßstab 1:-500 ist ungültig."}));
+  EXPECT_EQ(models(), QStringList());
+}
+
+// TBFEATURE.DBF held exclusively by another program: the dialog does not
+// wait for it, neither when it opens nor at "Start", and the user reads in
+// German why no model was made.
+TEST_P(DisplayModelRows, ATableHeldElsewhereIsToldAtOnceInGerman) {
+  { dbFeatureClass created; } // TBFEATURE.DBF with its index
+  const std::string table = QFile::encodeName(work + "/TBFEATURE.DBF").toStdString();
+  testsupport::Handoff held("the other program holding TBFEATURE.DBF"), done("the end of the test");
+  const pid_t other = fork();
+  if (other == 0) {
+    xbase::Table exclusive(table, {false, false, "DBFCDX"});
+    held.send();
+    done.wait();
+    _exit(0);
+  }
+  ASSERT_TRUE(held.wait());
+  QElapsedTimer clock;
+  clock.start();
+  generate(fixtureObjects().mid(0, 2));
+  const qint64 ms = clock.elapsed();
+  done.send();
+  EXPECT_TRUE(testsupport::childSucceeds(other, "the other program"));
+  EXPECT_LT(ms, 8000) << "the dialog waited for the table";
+  EXPECT_EQ(boxes, QStringList({"Das Darstellungsmodell \"Civitect\" wurde nicht erzeugt:\nDie Tabelle TBFEATURE.DBF ist an "
+                                "einem anderen Arbeitsplatz oder von einem anderen Programm exklusiv geöffnet.\n\nDie "
+                                "Topobase ist unverändert; ein älteres Modell dieses Namens bleibt erhalten."}));
   EXPECT_EQ(models(), QStringList());
 }
 

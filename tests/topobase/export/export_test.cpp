@@ -210,8 +210,9 @@ protected:
     xdata(elements.last(), tb, {QStringLiteral("Dach"), 0});
     elements << polyline("2DDACH", {20, 20, 30, 20, 30, 25}, true);
     xdata(elements.last(), tb, {QStringLiteral("Dach")});
-    // trees with object data, one turned by a quarter, and the fir that keeps another key
-    elements << block("Baum", "Laubbaum", 100, 200, 0);
+    // trees with object data, one turned by a quarter, and the fir that keeps another key;
+    // the first one's name upper-cased as the display model's rows have it ("ß" stays)
+    elements << block("Baum", "Straßenbaum", 100, 200, 0);
     xdata(elements.last(), nt, {QStringLiteral("1601000000")});
     attach(QStringLiteral("Nutzung"), elements.last(), {QStringLiteral("W'A"), 1234.5, 3});
     elements << block("Baum", "Baum'alt", 110, 210, kPi / 2);
@@ -329,7 +330,7 @@ TEST_P(ExportRunTest, TheDialogExportsEveryCaseIntoTheFeatureClassesOfItsLayers)
   // blocks: turned by 0 and by a quarter, the fir with its other key, their object data
   EXPECT_EQ(rows("SELECT fid, schluesselnummer, blockname, nutzung_art, CAST(nutzung_flaeche * 10 AS integer), nutzung_anzahl, "
                  "pflege_zustand FROM cv_b_baum000 ORDER BY fid"),
-            QStringList({"1|1601000000|LAUBBAUM|W'A|12345|3|<null>", "2|1601000000|BAUM'ALT|<null>|<null>|<null>|gut",
+            QStringList({"1|1601000000|STRAßENBAUM|W'A|12345|3|<null>", "2|1601000000|BAUM'ALT|<null>|<null>|<null>|gut",
                          "3|03500|360FIRL|<null>|<null>|<null>|<null>"}));
   EXPECT_EQ(orientations("cv_b_baum000"), QStringList({"1|100000", "2|0", "3|100000"}));
   EXPECT_EQ(rows("SELECT CAST(y AS integer), CAST(x AS integer) FROM cv_b_baum000_geo WHERE fid = 2"), QStringList({"110|210"}));
@@ -354,6 +355,7 @@ TEST_P(ExportRunTest, TheDialogExportsEveryCaseIntoTheFeatureClassesOfItsLayers)
         "ExecuteSQL: update CV_L_2DDACH000_GEO set ORIENTATION=200 WHERE (FID=1 AND SEQ=0)",
         "CV_B_Baum000 Attribute: 'blockname' in TB_Civitect erzeugt!",
         "FID: 2 (ACDBBLOCKREFERENCE in FeatureClass CV_B_Baum000 eingetragen, Drehung: 90 TB-Gon: 0)",
+        "ExecuteSQL: update CV_B_Baum000 set blockname='STRAßENBAUM' where FID=1",
         "ExecuteSQL: update CV_B_Baum000 set blockname='BAUM''ALT' where FID=2",
         "FID: 1 (ACDBTEXT in FeatureClass CV_T_fs_text eingetragen)",
         "update CV_T_fs_text set cv_text='Bau''grenze frei' where FID=1",
@@ -478,6 +480,73 @@ TEST_F(ExportTest, AClassThatCannotBeCreatedEndsThePassesAndLeavesTheNextElement
   EXPECT_EQ(keys("cv_l_bg_wa000"), QStringList({"1|0104000000"}));
   EXPECT_EQ(orientations("cv_l_bs_wa000"), QStringList({"1|66667"}));
   EXPECT_EQ(orientations("cv_l_bau_grenze000"), QStringList({"1|<null>"}));
+}
+
+// Each display code of an area's object that names a hatch or a fill gives
+// the area's feature in the class of its layer, whatever the code before it
+// chose: a colour fill under a black-and-white edge ("RS_FL") is written
+// into the colour class all the same, with the colour hatch angle. A code
+// that names neither adds no feature, and the area is never written twice
+// into one class.
+TEST_F(ExportTest, EveryDisplayCodeThatHatchesOrFillsGivesItsFeature) {
+  TopobaseDatabase db(Backend::SQLite);
+  TOPOBASE_SET_UP(db);
+  useTopobase(db);
+  prepareWorkFolder();
+  struct Case {
+    const char* mode;
+    QStringList classes; // the area's features, by class
+  };
+  const QList<Case> cases = {{"RS_FL", {"cv_l_m_0000", "cv_l_f_0000"}},
+                             {"HA_RS", {"cv_l_m_1000", "cv_l_s_1000"}},
+                             {"HA_FL", {"cv_l_m_2000", "cv_l_s_2000", "cv_l_f_2000"}},
+                             {"RS_RS", {"cv_l_m_3000"}},
+                             {"KO_HA", {"cv_l_m_4000", "cv_l_f_4000"}}};
+  {
+    MyServer profile(m_dbk + QStringLiteral("/CIVITECT.DBF"), true, false, QStringLiteral("DBFCDX"));
+    ASSERT_TRUE(profile.USED()) << profile.lastError().toStdString();
+    for (int i = 0; i < cases.size(); ++i) {
+      ASSERT_TRUE(profile.APPEND()) << profile.lastError().toStdString();
+      profile.FIELDPUT(QStringLiteral("CODE_NR"), QStringLiteral("099900000%1").arg(i));
+      profile.FIELDPUT(QStringLiteral("FLAECHE"), 1);
+      profile.FIELDPUT(QStringLiteral("MODE"), QLatin1String(cases[i].mode));
+      profile.FIELDPUT(QStringLiteral("L_S_NAM"), QStringLiteral("s-%1").arg(i));
+      profile.FIELDPUT(QStringLiteral("L_F_NAM"), QStringLiteral("f-%1").arg(i));
+      profile.FIELDPUT(QStringLiteral("HPANG"), QStringLiteral("30"));
+      profile.FIELDPUT(QStringLiteral("HPANG_F"), QStringLiteral("60"));
+      ASSERT_TRUE(profile.COMMIT()) << profile.lastError().toStdString();
+    }
+  }
+  const Object acad = startAcad(16);
+  const Object document = Object::from(get(acad, "ACTIVEDOCUMENT"));
+  m_space = Object::from(get(document, "MODELSPACE"));
+  for (int i = 0; i < cases.size(); ++i) {
+    const Object area = polyline(QStringLiteral("m-%1").arg(i), {0, 0, 20, 0, 20, 10, 0, 10}, true);
+    xdata(area, QStringLiteral("Civitect_NT"), {QStringLiteral("099900000%1").arg(i)});
+  }
+  exportWith(acad);
+  takeBoxes();
+  for (int i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const QString key = QStringLiteral("099900000%1").arg(i);
+    EXPECT_EQ(rows(QStringLiteral("SELECT lower(name) FROM tb_feature_class WHERE name LIKE 'CV_L\\__\\_%1%' ESCAPE '\\' "
+                                  "ORDER BY lower(name)")
+                       .arg(i)),
+              [&] {
+                QStringList sorted = c.classes;
+                sorted.sort();
+                return sorted;
+              }())
+        << c.mode;
+    for (const QString& cls : c.classes) EXPECT_EQ(keys(cls), QStringList({"1|" + key})) << c.mode << " " << cls.toStdString();
+    // the black-and-white hatch turns by 30 degrees, the colour one by 60
+    if (c.classes.size() > 1 && c.classes[1].startsWith("cv_l_s_")) {
+      EXPECT_EQ(orientations(c.classes[1]), QStringList({"1|66667"})) << c.mode;
+    }
+    if (c.classes.last().startsWith("cv_l_f_")) {
+      EXPECT_EQ(orientations(c.classes.last()), QStringList({"1|33333"})) << c.mode;
+    }
+  }
 }
 
 // AutoCAD ended between opening the dialog and "Start", and cannot be
