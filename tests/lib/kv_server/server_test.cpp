@@ -520,7 +520,7 @@ TEST_F(Server, ANewRecordOfADataWindowIsSavedOnceItsValueIsCorrected) {
   MyDataWindow window(nullptr, &s);
   window.DS_NEU();
   window.FIELDPUT("P_NAME", "Neu");
-  window.FIELDPUT("P_NR", 123456789);
+  s.FIELDPUT("P_NR", 123456789); // as a program puts it: the window itself refuses it at once
   ui::MessageBoxRecorder boxes;
   window.SAVERECORD();
   EXPECT_EQ(boxes.texts(), QStringList{"Der Wert 123456789 passt nicht in das Feld P_NR, Daten nicht gespeichert!"});
