@@ -61,7 +61,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     case QMetaType::Bool: return 3;
     case QMetaType::QDate: return 4;
     case QMetaType::QDateTime: return 5;
-    case QMetaType::QVariantList: return 6;
+    case QMetaType::QVariantList: case QMetaType::QStringList: return 6;
     default: return 0;
     }
   };
@@ -758,7 +758,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 QStringList{QStringLiteral("b")}});
                   }},
         AlikeCase{"KindOfAnArray", true,
-                  [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("VALTYPE"), {QVariantList{}}); }},
+                  [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("VALTYPE"), {QVariant(QVariantList{})}); }},
         AlikeCase{"Property", true, [](const Way& w, const Way&) { return w.root.get(QStringLiteral("name")); }},
         AlikeCase{"AssignmentAnswersTheValue", true,
                   [](const Way& w, const Way&) { return w.root.put(QStringLiteral("CAPTION"), QString("")); }},
@@ -833,16 +833,19 @@ TEST_F(DirectTest, EachHoldGoesTheWayItCameAndAReferenceWorksOnBothWays) {
   EXPECT_EQ(m_server->exportedObjectCount(), 0);
 }
 
-TEST_F(DirectTest, ADirectClientThatLeavesTheBusLeavesItsHoldsToo) {
-  Object table = Object::from(direct().invoke(QStringLiteral("OPENDB"), {QStringLiteral("Nord")}).value);
-  ASSERT_TRUE(table.isDirect());
-  ASSERT_EQ(TestTable::alive, 1);
-  QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-  EXPECT_TRUE(testsupport::waitUntil("the table of the client that left to go", [] { return TestTable::alive == 0; }));
+TEST_F(DirectTest, WhatADirectClientHoldsGoesWhenItEnds) {
+  // A client in a process of its own opens a table directly and ends
+  // without releasing it.
+  const QStringList lines = testsupport::programOutput(QStringLiteral(AUTOMATION_TESTSERVER_PROGRAM),
+                                                       {QStringLiteral("--client"), kProgId});
+  ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("direct"));
+  EXPECT_TRUE(testsupport::waitUntil("the table of the client that ended to go", [] { return TestTable::alive == 0; }));
   EXPECT_EQ(m_server->exportedObjectCount(), 0);
-  // The client reaches nobody any more, directly or not.
-  EXPECT_FALSE(table.isDirect());
-  EXPECT_FALSE(table.get(QStringLiteral("ALIAS")).ok());
+  // Its reference leads nowhere any more.
+  const Result gone = Object::fromRef(m_busOnly, {m_server->busName(), lines[1]}, false).get(QStringLiteral("ALIAS"));
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(int(gone.error->kind), int(ErrorKind::UnknownObject)) << gone.error->description.toStdString();
 }
 
 TEST_F(DirectTest, CallsHeldOverBothWaysAreServedInTheOrderTheyCame) {
