@@ -10,15 +10,13 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "bench/support/direct.h"
 #include "platform/automation/automation.h"
 
 namespace {
@@ -166,11 +164,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   setup.object = automation::Object::from(bound.value);
-  // The direct connection opens in the background after the look-up.
-  const QDeadlineTimer ready(10000);
-  while (!setup.object.isDirect() && !ready.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  if (!setup.object.isDirect())
-    std::fprintf(stderr, "automation_bench: no direct connection; the calls by name go over the bus\n");
+  benchsupport::awaitDirect(setup.object, "automation_bench");
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
