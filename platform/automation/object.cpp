@@ -44,8 +44,13 @@ struct Object::Data {
   ~Data() {
     if (!held) return;
     if (heldOn) {
-      // A closed connection took its holds with it.
-      if (heldOn->isOpen()) heldOn->release(ref.path);
+      // A closed connection took its holds with it. The connection is
+      // served by its own thread: a copy let go elsewhere tells it there.
+      const auto give = [link = heldOn, path = ref.path] {
+        if (link->isOpen()) link->release(path);
+      };
+      if (heldOn->thread() == QThread::currentThread()) give();
+      else QMetaObject::invokeMethod(heldOn.get(), give, Qt::QueuedConnection);
       return;
     }
     if (!connection.isConnected()) return;
@@ -390,6 +395,23 @@ Result Object::get(const QString& property) const { return call(direct::Method::
 
 Result Object::put(const QString& property, const QVariant& value) const {
   return call(direct::Method::Put, property, {value});
+}
+
+QList<Result> Object::getEach(const QStringList& properties) const {
+  QList<Result> results;
+  const std::shared_ptr<direct::Link> link = d && d->connection.isConnected() ? directLink() : nullptr;
+  if (!link) {
+    for (const QString& name : properties) results.append(get(name));
+    return results;
+  }
+  // All requests out first, then the answers in their order; one that did
+  // not go out (the connection closed meanwhile) goes over the bus.
+  QList<quint64> ids;
+  for (const QString& name : properties) ids.append(link->call(direct::Method::Get, d->ref.path, name, {}));
+  for (qsizetype i = 0; i < properties.size(); ++i)
+    results.append(ids[i] ? directReply(link, ids[i], direct::Method::Get, properties[i])
+                          : busCall(direct::Method::Get, properties[i], {}));
+  return results;
 }
 
 Result Object::getPath(const QStringList& properties) const {

@@ -44,6 +44,11 @@ public:
   Result invoke(const QString& member, const QVariantList& args = {}) const;
   Result get(const QString& property) const;
   Result put(const QString& property, const QVariant& value) const;
+  // Reads several properties of the object, each answered as get() would.
+  // Over a direct connection the requests go out together and are answered
+  // in their order (one wait instead of one per property); the server
+  // reads them one after another as if they came one by one.
+  QList<Result> getEach(const QStringList& properties) const;
   // Reads a chain of properties, each on the object the previous one gave.
   Result getPath(const QStringList& properties) const;
   // The names of the members the object offers.

@@ -765,6 +765,15 @@ INSTANTIATE_TEST_SUITE_P(
         AlikeCase{"AssignmentOfNil", true,
                   [](const Way& w, const Way&) { return w.root.put(QStringLiteral("CAPTION"), QVariant()); }},
         AlikeCase{"Members", true, [](const Way& w, const Way&) { return w.root.members(); }},
+        AlikeCase{"SeveralPropertiesTogether", true,
+                  [](const Way& w, const Way&) {
+                    // each answer in its place, a refusal among them too
+                    QVariantList each;
+                    for (const Result& r : w.root.getEach({QStringLiteral("NAME"), QStringLiteral("NOSUCHTHING"),
+                                                           QStringLiteral("WINDOW"), QStringLiteral("COUNTER")}))
+                      each.append(r.ok() ? r.value : QVariant(QStringLiteral("Fehler: ") + r.error->description));
+                    return Result{each, {}};
+                  }},
         AlikeCase{"ObjectOfTheServer", true, [](const Way& w, const Way&) { return w.root.get(QStringLiteral("WINDOW")); }},
         AlikeCase{"TheRootAsAnArgument", true,
                   [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("ECHO"), {QVariant::fromValue(w.root)}); }},
