@@ -1,16 +1,22 @@
-// The round trip of a small call by name (Invoke "ADD" with two integers,
-// through the automation layer: variant marshalling, look-up by name without
-// case, meta-object call) against a bare D-Bus method call of an exported
-// Qt slot with the same arguments, in the same process and on the same bus
-// connections. Needs a session bus (dbus-run-session).
+// The round trip of a small call by name between two programs (Invoke "ADD"
+// with two integers through the automation layer: variant marshalling,
+// look-up by name without case, meta-object call), against a bare D-Bus
+// method call of an exported Qt slot with the same arguments through the bus
+// daemon. Both targets live in a second process (this program started with
+// --serve), so both calls cross a socket to another process; the call by
+// name goes as the suite's programs call each other: over the direct
+// connection opened after the look-up on the bus (counter "direct": 1 when
+// it did). Needs a session bus (dbus-run-session).
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "bench/support/direct.h"
 #include "platform/automation/automation.h"
 
 namespace {
@@ -25,6 +31,7 @@ class BenchApplication : public QObject {
 public:
   QString name() const { return QStringLiteral("Bench"); }
   Q_INVOKABLE int ADD(int a, int b) { return a + b; }
+  Q_INVOKABLE void QUIT() { QCoreApplication::quit(); }
 };
 
 class BareTarget : public QObject {
@@ -35,16 +42,41 @@ public slots:
   int add(int a, int b) { return a + b; }
 };
 
-struct Setup {
+// The serving process: the automation server and, on a bus connection of its
+// own, the bare target; it says the bare target's bus name on a line and
+// serves until QUIT.
+int serve() {
   BenchApplication app;
   BareTarget bare;
-  std::unique_ptr<automation::Server> server;
+  automation::Server server(&app, kClassId, QStringList{QStringLiteral("bench")});
+  if (!server.startUp()) {
+    std::fprintf(stderr, "automation_bench --serve: %s\n", qPrintable(server.errorString()));
+    return 2;
+  }
+  QDBusConnection bareServer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-bare"));
+  if (!bareServer.registerObject(QStringLiteral("/bare"), &bare, QDBusConnection::ExportAllSlots)) {
+    std::fprintf(stderr, "automation_bench --serve: cannot export the bare target\n");
+    return 2;
+  }
+  std::printf("%s\n", qPrintable(bareServer.baseService()));
+  std::fflush(stdout);
+  return QCoreApplication::exec();
+}
+
+struct Setup {
   QDBusConnection client{QString()};
   automation::Object object;
-  QString serverName;
+  QString bareName;
 };
 
 Setup* g_setup = nullptr;
+
+QDBusMessage bareCall() {
+  QDBusMessage m = QDBusMessage::createMethodCall(g_setup->bareName, QStringLiteral("/bare"),
+                                                  QStringLiteral("org.civitect.Bench"), QStringLiteral("add"));
+  m.setArguments({1, 2});
+  return m;
+}
 
 void BM_ByNameCall(benchmark::State& state) {
   const automation::Object& o = g_setup->object;
@@ -67,9 +99,7 @@ void BM_ByNamePropertyGet(benchmark::State& state) {
 BENCHMARK(BM_ByNamePropertyGet)->UseRealTime();
 
 void BM_BareDBusCall(benchmark::State& state) {
-  QDBusMessage m = QDBusMessage::createMethodCall(g_setup->serverName, QStringLiteral("/bare"),
-                                                  QStringLiteral("org.civitect.Bench"), QStringLiteral("add"));
-  m.setArguments({1, 2});
+  const QDBusMessage m = bareCall();
   for (auto _ : state) {
     const QDBusMessage reply = g_setup->client.call(m, QDBus::BlockWithGui);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toInt() != 3)
@@ -83,9 +113,7 @@ BENCHMARK(BM_BareDBusCall)->UseRealTime();
 // falls on both alike; the counter "ratio" is by-name time / bare time.
 void BM_PairedRatio(benchmark::State& state) {
   const automation::Object& o = g_setup->object;
-  QDBusMessage m = QDBusMessage::createMethodCall(g_setup->serverName, QStringLiteral("/bare"),
-                                                  QStringLiteral("org.civitect.Bench"), QStringLiteral("add"));
-  m.setArguments({1, 2});
+  const QDBusMessage m = bareCall();
   qint64 byName = 0;
   qint64 bare = 0;
   QElapsedTimer clock;
@@ -102,6 +130,7 @@ void BM_PairedRatio(benchmark::State& state) {
   state.counters["by_name_us"] = double(byName) / n / 1000.0;
   state.counters["bare_us"] = double(bare) / n / 1000.0;
   state.counters["ratio"] = bare > 0 ? double(byName) / double(bare) : 0.0;
+  state.counters["direct"] = o.isDirect() ? 1 : 0;
 }
 BENCHMARK(BM_PairedRatio)->UseRealTime();
 
@@ -109,27 +138,25 @@ BENCHMARK(BM_PairedRatio)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication qapp(argc, argv);
-  QTemporaryDir home;
-  qputenv("CIVITECT_HOME", home.path().toUtf8());
   if (!QDBusConnection::sessionBus().isConnected()) {
     std::fprintf(stderr, "automation_bench: no session bus (run it under dbus-run-session)\n");
     return 2;
   }
+  if (QCoreApplication::arguments().contains(QStringLiteral("--serve"))) return serve();
+
+  QTemporaryDir home;
+  qputenv("CIVITECT_HOME", home.path().toUtf8());
+  automation::writeClassKeys({{kProgId + QStringLiteral("\\CLSID"), kClassId}});
+  QProcess server;
+  server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+  if (!server.waitForReadyRead(30000)) {
+    std::fprintf(stderr, "automation_bench: the serving process did not start\n");
+    return 2;
+  }
   Setup setup;
   g_setup = &setup;
-  automation::writeClassKeys({{kProgId + QStringLiteral("\\CLSID"), kClassId}});
-  setup.server = std::make_unique<automation::Server>(&setup.app, kClassId, QStringList{QStringLiteral("bench")});
-  if (!setup.server->startUp()) {
-    std::fprintf(stderr, "automation_bench: %s\n", qPrintable(setup.server->errorString()));
-    return 2;
-  }
-  // The bare target has a connection of its own: the server's owns every path.
-  QDBusConnection bareServer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-bare"));
-  if (!bareServer.registerObject(QStringLiteral("/bare"), &setup.bare, QDBusConnection::ExportAllSlots)) {
-    std::fprintf(stderr, "automation_bench: cannot export the bare target\n");
-    return 2;
-  }
-  setup.serverName = bareServer.baseService();
+  setup.bareName = QString::fromLatin1(server.readLine()).trimmed();
   setup.client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-client"));
   const automation::Result bound = automation::getActiveObject(kProgId, setup.client);
   if (!bound.ok()) {
@@ -137,11 +164,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   setup.object = automation::Object::from(bound.value);
+  benchsupport::awaitDirect(setup.object, "automation_bench");
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  setup.object.invoke(QStringLiteral("QUIT"));
   setup.object.release();
+  server.waitForFinished(10000);
   return 0;
 }
 

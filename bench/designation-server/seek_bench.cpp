@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "bench/support/direct.h"
 #include "lib/kv_server/myserver.h"
 #include "platform/automation/automation.h"
 
@@ -25,6 +26,7 @@ struct Setup {
 };
 
 Setup* g_setup = nullptr;
+bool g_direct = false; // whether the calls at CVFSServ go over the direct connection
 
 void BM_SeekFieldGetOverAutomation(benchmark::State& state) {
   int i = 0;
@@ -70,6 +72,7 @@ void BM_PairedRatio(benchmark::State& state) {
   state.counters["automation_us"] = double(remote) / n / 1000.0;
   state.counters["in_process_us"] = double(local) / n / 1000.0;
   state.counters["ratio"] = local > 0 ? double(remote) / double(local) : 0.0;
+  state.counters["direct"] = g_direct ? 1 : 0;
 }
 BENCHMARK(BM_PairedRatio)->UseRealTime();
 
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
   Setup setup;
   g_setup = &setup;
   setup.server = automation::Object::from(bound.value);
+  g_direct = benchsupport::awaitDirect(setup.server, "seek_bench");
   // The server takes its name before its start-up makes the profile table;
   // its first answer comes after it.
   if (const automation::Result name = setup.server.get(QStringLiteral("NAME")); !name.ok()) {

@@ -8,12 +8,14 @@
 // numbers are not looked up (no planning-designation server runs).
 //   dbus-run-session -- env QT_QPA_PLATFORM=offscreen <build>/bench/topobase/export_bench
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
+#include "bench/support/direct.h"
 #include "bench/support/smoke.h"
 #include "bench/support/topobasehome.h"
 #include "platform/automation/automation.h"
@@ -34,6 +36,8 @@ using benchsupport::kTopobaseUser;
 
 benchsupport::TopobaseHome* home;
 Object acad;
+bool direct = false;     // whether the calls at AutoCAD go over the direct connection
+double controlMs = 0;    // the last time of BM_FeaturesThroughTheControl per run
 
 // One feature as the export writes it.
 struct Feature {
@@ -160,28 +164,41 @@ void prepare() {
   const automation::Result bound = automation::createObject("AutoCAD.Application");
   if (!bound.ok()) qFatal("AutoCAD: %s", qPrintable(bound.error->description));
   acad = Object::from(bound.value);
+  direct = benchsupport::awaitDirect(acad, "export_bench");
   drawDrawing(benchsupport::sized(2000, 20));
   // the classes are there before the runs that are measured, the labels of the free texts too
   ui::setMessageBoxResponder(answer);
   exportAll();
 }
 
+// "ratio": the export's time against that of the direct insert measured
+// just before it (BM_FeaturesThroughTheControl runs first).
 void BM_Export(benchmark::State& state) {
+  QElapsedTimer clock;
+  qint64 spent = 0;
   for (auto _ : state) {
     state.PauseTiming();
     clearFeatures();
     state.ResumeTiming();
+    clock.start();
     exportAll();
+    spent += clock.nsecsElapsed();
   }
   state.counters["elements"] = features.size();
+  const double ms = double(spent) / double(state.iterations()) / 1e6;
+  state.counters["ratio"] = controlMs > 0 ? ms / controlMs : 0.0;
+  state.counters["direct"] = direct ? 1 : 0;
 }
 
 void BM_FeaturesThroughTheControl(benchmark::State& state) {
   using topobase::sqlQuoted;
+  QElapsedTimer clock;
+  qint64 spent = 0;
   for (auto _ : state) {
     state.PauseTiming();
     clearFeatures();
     state.ResumeTiming();
+    clock.start();
     topobase::TopobaseControl control;
     control.openWithoutDialog(kTopobaseUser, kTopobasePassword, home->topobase);
     for (const Feature& f : std::as_const(features)) {
@@ -207,8 +224,10 @@ void BM_FeaturesThroughTheControl(benchmark::State& state) {
     }
     control.executeSql("commit");
     control.Close();
+    spent += clock.nsecsElapsed();
   }
   state.counters["features"] = features.size();
+  controlMs = double(spent) / double(state.iterations()) / 1e6;
 }
 
 BENCHMARK(BM_FeaturesThroughTheControl)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(5, 1));

@@ -16,6 +16,10 @@
 // absolute, cleaned path (UTF-8). Tests have a home per process, so their
 // servers never collide. See busNameForClassId().
 //
+// Direct connections. Between two of the suite's programs the calls go over a
+// private socket opened after the look-up on the bus (see direct.h); the bus
+// stays the way in for every other client, and both ways answer alike.
+//
 // Calls. A server exports its root object at the path "/" and every object it
 // hands out at "/objects/<n>", each with the interface org.civitect.Automation:
 //     Invoke(s member, av args) -> v      call a method by name

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QEventLoop>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QThread>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include "platform/automation/classregistry.h"
+#include "platform/automation/direct.h"
 #include "platform/home/civitecthome.h"
 
 namespace automation {
@@ -29,12 +32,28 @@ struct Object::Data {
   QDBusConnection connection;
   ObjectRef ref;
   bool held = false;
+  // The direct connection the server counted the hold on (none: the bus);
+  // the hold is given back the way it was taken.
+  std::shared_ptr<direct::Link> heldOn;
+  // The direct connection the last call went over.
+  std::weak_ptr<direct::Link> link;
 
   Data(QDBusConnection c, ObjectRef r, bool h) : connection(std::move(c)), ref(std::move(r)), held(h) {}
   Data(const Data&) = delete;
   Data& operator=(const Data&) = delete;
   ~Data() {
-    if (!held || !connection.isConnected()) return;
+    if (!held) return;
+    if (heldOn) {
+      // A closed connection took its holds with it. The connection is
+      // served by its own thread: a copy let go elsewhere tells it there.
+      const auto give = [link = heldOn, path = ref.path] {
+        if (link->isOpen()) link->release(path);
+      };
+      if (heldOn->thread() == QThread::currentThread()) give();
+      else QMetaObject::invokeMethod(heldOn.get(), give, Qt::QueuedConnection);
+      return;
+    }
+    if (!connection.isConnected()) return;
     QDBusMessage m = QDBusMessage::createMethodCall(ref.service, ref.path, kInterface, QStringLiteral("Release"));
     m.setAutoStartService(false);
     connection.send(m);
@@ -114,9 +133,9 @@ QString busErrorText(const QDBusError& error) {
 
 namespace {
 
-Error errorFrom(const QDBusMessage& reply) {
-  const QString name = reply.errorName();
-  const QVariantList args = reply.arguments();
+// The error object of a failed call: its D-Bus error name, message and
+// arguments (description, sub-system, code for the errors of the layer).
+Error errorFrom(const QString& name, const QString& message, const QVariantList& args) {
   if (name.startsWith(kErrorPrefix) && args.size() >= 3) {
     const QString kindName = name.mid(kErrorPrefix.size());
     static const QHash<QString, ErrorKind> kinds = {
@@ -128,7 +147,7 @@ Error errorFrom(const QDBusMessage& reply) {
         {QStringLiteral("ClassNotRegistered"), ErrorKind::ClassNotRegistered},
         {QStringLiteral("ServerUnavailable"), ErrorKind::ServerUnavailable},
         {QStringLiteral("Transport"), ErrorKind::Transport}};
-    Error e = Error::make(kinds.value(kindName, ErrorKind::Exception), reply.errorMessage());
+    Error e = Error::make(kinds.value(kindName, ErrorKind::Exception), message);
     e.subSystem = args[1].toString();
     e.code = args[2].toLongLong();
     return e;
@@ -141,14 +160,33 @@ Error errorFrom(const QDBusMessage& reply) {
   // failure of the bus is worded by Qt or the bus daemon
   const bool ours = (name == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs") ||
                      name == QLatin1String("org.freedesktop.DBus.Error.Timeout")) &&
-                    !reply.errorMessage().isEmpty();
+                    !message.isEmpty();
   return Error::make(gone ? ErrorKind::ServerUnavailable : noObject ? ErrorKind::UnknownObject : ErrorKind::Transport,
-                     ours   ? reply.errorMessage()
+                     ours   ? message
                      : gone ? QStringLiteral("Der Server ist nicht erreichbar.")
-                            : busErrorText(QDBusError(reply)));
+                            : busErrorText(QDBusError(QDBusMessage::createError(name, message))));
+}
+
+Error errorFrom(const QDBusMessage& reply) {
+  return errorFrom(reply.errorName(), reply.errorMessage(), reply.arguments());
+}
+
+// What the bus answers for a call whose server left before it answered: a
+// direct connection that closes under a call answers the same.
+const QString kNoReply = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
+const QString kRecipientLeft = QStringLiteral("Message recipient disconnected from message bus without replying");
+
+// The text of a call given up after `boundMs` (see callAndWait).
+QString gaveUp(const QString& service, const QString& member, const QString& path, int boundMs) {
+  return QStringLiteral("Der Server %1 hat auf %2 (Objekt %3) nicht innerhalb von %4 ms geantwortet (%5).")
+      .arg(service, member, path)
+      .arg(boundMs)
+      .arg(QLatin1String(kCallTimeoutSwitch));
 }
 
 Result bind(const QDBusConnection& connection, const QString& busName) {
+  // Found on the bus: later calls may go to it directly.
+  direct::openLink(connection, busName);
   return {QVariant::fromValue(Object::fromRef(connection, {busName, QStringLiteral("/")}, false)), {}};
 }
 
@@ -209,6 +247,14 @@ QHash<QString, qint64>& startsInThisProcess() {
   return starts;
 }
 
+RefOf clientRefOf() {
+  return [](const QVariant& v) -> std::optional<ObjectRef> {
+    const Object o = Object::from(v);
+    if (o.isNull()) return std::nullopt;
+    return o.ref();
+  };
+}
+
 } // namespace
 
 Object Object::fromRef(const QDBusConnection& connection, const ObjectRef& ref, bool held) {
@@ -224,15 +270,115 @@ Object Object::from(const QVariant& value) {
 QString Object::service() const { return d ? d->ref.service : QString(); }
 QString Object::path() const { return d ? d->ref.path : QString(); }
 
-Result Object::call(const QString& method, const QVariantList& wireArgs) const {
+bool Object::isDirect() const { return d && d->connection.isConnected() && directLink(); }
+
+std::shared_ptr<direct::Link> Object::directLink() const {
+  if (auto known = d->link.lock(); known && known->isReady() && known->thread() == QThread::currentThread())
+    return known;
+  auto link = direct::linkFor(d->connection, d->ref.service);
+  d->link = link;
+  return link;
+}
+
+Result Object::call(direct::Method method, const QString& name, const QVariantList& args) const {
   if (!d) return Result::failure(Error::make(ErrorKind::UnknownObject, QStringLiteral("Kein Objekt.")));
-  QDBusMessage m = QDBusMessage::createMethodCall(d->ref.service, d->ref.path, kInterface, method);
-  m.setAutoStartService(false);
+  // A client whose bus connection is gone reaches nobody, directly or not.
+  if (d->connection.isConnected())
+    if (const std::shared_ptr<direct::Link> link = directLink()) {
+      QByteArray arguments;
+      QDataStream out(&arguments, QIODevice::WriteOnly);
+      QString why;
+      bool written = true;
+      if (method == direct::Method::Invoke) {
+        out << quint32(args.size());
+        for (const QVariant& v : args) written = written && writeValue(out, v, clientRefOf(), &why);
+      } else if (method == direct::Method::Put) {
+        written = writeValue(out, args.value(0), clientRefOf(), &why);
+      }
+      if (!written) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
+      if (const quint64 id = link->call(method, d->ref.path, name, arguments)) return directReply(link, id, method, name);
+      // The connection closed before the call went out: the bus takes it.
+    }
+  return busCall(method, name, args);
+}
+
+Result Object::directReply(const std::shared_ptr<direct::Link>& link, quint64 id, direct::Method method,
+                           const QString& name) const {
+  const int boundMs = callBoundMs();
+  if (!link->hasReply(id) && link->isOpen()) {
+    QEventLoop loop;
+    QObject::connect(link.get(), &direct::Link::changed, &loop, [&] {
+      if (link->hasReply(id) || !link->isOpen()) loop.quit();
+    });
+    QTimer bound;
+    if (boundMs > 0) {
+      bound.setSingleShot(true);
+      QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+      bound.start(boundMs);
+    }
+    loop.exec();
+  }
+  if (!link->hasReply(id)) {
+    link->abandon(id);
+    if (!link->isOpen()) return Result::failure(errorFrom(kNoReply, kRecipientLeft, {}));
+    const QString member = method == direct::Method::Members
+                               ? direct::methodName(method)
+                               : QStringLiteral("%1(\"%2\")").arg(direct::methodName(method), name);
+    const QString why = gaveUp(d->ref.service, member, d->ref.path, boundMs);
+    qWarning().noquote() << why;
+    return Result::failure(errorFrom(QStringLiteral("org.freedesktop.DBus.Error.Timeout"), why, {}));
+  }
+  const QByteArray reply = link->takeReply(id);
+  QDataStream in(reply);
+  quint8 type = 0;
+  quint64 replyId = 0;
+  bool ok = false;
+  in >> type >> replyId >> ok;
+  if (!ok) {
+    QString errorName, description, subSystem;
+    qint64 code = 0;
+    in >> errorName >> description >> subSystem >> code;
+    return Result::failure(errorFrom(errorName, description, {description, subSystem, code}));
+  }
+  if (method == direct::Method::Members) {
+    QStringList names;
+    in >> names;
+    return {names, {}};
+  }
+  const QDBusConnection connection = d->connection;
+  QString why;
+  // Objects of this server in the answer are references this client now
+  // holds on this connection; others, as on the bus, on the bus.
+  auto value = readValue(in, [&](const ObjectRef& ref) -> std::optional<QVariant> {
+    Object o = Object::fromRef(connection, ref, true);
+    if (ref.service == link->service()) o.d->heldOn = link;
+    return QVariant::fromValue(o);
+  }, &why);
+  if (!value) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
+  return {*value, {}};
+}
+
+Result Object::busCall(direct::Method method, const QString& name, const QVariantList& args) const {
+  QVariantList wireArgs;
+  QString why;
+  if (method == direct::Method::Invoke) {
+    auto wire = argsToWire(args, clientRefOf(), &why);
+    if (!wire) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
+    wireArgs = {name, *wire};
+  } else if (method == direct::Method::Put) {
+    auto wire = toWire(args.value(0), clientRefOf(), &why);
+    if (!wire) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
+    wireArgs = {name, QVariant::fromValue(QDBusVariant(*wire))};
+  } else if (method == direct::Method::Get) {
+    wireArgs = {name};
+  }
+  QDBusMessage m = QDBusMessage::createMethodCall(d->ref.service, d->ref.path, kInterface, direct::methodName(method));
+  if (method != direct::Method::Members) m.setAutoStartService(false);
   m.setArguments(wireArgs);
   const QDBusMessage reply = callAndWait(d->connection, m);
   if (reply.type() != QDBusMessage::ReplyMessage) return Result::failure(errorFrom(reply));
+  if (method == direct::Method::Members) return {reply.arguments().value(0).toStringList(), {}};
   const QDBusConnection connection = d->connection;
-  QString why;
   // Objects in the answer are references this client now holds.
   auto value = fromWire(reply.arguments().value(0), [&](const ObjectRef& ref) -> std::optional<QVariant> {
     return QVariant::fromValue(Object::fromRef(connection, ref, true));
@@ -241,32 +387,31 @@ Result Object::call(const QString& method, const QVariantList& wireArgs) const {
   return {*value, {}};
 }
 
-namespace {
-
-RefOf clientRefOf() {
-  return [](const QVariant& v) -> std::optional<ObjectRef> {
-    const Object o = Object::from(v);
-    if (o.isNull()) return std::nullopt;
-    return o.ref();
-  };
-}
-
-} // namespace
-
 Result Object::invoke(const QString& member, const QVariantList& args) const {
-  QString why;
-  auto wire = argsToWire(args, clientRefOf(), &why);
-  if (!wire) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
-  return call(QStringLiteral("Invoke"), {member, *wire});
+  return call(direct::Method::Invoke, member, args);
 }
 
-Result Object::get(const QString& property) const { return call(QStringLiteral("Get"), {property}); }
+Result Object::get(const QString& property) const { return call(direct::Method::Get, property, {}); }
 
 Result Object::put(const QString& property, const QVariant& value) const {
-  QString why;
-  auto wire = toWire(value, clientRefOf(), &why);
-  if (!wire) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
-  return call(QStringLiteral("Put"), {property, QVariant::fromValue(QDBusVariant(*wire))});
+  return call(direct::Method::Put, property, {value});
+}
+
+QList<Result> Object::getEach(const QStringList& properties) const {
+  QList<Result> results;
+  const std::shared_ptr<direct::Link> link = d && d->connection.isConnected() ? directLink() : nullptr;
+  if (!link) {
+    for (const QString& name : properties) results.append(get(name));
+    return results;
+  }
+  // All requests out first, then the answers in their order; one that did
+  // not go out (the connection closed meanwhile) goes over the bus.
+  QList<quint64> ids;
+  for (const QString& name : properties) ids.append(link->call(direct::Method::Get, d->ref.path, name, {}));
+  for (qsizetype i = 0; i < properties.size(); ++i)
+    results.append(ids[i] ? directReply(link, ids[i], direct::Method::Get, properties[i])
+                          : busCall(direct::Method::Get, properties[i], {}));
+  return results;
 }
 
 Result Object::getPath(const QStringList& properties) const {
@@ -283,13 +428,7 @@ Result Object::getPath(const QStringList& properties) const {
   return r;
 }
 
-Result Object::members() const {
-  if (!d) return Result::failure(Error::make(ErrorKind::UnknownObject, QStringLiteral("Kein Objekt.")));
-  QDBusMessage m = QDBusMessage::createMethodCall(d->ref.service, d->ref.path, kInterface, QStringLiteral("Members"));
-  const QDBusMessage reply = callAndWait(d->connection, m);
-  if (reply.type() != QDBusMessage::ReplyMessage) return Result::failure(errorFrom(reply));
-  return {reply.arguments().value(0).toStringList(), {}};
-}
+Result Object::members() const { return call(direct::Method::Members, QString(), {}); }
 
 QDBusMessage callAndWait(const QDBusConnection& connection, const QDBusMessage& call) {
   const int boundMs = callBoundMs();
@@ -310,10 +449,7 @@ QDBusMessage callAndWait(const QDBusConnection& connection, const QDBusMessage& 
   if (pending.isFinished()) return pending.reply();
   // Given up (the pending call is dropped with `pending`). Said on standard
   // error too: a caller may pass the error over silently.
-  const QString why = QStringLiteral("Der Server %1 hat auf %2 (Objekt %3) nicht innerhalb von %4 ms geantwortet (%5).")
-                          .arg(call.service(), calledMember(call), call.path())
-                          .arg(boundMs)
-                          .arg(QLatin1String(kCallTimeoutSwitch));
+  const QString why = gaveUp(call.service(), calledMember(call), call.path(), boundMs);
   qWarning().noquote() << why;
   return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Timeout"), why);
 }

@@ -22,6 +22,11 @@
 
 namespace automation {
 
+namespace direct {
+class Link;
+enum class Method : quint8;
+} // namespace direct
+
 class Object {
 public:
   Object() = default;
@@ -39,10 +44,18 @@ public:
   Result invoke(const QString& member, const QVariantList& args = {}) const;
   Result get(const QString& property) const;
   Result put(const QString& property, const QVariant& value) const;
+  // Reads several properties of the object, each answered as get() would.
+  // Over a direct connection the requests go out together and are answered
+  // in their order (one wait instead of one per property); the server
+  // reads them one after another as if they came one by one.
+  QList<Result> getEach(const QStringList& properties) const;
   // Reads a chain of properties, each on the object the previous one gave.
   Result getPath(const QStringList& properties) const;
   // The names of the members the object offers.
   Result members() const;
+  // Whether calls to the object go over a direct connection to its server
+  // at the moment (see direct.h), rather than over the bus.
+  bool isDirect() const;
 
   // Lets go of this copy's share now.
   void release() { d.reset(); }
@@ -53,7 +66,12 @@ public:
 
 private:
   struct Data;
-  Result call(const QString& method, const QVariantList& wireArgs) const;
+  // A call by the direct connection when there is one, else by the bus.
+  Result call(direct::Method method, const QString& name, const QVariantList& args) const;
+  Result busCall(direct::Method method, const QString& name, const QVariantList& args) const;
+  Result directReply(const std::shared_ptr<direct::Link>& link, quint64 id, direct::Method method,
+                     const QString& name) const;
+  std::shared_ptr<direct::Link> directLink() const;
   std::shared_ptr<Data> d;
 };
 

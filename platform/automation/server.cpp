@@ -7,10 +7,13 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDataStream>
+#include <QIODevice>
 #include <QThread>
 #include <utility>
 
 #include "platform/automation/classregistry.h"
+#include "platform/automation/direct.h"
 #include "platform/automation/dispatcher.h"
 #include "platform/automation/object.h"
 
@@ -20,6 +23,11 @@ namespace {
 
 const QString kRootPath = QStringLiteral("/");
 const QString kObjectsPath = QStringLiteral("/objects/");
+// The clients of direct connections are told apart from bus clients (whose
+// names begin with ":") by this prefix.
+const QString kDirectClient = QStringLiteral("direct:");
+
+bool isDirectClient(const QString& client) { return client.startsWith(kDirectClient); }
 
 } // namespace
 
@@ -31,6 +39,10 @@ public:
 
   QString introspect(const QString& path) const override {
     QString xml = m_server->introspection();
+    if (path == kRootPath)
+      xml += QStringLiteral("<interface name=\"%1\"><method name=\"%2\">"
+                            "<arg name=\"address\" type=\"s\" direction=\"out\"/></method></interface>")
+                 .arg(direct::kPeerInterface, direct::kAddressMethod);
     if (path == kRootPath && !m_server->m_exports.isEmpty()) xml += QStringLiteral("<node name=\"objects\"/>");
     if (path == QStringLiteral("/objects"))
       for (const QString& p : m_server->m_exports.keys())
@@ -39,6 +51,14 @@ public:
   }
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+    if (message.interface() == direct::kPeerInterface) {
+      if (message.member() != direct::kAddressMethod || message.path() != kRootPath) return false;
+      // Answered at once, also while requests are held: it is no request.
+      QPointer<Server> server = m_server;
+      QMetaObject::invokeMethod(m_server, [server, message] { if (server) server->answerAddress(message); },
+                                Qt::QueuedConnection);
+      return true;
+    }
     if (!message.interface().isEmpty() && message.interface() != kInterface) return false;
     static const QStringList ours = {QStringLiteral("Invoke"), QStringLiteral("Get"), QStringLiteral("Put"),
                                      QStringLiteral("Release"), QStringLiteral("Members")};
@@ -101,6 +121,9 @@ bool Server::startUp() {
   m_started = true;
   m_nameTaken = false;
   m_error.clear();
+  // Only the owner of the name offers the direct way (see direct.h).
+  m_listener = new direct::Listener(this);
+  m_listener->onConnection = [this](direct::Socket* socket) { acceptDirect(socket); };
   return true;
 }
 
@@ -118,6 +141,8 @@ void Server::finishShutDown() {
   m_started = false;
   m_connection.unregisterService(m_busName);
   m_connection.unregisterObject(kRootPath, QDBusConnection::UnregisterTree);
+  delete std::exchange(m_listener, nullptr);
+  for (const QString& client : m_direct.keys()) dropDirect(client);
   for (const QString& path : m_exports.keys()) dropExport(path);
   for (const QString& client : m_clients->watchedServices()) m_clients->removeWatchedService(client);
 }
@@ -142,7 +167,9 @@ std::optional<ObjectRef> Server::refFor(const QVariant& value, const QString& cl
       });
     }
     Export& e = m_exports[path];
-    if (!client.isEmpty() && !m_clients->watchedServices().contains(client)) watchClient(client);
+    // a direct connection's holds go when it closes
+    if (!client.isEmpty() && !isDirectClient(client) && !m_clients->watchedServices().contains(client))
+      watchClient(client);
     ++e.holds[client];
     return ObjectRef{m_busName, path};
   }
@@ -186,6 +213,11 @@ void Server::watchClient(const QString& client) {
 void Server::clientLeft(const QString& client) {
   for (const QString& path : m_exports.keys()) release(path, client, true);
   m_clients->removeWatchedService(client);
+  // A client that leaves the bus leaves by its direct connections too.
+  QStringList directs;
+  for (auto it = m_direct.cbegin(); it != m_direct.cend(); ++it)
+    if (it->busClient == client) directs.append(it.key());
+  for (const QString& direct : directs) dropDirect(direct);
 }
 
 void Server::dropExport(const QString& path) {
@@ -224,14 +256,13 @@ void Server::reply(const QDBusMessage& message, const Result& result) {
 void Server::releaseRequests() {
   if (m_holds == 0 || --m_holds > 0) return;
   // Served from the event loop, in their order, as if they came now.
-  const QList<QDBusMessage> held = std::exchange(m_held, {});
-  for (const QDBusMessage& message : held)
-    QMetaObject::invokeMethod(this, [this, message] { serve(message); }, Qt::QueuedConnection);
+  const QList<std::function<void()>> held = std::exchange(m_held, {});
+  for (const std::function<void()>& serveIt : held) QMetaObject::invokeMethod(this, serveIt, Qt::QueuedConnection);
 }
 
 void Server::serve(const QDBusMessage& message) {
   if (m_holds > 0) {
-    m_held.append(message);
+    m_held.append([this, message] { serve(message); });
     return;
   }
   ++m_serving;
@@ -283,6 +314,156 @@ void Server::dispatch(const QDBusMessage& message) {
     m_connection.send(message.createReply(QVariant(memberNames(t))));
     return;
   }
+}
+
+// ---------------------------------------------------------------- direct connections
+
+// One frame of a direct connection's client, waiting to be served.
+struct Server::DirectCall {
+  QString client;
+  bool release = false;
+  quint64 id = 0;
+  direct::Method method = direct::Method::Invoke;
+  QString path;
+  QString name;
+  QByteArray arguments; // the values as they came, read when the call is served
+};
+
+void Server::answerAddress(const QDBusMessage& message) {
+  const QString address = m_started && m_listener ? m_listener->address() : QString();
+  m_connection.send(message.createReply(address));
+}
+
+void Server::acceptDirect(direct::Socket* socket) {
+  socket->setParent(this);
+  const QString client = kDirectClient + QString::number(m_nextDirect++);
+  m_direct.insert(client, {socket, {}, false});
+  socket->onFrame = [this, client](const QByteArray& frame) { directFrame(client, frame); };
+  socket->onClosed = [this, client] { dropDirect(client); };
+}
+
+void Server::directFrame(const QString& client, const QByteArray& frame) {
+  const auto it = m_direct.find(client);
+  if (it == m_direct.end()) return;
+  QDataStream in(frame);
+  quint8 type = 0;
+  in >> type;
+  if (!it->welcomed) {
+    // The client says who it is on the bus and whom it wants to reach.
+    quint32 protocol = 0;
+    QString busClient, server;
+    in >> protocol >> busClient >> server;
+    const bool welcome = direct::Frame(type) == direct::Frame::Hello && in.status() == QDataStream::Ok &&
+                         protocol == direct::kProtocol && server == m_busName && m_started;
+    QByteArray answer;
+    QDataStream(&answer, QIODevice::WriteOnly) << quint8(direct::Frame::Welcome) << welcome;
+    it->socket->send(answer);
+    if (!welcome) return dropDirect(client);
+    it->welcomed = true;
+    it->busClient = busClient;
+    if (busClient.startsWith(QLatin1Char(':')) && !m_clients->watchedServices().contains(busClient))
+      watchClient(busClient);
+    return;
+  }
+  DirectCall call;
+  call.client = client;
+  if (direct::Frame(type) == direct::Frame::Release) {
+    call.release = true;
+    in >> call.path;
+  } else if (direct::Frame(type) == direct::Frame::Call) {
+    quint8 method = 0;
+    in >> call.id >> method >> call.path >> call.name;
+    call.method = direct::Method(method);
+    call.arguments = frame.mid(in.device()->pos());
+  } else {
+    return dropDirect(client);
+  }
+  if (in.status() != QDataStream::Ok) return dropDirect(client);
+  // Served from the event loop, like the calls that come over the bus.
+  QMetaObject::invokeMethod(this, [this, call] { serveDirect(call); }, Qt::QueuedConnection);
+}
+
+void Server::dropDirect(const QString& client) {
+  const auto it = m_direct.find(client);
+  if (it == m_direct.end()) return;
+  direct::Socket* socket = it->socket;
+  m_direct.erase(it);
+  socket->onFrame = nullptr;
+  socket->onClosed = nullptr;
+  socket->close();
+  socket->deleteLater();
+  for (const QString& path : m_exports.keys()) release(path, client, true);
+}
+
+void Server::serveDirect(const DirectCall& call) {
+  if (m_holds > 0) {
+    m_held.append([this, call] { serveDirect(call); });
+    return;
+  }
+  ++m_serving;
+  dispatchDirect(call);
+  if (--m_serving == 0 && m_shutDownPending) finishShutDown();
+}
+
+void Server::dispatchDirect(const DirectCall& call) {
+  if (call.release) {
+    release(call.path, call.client, false);
+    return;
+  }
+  QObject* t = target(call.path);
+  if (!t)
+    return answerDirect(call, Result::failure(Error::make(
+                                  ErrorKind::UnknownObject, QStringLiteral("Das Objekt %1 gibt es nicht (mehr).").arg(call.path))));
+  if (call.method == direct::Method::Members) return answerDirect(call, {memberNames(t), {}});
+  const FromRef fromRef = [this](const ObjectRef& ref) { return resolve(ref); };
+  QDataStream in(call.arguments);
+  QVariantList args;
+  QString why;
+  const auto mismatch = [&] { answerDirect(call, Result::failure(Error::make(ErrorKind::TypeMismatch, why))); };
+  if (call.method == direct::Method::Invoke) {
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count; ++i) {
+      auto value = readValue(in, fromRef, &why);
+      if (!value) return mismatch();
+      args.append(*value);
+    }
+    return answerDirect(call, invokeMember(t, call.name, args));
+  }
+  if (call.method == direct::Method::Get) return answerDirect(call, getProperty(t, call.name));
+  if (call.method == direct::Method::Put) {
+    auto value = readValue(in, fromRef, &why);
+    if (!value) return mismatch();
+    return answerDirect(call, putProperty(t, call.name, *value));
+  }
+  dropDirect(call.client); // no such method: not a client of ours
+}
+
+void Server::answerDirect(const DirectCall& call, const Result& result) {
+  const auto it = m_direct.constFind(call.client);
+  if (it == m_direct.constEnd() || !it->socket->isOpen()) {
+    // The client went: one made for it goes at once.
+    QObject* o = result.ok() ? objectOf(result.value) : nullptr;
+    if (o && isHandedOver(o) && !m_pathOf.contains(o)) o->deleteLater();
+    return;
+  }
+  direct::Socket* socket = it->socket;
+  QString why;
+  // The reply as the bus gives it: the value, or the error with its kind,
+  // description, sub-system and code.
+  const auto frame = [&](const Result& r) -> std::optional<QByteArray> {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint8(direct::Frame::Reply) << call.id << r.ok();
+    if (r.ok() && call.method == direct::Method::Members) out << r.value.toStringList();
+    else if (!r.ok()) out << r.error->dbusName() << r.error->description << r.error->subSystem << qint64(r.error->code);
+    else if (!writeValue(out, r.value, [&](const QVariant& v) { return refFor(v, call.client); }, &why))
+      return std::nullopt;
+    return bytes;
+  };
+  std::optional<QByteArray> bytes = frame(result);
+  if (!bytes) bytes = frame(Result::failure(Error::make(ErrorKind::TypeMismatch, why)));
+  socket->send(*bytes);
 }
 
 QString Server::introspection() const {

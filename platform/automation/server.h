@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "platform/automation/value.h"
@@ -18,6 +19,10 @@ class QDBusServiceWatcher;
 namespace automation {
 
 class ServerNode;
+namespace direct {
+class Listener;
+class Socket;
+} // namespace direct
 
 class Server : public QObject {
   Q_OBJECT
@@ -97,6 +102,21 @@ private:
   QString introspection() const;
   friend class ServerNode;
 
+  // The direct connections of the suite's clients (see direct.h).
+  struct DirectCall;
+  struct Direct {
+    direct::Socket* socket = nullptr;
+    QString busClient; // the client's unique name on the bus, once it said it
+    bool welcomed = false;
+  };
+  void answerAddress(const QDBusMessage& message);
+  void acceptDirect(direct::Socket* socket);
+  void directFrame(const QString& client, const QByteArray& frame);
+  void dropDirect(const QString& client);
+  void serveDirect(const DirectCall& call);
+  void dispatchDirect(const DirectCall& call);
+  void answerDirect(const DirectCall& call, const Result& result);
+
   QPointer<QObject> m_root;
   QString m_classId;
   QString m_busName;
@@ -107,7 +127,7 @@ private:
   int m_serving = 0;              // calls being served (nested while a member waits)
   bool m_shutDownPending = false;
   int m_holds = 0;
-  QList<QDBusMessage> m_held;     // calls that arrived while held
+  QList<std::function<void()>> m_held; // calls that arrived while held
   bool m_interactive = true;
   int m_locks = 0;
   std::unique_ptr<ServerNode> m_node;
@@ -115,6 +135,9 @@ private:
   QHash<QString, Export> m_exports;     // path -> export
   QHash<QObject*, QString> m_pathOf;    // object -> path
   quint64 m_nextId = 1;
+  direct::Listener* m_listener = nullptr;
+  QHash<QString, Direct> m_direct;      // client ("direct:<n>") -> its connection
+  quint64 m_nextDirect = 1;
 };
 
 } // namespace automation

@@ -4,8 +4,10 @@
 #include <QDBusObjectPath>
 #include <QDBusSignature>
 #include <QDBusVariant>
+#include <QDataStream>
 #include <QDate>
 #include <QDateTime>
+#include <QIODevice>
 #include <QObject>
 
 namespace automation {
@@ -63,6 +65,15 @@ std::optional<QVariant> basic(const QVariant& v, QString* why) {
   return fail(why, QStringLiteral("Der Datentyp %1 wird nicht unterstützt.").arg(QString::fromLatin1(v.typeName())));
 }
 
+// The value of a reference that arrived (either way).
+std::optional<QVariant> objectValue(const ObjectRef& ref, const FromRef& fromRef, QString* why) {
+  if (ref.service.isEmpty() || ref.path.isEmpty()) return fail(why, QStringLiteral("Ungültiger Objektverweis."));
+  if (!fromRef) return fail(why, QStringLiteral("Objektverweise werden hier nicht angenommen."));
+  auto value = fromRef(ref);
+  if (!value) return fail(why, QStringLiteral("Das Objekt %1 von %2 gibt es nicht (mehr).").arg(ref.path, ref.service));
+  return value;
+}
+
 std::optional<QVariant> taggedValue(const QString& tag, const QVariant& inner, const FromRef& fromRef,
                                     QString* why) {
   const QString t = tag.toLower();
@@ -90,11 +101,7 @@ std::optional<QVariant> taggedValue(const QString& tag, const QVariant& inner, c
     r.endStructure();
     ref.path = path.userType() == qMetaTypeId<QDBusObjectPath>() ? qvariant_cast<QDBusObjectPath>(path).path()
                                                                   : path.toString();
-    if (ref.service.isEmpty() || ref.path.isEmpty()) return fail(why, QStringLiteral("Ungültiger Objektverweis."));
-    if (!fromRef) return fail(why, QStringLiteral("Objektverweise werden hier nicht angenommen."));
-    auto value = fromRef(ref);
-    if (!value) return fail(why, QStringLiteral("Das Objekt %1 von %2 gibt es nicht (mehr).").arg(ref.path, ref.service));
-    return value;
+    return objectValue(ref, fromRef, why);
   }
   return fail(why, QStringLiteral("Unbekannte Wertart \"%1\".").arg(tag));
 }
@@ -146,6 +153,74 @@ std::optional<QVariant> decode(const QDBusArgument& a, const FromRef& fromRef, Q
   }
 }
 
+// The form a value takes on the way, the same on the bus and on a direct
+// connection: NIL, a plain D-Bus value (logic, integer, float, text), the
+// text of a date or of a date and time, an object reference or an array.
+enum class Form { Nil, Plain, Date, DateTime, Object, List, Fail };
+struct Shape {
+  Form form = Form::Fail;
+  QVariant plain;
+  QString text;
+  ObjectRef ref;
+  QVariantList items;
+};
+
+Shape shapeOf(const QVariant& value, const RefOf& refOf, QString* why) {
+  const auto plain = [](const QVariant& v) { return Shape{Form::Plain, v, {}, {}, {}}; };
+  const Shape nil{Form::Nil, {}, {}, {}, {}};
+  if (!value.isValid()) return nil;
+  switch (value.typeId()) {
+  case QMetaType::Bool:
+  case QMetaType::Double:
+  case QMetaType::QString:
+    return plain(value);
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::Short:
+  case QMetaType::UShort:
+  case QMetaType::Long:
+  case QMetaType::LongLong:
+  case QMetaType::UChar:
+  case QMetaType::Char:
+  case QMetaType::SChar:
+    return plain(integer(value.toLongLong()));
+  case QMetaType::ULong:
+  case QMetaType::ULongLong:
+    if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+      fail(why, QStringLiteral("Die Zahl %1 ist zu groß.").arg(value.toULongLong()));
+      return {};
+    }
+    return plain(integer(value.toLongLong()));
+  case QMetaType::Float:
+    return plain(QVariant(value.toDouble()));
+  case QMetaType::QChar:
+  case QMetaType::QByteArray:
+    return plain(QVariant(value.toString()));
+  case QMetaType::QDate:
+    if (!value.toDate().isValid()) return nil;
+    return {Form::Date, {}, value.toDate().toString(Qt::ISODate), {}, {}};
+  case QMetaType::QDateTime:
+    if (!value.toDateTime().isValid()) return nil;
+    return {Form::DateTime, {}, value.toDateTime().toString(Qt::ISODateWithMs), {}, {}};
+  case QMetaType::QStringList:
+  case QMetaType::QVariantList:
+    return {Form::List, {}, {}, {}, value.toList()};
+  default:
+    break;
+  }
+  if ((value.metaType().flags() & QMetaType::PointerToQObject) && !objectOf(value)) return nil;
+  if (refOf)
+    if (auto ref = refOf(value)) return {Form::Object, {}, {}, *ref, {}};
+  fail(why, QStringLiteral("Ein Wert vom Typ %1 kann nicht übertragen werden.").arg(QString::fromLatin1(value.typeName())));
+  return {};
+}
+
+// The tags of the direct connection's values.
+enum DirectTag : quint8 {
+  kNil = 'N', kBool = 'b', kInt = 'i', kLong = 'x', kDouble = 'd', kText = 's',
+  kDate = 'D', kDateTime = 'T', kObject = 'O', kArray = 'A'
+};
+
 } // namespace
 
 Error Error::make(ErrorKind kind, const QString& description) {
@@ -187,57 +262,23 @@ QObject* objectOf(const QVariant& value) {
 }
 
 std::optional<QVariant> toWire(const QVariant& value, const RefOf& refOf, QString* why) {
-  if (!value.isValid()) return tagged(QStringLiteral("nil"), QString());
-  switch (value.typeId()) {
-  case QMetaType::Bool:
-  case QMetaType::Double:
-  case QMetaType::QString:
-    return value;
-  case QMetaType::Int:
-  case QMetaType::UInt:
-  case QMetaType::Short:
-  case QMetaType::UShort:
-  case QMetaType::Long:
-  case QMetaType::LongLong:
-  case QMetaType::UChar:
-  case QMetaType::Char:
-  case QMetaType::SChar:
-    return integer(value.toLongLong());
-  case QMetaType::ULong:
-  case QMetaType::ULongLong:
-    if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-      return fail(why, QStringLiteral("Die Zahl %1 ist zu groß.").arg(value.toULongLong()));
-    return integer(value.toLongLong());
-  case QMetaType::Float:
-    return QVariant(value.toDouble());
-  case QMetaType::QChar:
-  case QMetaType::QByteArray:
-    return QVariant(value.toString());
-  case QMetaType::QDate:
-    if (!value.toDate().isValid()) return tagged(QStringLiteral("nil"), QString());
-    return tagged(QStringLiteral("date"), value.toDate().toString(Qt::ISODate));
-  case QMetaType::QDateTime:
-    if (!value.toDateTime().isValid()) return tagged(QStringLiteral("nil"), QString());
-    return tagged(QStringLiteral("datetime"), value.toDateTime().toString(Qt::ISODateWithMs));
-  case QMetaType::QStringList:
-  case QMetaType::QVariantList:
-    return argsToWire(value.toList(), refOf, why);
-  default:
-    break;
+  Shape s = shapeOf(value, refOf, why);
+  switch (s.form) {
+  case Form::Nil: return tagged(QStringLiteral("nil"), QString());
+  case Form::Plain: return s.plain;
+  case Form::Date: return tagged(QStringLiteral("date"), s.text);
+  case Form::DateTime: return tagged(QStringLiteral("datetime"), s.text);
+  case Form::List: return argsToWire(s.items, refOf, why);
+  case Form::Object: {
+    QDBusArgument r;
+    r.beginStructure();
+    r << s.ref.service << QDBusObjectPath(s.ref.path);
+    r.endStructure();
+    return tagged(QStringLiteral("object"), QVariant::fromValue(r));
   }
-  if ((value.metaType().flags() & QMetaType::PointerToQObject) && !objectOf(value))
-    return tagged(QStringLiteral("nil"), QString());
-  if (refOf) {
-    if (auto ref = refOf(value)) {
-      QDBusArgument r;
-      r.beginStructure();
-      r << ref->service << QDBusObjectPath(ref->path);
-      r.endStructure();
-      return tagged(QStringLiteral("object"), QVariant::fromValue(r));
-    }
+  case Form::Fail: break;
   }
-  return fail(why, QStringLiteral("Ein Wert vom Typ %1 kann nicht übertragen werden.")
-                       .arg(QString::fromLatin1(value.typeName())));
+  return std::nullopt;
 }
 
 std::optional<QVariant> argsToWire(const QVariantList& args, const RefOf& refOf, QString* why) {
@@ -268,6 +309,78 @@ std::optional<QVariant> fromWire(const QVariant& wire, const FromRef& fromRef, Q
     return list;
   }
   return basic(wire, why);
+}
+
+bool writeValue(QDataStream& out, const QVariant& value, const RefOf& refOf, QString* why) {
+  const Shape s = shapeOf(value, refOf, why);
+  switch (s.form) {
+  case Form::Nil: out << quint8(kNil); return true;
+  case Form::Plain:
+    switch (s.plain.typeId()) {
+    case QMetaType::Bool: out << quint8(kBool) << s.plain.toBool(); return true;
+    case QMetaType::Int: out << quint8(kInt) << qint32(s.plain.toInt()); return true;
+    case QMetaType::LongLong: out << quint8(kLong) << qint64(s.plain.toLongLong()); return true;
+    case QMetaType::Double: out << quint8(kDouble) << s.plain.toDouble(); return true;
+    default: out << quint8(kText) << s.plain.toString(); return true;
+    }
+  case Form::Date: out << quint8(kDate) << s.text; return true;
+  case Form::DateTime: out << quint8(kDateTime) << s.text; return true;
+  case Form::Object: out << quint8(kObject) << s.ref.service << s.ref.path; return true;
+  case Form::List:
+    out << quint8(kArray) << quint32(s.items.size());
+    for (const QVariant& item : s.items)
+      if (!writeValue(out, item, refOf, why)) return false;
+    return true;
+  case Form::Fail: break;
+  }
+  return false;
+}
+
+std::optional<QVariant> readValue(QDataStream& in, const FromRef& fromRef, QString* why) {
+  const auto broken = [&] { return fail(why, QStringLiteral("Ein Wert kam unvollständig an.")); };
+  quint8 tag = 0;
+  in >> tag;
+  if (in.status() != QDataStream::Ok) return broken();
+  std::optional<QVariant> v;
+  switch (tag) {
+  case kNil: return QVariant();
+  case kBool: { bool b = false; in >> b; v = QVariant(b); break; }
+  case kInt: { qint32 n = 0; in >> n; v = QVariant(int(n)); break; }
+  case kLong: { qint64 n = 0; in >> n; v = basic(QVariant(qlonglong(n)), why); break; }
+  case kDouble: { double d = 0; in >> d; v = QVariant(d); break; }
+  case kText: { QString t; in >> t; v = QVariant(t); break; }
+  case kDate:
+  case kDateTime: {
+    QString text;
+    in >> text;
+    if (in.status() != QDataStream::Ok) return broken();
+    return taggedValue(tag == kDate ? QStringLiteral("date") : QStringLiteral("datetime"), text, fromRef, why);
+  }
+  case kObject: {
+    ObjectRef ref;
+    in >> ref.service >> ref.path;
+    if (in.status() != QDataStream::Ok) return broken();
+    return objectValue(ref, fromRef, why);
+  }
+  case kArray: {
+    quint32 n = 0;
+    in >> n;
+    // every element takes one byte at least
+    if (in.status() != QDataStream::Ok || (in.device() && n > in.device()->bytesAvailable())) return broken();
+    QVariantList list;
+    list.reserve(n);
+    for (quint32 i = 0; i < n; ++i) {
+      auto element = readValue(in, fromRef, why);
+      if (!element) return std::nullopt;
+      list.append(*element);
+    }
+    return list;
+  }
+  default:
+    return fail(why, QStringLiteral("Unbekannte Wertart \"%1\".").arg(QChar(tag)));
+  }
+  if (in.status() != QDataStream::Ok) return broken();
+  return v;
 }
 
 } // namespace automation

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QDataStream;
 class QObject;
 
 namespace automation {
@@ -63,6 +64,13 @@ std::optional<QVariant> argsToWire(const QVariantList& args, const RefOf& refOf,
 // back into a value; `fromRef` makes the value of an object reference.
 using FromRef = std::function<std::optional<QVariant>(const ObjectRef&)>;
 std::optional<QVariant> fromWire(const QVariant& wire, const FromRef& fromRef, QString* why);
+
+// The same values on a direct connection between two of the suite's
+// programs (see direct.h), in a byte stream of its own: the same kinds and
+// conversions as on the bus (dates as their ISO text, NIL, references), the
+// same errors. writeValue says why it failed in *why.
+bool writeValue(QDataStream& out, const QVariant& value, const RefOf& refOf, QString* why);
+std::optional<QVariant> readValue(QDataStream& in, const FromRef& fromRef, QString* why);
 
 // A QObject* held by a QVariant, or nullptr.
 QObject* objectOf(const QVariant& value);

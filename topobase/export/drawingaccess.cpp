@@ -20,6 +20,11 @@ QVariant DrawingAccess::get(const automation::Object& object, const QString& pro
   return valueOf(object.get(property), property);
 }
 
+DrawingAccess::Properties::Properties(const automation::Object& object, const QStringList& names)
+    : m_names(names), m_results(object.getEach(names)) {}
+
+QVariant DrawingAccess::Properties::value(qsizetype i) const { return valueOf(m_results.at(i), m_names.at(i)); }
+
 QVariant DrawingAccess::invoke(const automation::Object& object, const QString& member, const QVariantList& args) {
   return valueOf(object.invoke(member, args), member);
 }
@@ -123,8 +128,9 @@ Element DrawingAccess::element(int index) {
   // the kind and layer of an element without data of the suite are not
   // asked for: most of a drawing has none
   if (!e.data.carriesData()) return e;
-  e.data.kind = get(e.object, QStringLiteral("OBJECTNAME")).toString().toUpper();
-  e.data.layerClass = layerClassName(get(e.object, QStringLiteral("LAYER")).toString());
+  const Properties properties(e.object, {QStringLiteral("OBJECTNAME"), QStringLiteral("LAYER")});
+  e.data.kind = properties.value(0).toString().toUpper();
+  e.data.layerClass = layerClassName(properties.value(1).toString());
   return e;
 }
 

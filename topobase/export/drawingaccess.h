@@ -60,6 +60,18 @@ public:
 
   // Properties and members of an element.
   static QVariant get(const automation::Object& object, const QString& property);
+  // Several properties of an element read together (one wait for AutoCAD's
+  // answers); each is taken with value(), which throws as get() does, for
+  // that property, when AutoCAD refused it.
+  class Properties {
+  public:
+    Properties(const automation::Object& object, const QStringList& names);
+    QVariant value(qsizetype i) const;
+
+  private:
+    QStringList m_names;
+    QList<automation::Result> m_results;
+  };
   static QVariant invoke(const automation::Object& object, const QString& member, const QVariantList& args = {});
   static automation::Object object(const QVariant& value, const QString& what);
   static QList<double> numbers(const QVariant& value);

@@ -259,8 +259,9 @@ QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalCla
 }
 
 void ExportRun::polyline(const Element& element, const QString& key, const QList<ObjectDataEntry>& entries) {
-  const QList<double> coordinates = DrawingAccess::numbers(DrawingAccess::get(element.object, QStringLiteral("COORDINATES")));
-  const bool closed = DrawingAccess::get(element.object, QStringLiteral("CLOSED")).toBool();
+  const DrawingAccess::Properties properties(element.object, {QStringLiteral("COORDINATES"), QStringLiteral("CLOSED")});
+  const QList<double> coordinates = DrawingAccess::numbers(properties.value(0));
+  const bool closed = properties.value(1).toBool();
   // a legend frame goes into the black-and-white and colour frame classes
   // of the display model, and there only: the key of the object it frames
   // does not make it an area of the plan; any other polyline goes into the
@@ -357,9 +358,12 @@ void ExportRun::blockReference(const Element& element, QString key, const QList<
   } else {
     ensureObjectDataAttributes(featureClass, entries);
   }
-  const double degrees = DrawingAccess::get(element.object, QStringLiteral("ROTATION")).toDouble() / kPi * 180;
+  // the name is taken (and its failure told) once the feature is in
+  const DrawingAccess::Properties properties(
+      element.object, {QStringLiteral("ROTATION"), QStringLiteral("INSERTIONPOINT"), QStringLiteral("NAME")});
+  const double degrees = properties.value(0).toDouble() / kPi * 180;
   const double gon = orientationGon(degrees);
-  const QList<double> point = DrawingAccess::numbers(DrawingAccess::get(element.object, QStringLiteral("INSERTIONPOINT")));
+  const QList<double> point = DrawingAccess::numbers(properties.value(1));
   const qint64 fid = m_control->InsertPointFeature(featureClass, point.value(0), point.value(1), point.value(2), gon);
   log(QStringLiteral("FID: %1 (ACDBBLOCKREFERENCE in FeatureClass %2 eingetragen, Drehung: %3 TB-Gon: %4)")
           .arg(fid)
@@ -367,7 +371,7 @@ void ExportRun::blockReference(const Element& element, QString key, const QList<
   if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
   // upper case as the display model's rows have the block ("ß" stays), so
   // that its definition finds the feature
-  const QString block = dbUpper(DrawingAccess::get(element.object, QStringLiteral("NAME")).toString());
+  const QString block = dbUpper(properties.value(2).toString());
   if (block == QLatin1String("360FIRL") && key == QLatin1String("30040")) key = QStringLiteral("03500");
   send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
   writeObjectData(featureClass, entries, fid);
@@ -380,11 +384,14 @@ void ExportRun::blockReference(const Element& element, QString key, const QList<
 void ExportRun::text(const Element& element, const QString& key) {
   const TextClass textClass = textClassFor(key);
   const QString& featureClass = textClass.featureClass;
-  const QList<double> point = DrawingAccess::numbers(DrawingAccess::get(element.object, QStringLiteral("INSERTIONPOINT")));
+  // the text is taken (and its failure told) once the feature is in
+  const DrawingAccess::Properties properties(element.object,
+                                             {QStringLiteral("INSERTIONPOINT"), QStringLiteral("TEXTSTRING")});
+  const QList<double> point = DrawingAccess::numbers(properties.value(0));
   const qint64 fid = m_control->InsertPointFeature(featureClass, point.value(0), point.value(1), 0, 0);
   log(QStringLiteral("FID: %1 (ACDBTEXT in FeatureClass %2 eingetragen)").arg(fid).arg(featureClass));
   if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
-  const QString string = DrawingAccess::get(element.object, QStringLiteral("TEXTSTRING")).toString();
+  const QString string = properties.value(1).toString();
   send(QStringLiteral("update ") + featureClass + QStringLiteral(" set cv_text=") + sqlQuoted(string) +
            QStringLiteral(" where FID=") + fidText(fid),
        "");

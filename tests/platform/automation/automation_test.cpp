@@ -1,21 +1,30 @@
 // The automation layer over a real session bus: a server and its clients on
 // separate bus connections of this process, so every call crosses the bus.
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/automation/automation.h"
 #include "platform/automation/ddechannel.h"
+#include "platform/automation/direct.h"
+#include "platform/home/civitecthome.h"
 #include "tests/support/createatonce.h"
 #include "tests/support/modal.h"
+#include "tests/support/program.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 #include "platform/registry/registry.h"
@@ -39,22 +48,25 @@ void registerTestClass(const QString& progId, const QString& classId) {
   ASSERT_TRUE(r.ok) << r.error.toStdString();
 }
 
-// Compares two values by kind and content (NIL, "" and 0 differ).
+// Compares two values by kind and content (NIL, "" and 0 differ; object
+// references by where they lead).
 bool sameValue(const QVariant& a, const QVariant& b) {
   if (a.isValid() != b.isValid()) return false;
   if (!a.isValid()) return true;
   const auto kind = [](const QVariant& v) {
+    if (!Object::from(v).isNull()) return 7;
     switch (v.typeId()) {
     case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double: return 1;
     case QMetaType::QString: return 2;
     case QMetaType::Bool: return 3;
     case QMetaType::QDate: return 4;
     case QMetaType::QDateTime: return 5;
-    case QMetaType::QVariantList: return 6;
+    case QMetaType::QVariantList: case QMetaType::QStringList: return 6;
     default: return 0;
     }
   };
   if (kind(a) != kind(b) || kind(a) == 0) return false;
+  if (kind(a) == 7) return Object::from(a) == Object::from(b);
   if (kind(a) != 6) return a == b;
   const QVariantList la = a.toList(), lb = b.toList();
   if (la.size() != lb.size()) return false;
@@ -642,6 +654,362 @@ TEST_F(AutomationTest, InTheTestEnvironmentACallToAHangingServerGivesUpNamingSer
   ASSERT_FALSE(r.ok());
   EXPECT_GE(clock.elapsed(), 1500) << r.error->description.toStdString();
   EXPECT_FALSE(r.error->description.contains(QLatin1String(kCallTimeoutSwitch))) << r.error->description.toStdString();
+}
+
+// ---------------------------------------------------------------- direct connections
+
+// A client of the suite reaches the server directly once it has looked it up
+// on the bus (bind); another bus connection of this process, which never
+// looked it up, reaches it over the bus only.
+class DirectTest : public AutomationTest {
+protected:
+  void SetUp() override {
+    AutomationTest::SetUp();
+    m_busOnly = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("busonly"));
+    ASSERT_TRUE(m_busOnly.isConnected());
+  }
+  void TearDown() override {
+    AutomationTest::TearDown();
+    QDBusConnection::disconnectFromBus(QStringLiteral("busonly"));
+  }
+  // Binds the server of `progId` on `connection` and waits for the direct
+  // connection that opens after the look-up.
+  static Object bindDirectly(const QString& progId, const QDBusConnection& connection) {
+    const Result r = getActiveObject(progId, connection);
+    EXPECT_TRUE(r.ok()) << (r.error ? r.error->description.toStdString() : std::string());
+    const Object o = Object::from(r.value);
+    EXPECT_TRUE(testsupport::waitUntil("the direct connection to " + progId, [&] { return o.isDirect(); }));
+    return o;
+  }
+  Object direct() { return bindDirectly(kProgId, m_client); }
+  Object overBus() const { return Object::fromRef(m_busOnly, {m_server->busName(), QStringLiteral("/")}, false); }
+
+  QDBusConnection m_busOnly{QString()};
+};
+
+// The same result as a client sees it: values by kind and content, errors by
+// kind, sub-system, code and text.
+::testing::AssertionResult sameResult(const Result& a, const Result& b) {
+  const auto text = [](const Result& r) {
+    if (r.ok()) return QStringLiteral("%1 (%2)").arg(r.value.toString(), QString::fromLatin1(r.value.typeName()));
+    return QStringLiteral("error %1 [%2, %3]: %4")
+        .arg(int(r.error->kind))
+        .arg(r.error->subSystem)
+        .arg(r.error->code)
+        .arg(r.error->description);
+  };
+  const bool same = a.ok() == b.ok() &&
+                    (a.ok() ? sameValue(a.value, b.value)
+                            : a.error->kind == b.error->kind && a.error->subSystem == b.error->subSystem &&
+                                  a.error->code == b.error->code && a.error->description == b.error->description);
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << text(a).toStdString() << " against " << text(b).toStdString();
+}
+
+// One way to the server: its root and the bus connection its calls start from.
+struct Way {
+  Object root;
+  QDBusConnection connection;
+};
+
+struct AlikeCase {
+  const char* name;
+  bool ok; // what the call answers
+  std::function<Result(const Way& way, const Way& other)> call;
+};
+void PrintTo(const AlikeCase& c, std::ostream* os) { *os << c.name; }
+
+class AnswersAlike : public DirectTest, public ::testing::WithParamInterface<AlikeCase> {};
+
+TEST_P(AnswersAlike, OverTheDirectConnectionAndOverTheBus) {
+  const AlikeCase& c = GetParam();
+  const Way directly{direct(), m_client};
+  const Way bus{overBus(), m_busOnly};
+  ASSERT_FALSE(bus.root.isDirect());
+  const Result viaDirect = c.call(directly, bus);
+  const Result viaBus = c.call(bus, directly);
+  EXPECT_TRUE(directly.root.isDirect()) << "the calls went over the bus";
+  EXPECT_EQ(viaBus.ok(), c.ok) << (viaBus.ok() ? std::string() : viaBus.error->description.toStdString());
+  EXPECT_TRUE(sameResult(viaDirect, viaBus));
+}
+
+Result echo(const Way& way, const QVariant& value) { return way.root.invoke(QStringLiteral("ECHO"), {value}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, AnswersAlike,
+    ::testing::Values(
+        AlikeCase{"Nil", true, [](const Way& w, const Way&) { return echo(w, QVariant()); }},
+        AlikeCase{"EmptyText", true, [](const Way& w, const Way&) { return echo(w, QString("")); }},
+        AlikeCase{"Text", true, [](const Way& w, const Way&) { return echo(w, QStringLiteral("Grünfläche \"Süd\"\r\n|x")); }},
+        AlikeCase{"Zero", true, [](const Way& w, const Way&) { return echo(w, 0); }},
+        AlikeCase{"Logic", true, [](const Way& w, const Way&) { return echo(w, false); }},
+        AlikeCase{"BeyondThirtyTwoBits", true, [](const Way& w, const Way&) { return echo(w, qlonglong(1) << 40); }},
+        AlikeCase{"SmallWideInteger", true, [](const Way& w, const Way&) { return echo(w, qulonglong(7)); }},
+        AlikeCase{"Float", true, [](const Way& w, const Way&) { return echo(w, 1234.5678f); }},
+        AlikeCase{"Date", true, [](const Way& w, const Way&) { return echo(w, QDate(2024, 2, 29)); }},
+        AlikeCase{"DateTimeInUtc", true,
+                  [](const Way& w, const Way&) {
+                    return echo(w, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 120), Qt::UTC));
+                  }},
+        AlikeCase{"InvalidDateIsNil", true, [](const Way& w, const Way&) { return echo(w, QDate()); }},
+        AlikeCase{"NestedArrayWithNil", true,
+                  [](const Way& w, const Way&) {
+                    return echo(w, QVariantList{1, QVariantList{QStringLiteral("a"), QVariant(), QDate(2001, 1, 2)},
+                                                QStringList{QStringLiteral("b")}});
+                  }},
+        AlikeCase{"KindOfAnArray", true,
+                  [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("VALTYPE"), {QVariant(QVariantList{})}); }},
+        AlikeCase{"Property", true, [](const Way& w, const Way&) { return w.root.get(QStringLiteral("name")); }},
+        AlikeCase{"AssignmentAnswersTheValue", true,
+                  [](const Way& w, const Way&) { return w.root.put(QStringLiteral("CAPTION"), QString("")); }},
+        AlikeCase{"AssignmentOfNil", true,
+                  [](const Way& w, const Way&) { return w.root.put(QStringLiteral("CAPTION"), QVariant()); }},
+        AlikeCase{"Members", true, [](const Way& w, const Way&) { return w.root.members(); }},
+        AlikeCase{"SeveralPropertiesTogether", true,
+                  [](const Way& w, const Way&) {
+                    // each answer in its place, a refusal among them too
+                    QVariantList each;
+                    for (const Result& r : w.root.getEach({QStringLiteral("NAME"), QStringLiteral("NOSUCHTHING"),
+                                                           QStringLiteral("WINDOW"), QStringLiteral("COUNTER")}))
+                      each.append(r.ok() ? r.value : QVariant(QStringLiteral("Fehler: ") + r.error->description));
+                    return Result{each, {}};
+                  }},
+        AlikeCase{"ObjectOfTheServer", true, [](const Way& w, const Way&) { return w.root.get(QStringLiteral("WINDOW")); }},
+        AlikeCase{"TheRootAsAnArgument", true,
+                  [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("ECHO"), {QVariant::fromValue(w.root)}); }},
+        AlikeCase{"HandedOutObject", true,
+                  [](const Way& w, const Way&) {
+                    const Object table = Object::from(w.root.invoke(QStringLiteral("OPENDB"), {QStringLiteral("Nord")}).value);
+                    return table.invoke(QStringLiteral("FIELDGET"), {QStringLiteral("name")});
+                  }},
+        AlikeCase{"ObjectHandedOutOnTheOtherWay", true,
+                  [](const Way& w, const Way& other) {
+                    // handed out on the other way, passed on this one and used on what comes back
+                    const Object table = Object::from(other.root.invoke(QStringLiteral("OPENDB"), {QStringLiteral("Süd")}).value);
+                    const Object back = Object::from(w.root.invoke(QStringLiteral("ECHO"), {QVariant::fromValue(table)}).value);
+                    return back.get(QStringLiteral("ALIAS"));
+                  }},
+        AlikeCase{"ReferenceOfTheOtherWayUsedHere", true,
+                  [](const Way& w, const Way& other) {
+                    const Object table = Object::from(other.root.invoke(QStringLiteral("OPENDB"), {QStringLiteral("Ost")}).value);
+                    return Object::fromRef(w.connection, table.ref(), false).invoke(QStringLiteral("FIELDGET"), {QStringLiteral("NAME")});
+                  }},
+        AlikeCase{"ObjectThatIsGone", false,
+                  [](const Way& w, const Way&) {
+                    return Object::fromRef(w.connection, {w.root.service(), QStringLiteral("/objects/999")}, false)
+                        .get(QStringLiteral("ALIAS"));
+                  }},
+        AlikeCase{"UnknownMethod", false, [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("NOSUCHTHING")); }},
+        AlikeCase{"UnknownProperty", false, [](const Way& w, const Way&) { return w.root.get(QStringLiteral("NOSUCHTHING")); }},
+        AlikeCase{"UnknownAssignment", false,
+                  [](const Way& w, const Way&) { return w.root.put(QStringLiteral("NOSUCHTHING"), 1); }},
+        AlikeCase{"NoDefaultValue", false, [](const Way& w, const Way&) { return w.root.get(QString()); }},
+        AlikeCase{"TooFewArguments", false, [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("ADD"), {1}); }},
+        AlikeCase{"TooManyArguments", false,
+                  [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("ECHO"), {1, 2}); }},
+        AlikeCase{"TextForANumber", false,
+                  [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("ADD"), {QStringLiteral("zwei"), 1}); }},
+        AlikeCase{"ReadOnlyProperty", false, [](const Way& w, const Way&) { return w.root.put(QStringLiteral("NAME"), 1); }},
+        AlikeCase{"ValueThatCannotTravel", false,
+                  [](const Way& w, const Way&) { return echo(w, QVariant::fromValue(QPoint(1, 2))); }},
+        AlikeCase{"NumberTooLarge", false,
+                  [](const Way& w, const Way&) { return echo(w, std::numeric_limits<qulonglong>::max()); }},
+        AlikeCase{"ErrorRaisedByTheMember", false, [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("REFUSE")); }},
+        AlikeCase{"Exception", false, [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("THROWS")); }}),
+    [](const ::testing::TestParamInfo<AlikeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DirectTest, EachHoldGoesTheWayItCameAndAReferenceWorksOnBothWays) {
+  const Object app = direct();
+  const Object bus = overBus();
+  Object table = Object::from(app.invoke(QStringLiteral("OPENDB"), {QStringLiteral("Nord")}).value);
+  Object busTable = Object::from(bus.invoke(QStringLiteral("OPENDB"), {QStringLiteral("Süd")}).value);
+  ASSERT_TRUE(table.isDirect());
+  ASSERT_FALSE(busTable.isDirect());
+  EXPECT_EQ(TestTable::alive, 2);
+  // Either reference reaches its table on the other way too.
+  EXPECT_EQ(Object::fromRef(m_busOnly, table.ref(), false).get(QStringLiteral("ALIAS")).value.toString(),
+            QStringLiteral("Nord"));
+  const Object reached = Object::fromRef(m_client, busTable.ref(), false);
+  EXPECT_TRUE(reached.isDirect());
+  EXPECT_EQ(reached.get(QStringLiteral("ALIAS")).value.toString(), QStringLiteral("Süd"));
+  EXPECT_EQ(bus.invoke(QStringLiteral("VALTYPE"), {QVariant::fromValue(table)}).value.toString(), QStringLiteral("O"));
+  EXPECT_EQ(app.invoke(QStringLiteral("VALTYPE"), {QVariant::fromValue(busTable)}).value.toString(), QStringLiteral("O"));
+  // The release of each goes where its hold was counted.
+  table.release();
+  EXPECT_TRUE(testsupport::waitUntil("the table held directly to go", [] { return TestTable::alive == 1; }));
+  busTable.release();
+  EXPECT_TRUE(testsupport::waitUntil("the table held over the bus to go", [] { return TestTable::alive == 0; }));
+  EXPECT_EQ(m_server->exportedObjectCount(), 0);
+}
+
+TEST_F(DirectTest, WhatADirectClientHoldsGoesWhenItEnds) {
+  // A client in a process of its own opens a table directly and ends
+  // without releasing it.
+  const QStringList lines = testsupport::programOutput(QStringLiteral(AUTOMATION_TESTSERVER_PROGRAM),
+                                                       {QStringLiteral("--client"), kProgId});
+  ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("direct"));
+  EXPECT_TRUE(testsupport::waitUntil("the table of the client that ended to go", [] { return TestTable::alive == 0; }));
+  EXPECT_EQ(m_server->exportedObjectCount(), 0);
+  // Its reference leads nowhere any more.
+  const Result gone = Object::fromRef(m_busOnly, {m_server->busName(), lines[1]}, false).get(QStringLiteral("ALIAS"));
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(int(gone.error->kind), int(ErrorKind::UnknownObject)) << gone.error->description.toStdString();
+}
+
+TEST_F(DirectTest, CallsHeldOverBothWaysAreServedInTheOrderTheyCame) {
+  const Object app = direct();
+  m_server->holdRequests();
+  QDBusMessage put = QDBusMessage::createMethodCall(m_server->busName(), QStringLiteral("/"), kInterface, QStringLiteral("Put"));
+  put.setArguments({QStringLiteral("COUNTER"), QVariant::fromValue(QDBusVariant(5))});
+  const QDBusPendingCall first = m_busOnly.asyncCall(put);
+  ASSERT_TRUE(testsupport::waitUntil("the call over the bus to be held", [&] { return m_server->heldRequestCount() == 1; }));
+  // The direct call waits, held behind it, until both are let go.
+  QTimer letGo;
+  letGo.setInterval(10);
+  QObject::connect(&letGo, &QTimer::timeout, [&] {
+    if (m_server->heldRequestCount() < 2) return;
+    letGo.stop();
+    m_server->releaseRequests();
+  });
+  letGo.start();
+  const Result bump = app.invoke(QStringLiteral("BUMP"));
+  ASSERT_TRUE(bump.ok()) << bump.error->description.toStdString();
+  ASSERT_TRUE(testsupport::waitUntil("the answer over the bus", [&] { return first.isFinished(); }));
+  EXPECT_EQ(m_app.counter(), 6) << "5 assigned first, then bumped";
+}
+
+TEST_F(DirectTest, ServerAndCallerCallEachOtherDirectly) {
+  // This process also serves "the caller", on a bus connection of its own.
+  const QString callerClass = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+  registerTestClass(QStringLiteral("Civitect.Test.Caller"), callerClass);
+  TestApplication callerApp(QStringLiteral("Aufrufer"));
+  QDBusConnection callerBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
+  Server caller(&callerApp, callerClass, QStringList{QStringLiteral("x")}, callerBus);
+  ASSERT_TRUE(caller.startUp());
+  // The caller reaches the server directly; the server (whose outgoing
+  // calls start from the session bus connection) reaches the caller so too.
+  const Object other = bindDirectly(kProgId, callerBus);
+  const Object back = bindDirectly(QStringLiteral("Civitect.Test.Caller"), QDBusConnection::sessionBus());
+  const Object me = Object::fromRef(callerBus, {caller.busName(), QStringLiteral("/")}, false);
+  ASSERT_TRUE(Object::fromRef(QDBusConnection::sessionBus(), me.ref(), false).isDirect());
+  const Result r = other.invoke(QStringLiteral("CALLBACK"), {QVariant::fromValue(me), QStringLiteral("add")});
+  ASSERT_TRUE(r.ok()) << r.error->description.toStdString();
+  EXPECT_EQ(r.value.toInt(), 42);
+  caller.shutDown();
+  QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
+}
+
+TEST_F(DirectTest, AServerThatEndsIsReportedAsOverTheBus) {
+  const QString endingProgId = QStringLiteral("Civitect.Test.Ending");
+  const QString endingClass = QStringLiteral("{7E57E4D5-0000-4000-8000-0000000000E1}");
+  registerTestClass(endingProgId, endingClass);
+  const QString name = busNameForClassId(endingClass);
+  struct Seen {
+    Result during; // the call in which the server ends
+    Result after;  // a call once it has gone
+  };
+  const auto endServer = [&](bool directly) {
+    Seen seen;
+    QProcess server;
+    server.start(QStringLiteral(AUTOMATION_TESTSERVER_PROGRAM), {endingClass});
+    [&] {
+      ASSERT_TRUE(testsupport::waitUntil("the test server to be ready", [&] { return server.canReadLine(); }))
+          << server.readAllStandardError().toStdString();
+    }();
+    const Object app = directly ? bindDirectly(endingProgId, m_client)
+                                : Object::fromRef(m_busOnly, {name, QStringLiteral("/")}, false);
+    EXPECT_EQ(app.get(QStringLiteral("NAME")).value.toString(), QStringLiteral("Testserver"));
+    EXPECT_EQ(app.isDirect(), directly);
+    seen.during = app.invoke(QStringLiteral("END"));
+    EXPECT_TRUE(testsupport::waitForEnd(server, QStringLiteral("the test server after END")));
+    EXPECT_TRUE(testsupport::waitUntil("the ended server's bus name to go",
+                                       [&] { return !m_busOnly.interface()->isServiceRegistered(name).value(); }));
+    seen.after = app.get(QStringLiteral("NAME"));
+    return seen;
+  };
+  const Seen bus = endServer(false);
+  const Seen directly = endServer(true);
+  ASSERT_FALSE(bus.during.ok());
+  EXPECT_EQ(int(bus.during.error->kind), int(ErrorKind::Transport)) << bus.during.error->description.toStdString();
+  ASSERT_FALSE(bus.after.ok());
+  EXPECT_EQ(int(bus.after.error->kind), int(ErrorKind::ServerUnavailable)) << bus.after.error->description.toStdString();
+  EXPECT_TRUE(sameResult(directly.during, bus.during));
+  EXPECT_TRUE(sameResult(directly.after, bus.after));
+}
+
+TEST_F(DirectTest, OnlyThisUserReachesTheSocketAndOnlyTheServerItNames) {
+  // A runtime folder that others may enter is closed when a server listens in it.
+  const QByteArray folder = QFile::encodeName(home::runtimeDir());
+  ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+  TestApplication otherApp;
+  const QString otherClass = QStringLiteral("{0F0F0F0F-1111-4222-8333-444455556666}");
+  Server other(&otherApp, otherClass, QStringList{QStringLiteral("x")},
+               QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other")));
+  ASSERT_TRUE(other.startUp());
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // The bus tells the socket's path; the socket is the user's alone.
+  QDBusMessage ask = QDBusMessage::createMethodCall(other.busName(), QStringLiteral("/"), direct::kPeerInterface,
+                                                    direct::kAddressMethod);
+  const QDBusMessage answer = m_busOnly.call(ask, QDBus::BlockWithGui);
+  ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+  const QByteArray path = QFile::encodeName(answer.arguments().value(0).toString());
+  ASSERT_TRUE(path.startsWith(folder + '/')) << path.toStdString();
+  ASSERT_EQ(::stat(path.constData(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A client that names another server than the one listening is sent away.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  direct::Socket socket(fd);
+  QList<QByteArray> frames;
+  bool closed = false;
+  socket.onFrame = [&](const QByteArray& f) { frames.append(f); };
+  socket.onClosed = [&] { closed = true; };
+  QByteArray hello;
+  QDataStream(&hello, QIODevice::WriteOnly) << quint8(direct::Frame::Hello) << direct::kProtocol
+                                            << m_busOnly.baseService() << m_server->busName();
+  ASSERT_TRUE(socket.send(hello));
+  ASSERT_TRUE(testsupport::waitUntil("the server to close the connection", [&] { return closed; }));
+  ASSERT_EQ(frames.size(), 1);
+  QDataStream welcome(frames.first());
+  quint8 type = 0;
+  bool welcomed = true;
+  welcome >> type >> welcomed;
+  EXPECT_EQ(type, quint8(direct::Frame::Welcome));
+  EXPECT_FALSE(welcomed);
+  other.shutDown();
+  QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+TEST_F(DirectTest, APythonClientReachesEveryObjectWhileTheSuiteCallsDirectly) {
+  const Object app = direct();
+  const Object table = Object::from(app.invoke(QStringLiteral("OPENDB"), {QStringLiteral("Nord")}).value);
+  ASSERT_TRUE(table.isDirect());
+  const QStringList lines = testsupport::programOutput(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral("-c"),
+       QStringLiteral("import dbus, sys\n"
+                      "bus = dbus.SessionBus()\n"
+                      "def at(path): return dbus.Interface(bus.get_object(sys.argv[1], path), 'org.civitect.Automation')\n"
+                      "print(at('/').Invoke('ADD', dbus.Array([2, 3], signature='v')))\n"
+                      "print(at(sys.argv[2]).Get('ALIAS'))\n"
+                      "print(at(sys.argv[2]).Invoke('FIELDGET', dbus.Array(['name'], signature='v')))\n"
+                      "print(' '.join(sorted(str(m) for m in at(sys.argv[2]).Members())))\n"
+                      "t = at('/').Invoke('OPENDB', dbus.Array(['Süd'], signature='v'))\n"
+                      "print(at(str(t[1][1])).Get('ALIAS'))\n"),
+       m_server->busName(), table.path()});
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("5"), QStringLiteral("Nord"), QStringLiteral("Nord"),
+                                QStringLiteral("ALIAS FIELDGET"), QStringLiteral("Süd")}));
+  // What the suite's client holds directly is still its own.
+  EXPECT_EQ(table.get(QStringLiteral("ALIAS")).value.toString(), QStringLiteral("Nord"));
 }
 
 // ---------------------------------------------------------------- other bindings
