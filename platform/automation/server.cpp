@@ -261,12 +261,17 @@ void Server::releaseRequests() {
 }
 
 void Server::serve(const QDBusMessage& message) {
+  serveInTurn([this, message] { dispatch(message); });
+}
+
+void Server::serveInTurn(const std::function<void()>& dispatchIt) {
+  // Requests of the bus and of the direct connections wait in one order.
   if (m_holds > 0) {
-    m_held.append([this, message] { serve(message); });
+    m_held.append([this, dispatchIt] { serveInTurn(dispatchIt); });
     return;
   }
   ++m_serving;
-  dispatch(message);
+  dispatchIt();
   if (--m_serving == 0 && m_shutDownPending) finishShutDown();
 }
 
@@ -396,13 +401,7 @@ void Server::dropDirect(const QString& client) {
 }
 
 void Server::serveDirect(const DirectCall& call) {
-  if (m_holds > 0) {
-    m_held.append([this, call] { serveDirect(call); });
-    return;
-  }
-  ++m_serving;
-  dispatchDirect(call);
-  if (--m_serving == 0 && m_shutDownPending) finishShutDown();
+  serveInTurn([this, call] { dispatchDirect(call); });
 }
 
 void Server::dispatchDirect(const DirectCall& call) {

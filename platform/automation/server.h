@@ -98,6 +98,7 @@ private:
   void dropExport(const QString& path);
   void reply(const QDBusMessage& message, const Result& result);
   void dispatch(const QDBusMessage& message);
+  void serveInTurn(const std::function<void()>& dispatchIt); // or held, in order
   void finishShutDown();
   QString introspection() const;
   friend class ServerNode;
