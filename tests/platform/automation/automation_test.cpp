@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -560,18 +561,39 @@ TEST_F(AutomationTest, PropertyChainFollowsObjects) {
 
 // ---------------------------------------------------------------- re-entrancy
 
+// "The caller": a second server of this process, on a bus connection of its
+// own, so that the test server can call back into this process.
+struct CallerServer {
+  static inline const QString progId = QStringLiteral("Civitect.Test.Caller");
+  static inline const QString classId = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+
+  CallerServer() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"))) {
+    registerTestClass(progId, classId);
+    server = std::make_unique<Server>(&app, classId, QStringList{QStringLiteral("x")}, bus);
+    started = server->startUp();
+  }
+  ~CallerServer() {
+    server->shutDown();
+    server.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
+  }
+  // The caller's root object, as handed to the other server.
+  Object root() const { return Object::fromRef(bus, {server->busName(), QStringLiteral("/")}, false); }
+
+  TestApplication app{QStringLiteral("Aufrufer")};
+  QDBusConnection bus;
+  std::unique_ptr<Server> server;
+  bool started = false;
+};
+
 TEST_F(AutomationTest, ServerCallsBackIntoTheWaitingCaller) {
   // This process is also "the caller's" server: it calls the other server,
   // which calls back into it before it answers.
-  const QString callerClass = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
-  registerTestClass(QStringLiteral("Civitect.Test.Caller"), callerClass);
-  TestApplication callerApp(QStringLiteral("Aufrufer"));
-  QDBusConnection callerBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
-  Server caller(&callerApp, callerClass, QStringList{QStringLiteral("x")}, callerBus);
-  ASSERT_TRUE(caller.startUp());
+  CallerServer caller;
+  ASSERT_TRUE(caller.started);
 
-  const Object other = bind(callerBus);
-  const Object me = Object::fromRef(callerBus, {caller.busName(), QStringLiteral("/")}, false);
+  const Object other = bind(caller.bus);
+  const Object me = caller.root();
   const Result r = other.invoke(QStringLiteral("CALLBACK"), {QVariant::fromValue(me), QStringLiteral("add")});
   ASSERT_TRUE(r.ok()) << r.error->description.toStdString();
   EXPECT_EQ(r.value.toInt(), 42);
@@ -881,23 +903,17 @@ TEST_F(DirectTest, CallsHeldOverBothWaysAreServedInTheOrderTheyCame) {
 
 TEST_F(DirectTest, ServerAndCallerCallEachOtherDirectly) {
   // This process also serves "the caller", on a bus connection of its own.
-  const QString callerClass = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
-  registerTestClass(QStringLiteral("Civitect.Test.Caller"), callerClass);
-  TestApplication callerApp(QStringLiteral("Aufrufer"));
-  QDBusConnection callerBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
-  Server caller(&callerApp, callerClass, QStringList{QStringLiteral("x")}, callerBus);
-  ASSERT_TRUE(caller.startUp());
+  CallerServer caller;
+  ASSERT_TRUE(caller.started);
   // The caller reaches the server directly; the server (whose outgoing
   // calls start from the session bus connection) reaches the caller so too.
-  const Object other = bindDirectly(kProgId, callerBus);
-  const Object back = bindDirectly(QStringLiteral("Civitect.Test.Caller"), QDBusConnection::sessionBus());
-  const Object me = Object::fromRef(callerBus, {caller.busName(), QStringLiteral("/")}, false);
+  const Object other = bindDirectly(kProgId, caller.bus);
+  const Object back = bindDirectly(CallerServer::progId, QDBusConnection::sessionBus());
+  const Object me = caller.root();
   ASSERT_TRUE(Object::fromRef(QDBusConnection::sessionBus(), me.ref(), false).isDirect());
   const Result r = other.invoke(QStringLiteral("CALLBACK"), {QVariant::fromValue(me), QStringLiteral("add")});
   ASSERT_TRUE(r.ok()) << r.error->description.toStdString();
   EXPECT_EQ(r.value.toInt(), 42);
-  caller.shutDown();
-  QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
 }
 
 TEST_F(DirectTest, AServerThatEndsIsReportedAsOverTheBus) {
