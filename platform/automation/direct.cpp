@@ -26,6 +26,10 @@ constexpr quint32 kLongestFrame = 256u * 1024u * 1024u;
 // How long a client waits for the server's socket address before it gives
 // the direct connection up (its calls go over the bus meanwhile anyway).
 constexpr int kAddressWaitMs = 10000;
+// A reply between two of the suite's processes takes some tens of
+// microseconds. Sleeping for it and being woken costs as much again (more
+// on a virtual machine), so a client first looks for it awake this long.
+constexpr qint64 kBriefWaitNs = 100'000;
 
 // Whether the other end of `fd` runs as this process's user.
 bool sameUser(int fd) {
@@ -122,7 +126,7 @@ QString methodName(Method method) {
 
 Socket::Socket(int fd, QObject* parent) : QObject(parent), m_fd(fd) {
   m_read = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-  connect(m_read, &QSocketNotifier::activated, this, &Socket::readable);
+  connect(m_read, &QSocketNotifier::activated, this, &Socket::receive);
   m_write = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
   m_write->setEnabled(false);
   connect(m_write, &QSocketNotifier::activated, this, &Socket::flush);
@@ -167,13 +171,16 @@ void Socket::flush() {
   if (m_write) m_write->setEnabled(false);
 }
 
-void Socket::readable() {
+void Socket::receive() {
   bool ended = false;
   char chunk[65536];
   while (m_fd >= 0) {
     const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n > 0) {
       m_in.append(chunk, qsizetype(n));
+      // A chunk not filled was all there was; what comes later makes the
+      // socket readable again.
+      if (size_t(n) < sizeof chunk) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -182,7 +189,6 @@ void Socket::readable() {
     break;
   }
   // Every whole frame first, then the callbacks: a callback may close.
-  QList<QByteArray> frames;
   qsizetype at = 0;
   while (m_in.size() - at >= 4) {
     const auto* p = reinterpret_cast<const uchar*>(m_in.constData() + at);
@@ -192,16 +198,20 @@ void Socket::readable() {
       break;
     }
     if (m_in.size() - at - 4 < qsizetype(size)) break;
-    frames.append(m_in.mid(at + 4, qsizetype(size)));
+    m_frames.append(m_in.mid(at + 4, qsizetype(size)));
     at += 4 + qsizetype(size);
   }
   m_in.remove(0, at);
-  for (const QByteArray& frame : std::as_const(frames)) {
-    if (m_fd < 0 || !onFrame) break;
+  // A callback may run an event loop of its own, in which this is called
+  // again: the frames wait in one queue, so they are told in their order
+  // whichever call tells them.
+  const QPointer<Socket> alive(this);
+  while (alive && m_fd >= 0 && onFrame && !m_frames.isEmpty()) {
+    const QByteArray frame = m_frames.takeFirst();
     const auto deliver = onFrame; // the callback may replace itself
     deliver(frame);
   }
-  if (ended) lost();
+  if (ended && alive) lost();
 }
 
 void Socket::lost() {
@@ -226,6 +236,7 @@ void Socket::close() {
   m_fd = -1;
   m_out.clear();
   m_in.clear();
+  m_frames.clear();
 }
 
 // ---------------------------------------------------------------- Listener
@@ -290,9 +301,19 @@ Link::~Link() {
 
 quint64 Link::call(Method method, const QString& path, const QString& name, const QByteArray& arguments) {
   const quint64 id = m_nextId++;
+  m_lastCall.start();
   QByteArray frame = frameOf([&](QDataStream& out) { out << quint8(Frame::Call) << id << quint8(method) << path << name; });
   frame.append(arguments);
   return m_socket->send(frame) ? id : 0;
+}
+
+bool Link::awaitBriefly(quint64 id) {
+  if (m_briefWait) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_replies.contains(id) && m_socket->isOpen() && clock.nsecsElapsed() < kBriefWaitNs) m_socket->receive();
+  }
+  return m_replies.contains(id);
 }
 
 void Link::abandon(quint64 id) {
@@ -315,11 +336,11 @@ void Link::frame(const QByteArray& frame) {
   } else if (Frame(type) == Frame::Reply) {
     quint64 id = 0;
     in >> id;
+    if (id == m_nextId - 1) m_briefWait = m_lastCall.nsecsElapsed() <= kBriefWaitNs;
     if (!m_abandoned.remove(id)) m_replies.insert(id, frame);
   } else {
     m_socket->close(); // nothing else comes from a server
   }
-  emit changed();
 }
 
 // ---------------------------------------------------------------- the links of this process
@@ -362,10 +383,7 @@ void openLink(const QDBusConnection& connection, const QString& service) {
                      }
                      auto link = std::make_shared<Link>(new Socket(fd), service);
                      const Link* raw = link.get();
-                     link->m_socket->onClosed = [registry, key, raw] {
-                       emit const_cast<Link*>(raw)->changed();
-                       registry->forget(key, raw);
-                     };
+                     link->m_socket->onClosed = [registry, key, raw] { registry->forget(key, raw); };
                      it->link = link;
                      link->m_socket->send(frameOf([&](QDataStream& out) {
                        out << quint8(Frame::Hello) << kProtocol << client << service;

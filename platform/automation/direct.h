@@ -28,7 +28,9 @@
 // Internal to the automation layer (object.cpp, server.cpp).
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -65,14 +67,17 @@ public:
   bool send(const QByteArray& frame);
   // Closes the connection (no more frames either way). Harmless when closed.
   void close();
+  // Reads what has come, without waiting, and tells its whole frames (the
+  // event loop calls it when the socket is readable).
+  void receive();
 
-  // Called for every frame that arrives, in their order, and once when the
+  // Called for every frame that arrives, in their order (also when a call
+  // of it runs an event loop in which more frames come), and once when the
   // other end closes. Neither is called from within send() or close().
   std::function<void(const QByteArray&)> onFrame;
   std::function<void()> onClosed;
 
 private:
-  void readable();
   void flush();
   void lost();
 
@@ -80,6 +85,7 @@ private:
   QSocketNotifier* m_read = nullptr;
   QSocketNotifier* m_write = nullptr;
   QByteArray m_in;
+  QList<QByteArray> m_frames; // whole frames not yet told
   QByteArray m_out;
   qint64 m_sent = 0; // bytes sent since the connection was made
 };
@@ -128,12 +134,11 @@ public:
   QByteArray takeReply(quint64 id) { return m_replies.take(id); }
   // The caller no longer waits for the reply of call `id` (it gave up).
   void abandon(quint64 id);
+  // Looks for the reply of call `id` for a moment without sleeping, unless
+  // the last reply was slower than that; true when it is there.
+  bool awaitBriefly(quint64 id);
   // Lets go of a hold this client has on the object at `path`.
   void release(const QString& path);
-
-signals:
-  // A reply arrived, the server welcomed the client, or the connection closed.
-  void changed();
 
 private:
   friend void openLink(const QDBusConnection&, const QString&);
@@ -143,6 +148,8 @@ private:
   QString m_service;
   bool m_ready = false;
   quint64 m_nextId = 1;
+  QElapsedTimer m_lastCall; // since call m_nextId - 1 went out
+  bool m_briefWait = true;  // whether the last reply came within a brief wait
   QHash<quint64, QByteArray> m_replies;
   QSet<quint64> m_abandoned;
 };

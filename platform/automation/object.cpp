@@ -305,18 +305,19 @@ Result Object::call(direct::Method method, const QString& name, const QVariantLi
 Result Object::directReply(const std::shared_ptr<direct::Link>& link, quint64 id, direct::Method method,
                            const QString& name) const {
   const int boundMs = callBoundMs();
-  if (!link->hasReply(id) && link->isOpen()) {
+  if (!link->awaitBriefly(id) && link->isOpen()) {
+    // Events are served while the reply is awaited (calls to this process,
+    // callbacks), each round returning once something happened; no quit()
+    // wakes the loop once more after the reply.
     QEventLoop loop;
-    QObject::connect(link.get(), &direct::Link::changed, &loop, [&] {
-      if (link->hasReply(id) || !link->isOpen()) loop.quit();
-    });
     QTimer bound;
+    bool late = false;
     if (boundMs > 0) {
       bound.setSingleShot(true);
-      QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+      QObject::connect(&bound, &QTimer::timeout, &loop, [&late] { late = true; });
       bound.start(boundMs);
     }
-    loop.exec();
+    while (!late && !link->hasReply(id) && link->isOpen()) loop.processEvents(QEventLoop::WaitForMoreEvents);
   }
   if (!link->hasReply(id)) {
     link->abandon(id);

@@ -384,8 +384,9 @@ void Server::directFrame(const QString& client, const QByteArray& frame) {
     return dropDirect(client);
   }
   if (in.status() != QDataStream::Ok) return dropDirect(client);
-  // Served from the event loop, like the calls that come over the bus.
-  QMetaObject::invokeMethod(this, [this, call] { serveDirect(call); }, Qt::QueuedConnection);
+  // Served at once: the socket tells its frames from the event loop, in
+  // their order.
+  serveDirect(call);
 }
 
 void Server::dropDirect(const QString& client) {

@@ -901,6 +901,27 @@ TEST_F(DirectTest, CallsHeldOverBothWaysAreServedInTheOrderTheyCame) {
   EXPECT_EQ(m_app.counter(), 6) << "5 assigned first, then bumped";
 }
 
+TEST_F(DirectTest, CallsOnTheConnectionOfAMemberThatWaitsAreServedInTheirOrder) {
+  // While MODAL's dialog runs, the same client calls again over the same
+  // connection: several calls at once, then one more.
+  const Object app = direct();
+  QVariantList seen;
+  testsupport::ModalAnswerer answerer([&](QWidget* dialog) {
+    app.put(QStringLiteral("COUNTER"), 1);
+    for (const Result& r : app.getEach({QStringLiteral("NAME"), QStringLiteral("COUNTER"), QStringLiteral("NAME")}))
+      seen.append(r.ok() ? r.value : QVariant(r.error->description));
+    app.invoke(QStringLiteral("BUMP"));
+    seen.append(app.get(QStringLiteral("COUNTER")).value);
+    EXPECT_TRUE(testsupport::waitUntil("MODAL's dialog to close itself", [&] { return !dialog->isVisible(); }));
+    return true;
+  });
+  const Result r = app.invoke(QStringLiteral("MODAL"), {300});
+  ASSERT_TRUE(r.ok()) << r.error->description.toStdString();
+  EXPECT_TRUE(r.value.toBool());
+  EXPECT_EQ(seen, (QVariantList{QStringLiteral("Testserver"), 1, QStringLiteral("Testserver"), 2}));
+  EXPECT_TRUE(app.isDirect());
+}
+
 TEST_F(DirectTest, ServerAndCallerCallEachOtherDirectly) {
   // This process also serves "the caller", on a bus connection of its own.
   CallerServer caller;
