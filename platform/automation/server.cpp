@@ -386,7 +386,7 @@ void Server::directFrame(const QString& client, const QByteArray& frame) {
   if (in.status() != QDataStream::Ok) return dropDirect(client);
   // Served at once: the socket tells its frames from the event loop, in
   // their order.
-  serveDirect(call);
+  serveInTurn([this, call] { dispatchDirect(call); });
 }
 
 void Server::dropDirect(const QString& client) {
@@ -399,10 +399,6 @@ void Server::dropDirect(const QString& client) {
   socket->close();
   socket->deleteLater();
   for (const QString& path : m_exports.keys()) release(path, client, true);
-}
-
-void Server::serveDirect(const DirectCall& call) {
-  serveInTurn([this, call] { dispatchDirect(call); });
 }
 
 void Server::dispatchDirect(const DirectCall& call) {

@@ -114,7 +114,6 @@ private:
   void acceptDirect(direct::Socket* socket);
   void directFrame(const QString& client, const QByteArray& frame);
   void dropDirect(const QString& client);
-  void serveDirect(const DirectCall& call);
   void dispatchDirect(const DirectCall& call);
   void answerDirect(const DirectCall& call, const Result& result);
 
