@@ -68,7 +68,7 @@ private:
   struct Data;
   // A call by the direct connection when there is one, else by the bus.
   Result call(direct::Method method, const QString& name, const QVariantList& args) const;
-  Result busCall(direct::Method method, const QString& name, const QVariantList& args) const;
+  Result busCall(direct::Method method, const QString& name, const QVariantList& args, qint64 spent) const;
   Result directReply(const std::shared_ptr<direct::Link>& link, quint64 id, direct::Method method,
                      const QString& name) const;
   std::shared_ptr<direct::Link> directLink() const;
