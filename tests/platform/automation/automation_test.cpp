@@ -1084,19 +1084,27 @@ TEST_F(DirectTest, APythonClientReachesEveryObjectWhileTheSuiteCallsDirectly) {
 
 TEST_F(DirectTest, CopiesOfAnObjectAreUsedFromTwoThreadsAtOnce) {
   // The main thread calls directly while another thread calls through a
-  // copy of the same object (over the bus), copying and dropping copies.
+  // copy of the same object (over the bus), and both ask, as fast as they
+  // can, which way the object's calls take.
   const Object app = direct();
   std::atomic<int> wrong{0};
   std::atomic<bool> wentDirectly{false};
+  std::atomic<bool> asking{true};
   std::unique_ptr<QThread> other(QThread::create([&] {
-    for (int i = 0; i < 300; ++i) {
-      const Object copy = app;
+    const Object copy = app;
+    while (asking)
       if (copy.isDirect()) wentDirectly = true;
-      const Result r = copy.invoke(QStringLiteral("ADD"), {i, 1});
+    for (int i = 0; i < 300; ++i) {
+      const Object another = app;
+      if (another.isDirect()) wentDirectly = true;
+      const Result r = another.invoke(QStringLiteral("ADD"), {i, 1});
       if (!r.ok() || r.value.toInt() != i + 1) ++wrong;
     }
   }));
   other->start();
+  for (int i = 0; i < 200'000; ++i)
+    if (!app.isDirect()) ++wrong;
+  asking = false;
   int i = 0;
   while (!other->isFinished()) {
     const Object copy = app;
@@ -1535,7 +1543,7 @@ TEST_F(DirectTest, AWaitEndsWhenTheProgramQuitsAsOverTheBus) {
     ASSERT_EQ(seen[directly].size(), 2) << seen[directly].join(QLatin1Char('|')).toStdString();
     EXPECT_LT(seen[directly][0].toInt(), 4000) << (directly ? "directly" : "over the bus");
   }
-  EXPECT_EQ(seen[1][1], seen[0][1]);
+  EXPECT_EQ(seen[1][1].toStdString(), seen[0][1].toStdString());
   EXPECT_TRUE(seen[1][1].contains(QStringLiteral("SLEEP"))) << seen[1][1].toStdString();
 }
 
