@@ -54,7 +54,8 @@ public:
   // The names of the members the object offers.
   Result members() const;
   // Whether calls to the object go over a direct connection to its server
-  // at the moment (see direct.h), rather than over the bus.
+  // at the moment (see direct.h), rather than over the bus. Never outside
+  // the main thread: copies used in other threads call over the bus.
   bool isDirect() const;
 
   // Lets go of this copy's share now.
