@@ -283,6 +283,15 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     }
     QString profile = QFileInfo(chosen).fileName();
     profile.remove(QLatin1String(".OED"));
+    // named after the file, as far as PNAME holds it; a name with a letter
+    // the list cannot store is refused before anything is made
+    if (nameWidth() > 0) profile = profile.left(nameWidth()).trimmed();
+    if (const QString refusal = m_profiles->valueRefusal(QStringLiteral("PNAME"), profile); !refusal.isEmpty()) {
+      ui::warningBox(this, QStringLiteral("Objektdaten importieren"),
+                     QStringLiteral("Ich kann die Datei ") + chosen +
+                         QStringLiteral(" nicht als Objektprofil importieren:\r\n") + refusal);
+      return;
+    }
     WDLGANIMATION progress(this, QStringLiteral("Objektdaten importieren"), QStringLiteral("Objektprofil ") + profile);
     progress.SHOW();
     const QString base = APPENDPROFILE(
