@@ -6,7 +6,8 @@
 // support path, shows them as nine thumbnails per page, inserts the chosen
 // one into the active drawing at a chosen size, deletes objects and hands
 // over to the new-symbol dialog. Opened by the server's CV_USERLIB with its
-// five arguments.
+// five arguments. A drawing whose preview cannot be shown is listed with an
+// empty thumbnail, without a box.
 #include <QEventLoop>
 #include <QList>
 #include <QPointer>
