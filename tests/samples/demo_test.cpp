@@ -1,6 +1,7 @@
 // The demo work folder as an installation lays it out: the block chooser of
 // object management opens on its support folders without a box, and every
 // drawing the suite writes for it carries a preview.
+#include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "platform/cadwidgets/dwgthumbnail.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -61,6 +63,20 @@ TEST_F(Demo, TheBlockChooserOpensWithoutABoxAndEveryDrawingShowsItsPreview) {
   for (const WDLGDWGCHOICE::Entry& entry : chooser.AFILES())
     EXPECT_NO_THROW(cadwidgets::DwgThumbnail::previewOf(entry.folder + QLatin1Char('\\') + entry.file))
         << entry.file.toStdString() << " carries no preview";
+}
+
+// With CIVITECT_SCREENSHOT_DIR set: a picture of that chooser as it opens.
+TEST_F(Demo, PictureOfTheBlockChooser) {
+  const QString out = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "CIVITECT_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(QDir().mkpath(out));
+  WDLGDWGCHOICE chooser(nullptr, supportPath(), QStringLiteral("sy-laubbaum"));
+  testsupport::ModalAnswerer answerer(testsupport::answerThis(&chooser, [&] {
+    EXPECT_TRUE(testsupport::waitForExposed(&chooser, QStringLiteral("the block chooser")));
+    EXPECT_TRUE(chooser.grab().save(out + QStringLiteral("/blockwahl-demo.png")));
+    chooser.PBABBRUCH();
+  }));
+  chooser.SHOW();
 }
 
 } // namespace
