@@ -230,9 +230,9 @@ void WDLGDWGCHOICE::setThumbnailFile(int n, const QString& path) {
   if (!control) return;
   try {
     control->setDwgFileName(path);
-  } catch (const cadwidgets::ControlError& e) {
-    // The server's handler reports the drawing; the thumbnail is emptied.
-    m_owner->reportThumbnailError(this, e.subSystem(), e.description());
+  } catch (const cadwidgets::ControlError&) {
+    // A drawing without a preview (or a damaged one) stays in the list with
+    // an empty thumbnail: the list raises no box for any file.
     control->setDwgFileName(QString());
   }
 }

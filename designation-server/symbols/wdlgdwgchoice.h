@@ -7,7 +7,9 @@
 // one into the active drawing at a chosen size, deletes objects and hands
 // over to the new-symbol dialog. Opened by the server's CV_USERLIB with its
 // five arguments. The size is read as a planner writes it ("2,5" or "2.5");
-// one typed that is no number is refused with a box, and nothing is sent.
+// one typed that is no number is refused with a box, and nothing is sent. A
+// drawing whose preview cannot be shown is listed with an empty thumbnail,
+// without a box.
 #include <QEventLoop>
 #include <QList>
 #include <QPointer>

@@ -440,13 +440,13 @@ TEST_F(SymbolLibrary, TheLibraryComesBackHoweverTheNewSymbolDialogEnds) {
   EXPECT_TRUE(journal().isEmpty());
 }
 
-TEST_F(SymbolLibrary, ADrawingWithoutPreviewIsReportedAndLeftEmpty) {
+// A list raises no box for a file: the drawing without a preview is listed
+// with an empty thumbnail.
+TEST_F(SymbolLibrary, ADrawingWithoutPreviewIsListedEmptyWithoutABox) {
   testsupport::writeFile(root + "/SYS/SUPPORT/sy-obstbaum.dwg", "AC1015 ohne Voransicht");
   ui::MessageBoxRecorder boxes;
   auto d = open();
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.boxes()[0].caption, "Systemmeldung");
-  EXPECT_EQ(boxes.boxes()[0].text, "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!");
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
   auto* empty = qobject_cast<cadwidgets::DwgThumbnail*>(d->thumbnail(3));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->DwgFileName().isEmpty());
