@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 
+#include "lib/kv_class/numbertext.h"
+#include "platform/ui/messagebox.h"
 #include "topobase/options/textoptions.h"
 #include "ui_WDLGTBOPTIONS_VO.h"
 
@@ -29,19 +31,33 @@ void wdlgTBOptions::SetValues() {
   m_ui->SLETEXTHOEHE->setText(height.isEmpty() ? QStringLiteral("1") : height);
 }
 
-void wdlgTBOptions::storeShown(const QString& category) {
-  textoptions::write(category, m_ui->SLETEXTSTIL->text(), m_ui->SLETEXTHOEHE->text());
+bool wdlgTBOptions::storeShown(const QString& category) {
+  const QString height = m_ui->SLETEXTHOEHE->text();
+  NumberText number;
+  if (!height.trimmed().isEmpty() && (!readNumber(height, &number) || number.value < 0)) {
+    ui::warningBox(this, windowTitle(),
+                   QStringLiteral("Die Texthöhe \"%1\" für \"%2\" kann ich nicht als Zahl lesen. Bitte geben Sie eine Zahl "
+                                  "ab 0 ein, etwa 2,5.\n\nDie Werte für \"%2\" wurden nicht gespeichert.")
+                       .arg(height.trimmed(), category));
+    m_ui->SLETEXTHOEHE->setFocus();
+    return false;
+  }
+  textoptions::write(category, m_ui->SLETEXTSTIL->text(), height);
+  return true;
 }
 
 void wdlgTBOptions::ListboxSelect() {
-  storeShown(m_shownLast);
+  if (!storeShown(m_shownLast)) {
+    // the dialog stays on the category whose height was refused
+    m_ui->CMBTEXTCLASS->setCurrentIndex(int(m_categories.indexOf(m_shownLast)));
+    return;
+  }
   SetValues();
   m_shownLast = m_ui->CMBTEXTCLASS->currentText();
 }
 
 void wdlgTBOptions::pbOK() {
-  storeShown(m_ui->CMBTEXTCLASS->currentText());
-  ENDDIALOG(1);
+  if (storeShown(m_ui->CMBTEXTCLASS->currentText())) ENDDIALOG(1);
 }
 
 void wdlgTBOptions::pbCancel() {

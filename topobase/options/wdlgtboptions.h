@@ -4,7 +4,10 @@
 // The values are stored in the registry as the user goes: choosing another
 // category stores the shown values into the category left, OK stores the
 // shown category's; "Abbrechen" (and Escape) writes back every category's
-// values of the opening, while the close box keeps what was stored.
+// values of the opening, while the close box keeps what was stored. The
+// height is stored as typed ("2,5" too) when it is a number of 0 or more
+// or empty; any other text is refused with a box before anything of the
+// category is stored, and the dialog stays on that category.
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -35,7 +38,9 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
-  void storeShown(const QString& category);
+  // Stores the shown values into `category`; whether they were stored
+  // (a height that is no number is refused with the box).
+  bool storeShown(const QString& category);
 
   Ui::WDLGTBOPTIONS_VO* m_ui;
   QStringList m_categories;

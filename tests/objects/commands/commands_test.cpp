@@ -147,6 +147,11 @@ TEST_F(ObjectCommands, NewKeyNumberRefusesEmptyAndExistingWholeKeys) {
       {"   ", "Sie müssen eine gültige Schlüsselnummer eingeben"},
       {"0101000002", "Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"},
       {" 0101000002 ", "Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"},
+      // One the table cannot store: nothing moves.
+      {QString::fromUtf8("0101ř00009"),
+       QString::fromUtf8("Der Wert 0101ř00009 passt nicht in das Feld CODE_NR: das Zeichen ř gibt es in seinem "
+                         "Zeichensatz Windows-1252 nicht, Daten nicht gespeichert!")},
+      {"01010000091", "Der Wert 01010000091 passt nicht in das Feld CODE_NR, Daten nicht gespeichert!"},
       // A key that only begins like an existing one is free.
       {"01010", ""},
   };
