@@ -1424,6 +1424,25 @@ TEST_F(DirectTest, AClientThatReadsNoRepliesIsReadNoFurther) {
   EXPECT_TRUE(server.get(m_busOnly, QStringLiteral("NAME")).ok());
 }
 
+TEST_F(DirectTest, AFrameThatStallsIsClosedAndItsMemoryGivenBack) {
+  ServerProcess server(m_busOnly);
+  ASSERT_TRUE(server.ready());
+  RawClient client(server.socketPath);
+  ASSERT_TRUE(client.connected() && client.hello(server.busName, m_busOnly));
+  const qint64 before = residentKb(server.pid);
+  // 48 MB of a frame of 64 MB, then silence (the connection stays open)
+  const QByteArray chunk(1 << 20, 'N');
+  ASSERT_TRUE(client.write(bytesOf([](direct::ByteWriter& out) { out.u32(64u << 20); })));
+  for (int i = 0; i < 48; ++i) ASSERT_TRUE(client.write(chunk)) << "closed after " << i << " MB";
+  ASSERT_TRUE(testsupport::waitUntil("the server to hold what came of the frame",
+                                     [&] { return residentKb(server.pid) - before > 32 * 1024; }));
+  EXPECT_TRUE(client.closedWithin(testsupport::kWaitMs)) << "the server kept the stalled connection";
+  EXPECT_TRUE(testsupport::waitUntil("the server to give the frame's memory back",
+                                     [&] { return residentKb(server.pid) - before < 8 * 1024; }))
+      << "it holds " << residentKb(server.pid) - before << " KB more than before";
+  EXPECT_TRUE(server.get(m_busOnly, QStringLiteral("NAME")).ok());
+}
+
 struct CrowdCase {
   const char* name;
   rlim_t descriptors; // the server's limit
