@@ -558,7 +558,10 @@ void MyDataWindow::DS_DELETE() {
   if (!m_server || m_server->Eof()) return;
   const int answer = ui::yesNoBox(this, QStringLiteral("Datensatz löschen"),
                                   QStringLiteral("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?"));
-  if (answer == ui::IDYES) m_server->DELETE();
+  if (answer != ui::IDYES || m_server->DELETE()) return;
+  // the record stays, and the window on it
+  ui::warningBox(this, QStringLiteral("Datensatz löschen"),
+                 QStringLiteral("Ich konnte den Datensatz nicht löschen!\r\n") + m_server->lastError());
 }
 
 void MyDataWindow::DS_COPY() {

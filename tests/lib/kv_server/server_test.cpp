@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,7 +11,9 @@
 #include <QProcess>
 #include <QtNumeric>
 #include <QSignalSpy>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_server/myserver.h"
@@ -266,6 +269,24 @@ TEST_F(Server, CopyAndAppendBetweenTables) {
   EXPECT_EQ(copy.FieldGetTrim("P_NAME"), "Alle");
 }
 
+// A table with a field narrower than the source's takes nothing it would
+// cut: the append is refused before its first record, naming the record and
+// the field.
+TEST_F(Server, AnAppendOfATextLongerThanItsFieldStoresNothing) {
+  xbase::Table::create((dir + "/KURZ.DBF").toStdString(), {{"P_NR", 'N', 8, 0}, {"P_NAME", 'C', 10, 0}});
+  MyServer s(path);
+  s.GOTO(2);
+  s.FIELDPUT("P_NAME", "Projekt am Stadtpark");
+  ASSERT_TRUE(s.COMMIT());
+  MyServer shorter(dir + "/KURZ.DBF");
+  EXPECT_FALSE(shorter.APPENDDB(s));
+  EXPECT_EQ(shorter.lastError(), "An die Tabelle KURZ.DBF wurde nichts angefügt: Der Text im Feld P_NAME des "
+                                 "Datensatzes 2 von PROJEKTE.DBF hat 20 Zeichen, das Feld nimmt nur 10 auf.");
+  EXPECT_EQ(shorter.RECCOUNT(), 0);
+  EXPECT_FALSE(shorter.APPENDDB(path));
+  EXPECT_EQ(shorter.RECCOUNT(), 0);
+}
+
 TEST(ServerOpen, MissingOrDamagedTableLeavesTheServerUnused) {
   const QString dir = testsupport::makeTempDir();
   MyServer missing(dir + "/FEHLT.DBF");
@@ -291,6 +312,66 @@ TEST_F(Server, CloseWritesWhatIsPending) {
   MyServer check(path);
   check.GOTO(3);
   EXPECT_EQ(check.FieldGetTrim("P_NAME"), "Beim Schließen");
+}
+
+// What is pending when the table closes and cannot be written keeps the
+// table open with it: CLOSE answers false and says why, the caller corrects
+// or drops it and closes again.
+TEST_F(Server, CloseKeepsTheTableOpenWithPendingValuesItCannotWrite) {
+  {
+    MyServer s(path);
+    s.GOTO(2);
+    s.FIELDPUT("P_NAME", "Kinderspielplatz Nord"); // 21 in C(20)
+    s.FIELDPUT("INFO", "Neuer Text");
+    EXPECT_FALSE(s.CLOSE());
+    EXPECT_TRUE(s.USED());
+    EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE bleibt geöffnet: die Änderungen am Datensatz 2 sind nicht "
+                             "gespeichert. Der Wert Kinderspielplatz Nord passt nicht in das Feld P_NAME, Daten nicht "
+                             "gespeichert!");
+    EXPECT_TRUE(s.CHANGED());
+    s.FIELDPUT("P_NAME", "Spielplatz Nord");
+    EXPECT_TRUE(s.CLOSE()) << s.lastError().toStdString();
+    EXPECT_FALSE(s.USED());
+  }
+  MyServer check(path);
+  check.GOTO(2);
+  EXPECT_EQ(check.FieldGetTrim("P_NAME"), "Spielplatz Nord");
+  EXPECT_EQ(check.FieldGetTrim("INFO"), "Neuer Text");
+}
+
+// A record the table cannot take for another reason than a value or a lock
+// (a file that may not grow: a full disk) is not stored, and SAVERECORD says
+// so, naming the file; the edit stays.
+TEST_F(Server, ASaveTheDiskRefusesIsToldAndKeepsTheEdit) {
+  MyServer s(path);
+  s.GOTO(2);
+  s.FIELDPUT("INFO", QString(4096, 'x')); // the memo file grows by it
+  ui::MessageBoxRecorder boxes;
+  bool saved = true;
+  {
+    const qint64 limit = std::max(QFileInfo(path).size(), QFileInfo(dir + "/PROJEKTE.FPT").size());
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit lowered = previous;
+    lowered.rlim_cur = rlim_t(limit);
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    saved = s.SAVERECORD();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, signalBefore);
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Änderungen speichern");
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Die Änderungen wurden nicht gespeichert:\r\n")) << boxes.texts()[0].toStdString();
+  EXPECT_TRUE(boxes.texts()[0].contains("PROJEKTE")) << boxes.texts()[0].toStdString();
+  EXPECT_TRUE(s.CHANGED()) << "the edit stays";
+  MyServer other(path);
+  other.GOTO(2);
+  EXPECT_TRUE(other.FieldGetTrim("INFO").isEmpty());
+  ASSERT_TRUE(s.SAVERECORD()) << "stored once the disk takes it: " << s.lastError().toStdString();
+  other.REFRESH();
+  EXPECT_EQ(other.FieldGetTrim("INFO"), QString(4096, 'x'));
 }
 
 // A value its field cannot hold refuses the whole record: no field of it
@@ -558,6 +639,24 @@ TEST_F(Server, ADataWindowSaysSoAndStaysOnTheRecord) {
   EXPECT_EQ(boxes.boxes().size(), 1);
   s.GOTO(2);
   EXPECT_EQ(s.FIELDGET("P_NR"), QVariant(qlonglong(4711)));
+}
+
+// A record another workstation holds is not deleted, and the window says so.
+TEST_F(Server, ADataWindowSaysWhenItCannotDeleteARecord) {
+  MyServer s(path);
+  MyDataWindow window(nullptr, &s);
+  MyServer other(path);
+  other.GOTO(3);
+  ASSERT_TRUE(other.RLOCK());
+  s.GOTO(3);
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  window.DS_DELETE();
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.captions()[1], "Datensatz löschen");
+  EXPECT_EQ(boxes.texts()[1], "Ich konnte den Datensatz nicht löschen!\r\nDatensatz konnte nicht gesperrt werden, "
+                              "Daten nicht gespeichert!");
+  EXPECT_EQ(s.RECNO(), 3);
+  EXPECT_FALSE(s.DELETED());
 }
 
 namespace {
