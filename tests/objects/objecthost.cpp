@@ -8,11 +8,11 @@
 
 namespace objecttest {
 
-QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name) {
+QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name, int parentWidth) {
   const QString path = QDir(folder).filePath(name + QStringLiteral(".DBF"));
   xbase::Table::create(QFile::encodeName(path).toStdString(),
                        {{"CODE_NR", 'C', 10, 0},
-                        {"PARENT_ID", 'C', 10, 0},
+                        {"PARENT_ID", 'C', parentWidth, 0},
                         {"TYPUS", 'C', 60, 0},
                         {"FLAECHE", 'N', 2, 0}, // as the dictionary has it: groups hold 99
                         {"OBJBEF", 'C', 1, 0},
@@ -58,14 +58,15 @@ bool Host::saveQuestion() {
   return saveAnswer;
 }
 
-void Host::storeRecord() {
+bool Host::storeRecord() {
   ++stores;
-  m_table->SAVERECORD();
+  if (!storeAnswer || !m_table->SAVERECORD()) return false;
   if (treeRebuild) {
     rebuildTree();
     selectTreeItem(currentCode());
     treeRebuild = false;
   }
+  return true;
 }
 
 void Host::newObject(const QString& key, const QVariantList& values) { newCalls.append({key, values}); }

@@ -33,7 +33,9 @@ struct Row {
 };
 
 // Creates OBJEKTE.DBF (with .FPT and .CDX) in `folder`; returns its path.
-QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name = QStringLiteral("OBJEKTE"));
+// PARENT_ID is as wide as CODE_NR (10) unless `parentWidth` says otherwise.
+QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name = QStringLiteral("OBJEKTE"),
+                          int parentWidth = 10);
 
 class Host : public QWidget, public ObjectWindowHost {
 public:
@@ -43,7 +45,7 @@ public:
   QWidget* hostWindow() override { return this; }
   MyServer* objectTable() override { return m_table.get(); }
   bool saveQuestion() override;
-  void storeRecord() override;
+  bool storeRecord() override;
   void markTreeRebuild() override { treeRebuild = true; }
   void newObject(const QString& key, const QVariantList& values) override;
   void showKeyNumber(const QString& key) override { shownKey = key; }
@@ -57,6 +59,9 @@ public:
 
   // The answer of the next save questions (true: the record may be left).
   bool saveAnswer = true;
+  // False: the next stores fail as a window's store that could not write
+  // (nothing is stored).
+  bool storeAnswer = true;
   int saveQuestions = 0;
   int stores = 0;
   int rebuilds = 0;

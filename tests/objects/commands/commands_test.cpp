@@ -229,6 +229,50 @@ TEST_F(ObjectCommands, NewKeyNumberOfAGroupIsRefusedWholeWhenARecordIsLocked) {
   }
 }
 
+// The family moves whole or not at all: a key the object's field refuses
+// stops the change before any link moves; an object whose store fails gets
+// its children back. No child is left linked to a key number no object has.
+struct UnstoredKey {
+  const char* name;
+  const char* typed;
+  bool storeFails;
+  QStringList boxes;
+};
+
+void PrintTo(const UnstoredKey& c, std::ostream* os) { *os << c.name; }
+
+class NewKeyNumberNotStored : public ObjectCommands, public ::testing::WithParamInterface<UnstoredKey> {};
+
+TEST_P(NewKeyNumberNotStored, LeavesTheFamilyAsItWas) {
+  const UnstoredKey& c = GetParam();
+  // links wider than key numbers: an eleven-character key fits the children, not the object
+  Host family(objecttest::createObjectTable(dir.path(), kFamily, "FAMILIE", 12));
+  family.selectTreeItem("0100000000");
+  family.storeAnswer = !c.storeFails;
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(typeInto(c.typed));
+  changeKeyNumber(family);
+  EXPECT_EQ(boxes.texts(), c.boxes);
+  EXPECT_EQ(family.currentCode(), "0100000000");
+  EXPECT_EQ(family.shownKey.isEmpty() ? QString("0100000000") : family.shownKey, "0100000000");
+  EXPECT_TRUE(family.fieldOf(QString(c.typed), "CODE_NR").isEmpty());
+  for (const char* child : {"0101000001", "0101000002"})
+    EXPECT_EQ(family.fieldOf(child, "PARENT_ID"), "0100000000") << child;
+  EXPECT_EQ(family.fieldOf("0101000003", "PARENT_ID"), "0101000001");
+  // and the locks are given back
+  MyServer other(family.objectTable()->FILESPEC().FULLPATH, true);
+  for (other.GOTOP(); !other.Eof(); other.SKIP()) EXPECT_TRUE(other.RLOCK()) << other.RECNO();
+  other.UNLOCK();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ObjectCommands, NewKeyNumberNotStored,
+    ::testing::Values(
+        UnstoredKey{"KeyTheObjectCannotHold", "02000000001", false,
+                    {"Der Wert 02000000001 passt nicht in das Feld CODE_NR, Daten nicht gespeichert!"}},
+        UnstoredKey{"StoreFails", "0200000000", true, {}}),
+    [](const ::testing::TestParamInfo<UnstoredKey>& info) { return std::string(info.param.name); });
+
 TEST_F(ObjectCommands, NewKeyNumberStopsWhenTheSaveQuestionIsCancelled) {
   host->saveAnswer = false;
   changeKeyNumber(*host); // no dialog: the answerer would fail it
