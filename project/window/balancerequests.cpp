@@ -188,7 +188,13 @@ int WDTAPM::NUMDB() {
   m_balance->GOTOP();
   while (!m_balance->Eof()) {
     m_balance->FIELDPUT(QStringLiteral("LFD_NUM"), number);
-    m_balance->SAVERECORD();
+    // A number that cannot be written ends the numbering (the table server
+    // has told the user): the answer counts the records numbered.
+    if (!m_balance->SAVERECORD()) {
+      LOGGING(QStringLiteral("NumDB ") + QString::number(number) + QStringLiteral(": ") + m_balance->lastError());
+      m_balance->REFRESH();
+      return number - 1;
+    }
     m_balance->SKIP();
     if (m_balance->Eof()) break;
     ++number;
