@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 
+#include "lib/kv_class/registryaccess.h"
+#include "platform/ui/messagebox.h"
 #include "topobase/options/textoptions.h"
 #include "ui_WDLGTBOPTIONS_VO.h"
 
@@ -29,24 +31,42 @@ void wdlgTBOptions::SetValues() {
   m_ui->SLETEXTHOEHE->setText(height.isEmpty() ? QStringLiteral("1") : height);
 }
 
-void wdlgTBOptions::storeShown(const QString& category) {
-  textoptions::write(category, m_ui->SLETEXTSTIL->text(), m_ui->SLETEXTHOEHE->text());
+bool wdlgTBOptions::storeShown(const QString& category) {
+  if (textoptions::write(category, m_ui->SLETEXTSTIL->text(), m_ui->SLETEXTHOEHE->text())) return true;
+  ui::warningBox(this, windowTitle(),
+                 QStringLiteral("Ich konnte die Textoptionen für \"%1\" nicht speichern!\r\n").arg(category) +
+                     RegistryLastError());
+  return false;
 }
 
 void wdlgTBOptions::ListboxSelect() {
-  storeShown(m_shownLast);
+  if (!storeShown(m_shownLast)) {
+    // the values typed stay in sight, under their category
+    m_ui->CMBTEXTCLASS->setCurrentText(m_shownLast);
+    return;
+  }
   SetValues();
   m_shownLast = m_ui->CMBTEXTCLASS->currentText();
 }
 
 void wdlgTBOptions::pbOK() {
-  storeShown(m_ui->CMBTEXTCLASS->currentText());
-  ENDDIALOG(1);
+  if (storeShown(m_ui->CMBTEXTCLASS->currentText())) ENDDIALOG(1);
 }
 
 void wdlgTBOptions::pbCancel() {
+  QStringList kept;
+  QString reason;
   for (qsizetype i = 0; i < m_categories.size(); ++i)
-    textoptions::write(m_categories.at(i), m_opening.at(i).first, m_opening.at(i).second);
+    if (!textoptions::write(m_categories.at(i), m_opening.at(i).first, m_opening.at(i).second)) {
+      kept << QStringLiteral("\"") + m_categories.at(i) + QStringLiteral("\"");
+      if (reason.isEmpty()) reason = RegistryLastError();
+    }
+  if (!kept.isEmpty())
+    ui::warningBox(this, windowTitle(),
+                   QStringLiteral("Ich konnte die Textoptionen von %1 nicht auf die Werte beim Öffnen zurücksetzen; "
+                                  "sie behalten die zuletzt gespeicherten.\r\n")
+                           .arg(kept.join(QStringLiteral(", "))) +
+                       reason);
   ENDDIALOG(2);
 }
 

@@ -4,7 +4,9 @@
 // The values are stored in the registry as the user goes: choosing another
 // category stores the shown values into the category left, OK stores the
 // shown category's; "Abbrechen" (and Escape) writes back every category's
-// values of the opening, while the close box keeps what was stored.
+// values of the opening, while the close box keeps what was stored. Values
+// the registry refuses are told in a box; the dialog then stays on them
+// (the category left is shown again, OK does not end it).
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -35,7 +37,8 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
-  void storeShown(const QString& category);
+  // False after the box that says the values were not stored.
+  bool storeShown(const QString& category);
 
   Ui::WDLGTBOPTIONS_VO* m_ui;
   QStringList m_categories;
