@@ -32,5 +32,7 @@ int main(int argc, char** argv) {
   ui::prepareProgram();
   // Tests that start the program collect its boxes (CIVITECT_MESSAGEBOX_LOG).
   ui::logMessageBoxesFromEnvironment();
+  // A settings file that cannot be read is said in a box.
+  ui::showUnreadableFilesInBoxes();
   return START();
 }

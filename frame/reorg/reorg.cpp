@@ -10,6 +10,7 @@
 #include "lib/kv_std/mydir.h"
 #include "platform/automation/object.h"
 #include "platform/ui/messagebox.h"
+#include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
@@ -94,8 +95,8 @@ void REORGANISEINDEXFILES(const QString& workFolder, const std::function<void(co
       removeUnlessInUse(winpath::toNative(work + name));
     }
   }
-  QFile file(winpath::toNative(work) + QStringLiteral("/REORG.TXT"));
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+  // Whole or not at all; without it the indexes are built when their tables open.
+  wholefile::save(winpath::toNative(work) + QStringLiteral("/REORG.TXT"), "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
 }
 
 ReorgOutcome CHKREORG(const QString& workFolder) {

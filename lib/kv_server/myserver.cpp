@@ -9,6 +9,7 @@
 #include "lib/kv_server/upgradeprogress.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
+#include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
@@ -33,18 +34,8 @@ bool hasMemo(const QList<QVariantList>& structure) {
 // A file of the work folder, found without regard to case.
 QString inFolder(const QString& folder, const QString& name) { return winpath::resolveCase(folder + name); }
 
-// Copies `from` over `to` through a temporary file, so `to` is either the
-// old or the whole new file.
-bool copyOver(const QString& from, const QString& to) {
-  const QString tmp = to + QStringLiteral(".tmp");
-  QFile::remove(tmp);
-  if (!QFile::copy(from, tmp)) return false;
-  if (QFile::exists(to) && !QFile::remove(to)) {
-    QFile::remove(tmp);
-    return false;
-  }
-  return QFile::rename(tmp, to);
-}
+// Copies `from` over `to`, so `to` is either the old or the whole new file.
+bool copyOver(const QString& from, const QString& to) { return bool(wholefile::copy(from, to)); }
 
 // Replaces the contents of the table file and its memo file together while
 // holding the table's exclusive-open lock, so that no other process has the

@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
 #include "lib/cv_server/dbcodeupdate.h"
@@ -36,6 +35,7 @@
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/upgradeprogress.h"
 #include "platform/ui/messagebox.h"
+#include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "platform/errortext/engineerror.h"
@@ -53,18 +53,10 @@ QString trimRight(const QString& text) {
 QString file(const QString& folder, const QString& name) { return winpath::resolveCase(folder + name); }
 
 // Copies `from` over `to` (byte for byte); a missing `from` removes `to`.
-// `to` gets the whole copy or stays as it was: the bytes go to a temporary
-// file that takes its name at the end.
+// `to` gets the whole copy or stays as it was.
 bool copyFile(const QString& from, const QString& to) {
   if (!QFile::exists(from)) return !QFile::exists(to) || QFile::remove(to);
-  QFile in(from);
-  QSaveFile out(to);
-  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
-  QByteArray buffer(1 << 20, Qt::Uninitialized);
-  qint64 n = 0;
-  while ((n = in.read(buffer.data(), buffer.size())) > 0)
-    if (out.write(buffer.constData(), n) != n) return false;
-  return n == 0 && out.commit();
+  return bool(wholefile::copy(from, to));
 }
 
 // Writes the bytes of `source` into `target`, keeping the target file (its
@@ -428,11 +420,6 @@ bool CHKUPDATEOBJEKTDBS() {
   if (!QFile::exists(trigger)) return true;
   if (!UPDATEOBJEKTDBS()) return true;
   QFile::remove(trigger);
-  QFile reorg(file(folder, QStringLiteral("REORG.TXT")));
-  if (!reorg.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
-  const QByteArray lines("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
-  const bool written = reorg.write(lines) == lines.size() && reorg.flush();
-  reorg.close();
   // written: the next start rebuilds the indexes, so this one ends now
-  return !written;
+  return !wholefile::save(file(folder, QStringLiteral("REORG.TXT")), "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
 }

@@ -100,6 +100,16 @@ std::string utf8ToCp1252(std::string_view utf8, char replacement) {
   return out;
 }
 
+bool holdsAllOf(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    const size_t len = decodeUtf8(utf8, i, cp);
+    if (len == 0 || (cp >= 0x80 && toCp1252(cp, '\0') == '\0')) return false;
+    i += len;
+  }
+  return true;
+}
+
 bool isValidUtf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     char32_t cp;

@@ -15,6 +15,10 @@ std::string cp1252ToUtf8(std::string_view bytes);
 // `replacement`; malformed UTF-8 bytes are taken as Windows-1252 bytes.
 std::string utf8ToCp1252(std::string_view utf8, char replacement = '?');
 
+// True when every character of the UTF-8 text `utf8` has a byte in
+// Windows-1252 (so utf8ToCp1252 replaces nothing).
+bool holdsAllOf(std::string_view utf8);
+
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(std::string_view bytes);
 

@@ -3,9 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
+#include <optional>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,290 +17,188 @@ namespace registry {
 
 namespace {
 
-const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
+// A hive beyond this size is no hive of the suite; it is set aside unread.
+constexpr qint64 kMaxHiveBytes = 64 * 1024 * 1024;
 
-QString fold(const QString& s) { return s.toCaseFolded(); }
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-// Reads a quoted text starting at `pos` (on the opening quote); returns the
-// unescaped text and moves `pos` behind the closing quote.
-std::optional<QString> readQuoted(const QString& line, qsizetype& pos) {
-  if (pos >= line.size() || line[pos] != QLatin1Char('"')) return std::nullopt;
-  QString out;
-  for (++pos; pos < line.size(); ++pos) {
-    const QChar c = line[pos];
-    if (c == QLatin1Char('\\') && pos + 1 < line.size()) {
-      out += line[++pos];
-    } else if (c == QLatin1Char('"')) {
-      ++pos;
-      return out;
-    } else {
-      out += c;
-    }
+// Renames `path` to a free name beside it ("….unlesbar", "….unlesbar-2" …),
+// never over another file; the new name, or "" when it cannot be renamed.
+QString setAside(const QString& path) {
+  for (int n = 1; n < 1000; ++n) {
+    const QString aside = path + QStringLiteral(".unlesbar") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+    if (::renameat2(AT_FDCWD, native(path).constData(), AT_FDCWD, native(aside).constData(), RENAME_NOREPLACE) == 0)
+      return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return {};
+    // a file system that cannot refuse to replace: look first
+    struct stat st {};
+    if (::lstat(native(aside).constData(), &st) == 0) continue;
+    return ::rename(native(path).constData(), native(aside).constData()) == 0 ? aside : QString();
   }
-  return std::nullopt;
-}
-
-QString quote(const QString& s) {
-  QString out = QStringLiteral("\"");
-  for (QChar c : s) {
-    if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\');
-    out += c;
-  }
-  out += QLatin1Char('"');
-  return out;
-}
-
-// hex(1): a text as UTF-16LE bytes with a closing zero, used for texts that
-// hold line breaks, which the quoted form cannot carry.
-QString toHex1(const QString& text) {
-  QStringList bytes;
-  for (QChar c : text + QChar(0)) {
-    bytes << QString::asprintf("%02x", c.unicode() & 0xFF);
-    bytes << QString::asprintf("%02x", c.unicode() >> 8);
-  }
-  return QStringLiteral("hex(1):") + bytes.join(QLatin1Char(','));
-}
-
-std::optional<QString> fromHex1(const QString& data) {
-  const QStringList parts = data.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts);
-  if (parts.size() % 2) return std::nullopt;
-  QString out;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    bool ok1, ok2;
-    const uint lo = parts[i].trimmed().toUInt(&ok1, 16), hi = parts[i + 1].trimmed().toUInt(&ok2, 16);
-    if (!ok1 || !ok2) return std::nullopt;
-    const QChar c(static_cast<char16_t>(lo | (hi << 8)));
-    if (c.isNull()) break;
-    out += c;
-  }
-  return out;
-}
-
-void parseValue(Key& key, const QString& line) {
-  qsizetype pos = 0;
-  QString name;
-  if (line.startsWith(QLatin1Char('@'))) {
-    pos = 1;
-  } else {
-    auto quoted = readQuoted(line, pos);
-    if (!quoted) return;
-    name = *quoted;
-  }
-  if (pos >= line.size() || line[pos] != QLatin1Char('=')) return;
-  ++pos;
-  const QString data = line.mid(pos).trimmed();
-  Key::Value value{name, {}, false};
-  if (data == QLatin1String("-")) { // deletion marker of the export format
-    std::erase_if(key.values, [&](const Key::Value& v) { return sameName(v.name, name); });
-    return;
-  }
-  if (data.startsWith(QLatin1Char('"'))) {
-    qsizetype p = 0;
-    auto text = readQuoted(data, p);
-    if (!text) return;
-    value.data = *text;
-  } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-    bool ok;
-    const quint32 n = data.mid(6).toUInt(&ok, 16);
-    if (!ok) return;
-    value.data = QVariant::fromValue(n);
-  } else if (data.startsWith(QLatin1String("hex(1):"), Qt::CaseInsensitive)) {
-    auto text = fromHex1(data);
-    if (!text) return;
-    value.data = *text;
-  } else {
-    value.data = data;
-    value.raw = true;
-  }
-  if (Key::Value* existing = key.value(name))
-    *existing = value;
-  else
-    key.values.push_back(value);
-}
-
-QString formatValue(const Key::Value& v) {
-  QString line = v.name.isEmpty() ? QStringLiteral("@") : quote(v.name);
-  line += QLatin1Char('=');
-  if (v.raw) {
-    line += v.data.toString();
-  } else if (v.data.typeId() == QMetaType::UInt) {
-    line += QString::asprintf("dword:%08x", v.data.toUInt());
-  } else {
-    const QString text = v.data.toString();
-    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
-      line += toHex1(text);
-    else
-      line += quote(text);
-  }
-  return line;
-}
-
-void writeKey(QString& out, const Key& key, const QString& path, bool isRoot) {
-  if (!isRoot || !key.values.empty()) {
-    out += QLatin1Char('[') + path + QStringLiteral("]\r\n");
-    for (const auto& v : key.values) out += formatValue(v) + QStringLiteral("\r\n");
-    out += QStringLiteral("\r\n");
-  }
-  for (const auto& child : key.children)
-    writeKey(out, *child, path + QLatin1Char('\\') + child->name, false);
+  return {};
 }
 
 } // namespace
 
-bool sameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0 || fold(a) == fold(b);
-}
+// The inter-process lock of a hive: a POSIX lock on the file beside it, so
+// that it survives the hive's replacement.
+class HiveFile::Lock {
+public:
+  explicit Lock(const QString& hivePath) : m_name(native(hivePath + QStringLiteral(".lock"))) {
+    m_fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0) return;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int rc;
+    while ((rc = ::fcntl(m_fd, F_SETLKW, &lock)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~Lock() {
+    if (m_fd >= 0) ::close(m_fd); // releases the lock
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
 
-QStringList splitKeyPath(const QString& keyPath) {
-  return keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-}
+  bool held() const { return m_fd >= 0; }
+  QString name() const { return QFile::decodeName(m_name); }
 
-Key* Key::child(const QString& n) const {
-  for (const auto& c : children)
-    if (sameName(c->name, n)) return c.get();
-  return nullptr;
-}
-
-Key& Key::ensureChild(const QString& n) {
-  if (Key* c = child(n)) return *c;
-  children.push_back(std::make_unique<Key>());
-  children.back()->name = n;
-  return *children.back();
-}
-
-Key::Value* Key::value(const QString& n) {
-  for (auto& v : values)
-    if (sameName(v.name, n)) return &v;
-  return nullptr;
-}
-
-bool Key::removeChild(const QString& n) {
-  return std::erase_if(children, [&](const auto& c) { return sameName(c->name, n); }) > 0;
-}
+private:
+  QByteArray m_name;
+  int m_fd = -1;
+};
 
 HiveFile::HiveFile(QString path, QString rootName)
     : m_path(std::move(path)), m_rootName(std::move(rootName)) {}
 
-HiveFile::Stamp HiveFile::currentStamp() const {
-  struct stat st {};
-  if (::stat(QFile::encodeName(m_path).constData(), &st) != 0) return {};
-  return {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino),
-          static_cast<qint64>(st.st_size),
-          static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec +
-              (static_cast<qint64>(st.st_ctim.tv_nsec) << 1)};
+Status HiveFile::reloadIfChanged(Lock* held) {
+  if (m_loaded && wholefile::identityOf(m_path) == m_identity) return {};
+  return load(held);
 }
 
-Status HiveFile::reloadIfChanged() {
-  if (m_loaded && currentStamp() == m_stamp) return {};
-  return load();
-}
-
-Status HiveFile::load() {
-  const Stamp stamp = currentStamp();
-  Key root;
-  QFile file(m_path);
-  if (stamp.size >= 0) {
-    if (!file.open(QIODevice::ReadOnly))
-      return Status::failure(QStringLiteral("Die Registrierungsdatei %1 kann nicht gelesen werden: %2")
-                                 .arg(m_path, errortext::fileErrorText(file)));
-    const QByteArray bytes = file.readAll();
-    QString text;
-    if (bytes.startsWith("\xFF\xFE")) {
-      auto decoder = QStringDecoder(QStringDecoder::Utf16LE);
-      text = decoder(bytes.mid(2));
-    } else {
-      text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-    }
-    const QString prefix = fold(m_rootName);
-    Key* current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      QString line = lines[i].trimmed();
-      // hex values continue on the next line after a trailing backslash
-      while (line.endsWith(QLatin1Char('\\')) && !line.endsWith(QLatin1Char('"')) &&
-             line.contains(QLatin1String("=hex"), Qt::CaseInsensitive) && i + 1 < lines.size())
-        line = line.chopped(1) + lines[++i].trimmed();
-      if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line == kHeader ||
-          line.startsWith(QLatin1String("REGEDIT")))
-        continue;
-      if (line.startsWith(QLatin1Char('['))) {
-        const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
-        QString section = line.mid(1, close > 0 ? close - 1 : -1);
-        const bool remove = section.startsWith(QLatin1Char('-'));
-        if (remove) section.remove(0, 1);
-        QStringList names = splitKeyPath(section);
-        current = nullptr;
-        if (names.isEmpty() || fold(names.takeFirst()) != prefix) continue;
-        if (remove) {
-          Key* parent = &root;
-          for (qsizetype k = 0; parent && k + 1 < names.size(); ++k) parent = parent->child(names[k]);
-          if (parent && !names.isEmpty()) parent->removeChild(names.last());
-          continue;
-        }
-        current = &root;
-        for (const QString& n : names) current = &current->ensureChild(n);
-        continue;
+Status HiveFile::load(Lock* held) {
+  std::optional<Lock> own;
+  for (int attempt = 0;; ++attempt) {
+    const wholefile::Identity identity = wholefile::identityOf(m_path);
+    QString why;
+    if (identity.size > kMaxHiveBytes) {
+      why = QStringLiteral("sie ist mit %1 Bytes zu groß für einen Registrierungszweig").arg(identity.size);
+    } else if (identity.size >= 0) {
+      QFile file(m_path);
+      QByteArray bytes;
+      if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+      if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        return Status::failure(QStringLiteral("Die Registrierungsdatei %1 kann nicht gelesen werden: %2")
+                                   .arg(m_path, errortext::fileErrorText(file)));
+      auto parsed = parseHive(bytes, m_rootName);
+      if (auto* hive = std::get_if<ParsedHive>(&parsed)) {
+        m_root = std::move(hive->root);
+        m_format = hive->format;
+      } else {
+        why = std::get<QString>(parsed);
       }
-      if (current) parseValue(*current, line);
+    } else {
+      m_root = Key();
+      m_format = HiveFormat::Version5;
     }
+    if (why.isEmpty()) {
+      m_identity = identity;
+      m_loaded = true;
+      m_refusal.clear();
+      return {};
+    }
+    // Never overwritten: set aside unchanged, under the lock, unless another
+    // process has replaced it meanwhile (then it is read again). A hive
+    // without write permission stays where it is.
+    QString aside;
+    if (!isReadOnly()) {
+      if (!held) held = &own.emplace(m_path);
+      if (held->held() && wholefile::identityOf(m_path) != identity && attempt < 3) continue;
+      if (held->held() && wholefile::identityOf(m_path) == identity) aside = setAside(m_path);
+    }
+    m_root = Key();
+    m_format = HiveFormat::Version5;
+    m_loaded = true;
+    if (!aside.isEmpty()) {
+      m_identity = wholefile::identityOf(m_path);
+      m_refusal.clear();
+      m_notices << QStringLiteral("Die Registrierungsdatei %1 kann nicht gelesen werden: %2.\nIch habe sie "
+                                  "unverändert als %3 beiseitegelegt; der Zweig %4 beginnt leer.")
+                       .arg(m_path, why, aside, m_rootName);
+    } else {
+      m_identity = identity;
+      m_refusal = QStringLiteral("Die Registrierungsdatei %1 kann nicht gelesen werden: %2.\nIch schreibe nichts "
+                                 "in sie; der Zweig %3 bleibt leer, bis sie wieder lesbar ist.")
+                      .arg(m_path, why, m_rootName);
+      m_notices << m_refusal;
+    }
+    return {};
   }
-  m_root = std::move(root);
-  m_stamp = stamp;
-  m_loaded = true;
-  return {};
 }
 
 Status HiveFile::save() {
-  QString out = kHeader + QStringLiteral("\r\n\r\n");
-  writeKey(out, m_root, m_rootName, true);
-  QSaveFile file(m_path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(out.toUtf8()) < 0 || !file.commit())
-    return Status::failure(QStringLiteral("Die Registrierungsdatei %1 kann nicht geschrieben werden: %2")
-                               .arg(m_path, errortext::fileErrorText(file)));
-  m_stamp = currentStamp();
+  auto text = formatHive(m_root, m_rootName, m_format);
+  if (auto* why = std::get_if<QString>(&text))
+    return Status::failure(QStringLiteral("Die Registrierungsdatei %1 kann nicht gespeichert werden: %2. Sie bleibt, "
+                                          "wie sie war.")
+                               .arg(m_path, *why));
+  const Status saved = wholefile::save(m_path, std::get<QByteArray>(text));
+  if (!saved) return saved;
+  m_identity = wholefile::identityOf(m_path);
   return {};
+}
+
+void HiveFile::tellNotices() {
+  QStringList notices;
+  {
+    std::lock_guard guard(m_mutex);
+    notices.swap(m_notices);
+  }
+  for (const QString& text : std::as_const(notices)) wholefile::reportUnreadable(text);
 }
 
 bool HiveFile::isReadOnly() const {
   struct stat st {};
-  if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) return !(st.st_mode & S_IWUSR);
+  if (::stat(native(m_path).constData(), &st) == 0) return !(st.st_mode & S_IWUSR);
   const QString dir = QFileInfo(m_path).absolutePath();
-  if (::stat(QFile::encodeName(dir).constData(), &st) == 0) return !(st.st_mode & S_IWUSR);
+  if (::stat(native(dir).constData(), &st) == 0) return !(st.st_mode & S_IWUSR);
   return false;
 }
 
 void HiveFile::read(const std::function<void(const Key&)>& read) {
-  std::lock_guard guard(m_mutex);
-  reloadIfChanged(); // an unreadable file reads as the last tree seen
-  read(m_root);
+  {
+    std::lock_guard guard(m_mutex);
+    reloadIfChanged(nullptr); // a file that cannot be opened reads as the last tree seen
+    read(m_root);
+  }
+  tellNotices();
 }
 
 Status HiveFile::modify(const std::function<bool(Key&)>& change) {
-  std::lock_guard guard(m_mutex);
-  if (isReadOnly())
-    return Status::failure(QStringLiteral("Der Registrierungszweig %1 ist schreibgeschützt (%2).")
-                               .arg(m_rootName, m_path));
-  QDir().mkpath(QFileInfo(m_path).absolutePath());
-  const QByteArray lockName = QFile::encodeName(m_path + QStringLiteral(".lock"));
-  const int fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0)
-    return Status::failure(QStringLiteral("Der Registrierungszweig %1 kann nicht gesperrt werden (%2).")
-                               .arg(m_rootName, QString::fromLocal8Bit(lockName)));
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  int rc;
-  while ((rc = ::fcntl(fd, F_SETLKW, &lock)) != 0 && errno == EINTR) {
-  }
   Status status;
-  if (rc != 0) {
-    status = Status::failure(QStringLiteral("Der Registrierungszweig %1 kann nicht gesperrt werden.").arg(m_rootName));
-  } else {
-    status = reloadIfChanged();
-    if (status && change(m_root)) status = save();
-    if (!status) m_loaded = false; // next access reads the file again
+  {
+    std::lock_guard guard(m_mutex);
+    if (isReadOnly())
+      return Status::failure(QStringLiteral("Der Registrierungszweig %1 ist schreibgeschützt (%2).")
+                                 .arg(m_rootName, m_path));
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    Lock lock(m_path);
+    if (!lock.held()) {
+      status = Status::failure(QStringLiteral("Der Registrierungszweig %1 kann nicht gesperrt werden (%2).")
+                                   .arg(m_rootName, lock.name()));
+    } else {
+      status = reloadIfChanged(&lock);
+      if (status && !m_refusal.isEmpty()) status = Status::failure(m_refusal);
+      else if (status && change(m_root)) status = save();
+      if (!status) m_loaded = false; // the next access reads the file again
+    }
   }
-  ::close(fd); // releases the lock
+  tellNotices();
   return status;
 }
 

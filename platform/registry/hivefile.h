@@ -1,34 +1,24 @@
 #pragma once
 // One hive: the key tree of one regedit export file, kept in step with the
 // file across processes.
+//
+// A file that cannot be read as an export (damaged, cut short, in another
+// encoding, keys beyond Windows' bounds) is never overwritten: the first
+// access sets it aside, unchanged, under a name of its own in its folder
+// ("HKEY_CURRENT_USER.reg.unlesbar", then "-2" ...), says so through
+// wholefile::reportUnreadable() naming both files, and the hive starts
+// empty. When it cannot be set aside (or has no write permission), the hive
+// reads as empty and refuses every write, saying why.
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <optional>
-#include <vector>
 
+#include "platform/registry/hivetext.h"
 #include "platform/registry/registry.h"
+#include "platform/wholefile/wholefile.h"
 
 namespace registry {
-
-struct Key {
-  struct Value {
-    QString name;  // "" is the default value
-    QVariant data; // QString, quint32, or raw text of another type
-    bool raw = false;
-  };
-  QString name;
-  std::vector<Value> values;
-  std::vector<std::unique_ptr<Key>> children;
-
-  Key* child(const QString& name) const;
-  Key& ensureChild(const QString& name);
-  Value* value(const QString& name);
-  bool removeChild(const QString& name);
-};
 
 class HiveFile {
 public:
@@ -45,27 +35,21 @@ public:
   const QString& path() const { return m_path; }
 
 private:
-  struct Stamp {
-    quint64 dev = 0, ino = 0;
-    qint64 size = -1, mtimeNs = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  Stamp currentStamp() const;
-  Status reloadIfChanged();
-  Status load();
+  class Lock;
+  Status reloadIfChanged(Lock* held);
+  Status load(Lock* held);
   Status save();
+  void tellNotices();
 
   QString m_path;
   QString m_rootName;
   Key m_root;
-  Stamp m_stamp;
+  HiveFormat m_format = HiveFormat::Version5;
+  wholefile::Identity m_identity;
   bool m_loaded = false;
+  QString m_refusal;       // why writes are refused (a file that cannot be read nor set aside)
+  QStringList m_notices;   // to say once the hive's mutex is released
   std::recursive_mutex m_mutex;
 };
-
-// Splits "Software\\Classes\\.dwg" into its names, dropping empty pieces.
-QStringList splitKeyPath(const QString& keyPath);
-// Case-blind name comparison of the registry.
-bool sameName(const QString& a, const QString& b);
 
 } // namespace registry

@@ -43,18 +43,24 @@ const Key* find(const Key& rootKey, const QStringList& path) {
   return k;
 }
 
+// Why a key of that path cannot be stored, as the refusal of a write.
+std::optional<Status> refusedPath(Root root, const QStringList& path) {
+  const QString problem = keyPathProblem(path);
+  if (problem.isEmpty()) return std::nullopt;
+  return Status::failure(QStringLiteral("Der Schlüssel kann in %1 nicht angelegt werden: %2.").arg(rootName(root), problem));
+}
+
 Status writeValue(Root root, const QString& keyPath, const QString& valueName, const QVariant& data) {
   const QStringList path = names(root, keyPath);
+  if (auto refused = refusedPath(root, path)) return *refused;
+  if (const QString problem = valueNameProblem(valueName); !problem.isEmpty())
+    return Status::failure(QStringLiteral("Der Wert kann in %1 nicht gespeichert werden: %2.").arg(rootName(root), problem));
   return hive(root).modify([&](Key& rootKey) {
     Key* k = &rootKey;
     for (const QString& n : path) k = &k->ensureChild(n);
-    if (Key::Value* v = k->value(valueName)) {
+    if (const Key::Value* v = k->value(valueName))
       if (!v->raw && v->data == data && v->data.typeId() == data.typeId()) return false;
-      v->data = data;
-      v->raw = false;
-    } else {
-      k->values.push_back({valueName, data, false});
-    }
+    k->setValue({valueName, data, false});
     return true;
   });
 }
@@ -70,7 +76,7 @@ std::optional<QVariant> readValue(Root root, const QString& keyPath, const QStri
   const QStringList path = names(root, keyPath);
   hive(root).read([&](const Key& rootKey) {
     if (const Key* k = find(rootKey, path))
-      if (const Key::Value* v = const_cast<Key*>(k)->value(valueName)) result = v->data;
+      if (const Key::Value* v = k->value(valueName)) result = v->data;
   });
   return result;
 }
@@ -87,7 +93,7 @@ QStringList subKeyNames(Root root, const QString& keyPath) {
   const QStringList path = names(root, keyPath);
   hive(root).read([&](const Key& rootKey) {
     if (const Key* k = find(rootKey, path))
-      for (const auto& c : k->children) result << c->name;
+      for (const auto& c : k->children()) result << c->name();
   });
   return result;
 }
@@ -97,13 +103,14 @@ QStringList valueNames(Root root, const QString& keyPath) {
   const QStringList path = names(root, keyPath);
   hive(root).read([&](const Key& rootKey) {
     if (const Key* k = find(rootKey, path))
-      for (const auto& v : k->values) result << v.name;
+      for (const auto& v : k->values()) result << v.name;
   });
   return result;
 }
 
 Status createKey(Root root, const QString& keyPath) {
   const QStringList path = names(root, keyPath);
+  if (auto refused = refusedPath(root, path)) return *refused;
   return hive(root).modify([&](Key& rootKey) {
     if (find(rootKey, path)) return false;
     Key* k = &rootKey;
@@ -124,7 +131,7 @@ Status deleteValue(Root root, const QString& keyPath, const QString& valueName) 
   const QStringList path = names(root, keyPath);
   return hive(root).modify([&](Key& rootKey) {
     Key* k = const_cast<Key*>(find(rootKey, path));
-    return k && std::erase_if(k->values, [&](const Key::Value& v) { return sameName(v.name, valueName); }) > 0;
+    return k && k->removeValue(valueName);
   });
 }
 

@@ -19,6 +19,8 @@
 #include <QVariant>
 #include <optional>
 
+#include "platform/wholefile/wholefile.h"
+
 namespace registry {
 
 enum class Root { ClassesRoot, CurrentUser, LocalMachine };
@@ -26,13 +28,9 @@ enum class Root { ClassesRoot, CurrentUser, LocalMachine };
 // "HKEY_CURRENT_USER" and its kin.
 QString rootName(Root root);
 
-// The outcome of a write: `ok`, or the reason it failed.
-struct Status {
-  bool ok = true;
-  QString error;
-  explicit operator bool() const { return ok; }
-  static Status failure(QString why) { return {false, std::move(why)}; }
-};
+// The outcome of a write: `ok`, or why it failed (German, naming the hive's
+// file). A write that fails leaves the hive's file exactly as it was.
+using Status = wholefile::Result;
 
 // A stored value: QString for text, quint32 for a DWORD; another type of the
 // export format comes back as its raw text after the '='.

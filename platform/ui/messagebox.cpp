@@ -6,7 +6,10 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <cstdio>
+
+#include "platform/wholefile/wholefile.h"
 
 namespace ui {
 namespace {
@@ -178,6 +181,18 @@ void logMessageBoxesFromEnvironment() {
     case BoxButtons::AbortRetryIgnore: return int(IDABORT);
     default: return int(IDOK);
     }
+  });
+}
+
+void showUnreadableFilesInBoxes() {
+  wholefile::setUnreadableHandler([](const QString& text) {
+    const auto show = [text] { warningBox(nullptr, QStringLiteral("Einstellungen"), text); };
+    QCoreApplication* application = QCoreApplication::instance();
+    // A file may be found unreadable on another thread: its box comes on the window thread.
+    if (application && QThread::currentThread() != application->thread())
+      QMetaObject::invokeMethod(application, show, Qt::QueuedConnection);
+    else
+      show();
   });
 }
 

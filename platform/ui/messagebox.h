@@ -60,6 +60,12 @@ inline constexpr char kBoxLogVariable[] = "CIVITECT_MESSAGEBOX_LOG";
 // Installs that responder when the variable is set (a program's main calls it).
 void logMessageBoxesFromEnvironment();
 
+// Shows every text of wholefile::reportUnreadable() (a settings file that
+// cannot be read, and what became of it) in a warning box "Einstellungen",
+// those said before the call at once. A program's main calls it once its
+// boxes can be shown (after logMessageBoxesFromEnvironment).
+void showUnreadableFilesInBoxes();
+
 // For tests: answers boxes from a queue (then with the default button) and
 // records every box; restores the previous responder when destroyed.
 class MessageBoxRecorder {

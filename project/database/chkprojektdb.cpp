@@ -29,13 +29,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QHash>
-#include <QSaveFile>
 #include <optional>
 
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "platform/ui/messagebox.h"
+#include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
@@ -92,8 +92,7 @@ bool writeMarker(const Marker& marker) {
     for (const Renumbering& r : marker.drawings)
       text += QByteArray::number(r.recno) + ' ' + QByteArray::number(r.from) + ' ' + QByteArray::number(r.to) + '\n';
   }
-  QSaveFile file(MyServer::workFolder() + kMarker);
-  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+  return bool(wholefile::save(MyServer::workFolder() + kMarker, text));
 }
 
 Marker readMarker() {

@@ -3,12 +3,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include "lib/kv_std/resstrings.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
-#include "platform/errortext/systemerror.h"
+#include "platform/wholefile/wholefile.h"
 
 QString describeFileForOverwrite(const QString& nativePath, bool fullPath) {
   const QFileInfo info(nativePath);
@@ -29,48 +28,6 @@ bool askOverwrite(QWidget* owner, const QString& existingNative, const QString& 
   return answer == ui::IDYES;
 }
 
-namespace {
-
-// Copies `source` to `target` through a temporary file beside the target,
-// so that a failed copy leaves an existing target as it was.
-bool copyWhole(const QString& source, const QString& target, QString* error) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) {
-    *error = errortext::fileErrorText(in);
-    return false;
-  }
-  QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.civitect-copy-XXXXXX"));
-  if (!out.open()) {
-    *error = errortext::fileErrorText(out);
-    return false;
-  }
-  while (!in.atEnd()) {
-    const QByteArray chunk = in.read(1 << 20);
-    if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-      *error = errortext::fileErrorText(in);
-      return false;
-    }
-    if (out.write(chunk) != chunk.size()) {
-      *error = errortext::fileErrorText(out);
-      return false;
-    }
-  }
-  if (!out.flush()) {
-    *error = errortext::fileErrorText(out);
-    return false;
-  }
-  out.setPermissions(in.permissions());
-  QFile::remove(target);
-  if (!out.rename(target)) {
-    *error = errortext::fileErrorText(out);
-    return false;
-  }
-  out.setAutoRemove(false);
-  return true;
-}
-
-} // namespace
-
 int copyIntoProjectDirectory(QWidget* owner, const QStringList& sources, const QString& directory) {
   int copied = 0;
   for (const QString& entry : sources) {
@@ -88,11 +45,11 @@ int copyIntoProjectDirectory(QWidget* owner, const QStringList& sources, const Q
       if (targetInfo.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) continue;
       if (!askOverwrite(owner, target, source)) continue;
     }
-    QString error;
-    if (!copyWhole(source, target, &error)) {
+    // A failed copy leaves an existing target as it was.
+    if (const wholefile::Result copy = wholefile::copy(source, target); !copy) {
       ui::warningBox(owner, QStringLiteral("Datei kopieren"),
                      QStringLiteral("Ich konnte die Datei ") + winpath::toWindows(source) + QStringLiteral(" nicht nach ") +
-                         directory + QStringLiteral(" kopieren!\r\n(") + error + QStringLiteral(")"));
+                         directory + QStringLiteral(" kopieren!\r\n") + copy.error);
       continue;
     }
     ++copied;

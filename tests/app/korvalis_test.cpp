@@ -175,6 +175,8 @@ TEST_F(KorvalisTest, RegServerWritesTheThirteenKeysInOrderSilently) {
     } else {
       EXPECT_FALSE(value.has_value()) << k.key.toStdString();
     }
+    // A key without a value shows in the path of the key below it.
+    if (!k.value) continue;
     const qsizetype at = hive.indexOf(QStringLiteral("\\Classes\\") + k.key + QStringLiteral("]"));
     EXPECT_GT(at, previous) << k.key.toStdString() << " is not written in its place";
     previous = at;
@@ -188,6 +190,24 @@ TEST_F(KorvalisTest, RegServerWritesTheThirteenKeysInOrderSilently) {
   const QString server = automation::localServerCommand("{00024500-0000-0000-C000-000000000046}");
   ASSERT_TRUE(server.endsWith(" /automation")) << server.toStdString();
   EXPECT_TRUE(QFileInfo(winpath::toNative(server.chopped(12))).isFile()) << server.toStdString();
+}
+
+// A machine hive the program cannot read is set aside unchanged, and the
+// program says so and goes on with an empty one.
+TEST_F(KorvalisTest, UnreadableHiveIsSetAsideAndSaidInABox) {
+  const QByteArray damaged = QByteArray("\xFE\xFF\0W\0i\0n\0d\0o\0w\0s", 16);
+  testsupport::writeFile(registry::hiveFile(Root::LocalMachine), damaged);
+  const ProgramRun r = run({QStringLiteral("/REGSERVER")});
+  EXPECT_EQ(r.exitCode, 0);
+  const QString aside = registry::hiveFile(Root::LocalMachine) + QStringLiteral(".unlesbar");
+  EXPECT_EQ(testsupport::readFile(aside), damaged);
+  ASSERT_EQ(r.boxes.size(), 1);
+  EXPECT_EQ(r.boxes[0][QStringLiteral("caption")].toString(), QStringLiteral("Einstellungen"));
+  const QString text = r.boxes[0][QStringLiteral("text")].toString();
+  EXPECT_TRUE(text.contains(registry::hiveFile(Root::LocalMachine) + QStringLiteral(" kann nicht gelesen werden")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(aside)) << text.toStdString();
+  EXPECT_EQ(registeredKeyCount(), 13);
 }
 
 TEST_F(KorvalisTest, UnregServerRemovesTheKeysAndNothingElse) {

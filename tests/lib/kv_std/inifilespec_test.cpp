@@ -1,6 +1,9 @@
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "lib/kv_std/inifilespec.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/wholefile/wholefile.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -41,14 +44,40 @@ TEST(IniFileSpec, ReadsSectionsAndKeysWithoutCase) {
 }
 
 // Writes keep comments, order, line ends and the encoding the file was read in.
-class IniRoundTrip : public ::testing::TestWithParam<bool> {};
+struct IniEncoding {
+  const char* name;
+  std::function<QByteArray(const QByteArray& utf8)> encode;
+};
+
+QByteArray utf16(const QByteArray& utf8, bool bigEndian, bool mark) {
+  QByteArray bytes;
+  if (mark) bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+  for (QChar c : QString::fromUtf8(utf8)) {
+    const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+    bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+  }
+  return bytes;
+}
+
+QByteArray windows1252(const QByteArray& utf8) {
+  return QByteArray::fromStdString(codepage::utf8ToCp1252(utf8.toStdString()));
+}
+
+const IniEncoding kEncodings[] = {
+    {"Utf8", [](const QByteArray& t) { return t; }},
+    {"Utf8WithMark", [](const QByteArray& t) { return "\xEF\xBB\xBF" + t; }},
+    {"Windows1252", windows1252},
+    {"Utf16WithMark", [](const QByteArray& t) { return utf16(t, false, true); }},
+};
+
+void PrintTo(const IniEncoding& e, std::ostream* os) { *os << e.name; }
+
+class IniRoundTrip : public ::testing::TestWithParam<IniEncoding> {};
 
 TEST_P(IniRoundTrip, WritesChangeOnlyTheirLines) {
-  const bool utf8 = GetParam();
-  QByteArray original(kIni);
-  if (!utf8) original.replace("Märkisch", "M\xE4rkisch"); // Windows-1252
+  const IniEncoding& encoding = GetParam();
   const QString dir = testsupport::makeTempDir();
-  testsupport::writeFile(dir + "/Civitect.INI", original);
+  testsupport::writeFile(dir + "/Civitect.INI", encoding.encode(kIni));
 
   IniFileSpec ini(dir + "/Civitect.INI");
   EXPECT_EQ(ini.GETSTRING("ACAD", "Profil"), "Märkisch");
@@ -59,16 +88,91 @@ TEST_P(IniRoundTrip, WritesChangeOnlyTheirLines) {
   QByteArray expected(kIni);
   expected.replace("Profil=Märkisch\r\n", "Profil=Übersicht\r\nPrototyp=7\r\n");
   expected += "\r\n[Verzeichnisse]\r\nAutoCAD=C:\\Programme\\AutoCAD\r\n";
-  if (!utf8) expected.replace("Übersicht", "\xDC" "bersicht");
-  EXPECT_EQ(testsupport::readFile(dir + "/Civitect.INI"), expected);
+  EXPECT_EQ(testsupport::readFile(dir + "/Civitect.INI"), encoding.encode(expected));
 
   IniFileSpec again(dir + "/civitect.ini");
   EXPECT_EQ(again.GETSTRING("ACAD", "Profil"), "Übersicht");
   EXPECT_EQ(again.GETINT("ACAD", "Prototyp"), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, IniRoundTrip, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Utf8" : "Windows1252"; });
+INSTANTIATE_TEST_SUITE_P(Encodings, IniRoundTrip, ::testing::ValuesIn(kEncodings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniFileSpec, AValueTheFilesEncodingCannotHoldIsRefused) {
+  const QString dir = testsupport::makeTempDir();
+  const QByteArray original = windows1252(kIni);
+  testsupport::writeFile(dir + "/Civitect.INI", original);
+  IniFileSpec ini(dir + "/Civitect.INI");
+  EXPECT_FALSE(ini.WriteString("ACAD", "Profil", "Łódź"));
+  EXPECT_TRUE(ini.lastError().contains(dir + "/Civitect.INI")) << ini.lastError().toStdString();
+  EXPECT_EQ(testsupport::readFile(dir + "/Civitect.INI"), original) << "written with \"?\" in its place";
+  EXPECT_EQ(ini.GETSTRING("ACAD", "Profil"), "Märkisch");
+  EXPECT_TRUE(ini.WriteString("ACAD", "Profil", "Köln"));
+  EXPECT_EQ(ini.lastError(), "");
+}
+
+// A file the reader cannot decode reads as empty, is said once, and is never
+// written.
+struct UnreadableIni {
+  const char* name;
+  QByteArray bytes;
+  const char* reason;
+};
+
+const UnreadableIni kUnreadable[] = {
+    {"Utf16BigEndian", utf16(kIni, true, true), "UTF-16 Big Endian"},
+    {"Utf16BigEndianWithoutItsMark", utf16(kIni, true, false), "Nullbytes"},
+    {"Utf16LittleEndianWithoutItsMark", utf16(kIni, false, false), "Nullbytes"},
+    {"ZeroBytesInText", QByteArray("[System]\r\nLogging=1\r\n") + QByteArray(3, '\0') + "\x01\x02", "Nullbytes"},
+    {"Utf16MarkOverAnOddCount", QByteArray("\xFF\xFE[\x00S"), "UTF-16"},
+};
+
+void PrintTo(const UnreadableIni& c, std::ostream* os) { *os << c.name; }
+
+class IniUnreadable : public ::testing::TestWithParam<UnreadableIni> {};
+
+TEST_P(IniUnreadable, IsSaidAndNeverWritten) {
+  const UnreadableIni& c = GetParam();
+  const QString file = testsupport::makeTempDir() + "/Civitect.INI";
+  testsupport::writeFile(file, c.bytes);
+  QStringList said;
+  const auto previous = wholefile::setUnreadableHandler([&](const QString& t) { said << t; });
+
+  IniFileSpec ini(file);
+  EXPECT_EQ(ini.GETSTRING("System", "Logging"), "");
+  EXPECT_EQ(IniFileSpec(file).GETINT("System", "Logging"), 0);
+  EXPECT_FALSE(ini.WriteString("System", "Logging", "1"));
+  EXPECT_TRUE(ini.lastError().contains(file)) << ini.lastError().toStdString();
+  EXPECT_EQ(testsupport::readFile(file), c.bytes);
+  wholefile::setUnreadableHandler(previous);
+  ASSERT_EQ(said.size(), 1) << "said once";
+  EXPECT_TRUE(said.first().contains(file)) << said.first().toStdString();
+  EXPECT_TRUE(said.first().contains(QString::fromUtf8(c.reason))) << said.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsFiles, IniUnreadable, ::testing::ValuesIn(kUnreadable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a crash or an editor leaves that can still be read loses nothing in
+// a write: every line of it stays.
+class IniDamagedButReadable : public ::testing::TestWithParam<std::pair<const char*, QByteArray>> {};
+
+TEST_P(IniDamagedButReadable, KeepsEveryLineInAWrite) {
+  const QByteArray original = GetParam().second;
+  const QString file = testsupport::makeTempDir() + "/Civitect.INI";
+  testsupport::writeFile(file, original);
+  IniFileSpec ini(file);
+  ASSERT_TRUE(ini.WriteString("Neu", "Wert", "1")) << ini.lastError().toStdString();
+  const QByteArray written = testsupport::readFile(file);
+  EXPECT_TRUE(written.startsWith(original)) << written.toStdString();
+  EXPECT_EQ(IniFileSpec(file).GETSTRING("Neu", "Wert"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsFiles, IniDamagedButReadable,
+                         ::testing::Values(std::make_pair("Empty", QByteArray()),
+                                           std::make_pair("CutMidLine", QByteArray(kIni).left(60)),
+                                           std::make_pair("BytesOfNoText", QByteArray("[A]\r\nx=\x81\x8D\xFF\xC3\r\n"))),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 TEST(IniFileSpec, SeesChangesMadeByOthersAndCreatesNewFiles) {
   const QString dir = testsupport::makeTempDir();

@@ -1,0 +1,195 @@
+#include "platform/wholefile/wholefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/errortext/systemerror.h"
+
+namespace wholefile {
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// The file a save replaces: the target of a link, so the link stays.
+QString targetOf(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isSymLink()) return path;
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+} // namespace
+
+Writer::Writer(const QString& path) : m_path(path), m_target(targetOf(path)) {
+  struct stat st {};
+  if (::stat(native(m_target).constData(), &st) == 0) {
+    m_existed = true;
+    m_mode = int(st.st_mode & 07777);
+  }
+  const QFileInfo info(m_target);
+  const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString candidate = stem + QString::number(QRandomGenerator::global()->generate(), 36);
+    // 0666: the umask decides, as for any new file of the program
+    m_fd = ::open(native(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_fd >= 0) {
+      m_temp = candidate;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  fail(errno);
+}
+
+Writer::~Writer() { cancel(); }
+
+void Writer::fail(int errnum) {
+  if (!m_error.isEmpty()) return;
+  const QString why = errnum ? errortext::systemText(errnum) : QStringLiteral("Schreibfehler");
+  m_error = m_existed ? QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2. Sie bleibt, wie sie war.").arg(m_path, why)
+                      : QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2.").arg(m_path, why);
+}
+
+bool Writer::write(const char* data, qint64 size) {
+  if (m_fd < 0 || failed()) return false;
+  while (size > 0) {
+    const ssize_t n = ::write(m_fd, data, size_t(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      fail(n < 0 ? errno : 0);
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+void Writer::setMode(unsigned mode) { m_mode = int(mode & 07777); }
+
+Result Writer::commit() {
+  if (m_fd >= 0 && !failed()) {
+    if (m_mode >= 0 && ::fchmod(m_fd, mode_t(m_mode)) != 0) fail(errno);
+    // A file system that cannot sync (EINVAL) holds what it holds.
+    if (!failed() && ::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP) fail(errno);
+    // A network file system may report a failed write only here.
+    const int closed = ::close(m_fd);
+    const int closeErrno = errno;
+    m_fd = -1;
+    if (closed != 0 && closeErrno != EINTR) fail(closeErrno);
+    if (!failed() && ::rename(native(m_temp).constData(), native(m_target).constData()) != 0) fail(errno);
+    if (!failed()) {
+      m_temp.clear();
+      return {};
+    }
+  }
+  if (!failed()) fail(0);
+  cancel();
+  return Result::failure(m_error);
+}
+
+void Writer::cancel() {
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  if (!m_temp.isEmpty()) {
+    ::unlink(native(m_temp).constData());
+    m_temp.clear();
+  }
+}
+
+Result save(const QString& path, const QByteArray& bytes) {
+  Writer writer(path);
+  writer.write(bytes);
+  return writer.commit();
+}
+
+Result copy(const QString& from, const QString& to) {
+  QFile in(from);
+  const auto unread = [&] {
+    return Result::failure(
+        QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2.").arg(from, errortext::fileErrorText(in)));
+  };
+  if (!in.open(QIODevice::ReadOnly)) return unread();
+  Writer out(to);
+  struct stat st {};
+  if (::fstat(in.handle(), &st) == 0) out.setMode(st.st_mode);
+  QByteArray buffer(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = in.read(buffer.data(), buffer.size());
+    if (n < 0) return unread(); // the writer drops what it has
+    if (n == 0 || !out.write(buffer.constData(), n)) break;
+  }
+  return out.commit();
+}
+
+Identity identityOf(const QString& path) {
+  struct stat st {};
+  if (::stat(native(path).constData(), &st) != 0) return {};
+  return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+namespace {
+
+struct Notices {
+  std::mutex mutex;
+  UnreadableHandler handler;
+  QSet<QString> said;
+  QStringList pending; // said before a handler was installed
+};
+
+Notices& notices() {
+  static Notices* n = new Notices; // lives as long as the process: texts may come during its end
+  return *n;
+}
+
+} // namespace
+
+void reportUnreadable(const QString& text) {
+  Notices& n = notices();
+  UnreadableHandler handler;
+  {
+    std::lock_guard guard(n.mutex);
+    if (n.said.contains(text)) return;
+    n.said.insert(text);
+    handler = n.handler;
+    if (!handler) n.pending.append(text);
+  }
+  if (handler) {
+    handler(text);
+  } else {
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+  }
+}
+
+UnreadableHandler setUnreadableHandler(UnreadableHandler handler) {
+  Notices& n = notices();
+  UnreadableHandler previous;
+  QStringList pending;
+  {
+    std::lock_guard guard(n.mutex);
+    previous = std::exchange(n.handler, handler);
+    if (handler) pending = std::exchange(n.pending, {});
+  }
+  for (const QString& text : pending) handler(text);
+  return previous;
+}
+
+} // namespace wholefile

@@ -1,0 +1,91 @@
+#pragma once
+// Files the suite replaces whole, and settings files it cannot read.
+//
+// A file replaced whole (a registry hive, an INI file, a control file, a
+// copy) is written to a temporary file beside it. Every write, the flush to
+// the disk and the close are checked, and only a complete copy takes the
+// file's name, in one step. A save that cannot be completed (a full disk, a
+// file-size limit, a lost network share) leaves the old file exactly as it
+// was, removes the temporary file, and says why in German, naming the file.
+//
+// A settings file that cannot be read (damaged, or in an encoding the suite
+// does not know) is never overwritten. The layer that finds it says so with
+// reportUnreadable(); the programs show these texts (platform/ui puts them in
+// a box), and without a handler they go to standard error.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace wholefile {
+
+// The outcome of a save: ok, or why not (German, naming the file).
+struct Result {
+  bool ok = true;
+  QString error;
+  explicit operator bool() const { return ok; }
+  static Result failure(QString why) { return {false, std::move(why)}; }
+};
+
+// Writes one file whole, in pieces. The new file gets the permissions of the
+// file it replaces (a new one those the umask leaves); a link is followed,
+// so the file it points to is replaced.
+class Writer {
+public:
+  explicit Writer(const QString& path);
+  // Removes the temporary file unless commit() put it in place.
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // False once anything failed; later writes then do nothing.
+  bool write(const char* data, qint64 size);
+  bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+  // Gives the new file these permission bits (st_mode & 07777).
+  void setMode(unsigned mode);
+  // Flushes the file to the disk, closes it and puts it in place of the old
+  // one; on any failure the old file stays and the temporary file goes.
+  Result commit();
+  // Drops what was written; the old file stays.
+  void cancel();
+
+  bool failed() const { return !m_error.isEmpty(); }
+  const QString& path() const { return m_path; }
+
+private:
+  void fail(int errnum);
+
+  QString m_path;   // as the caller named it (for messages)
+  QString m_target; // the file replaced (a link's target)
+  QString m_temp;
+  int m_fd = -1;
+  bool m_existed = false;
+  int m_mode = -1;
+  QString m_error;
+};
+
+// Replaces the file `path` with `bytes` (see Writer).
+Result save(const QString& path, const QByteArray& bytes);
+// Replaces the file `to` with a copy of `from`, with the permissions of
+// `from` (see Writer).
+Result copy(const QString& from, const QString& to);
+
+// What tells one version of a file from the next: a save of this layer (or
+// of another program that replaces a file) gives a new identity, and so does
+// a change in place. `size` is -1 for a missing file.
+struct Identity {
+  quint64 device = 0, inode = 0;
+  qint64 size = -1, modified = 0, changed = 0; // times in ns
+  bool operator==(const Identity&) const = default;
+};
+Identity identityOf(const QString& path);
+
+// Says that a settings file cannot be read, in German, naming the file and
+// what becomes of it. The same text is said once per process. Texts said
+// before a handler is installed reach it when it is.
+void reportUnreadable(const QString& text);
+using UnreadableHandler = std::function<void(const QString& text)>;
+// Installs `handler` for the texts of reportUnreadable(); returns the
+// previous one. An empty handler writes them to standard error.
+UnreadableHandler setUnreadableHandler(UnreadableHandler handler);
+
+} // namespace wholefile

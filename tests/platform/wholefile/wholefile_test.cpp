@@ -1,0 +1,139 @@
+// Settings files on a full disk: a save that cannot be completed leaves the
+// old file exactly as it was and no temporary file beside it, and says so in
+// German, naming the file. The disk is made full with a file-size limit in a
+// child process (tests/support/filesizelimit.h).
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "lib/kv_std/inifilespec.h"
+#include "platform/registry/registry.h"
+#include "platform/wholefile/wholefile.h"
+#include "tests/support/filesizelimit.h"
+#include "tests/support/testhome.h"
+
+using testsupport::SaveOutcome;
+
+namespace {
+
+constexpr qint64 kLimit = 8192;
+const QString kKey = QStringLiteral("Software\\Terravid\\Civitect\\Korvalis6");
+// A value that makes each file outgrow the limit.
+const QString kBigValue = QString(3000, u'x');
+
+// A user hive of about 10 KB.
+QString filledHive() {
+  for (int i = 0; i < 200; ++i)
+    EXPECT_TRUE(registry::writeString(registry::Root::CurrentUser, kKey + QStringLiteral("\\Projekte"),
+                                      QStringLiteral("Projekt%1").arg(i),
+                                      QStringLiteral("C:\\PROJEKTE\\Bebauungsplan Nr. %1\\").arg(i)));
+  return registry::hiveFile(registry::Root::CurrentUser);
+}
+
+// A Civitect.INI of 45 sections, about 10 KB.
+QString filledIni() {
+  QByteArray text;
+  for (int s = 0; s < 45; ++s) {
+    text += "[Abschnitt" + QByteArray::number(s) + "]\r\n";
+    for (int k = 0; k < 10; ++k) text += "Schluessel" + QByteArray::number(k) + "=Wert " + QByteArray::number(k) + "\r\n";
+    text += "\r\n";
+  }
+  const QString path = testsupport::makeTempDir() + QStringLiteral("/Civitect.INI");
+  testsupport::writeFile(path, text);
+  return path;
+}
+
+SaveOutcome writeHiveValue(const QString& data) {
+  const registry::Status status = registry::writeString(registry::Root::CurrentUser, kKey, QStringLiteral("Neu"), data);
+  return {status.ok, status.error};
+}
+
+SaveOutcome writeIniValue(const QString& file, const QString& data) {
+  IniFileSpec ini(file);
+  const bool ok = ini.WriteString(QStringLiteral("Neu"), QStringLiteral("Wert"), data);
+  return {ok, ini.lastError()};
+}
+
+struct FullDiskCase {
+  const char* name;
+  std::function<QString()> prepare; // writes the old file, larger than the limit; its path
+  std::function<SaveOutcome(const QString& file, qint64 limit)> save;
+};
+
+const FullDiskCase kFullDiskCases[] = {
+    {"HiveThroughTheRegistry", filledHive,
+     [](const QString&, qint64 limit) {
+       return testsupport::saveUnderFileSizeLimit(limit, [] { return writeHiveValue(kBigValue); });
+     }},
+    {"HiveThroughCivitectReg", filledHive,
+     [](const QString&, qint64 limit) {
+       return testsupport::runUnderFileSizeLimit(limit, QStringLiteral(CIVITECT_REG),
+                                                 {QStringLiteral("add"), QStringLiteral("HKCU\\") + kKey,
+                                                  QStringLiteral("Neu"), kBigValue});
+     }},
+    {"IniFile", filledIni,
+     [](const QString& file, qint64 limit) {
+       return testsupport::saveUnderFileSizeLimit(limit, [file] { return writeIniValue(file, kBigValue); });
+     }},
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDisk, LeavesTheOldFileAsItWasAndSaysSo) {
+  const FullDiskCase& c = GetParam();
+  const QString file = c.prepare();
+  const QByteArray before = testsupport::readFile(file);
+  ASSERT_GT(before.size(), kLimit);
+
+  const SaveOutcome outcome = c.save(file, kLimit);
+  EXPECT_FALSE(outcome.ok) << "a save cut at the limit was reported as done";
+  EXPECT_TRUE(outcome.message.contains(file)) << outcome.message.toStdString();
+  EXPECT_TRUE(outcome.message.contains(QStringLiteral("Die Datei ist zu groß"))) << outcome.message.toStdString();
+  EXPECT_EQ(testsupport::readFile(file), before) << "the old file was replaced";
+  const QFileInfo info(file);
+  EXPECT_EQ(QDir(info.absolutePath()).entryList({QLatin1Char('.') + info.fileName() + QStringLiteral(".*")},
+                                                QDir::Files | QDir::Hidden),
+            QStringList()) << "a temporary file was left behind";
+
+  // With room on the disk the same save goes through.
+  EXPECT_TRUE(c.save(file, 1 << 30).ok);
+  EXPECT_NE(testsupport::readFile(file), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsFiles, FullDisk, ::testing::ValuesIn(kFullDiskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WholeFile, ACopyKeepsTheSourcesPermissionsAndALinkStays) {
+  const QString dir = testsupport::makeTempDir();
+  testsupport::writeFile(dir + QStringLiteral("/quelle.dwg"), "neu");
+  QFile::setPermissions(dir + QStringLiteral("/quelle.dwg"), QFile::ReadOwner | QFile::WriteOwner);
+  testsupport::writeFile(dir + QStringLiteral("/ziel.dwg"), "alt");
+  ASSERT_TRUE(QFile::link(dir + QStringLiteral("/ziel.dwg"), dir + QStringLiteral("/verweis.dwg")));
+
+  ASSERT_TRUE(wholefile::copy(dir + QStringLiteral("/quelle.dwg"), dir + QStringLiteral("/verweis.dwg")));
+  EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/verweis.dwg")).isSymLink()) << "the link was replaced by a file";
+  EXPECT_EQ(testsupport::readFile(dir + QStringLiteral("/ziel.dwg")), QByteArray("neu"));
+  EXPECT_EQ(QFile::permissions(dir + QStringLiteral("/ziel.dwg")) & 0x0FFF,
+            QFile::permissions(dir + QStringLiteral("/quelle.dwg")) & 0x0FFF);
+
+  const wholefile::Result missing = wholefile::copy(dir + QStringLiteral("/fehlt.dwg"), dir + QStringLiteral("/ziel.dwg"));
+  EXPECT_FALSE(missing.ok);
+  EXPECT_TRUE(missing.error.contains(dir + QStringLiteral("/fehlt.dwg"))) << missing.error.toStdString();
+  EXPECT_EQ(testsupport::readFile(dir + QStringLiteral("/ziel.dwg")), QByteArray("neu"));
+}
+
+TEST(WholeFile, UnreadableFilesAreSaidOnceAndReachALateHandler) {
+  wholefile::reportUnreadable(QStringLiteral("Ich kann die Datei /a/b.ini nicht lesen."));
+  wholefile::reportUnreadable(QStringLiteral("Ich kann die Datei /a/b.ini nicht lesen."));
+  QStringList said;
+  const auto previous = wholefile::setUnreadableHandler([&](const QString& text) { said << text; });
+  EXPECT_EQ(said, QStringList{QStringLiteral("Ich kann die Datei /a/b.ini nicht lesen.")});
+  wholefile::reportUnreadable(QStringLiteral("Ich kann die Datei /a/c.ini nicht lesen."));
+  EXPECT_EQ(said.size(), 2);
+  wholefile::setUnreadableHandler(previous);
+}
+
+} // namespace
