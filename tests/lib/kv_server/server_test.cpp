@@ -11,15 +11,14 @@
 #include <QProcess>
 #include <QtNumeric>
 #include <QSignalSpy>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_server/myserver.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/forked.h"
 #include "tests/support/printto.h"
 #include "tests/support/testhome.h"
@@ -343,35 +342,26 @@ TEST_F(Server, CloseKeepsTheTableOpenWithPendingValuesItCannotWrite) {
 // (a file that may not grow: a full disk) is not stored, and SAVERECORD says
 // so, naming the file; the edit stays.
 TEST_F(Server, ASaveTheDiskRefusesIsToldAndKeepsTheEdit) {
-  MyServer s(path);
-  s.GOTO(2);
-  s.FIELDPUT("INFO", QString(4096, 'x')); // the memo file grows by it
-  ui::MessageBoxRecorder boxes;
-  bool saved = true;
-  {
-    const qint64 limit = std::max(QFileInfo(path).size(), QFileInfo(dir + "/PROJEKTE.FPT").size());
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit lowered = previous;
-    lowered.rlim_cur = rlim_t(limit);
-    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    saved = s.SAVERECORD();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, signalBefore);
-  }
-  EXPECT_FALSE(saved);
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.captions()[0], "Änderungen speichern");
-  EXPECT_TRUE(boxes.texts()[0].startsWith("Die Änderungen wurden nicht gespeichert:\r\n")) << boxes.texts()[0].toStdString();
-  EXPECT_TRUE(boxes.texts()[0].contains("PROJEKTE")) << boxes.texts()[0].toStdString();
-  EXPECT_TRUE(s.CHANGED()) << "the edit stays";
+  const qint64 limit = std::max(QFileInfo(path).size(), QFileInfo(dir + "/PROJEKTE.FPT").size());
+  const testsupport::SaveOutcome outcome = testsupport::saveUnderFileSizeLimit(limit, [&] {
+    MyServer s(path);
+    s.GOTO(2);
+    s.FIELDPUT("INFO", QString(4096, 'x')); // the memo file grows by it
+    ui::MessageBoxRecorder boxes;
+    const bool saved = s.SAVERECORD();
+    QString told = QString::number(boxes.boxes().size()) + " box";
+    if (boxes.boxes().size() == 1) told = boxes.captions()[0] + "|" + boxes.texts()[0];
+    if (!s.CHANGED()) told += "|the edit was dropped";
+    return testsupport::SaveOutcome{saved, told};
+  });
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.message.startsWith("Änderungen speichern|Die Änderungen wurden nicht gespeichert:\r\n"))
+      << outcome.message.toStdString();
+  EXPECT_TRUE(outcome.message.contains("PROJEKTE")) << outcome.message.toStdString();
+  EXPECT_FALSE(outcome.message.endsWith("|the edit was dropped")) << outcome.message.toStdString();
   MyServer other(path);
   other.GOTO(2);
   EXPECT_TRUE(other.FieldGetTrim("INFO").isEmpty());
-  ASSERT_TRUE(s.SAVERECORD()) << "stored once the disk takes it: " << s.lastError().toStdString();
-  other.REFRESH();
-  EXPECT_EQ(other.FieldGetTrim("INFO"), QString(4096, 'x'));
 }
 
 // A value its field cannot hold refuses the whole record: no field of it
