@@ -17,6 +17,7 @@
 #include "lib/cv_server/dbfestsetz.h"
 #include "lib/cv_server/dbflbil.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/lockretry.h"
@@ -60,9 +61,11 @@ QTreeWidgetItem* makeItem(const QString& key, const QString& text, const QString
   return item;
 }
 
-// The text the user typed into the input dialog, empty when cancelled.
-QString ask(QWidget* owner, const QString& prompt) {
+// The text the user typed into the input dialog, empty when cancelled; the
+// edit takes what the element table's NAME (`width` characters) stores.
+QString ask(QWidget* owner, const QString& prompt, int width) {
   wdlgEingabe dialog(owner, prompt, false);
+  limitToField(dialog.edit(), QStringLiteral("NAME"), width);
   dialog.SHOW();
   return dialog.EINGABE();
 }
@@ -162,6 +165,7 @@ WDTAFLBILDEF::WDTAFLBILDEF(QWidget* owner) : WDTAFLBILDEF_VO(owner) {
           [this](QTreeWidgetItem* item) { TREEVIEWSELECTIONCHANGED(item); });
   connect(tree, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item) { TREEVIEWMOUSEBUTTONDOUBLECLICK(item); });
+  limitToField(CMBSCHEMA(), QStringLiteral("NAME"), m_schemas->FIELDSPEC(QStringLiteral("NAME")).length);
   connect(CMBSCHEMA()->lineEdit(), &QLineEdit::textEdited, this, [this] { EDITCHANGE(CMBSCHEMA()); });
   connect(CMBSCHEMA(), &QComboBox::activated, this, [this] { LISTBOXSELECT(CMBSCHEMA()); });
   connect(LSTFLAECHEN(), &QListWidget::itemSelectionChanged, this, [this] { LISTBOXSELECT(LSTFLAECHEN()); });
@@ -217,8 +221,8 @@ void WDTAFLBILDEF::BUILDTREEVIEWITEMS() {
     // A reserved name is refused and asked for again; nothing typed leaves
     // the schema without elements.
     QString name;
-    do name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
-    while (!name.trimmed().isEmpty() && nameReserved(name));
+    do name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"), nameWidth());
+    while (!name.trimmed().isEmpty() && (nameRefused(name) || nameReserved(name)));
     if (!name.trimmed().isEmpty() && appendElement(0, name, QString(), QString(), kRoot, m_level)) {
       QTreeWidgetItem* item = itemFromRecord();
       item->setData(0, ValueRole, QStringLiteral("0"));
@@ -307,6 +311,14 @@ bool WDTAFLBILDEF::nameTaken(const QString& name) {
   return taken;
 }
 
+int WDTAFLBILDEF::nameWidth() const { return m_elements->FIELDSPEC(QStringLiteral("NAME")).length; }
+
+bool WDTAFLBILDEF::nameRefused(const QString& name) {
+  const QString refusal = m_elements->valueRefusal(QStringLiteral("NAME"), name.trimmed());
+  if (!refusal.isEmpty()) ui::warningBox(this, kCaption, refusal);
+  return !refusal.isEmpty();
+}
+
 bool WDTAFLBILDEF::nameReserved(const QString& name) {
   if (dbKey(name) != kRoot) return false;
   ui::warningBox(this, kCaption,
@@ -332,6 +344,11 @@ void WDTAFLBILDEF::PBNEU() {
   const QString name = CMBSCHEMA()->currentText();
   if (name.trimmed().isEmpty()) {
     ui::warningBox(this, kCaption, QStringLiteral("Bitte geben Sie einen Namen für das neue Flächenbilanzschema ein!"));
+    return;
+  }
+  // a name the schema table cannot store takes no number and makes nothing
+  if (const QString refusal = m_schemas->valueRefusal(QStringLiteral("NAME"), name.trimmed()); !refusal.isEmpty()) {
+    ui::warningBox(this, kCaption, refusal);
     return;
   }
   // Every key of the element table holds the number in three places: a
@@ -407,8 +424,8 @@ void WDTAFLBILDEF::PBAPPEND() {
 
 void WDTAFLBILDEF::NEUEGRUPPE() {
   if (m_current && imageOf(m_current) == 1) {
-    const QString name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"));
-    if (!name.trimmed().isEmpty() && !nameReserved(name) && !nameTaken(name) &&
+    const QString name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"), nameWidth());
+    if (!name.trimmed().isEmpty() && !nameRefused(name) && !nameReserved(name) && !nameTaken(name) &&
         appendElement(0, name, QString(), QString(), keyOf(m_current), m_level + 1))
       ADDTVITEM(keyOf(m_current));
   } else if (m_current) {

@@ -140,6 +140,10 @@ private:
   // Whether `name` is one the element table reserves ("ROOT", without case,
   // marks the sum element as its parent name); says so in a box when it is.
   bool nameReserved(const QString& name);
+  // Whether the element table cannot store `name` (trimmed) in NAME: too
+  // long, a letter its code page lacks; says so in a box when it cannot.
+  bool nameRefused(const QString& name);
+  int nameWidth() const;
   // The area `item`, whose element record the table stands on, leaves the
   // schema: record and item go, the area comes back into the list. False
   // when it is the top item or its record is locked elsewhere.

@@ -9,6 +9,7 @@
 #include "designation-server/symbols/symbolcommands.h"
 #include "designation-server/symbols/symboldialogowner.h"
 #include "lib/cv_acad/cv_acad.h"
+#include "lib/kv_class/fieldedit.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
@@ -41,14 +42,14 @@ WDLGNEWSYMBOL::WDLGNEWSYMBOL(SymbolDialogOwner* server, MyServer* table, const Q
       m_keyHint(enterKeyHint()), m_table(table), m_server(server) {
   m_ui->setupUi(this);
   prepareForm();
-  // The description and the block name hold no more than their fields (a
-  // cut block name would name another file); the key is checked instead,
-  // since blanks around it do not count.
-  const std::pair<QLineEdit*, const char*> edits[] = {
-      {m_ui->SLECODE, nullptr}, {m_ui->SLETYPUS, "TYPUS"}, {m_ui->SLEBLOCKNAME, "SYMB"}};
-  for (const auto& [edit, field] : edits) {
-    const int length = m_table && field ? m_table->FIELDSPEC(QString::fromLatin1(field)).length : 0;
-    if (length > 0) edit->setMaxLength(length);
+  // The edits take what their fields store: the description and the block
+  // name no more than their fields hold (typing stops there, a longer
+  // paste is refused; a cut block name would name another file), none a
+  // letter the table's code page lacks. The key's width is checked
+  // instead, since blanks around it do not count.
+  for (const auto& [edit, field] : fieldEdits()) {
+    const int length = m_table && edit != m_ui->SLECODE ? m_table->FIELDSPEC(field).length : 0;
+    limitToField(edit, field, length);
     connect(edit, &QLineEdit::textEdited, this, [this, edit = edit] { EDITCHANGE(edit); });
   }
   m_keyWidth = m_table ? m_table->FIELDSPEC(QStringLiteral("CODE_NR")).length : 0;
@@ -69,6 +70,20 @@ void WDLGNEWSYMBOL::setVisible(bool visible) {
   m_ui->SLECODE->deselect();
   m_ui->SLECODE->setCursorPosition(3);
   symbols::bringToForeground(this);
+}
+
+QList<std::pair<QLineEdit*, QString>> WDLGNEWSYMBOL::fieldEdits() const {
+  return {{m_ui->SLECODE, QStringLiteral("CODE_NR")},
+          {m_ui->SLETYPUS, QStringLiteral("TYPUS")},
+          {m_ui->SLEBLOCKNAME, QStringLiteral("SYMB")}};
+}
+
+QString WDLGNEWSYMBOL::fieldRefusals() const {
+  for (const auto& [edit, field] : fieldEdits()) {
+    const QString value = edit == m_ui->SLECODE ? keyNumber() : edit->text().trimmed();
+    if (const QString refusal = m_table->valueRefusal(field, value); !refusal.isEmpty()) return refusal;
+  }
+  return {};
 }
 
 QString WDLGNEWSYMBOL::keyNumber() const { return dbKey(m_ui->SLECODE->text()); }
@@ -101,6 +116,9 @@ void WDLGNEWSYMBOL::updateHintAndOk() {
 
 void WDLGNEWSYMBOL::PBOK() {
   if (!symbols::isPlainBlockName(blockName()) || !tableAtHand()) return;
+  // what the table cannot store is refused before a file is touched or the
+  // CAD side is asked for the block
+  if (const QString refusal = fieldRefusals(); !refusal.isEmpty()) return ui::warningBox(this, kCaption, refusal);
   // The user folder is the sibling of the work folder "DBK".
   const QString userFolder = m_server->tableFolder().toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR"));
   const QString blockFile = winpath::toNative(userFolder + blockName() + QStringLiteral(".dwg"));

@@ -5,11 +5,14 @@
 // write the symbol's block drawing into the user folder. Opened by the
 // server's NEWCODE and by the symbol library's "&Neu...". Result 1 after OK,
 // 2 after "&Abbrechen", Escape or the close box.
+#include <QList>
 #include <QPointer>
+#include <utility>
 
 #include "lib/kv_class/mydialogwindow.h"
 
 class MyServer;
+class QLineEdit;
 class SymbolDialogOwner;
 namespace Ui { class WDLGNEWSYMBOL_VO; }
 
@@ -47,6 +50,11 @@ public:
   void setVisible(bool visible) override;
 
 private:
+  // The edits and the fields they fill.
+  QList<std::pair<QLineEdit*, QString>> fieldEdits() const;
+  // Why the table cannot store what the edits hold (the first refusal,
+  // naming field and value); empty when it can.
+  QString fieldRefusals() const;
   // A user edit of `control`: the key check (key edit) and the OK rule.
   void EDITCHANGE(QObject* control);
   // Whether the key number is in the table (whole key, trimmed, upper case).

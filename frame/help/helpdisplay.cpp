@@ -7,7 +7,6 @@
 
 #include "frame/help/helpviewer.h"
 #include "platform/help/helpviewer.h"
-#include "platform/ui/messagebox.h"
 
 HelpDisplay::HelpDisplay(QWidget* owner, const QString& helpFile) : QObject(owner), m_owner(owner), m_file(helpFile) {
   auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), owner);
@@ -32,11 +31,7 @@ help::HelpWindow* HelpDisplay::show(const QString& context) {
     viewer.DISPLAYTOPIC();
   else
     viewer.CONTEXTFROMKEYWORD(context);
-  if (!viewer.lastWindow())
-    ui::messageBox({m_owner, QStringLiteral("Hilfe"),
-                    QStringLiteral("Die Hilfedatei ") + m_file +
-                        QStringLiteral(" kann nicht geöffnet werden."),
-                    ui::BoxIcon::Information});
+  if (!viewer.lastWindow()) help::reportUnopened(m_owner, m_file, viewer.lastError());
   return viewer.lastWindow();
 }
 

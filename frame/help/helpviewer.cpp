@@ -20,23 +20,27 @@ void HelpViewer::SETSWINFULLPANE(const QVariant& window) {
   if (window.isValid()) m_fullPane = QLatin1Char('>') + window.toString();
 }
 
+void HelpViewer::call(const QString& spec, help::Command command, const QVariant& data) {
+  m_last = help::htmlHelp(m_owner, spec, command, data, &m_lastError);
+}
+
 void HelpViewer::topic(const QVariant& name, const QString& window) {
   const QVariant data = name.isValid() ? QVariant(m_topicFolder + name.toString()) : QVariant();
-  m_last = help::htmlHelp(m_owner, spec(window), help::Command::DisplayTopic, data);
+  call(spec(window), help::Command::DisplayTopic, data);
 }
 
 void HelpViewer::DISPLAYTOPIC(const QVariant& name) { topic(name, m_fullPane); }
 void HelpViewer::DISPLAYTOPICMESSAGE(const QVariant& name) { topic(name, m_singlePane); }
-void HelpViewer::DISPLAYTOC() { m_last = help::htmlHelp(m_owner, spec(m_fullPane), help::Command::DisplayToc); }
-void HelpViewer::DISPLAYINDEX() { m_last = help::htmlHelp(m_owner, spec(m_fullPane), help::Command::DisplayIndex); }
+void HelpViewer::DISPLAYTOC() { call(spec(m_fullPane), help::Command::DisplayToc); }
+void HelpViewer::DISPLAYINDEX() { call(spec(m_fullPane), help::Command::DisplayIndex); }
 void HelpViewer::CONTEXTFROMINDEX(const QString& keyword) {
-  m_last = help::htmlHelp(m_owner, spec(m_fullPane), help::Command::DisplayIndex, keyword);
+  call(spec(m_fullPane), help::Command::DisplayIndex, keyword);
 }
 void HelpViewer::CONTEXTFROMID(int context) {
-  m_last = help::htmlHelp(m_owner, spec(m_fullPane), help::Command::HelpContext, context);
+  call(spec(m_fullPane), help::Command::HelpContext, context);
 }
 void HelpViewer::CONTEXTFROMIDMSG(int context) {
-  m_last = help::htmlHelp(m_owner, spec(m_singlePane), help::Command::HelpContext, context);
+  call(spec(m_singlePane), help::Command::HelpContext, context);
 }
 
 void HelpViewer::lookUp(help::Command command, const QString& keywords, const QString& window, bool messages,
@@ -50,7 +54,7 @@ void HelpViewer::lookUp(help::Command command, const QString& keywords, const QS
                          : QStringLiteral("There is some mistake in this Keyword ") + keywords;
     link.msgTitle = alink ? QStringLiteral("ALink search : Not found") : QStringLiteral("Keyword not found");
   }
-  m_last = help::htmlHelp(m_owner, spec(), command, QVariant::fromValue(link));
+  call(spec(), command, QVariant::fromValue(link));
 }
 
 void HelpViewer::CONTEXTFROMALINK(const QString& k) { lookUp(help::Command::ALinkLookup, k, m_fullPane, false, true); }

@@ -43,8 +43,10 @@ public:
   // "AL_", "KL_", "ID_" or "FI_" (any case) and the rest of the request.
   Q_INVOKABLE void HHREQUEST(const QString& request, bool withMessages = false);
 
-  // The help window the last call showed (null when it showed none).
+  // The help window the last call showed (null when it showed none), and
+  // why the help file could not be opened ("" when it could).
   help::HelpWindow* lastWindow() const { return m_last; }
+  QString lastError() const { return m_lastError; }
   QString fullPane() const { return m_fullPane; }
   QString singlePane() const { return m_singlePane; }
 
@@ -56,7 +58,10 @@ private:
 
   QPointer<QWidget> m_owner;
   QString m_file, m_folder, m_topicFolder, m_fullPane, m_singlePane;
+  void call(const QString& spec, help::Command command, const QVariant& data = {});
+
   QPointer<help::HelpWindow> m_last;
+  QString m_lastError;
 };
 
 class MYHELP : public QObject {

@@ -60,14 +60,23 @@ bool MYFTP::GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& l
   if (!local.open(QIODevice::WriteOnly)) return false;
   WDLGMYFTP dialog;
   g_dialog = &dialog;
+  // The planner closing the window (its close button, Escape) ends the
+  // download.
+  bool closed = false;
+  QObject::connect(&dialog, &QDialog::finished, &dialog, [&closed] { closed = true; });
   dialog.FTPBAR()->setRange(1, int(size / kBlock) + 2);
   dialog.FTPBAR()->setValue(1);
   dialog.setFTPSTATUS(QStringLiteral("Download von Datei %1 (%2 Bytes)").arg(remoteFile).arg(size));
   dialog.show();
+  qint64 shown = 0;
   const bool ok = download(remoteFile, local, [&](qint64 total) {
-    dialog.FTPBAR()->setValue(std::min<int>(dialog.FTPBAR()->maximum(), int(total / kBlock) + 1));
-    dialog.setFTPSTATUS(QStringLiteral("Download von Datei %1 (%2 von %3 Bytes)").arg(remoteFile).arg(total).arg(size));
+    if (total != shown) {
+      shown = total;
+      dialog.FTPBAR()->setValue(std::min<int>(dialog.FTPBAR()->maximum(), int(total / kBlock) + 1));
+      dialog.setFTPSTATUS(QStringLiteral("Download von Datei %1 (%2 von %3 Bytes)").arg(remoteFile).arg(total).arg(size));
+    }
     QCoreApplication::processEvents();
+    return !closed;
   });
   const qint64 written = local.size();
   g_dialog = nullptr;
@@ -79,10 +88,11 @@ bool MYFTP::GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& l
   }
   // What arrived is not the service pack: it is dropped, so nothing half is
   // ever started as one.
-  if (!ok) ui::messageBox({nullptr, QStringLiteral("Fehler"), InternetErrorText(errorCode()), ui::BoxIcon::None});
+  local.cancelWriting();
+  if (wasCancelled()) return false;
+  if (!ok) ui::messageBox({nullptr, QStringLiteral("Fehler"), reason(), ui::BoxIcon::None});
   else
     setFailure(QStringLiteral("%1: %2 von %3 Bytes übertragen").arg(remoteFile).arg(written).arg(size));
-  local.cancelWriting();
   return false;
 }
 
@@ -165,13 +175,24 @@ void CHKFORUPDATE(bool showMessages) {
                    ui::BoxIcon::Question) != ui::IDYES)
     return done();
   QString target = QString(gcDBKPath).replace(QStringLiteral("DBK"), QStringLiteral("SP") + remote.dateText);
-  if (!QDir().mkdir(winpath::toNative(target))) target = gcDBKPath;
+  const QString ownFolder = winpath::toNative(target);
+  const bool madeFolder = QDir().mkdir(ownFolder);
+  if (!madeFolder) target = gcDBKPath;
   if (!target.endsWith(QLatin1Char('\\'))) target += QLatin1Char('\\');
-  if (connection.GETLOWLEVEL(program, size, winpath::toNative(target + program)))
+  if (connection.GETLOWLEVEL(program, size, winpath::toNative(target + program))) {
     ui::infoBox(nullptr, kCaptionPack,
                 QStringLiteral("Nach Beenden von Civitect\r\nkönnen Sie das Servicepack ") + remote.dateText +
                     QStringLiteral(" durch Start der Datei \r\n\r\n") + target + program +
                     QStringLiteral("\r\n\r\ninstallieren."));
+    return done();
+  }
+  // The pack's folder made for this download goes with it: the next check
+  // downloads into it again.
+  if (madeFolder) QDir().rmdir(ownFolder);
+  if (connection.wasCancelled())
+    ui::infoBox(nullptr, kCaptionPack,
+                QStringLiteral("Ich habe den Download des Servicepacks ") + remote.dateText +
+                    QStringLiteral(" abgebrochen.\r\nEs wurde keine Datei gespeichert."));
   else
     ui::infoBox(nullptr, kCaptionPack,
                 QStringLiteral("Ich konnte das Servicepack ") + remote.dateText + QStringLiteral("\r\nnicht speichern!\r\n(Fehler: ") +

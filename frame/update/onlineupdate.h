@@ -36,8 +36,10 @@ public:
   // Copies the remote file of `size` bytes into `localPath` under the
   // progress dialog, through a temporary file of the same folder that takes
   // the name `localPath` only once all `size` bytes are in. A transfer that
-  // fails, breaks off or ends short of `size` fails and leaves no file
-  // behind.
+  // fails, breaks off, ends short of `size` or stays below the least rate
+  // (ftp::Client::setMinimumRate) fails, after the box "Fehler" with its
+  // reason; closing the dialog ends it at once (wasCancelled(), no box).
+  // Either way no file is left behind.
   bool GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& localPath);
   // The dialog of the running download (tests look at it).
   static WDLGMYFTP* runningDialog();

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "lib/kv_class/fieldedit.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/radiogroup.h"
@@ -116,50 +117,9 @@ private:
   std::function<void(QLineEdit*, const QModelIndex&)> m_guard;
 };
 
-// The text a text control shows.
-QString shownText(QWidget* w) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* b = qobject_cast<QComboBox*>(w)) return b->currentText();
-  if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
-  if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText();
-  return {};
-}
-QLineEdit* lineEditOf(QWidget* w) {
-  if (auto* b = qobject_cast<QComboBox*>(w)) return b->lineEdit();
-  return qobject_cast<QLineEdit*>(w);
-}
-
-// A text control keeps the text it showed before its latest change, for a
-// change its field refuses to be taken back. Connected after the control's
-// edit handler: a line edit tells a change as edited before it tells it as
-// changed, a multi-line edit tells its handlers in the order of connection.
-constexpr const char* kShownBefore = "civitectShownBefore";
-void trackShownText(QWidget* w) {
-  QWidget* control = qobject_cast<QComboBox*>(w) ? static_cast<QWidget*>(lineEditOf(w)) : w;
-  if (!control || control->property(kShownBefore).isValid()) return;
-  control->setProperty(kShownBefore, shownText(control));
-  const auto keep = [control] { control->setProperty(kShownBefore, shownText(control)); };
-  if (auto* e = qobject_cast<QLineEdit*>(control)) QObject::connect(e, &QLineEdit::textChanged, e, keep);
-  else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) QObject::connect(p, &QPlainTextEdit::textChanged, p, keep);
-  else if (auto* t = qobject_cast<QTextEdit*>(control)) QObject::connect(t, &QTextEdit::textChanged, t, keep);
-}
-// What a tracked text control showed before its latest change; invalid when
-// it is not tracked.
-QVariant shownBefore(QWidget* w) {
-  QWidget* control = qobject_cast<QComboBox*>(w) ? static_cast<QWidget*>(lineEditOf(w)) : w;
-  return control ? control->property(kShownBefore) : QVariant();
-}
-
-// A multi-line edit shows `shown` again, its cursor `grown` characters
-// before where it stood.
-template <class Edit>
-void putBackLines(Edit* edit, int grown, const QString& shown) {
-  const int cursor = edit->textCursor().position() - grown;
-  edit->setPlainText(shown);
-  QTextCursor c = edit->textCursor();
-  c.setPosition(qBound(0, cursor, int(shown.size())));
-  edit->setTextCursor(c);
-}
+using textcontrol::shownBefore;
+using textcontrol::shownText;
+using textcontrol::trackShownText;
 
 // A text typed into an edit of a character field, its trailing blanks
 // counted as characters: the field takes trailing blanks beyond its width as
@@ -257,7 +217,9 @@ MyDataWindow::MyDataWindow(QWidget* owner, DataSource* server)
   m_browser->setItemDelegate(new DataSourceDelegate(this, [this](QLineEdit* edit, const QModelIndex& index) {
     const int pos = index.column() + 1;
     connect(edit, &QLineEdit::textEdited, this, [this, edit, pos](const QString& text) {
-      if (!m_server || m_server->fieldType(pos) != DataSource::FieldType::Character) return;
+      if (!m_server) return;
+      const auto type = m_server->fieldType(pos);
+      if (type != DataSource::FieldType::Character && type != DataSource::FieldType::Memo) return;
       if (const QString refusal = typedRefusal(pos, text); !refusal.isEmpty()) refuseInput(edit, refusal, true);
     });
     trackShownText(edit);
@@ -362,7 +324,7 @@ bool MyDataWindow::putUserValue(QWidget* control, int pos, const QVariant& value
     const QString refusal = typed ? typedRefusal(pos, text) : m_server->valueRefusal(pos, text);
     if (refusal.isEmpty()) {
       v = valueForField(type, text);
-    } else if (typed && type != DataSource::FieldType::Character) {
+    } else if (typed && (type == DataSource::FieldType::Numeric || type == DataSource::FieldType::Date)) {
       // A number or date edit keeps what was typed, and so does the field:
       // the table refuses it when the record is written.
       v = text.trimmed();
@@ -399,11 +361,11 @@ QString MyDataWindow::typedRefusal(int pos, const QString& text) const {
 
 void MyDataWindow::refuseInput(QWidget* control, const QString& refusal, bool typed) {
   // One key typed beyond a text field's width is simply not taken; a longer
-  // text (pasted, dropped) or a choice is told, after the control shows
-  // what it showed before.
+  // text (pasted, dropped), a letter the tables' code page lacks or a choice
+  // is told, after the control shows what it showed before.
   const QString text = shownText(control);
   const QVariant before = shownBefore(control);
-  const bool told = !typed || !before.isValid() || text.size() - before.toString().size() > 1;
+  const bool told = textcontrol::refusalTold(text, before, typed);
   if (typed && before.isValid()) putBack(control, text, before.toString());
   if (told) DataSource::warnValueRefused(refusal, this);
   else QApplication::beep();
@@ -412,15 +374,7 @@ void MyDataWindow::refuseInput(QWidget* control, const QString& refusal, bool ty
 void MyDataWindow::putBack(QWidget* control, const QString& text, const QString& shown) {
   const bool was = m_loading;
   m_loading = true;
-  if (QLineEdit* e = lineEditOf(control)) {
-    const int cursor = e->cursorPosition() - int(text.size() - shown.size());
-    e->setText(shown);
-    e->setCursorPosition(qBound(0, cursor, int(shown.size())));
-  } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
-    putBackLines(p, int(text.size() - shown.size()), shown);
-  } else if (auto* t = qobject_cast<QTextEdit*>(control)) {
-    putBackLines(t, int(text.size() - shown.size()), shown);
-  }
+  textcontrol::showAgain(control, text, shown);
   m_loading = was;
 }
 

@@ -11,8 +11,9 @@
 // valueRefusal): a text edit of a character field takes no more characters
 // than the field holds (a key typed beyond is not taken; a longer text
 // pasted or dropped is refused with the box that names field and value), a
-// choice that does not fit is refused with that box, and the control shows
-// the field again. What is typed into a number or date edit goes to the
+// text or memo edit takes no letter the tables' code page lacks (refused
+// with that box, typed or pasted; fieldedit.h), a choice that does not fit
+// is refused with that box, and the control shows the field again. What is typed into a number or date edit goes to the
 // field as typed when it is no number (or has more decimals than the field)
 // or no date; the table refuses it with that box when the record is
 // written, and nothing of the record is stored. The same holds for the

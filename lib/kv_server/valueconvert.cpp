@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
+#include "lib/kv_class/fieldedit.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/xbase/expression.h"
 
@@ -62,12 +63,9 @@ QString fieldRefusal(const xbase::FieldDef& field, const QVariant& value) {
   const bool text = value.typeId() == QMetaType::QString;
   bool fits = true;
   switch (field.type) {
-  case 'C': {
-    QString t = value.toString();
-    while (t.endsWith(QLatin1Char(' '))) t.chop(1);
-    fits = toRawKey(t).size() <= static_cast<size_t>(field.length);
-    break;
-  }
+  case 'C':
+  case 'M':
+    return textRefusal(QString::fromStdString(field.name), field.type == 'C' ? field.length : 0, value.toString());
   case 'N': {
     double n = 0;
     int places = 0;
@@ -112,7 +110,22 @@ std::string toRawKey(const QString& key) { return codepage::utf8ToCp1252(key.toS
 QString fromRawKey(const std::string& bytes) { return QString::fromStdString(codepage::cp1252ToUtf8(bytes)); }
 
 QString dbUpper(const QString& text) {
-  return fromRawKey(xbase::upperCp1252(toRawKey(text)));
+  const std::string utf8 = text.toStdString();
+  if (codepage::firstOutside1252(utf8) == std::string::npos) return fromRawKey(xbase::upperCp1252(toRawKey(text)));
+  // A letter the code page lacks stays itself (in upper case): no table
+  // holds it, and two names that differ in it keep apart (as "?" they would
+  // meet).
+  QString upper;
+  for (const char32_t letter : text.toUcs4()) {
+    const QString one = QString::fromUcs4(&letter, 1);
+    if (!lettersOutsideCodePage(one).isEmpty()) {
+      const char32_t up = QChar::toUpper(letter);
+      upper += QString::fromUcs4(&up, 1);
+    } else {
+      upper += fromRawKey(xbase::upperCp1252(toRawKey(one)));
+    }
+  }
+  return upper;
 }
 
 QString dbKey(const QString& name) { return dbUpper(name.trimmed()); }

@@ -18,8 +18,10 @@ QVariant toVariant(const xbase::Value& value);
 xbase::Value toValue(const xbase::FieldDef& field, const QVariant& value);
 // Why `field` cannot store `value` as given, naming field and value ("Der
 // Wert … passt nicht in das Feld …, Daten nicht gespeichert!"); empty when
-// it can. A text is taken as it stands: in a C field no more characters
-// than the field holds (trailing blanks are the field's padding), in an N
+// it can. A text is taken as it stands: in a C or M field no letter the
+// tables' code page lacks (textRefusal of lib/kv_class/fieldedit.h), in a C
+// field no more characters than the field holds (trailing blanks are the
+// field's padding), in an N
 // field a number (the German decimal comma too) with no more decimals than
 // the field has, in a D field a date (or the empty date). A number the
 // program computed is rounded to the field's decimals as always; it is
@@ -33,7 +35,9 @@ xbase::Value toKeyValue(const QVariant& key);
 std::string toRawKey(const QString& key);
 QString fromRawKey(const std::string& bytes);
 // Upper case as the tables' UPPER() makes it (Windows-1252 letter by letter:
-// "ß" stays, "ÿ" becomes "Ÿ"), for seek keys of UPPER(...) orders. Qt's
+// "ß" stays, "ÿ" becomes "Ÿ"), for seek keys of UPPER(...) orders; a letter
+// the code page lacks stays that letter, in upper case (a seek with it finds
+// nothing). Qt's
 // QString::toUpper differs ("ß" becomes "SS"): never build a key with it.
 QString dbUpper(const QString& text);
 // The key of a name as an order on UPPER(field) compares it: trimmed (as

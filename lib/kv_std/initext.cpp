@@ -120,7 +120,7 @@ std::variant<QByteArray, QString> IniText::encode() const {
   case Encoding::Cp1252: break;
   }
   const std::string utf8 = text.toStdString();
-  if (!codepage::holdsAllOf(utf8))
+  if (codepage::firstOutside1252(utf8) != std::string_view::npos)
     return QStringLiteral("sie ist in Windows-1252 gespeichert, das nicht jedes Zeichen des Werts kennt");
   return QByteArray::fromStdString(codepage::utf8ToCp1252(utf8));
 }

@@ -145,12 +145,16 @@ QString exportObject(ObjectWindowHost& host) {
   return name;
 }
 
-int readObjectArchive(ObjectWindowHost& host, const QString& archive) {
+int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* error) {
+  if (error) error->clear();
   MyServer* table = host.objectTable();
   if (!table || !table->USED()) return 0;
   FabZipFile zip(archive);
   const QList<FABZIPDIRENTRY> entries = zip.CONTENTS();
-  if (entries.size() != 2) return 0;
+  if (entries.size() != 2) {
+    if (error) *error = zip.errorString(); // "" for a readable archive of another kind
+    return 0;
+  }
   int tableEntry = -1;
   for (int i = 0; i < entries.size(); ++i) {
     if (entries[i].isFolder || !plainEntryName(entries[i].FILENAME)) return 0;
@@ -162,7 +166,10 @@ int readObjectArchive(ObjectWindowHost& host, const QString& archive) {
   if (!work.isValid()) return 0;
   zip.setEXTRACTDIR(work.path());
   zip.EXTRACTOPTIONS().OVERWRITE = true;
-  if (!zip.EXTRACT()) return 0;
+  if (!zip.EXTRACT()) {
+    if (error) *error = zip.errorString();
+    return 0;
+  }
 
   dbGeneralDBServer source(work.filePath(entries[tableEntry].FILENAME), true, true, QStringLiteral("DBFCDX"));
   if (!source.USED()) return 0;
@@ -196,11 +203,11 @@ int importObjects(ObjectWindowHost& host) {
   if (name.isEmpty() || !file.isFile()) return 0;
 
   // The archive is unpacked into the temporary folder: that file system must
-  // hold it.
-  const qint64 free = freeBytes(QDir::tempPath());
-  if (free >= 0 && free < file.size()) {
+  // hold what it unpacks to.
+  if (FabZipFile zip(name); zip.fitsInto(QDir::tempPath()) == FabZipFile::Room::NoRoom) {
     ui::messageBox({owner, QStringLiteral("Objektdaten importieren"),
-                    QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),
+                    QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.\r\n") +
+                        zip.errorString(),
                     ui::BoxIcon::Warning, ui::BoxButtons::Ok});
     return 0;
   }
@@ -209,7 +216,12 @@ int importObjects(ObjectWindowHost& host) {
   shown.remove(QStringLiteral(".FED"));
   progress.setINFO(QStringLiteral("Objekt ") + shown);
   progress.SHOW();
-  const int handed = readObjectArchive(host, name);
+  QString error;
+  const int handed = readObjectArchive(host, name, &error);
   progress.ENDDIALOG();
+  if (!error.isEmpty())
+    ui::messageBox({owner, QStringLiteral("Objekte importieren"),
+                    QStringLiteral("Ich konnte die Objekte nicht importieren:\r\n") + error, ui::BoxIcon::Warning,
+                    ui::BoxButtons::Ok});
   return handed;
 }

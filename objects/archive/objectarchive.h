@@ -25,8 +25,12 @@ bool writeObjectArchive(ObjectWindowHost& host, const QString& archive, QString*
 // PBIMPORT: asks for an archive and creates a new object from each record of
 // its table through "Neu..." with the archive's values, matched by field
 // name. An archive with other than two entries, without a table entry, with
-// an entry in a folder, with ".." or an absolute path, or one that does not
-// unpack imports nothing. Returns the number of records handed to "Neu...".
+// an entry in a folder, with ".." or an absolute path imports nothing and
+// says nothing; one that unpacks to more than the temporary folder's file
+// system holds is refused before anything is written, and a damaged one
+// (unreadable, an entry missing or not of its stated size) is reported.
+// Returns the number of records handed to "Neu...".
 int importObjects(ObjectWindowHost& host);
-// The same without the file dialog, for the archive `archive` (native).
-int readObjectArchive(ObjectWindowHost& host, const QString& archive);
+// The same without the file dialog, for the archive `archive` (native);
+// why a damaged archive imported nothing goes to `error`.
+int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* error = nullptr);

@@ -1,7 +1,9 @@
 #include "objects/commands/keynumber.h"
 
+#include <QLineEdit>
 #include <QList>
 
+#include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/valueconvert.h"
@@ -41,6 +43,7 @@ void changeKeyNumber(ObjectWindowHost& host) {
   if (!host.saveQuestion()) return;
 
   wdlgEingabe dialog(host.hostWindow(), QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
+  limitToField(dialog.edit(), QStringLiteral("CODE_NR"), 0);
   dialog.SHOW();
   // The key is stored without the blanks around it: a key number stored with
   // a leading blank would never be found again by a search.
@@ -50,6 +53,13 @@ void changeKeyNumber(ObjectWindowHost& host) {
     ui::warningBox(host.hostWindow(), caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
     return;
   }
+  // one the table cannot store (too long, a letter its code page lacks)
+  // moves nothing
+  for (const char* field : {"CODE_NR", "PARENT_ID"})
+    if (const QString refusal = table->valueRefusal(QLatin1String(field), key); !refusal.isEmpty()) {
+      ui::warningBox(host.hostWindow(), caption, refusal);
+      return;
+    }
   table->SETORDER(QStringLiteral("CODE_NR"));
   if (table->SEEKEXACT(dbKey(key))) {
     ui::warningBox(host.hostWindow(), caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
@@ -57,13 +67,6 @@ void changeKeyNumber(ObjectWindowHost& host) {
   }
   table->GOTO(recno);
   const QString oldKey = table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
-  // The key goes into the object and into its children's links: a key one
-  // of the two fields cannot hold is refused before anything is written.
-  for (const char* field : {"CODE_NR", "PARENT_ID"})
-    if (const QString refusal = table->valueRefusal(QString::fromLatin1(field), key); !refusal.isEmpty()) {
-      ui::warningBox(host.hostWindow(), caption, refusal);
-      return;
-    }
 
   // The children's links move with the key number, or the tree would lose
   // them. The object and its children are locked first, so the family moves

@@ -13,14 +13,17 @@
 // private temporary folder; nothing is written beside the archive), two are
 // a table and its memo file. ZIP entries are unpacked into a private
 // temporary folder that goes afterwards; an archive with an entry in a
-// folder, with "..", or with an absolute name is refused. A table without
-// CODE_NR, a damaged archive or a base name already taken in the work
-// folder make no profile, and a copy that fails leaves nothing of the new
-// table behind.
+// folder, with "..", or with an absolute name is refused. An archive that
+// unpacks to more than the work folder's free space is refused before a
+// profile is made. A table without CODE_NR, a damaged archive (reported
+// with its reason: unreadable, an entry missing or not of its stated size)
+// or a base name already taken in the work folder make no profile, and a
+// copy that fails leaves nothing of the new table behind.
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -261,15 +264,37 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString chosen = dialog.selectedFiles().first();
     if (!QFile::exists(chosen)) return;
-    const qint64 free = freeSpace(kept.folder());
-    if (free >= 0 && free < QFileInfo(chosen).size()) {
+    // The new table goes into the work folder: what the archive unpacks to
+    // must fit there, not just the archive.
+    QString noRoom;
+    if (!QFile::exists(memoBeside(chosen)) && isZipFile(chosen)) {
+      FabZipFile archive(chosen);
+      if (archive.fitsInto(kept.folder()) == FabZipFile::Room::NoRoom) noRoom = archive.errorString();
+    } else {
+      const qint64 free = freeSpace(kept.folder());
+      const qint64 needed = QFileInfo(chosen).size() + QFileInfo(memoBeside(chosen)).size();
+      if (free >= 0 && free < needed)
+        noRoom = QStringLiteral("Die Datei %1 braucht %2 Bytes, frei sind nur %3 Bytes.")
+                     .arg(chosen, QLocale(QLocale::German).toString(needed), QLocale(QLocale::German).toString(free));
+    }
+    if (!noRoom.isEmpty()) {
       ui::messageBox({this, QStringLiteral("Objektdaten importieren"),
-                      QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),
+                      QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.") +
+                          QStringLiteral("\r\n") + noRoom,
                       ui::BoxIcon::Warning, ui::BoxButtons::Ok, ui::IDOK});
       return;
     }
     QString profile = QFileInfo(chosen).fileName();
     profile.remove(QLatin1String(".OED"));
+    // named after the file, as far as PNAME holds it; a name with a letter
+    // the list cannot store is refused before anything is made
+    if (nameWidth() > 0) profile = profile.left(nameWidth()).trimmed();
+    if (const QString refusal = m_profiles->valueRefusal(QStringLiteral("PNAME"), profile); !refusal.isEmpty()) {
+      ui::warningBox(this, QStringLiteral("Objektdaten importieren"),
+                     QStringLiteral("Ich kann die Datei ") + chosen +
+                         QStringLiteral(" nicht als Objektprofil importieren:\r\n") + refusal);
+      return;
+    }
     WDLGANIMATION progress(this, QStringLiteral("Objektdaten importieren"), QStringLiteral("Objektprofil ") + profile);
     progress.SHOW();
     const QString base = APPENDPROFILE(
@@ -277,6 +302,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
                      QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')'));
     const QString target = winpath::resolveCase(kept.folder() + base + QStringLiteral(".DBF"));
     bool made = false;
+    QString failure; // why a damaged archive made no table
     if (!base.isEmpty() && !QFile::exists(target)) {
       for (;;) { // one pass: each way out ends it with break
         if (QFile::exists(memoBeside(chosen))) {
@@ -286,7 +312,8 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
         if (isZipFile(chosen)) {
           FabZipFile archive(chosen);
           const int count = archive.FILESCOUNT();
-          if (count == 0 && archive.errorString().isEmpty()) {
+          failure = archive.errorString();
+          if (count == 0 && failure.isEmpty()) {
             // no entries: taken for a plain table without its memo file
             QTemporaryDir cleared;
             const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
@@ -310,6 +337,8 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
           archive.EXTRACTOPTIONS().OVERWRITE = true;
           if (archive.EXTRACT())
             made = copyTable(winpath::resolveCase(unpacked.path() + QLatin1Char('/') + tableEntry), target);
+          else
+            failure = archive.errorString();
           break;
         }
         // a plain table whose memo file is missing: read from its copy with
@@ -330,6 +359,9 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     }
     REFRESHVIEW();
     progress.ENDDIALOG();
+    if (!made && !failure.isEmpty())
+      ui::warningBox(this, QStringLiteral("Objektdaten importieren"),
+                     QStringLiteral("Ich konnte das Objektprofil nicht importieren:\r\n") + failure);
   }
   // the new table gets its index as every table does when first opened
   if (!created.isEmpty()) {

@@ -9,6 +9,7 @@
 #include "acad/acadsendcommand.h"
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/slestandard.h"
@@ -72,8 +73,17 @@ void WDLGNEUESPROFIL::setPROFILNAME(const QString& name) {
   m_ui->SLENAME->setEnabled(trimRight(name) != kStandard);
 }
 
-void WDLGNEUESPROFIL::limitName(int width) {
-  if (width > 0) m_ui->SLENAME->setMaxLength(width);
+void WDLGNEUESPROFIL::limitFields(int nameWidth) {
+  m_nameWidth = nameWidth;
+  limitToField(m_ui->SLENAME, QStringLiteral("PNAME"), nameWidth);
+  limitToField(m_ui->MLEINFO, QStringLiteral("INFO"), 0);
+}
+
+void WDLGNEUESPROFIL::PBOK() {
+  QString refusal = textRefusal(QStringLiteral("PNAME"), m_nameWidth, PROFILNAME().trimmed());
+  if (refusal.isEmpty()) refusal = textRefusal(QStringLiteral("INFO"), 0, PROFILINFO());
+  if (!refusal.isEmpty()) return DataSource::warnValueRefused(refusal, this);
+  ENDDIALOG(1);
 }
 
 QString WDLGNEUESPROFIL::PROFILINFO() const { return m_ui->MLEINFO->toPlainText(); }
@@ -140,13 +150,9 @@ QString WDTAOBJEKTPROFIL::fieldTrimmed(const QString& field) const {
 
 int WDTAOBJEKTPROFIL::nameWidth() const { return m_profiles->FIELDSPEC(QStringLiteral("PNAME")).length; }
 
-QString WDTAOBJEKTPROFIL::fittedName(const QString& name) const {
-  const int width = nameWidth();
-  // Stored without the blanks around it: the registry's CurrentProfile
-  // holds it trimmed, and GetCurrentProfile finds it so.
-  const QString trimmed = name.trimmed();
-  return trimRight(width > 0 ? trimmed.left(width) : trimmed);
-}
+// Stored without the blanks around it: the registry's CurrentProfile holds
+// it trimmed, and GetCurrentProfile finds it so.
+QString WDTAOBJEKTPROFIL::storedName(const QString& name) { return name.trimmed(); }
 
 bool WDTAOBJEKTPROFIL::positionOn(const QString& name) {
   const QString wanted = name.trimmed();
@@ -240,7 +246,7 @@ void WDTAOBJEKTPROFIL::REFRESHVIEW() {
 
 QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString& name, const QString& info) {
   const int width = nameWidth();
-  QString unique = fittedName(name);
+  QString unique = storedName(name);
   for (int n = 1; positionOn(unique); ++n) {
     // the digits go on the name; a name at the field's width makes room for them
     const QString digits = QString::number(n);
@@ -289,11 +295,11 @@ void WDTAOBJEKTPROFIL::PBNEU() {
   if (!positionOn(selectedName())) return;
   const QString source = m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed();
   WDLGNEUESPROFIL dialog(this, 1);
-  dialog.limitName(nameWidth());
+  dialog.limitFields(nameWidth());
   dialog.setPROFILNAME(QString());
   dialog.setPROFILINFO(QString());
   if (dialog.SHOW() != 1) return;
-  if (fittedName(dialog.PROFILNAME()).trimmed().isEmpty()) {
+  if (storedName(dialog.PROFILNAME()).isEmpty()) {
     ui::warningBox(this, QStringLiteral("Neues Objektprofil"),
                    QStringLiteral("Bitte geben Sie einen Namen für das Profil ein!"));
     return;
@@ -329,13 +335,13 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
   const int recno = m_profiles->RECNO();
   const QString oldName = fieldTrimmed(QStringLiteral("PNAME"));
   WDLGNEUESPROFIL dialog(this, 2);
-  dialog.limitName(nameWidth());
+  dialog.limitFields(nameWidth());
   dialog.setPROFILNAME(oldName);
   dialog.setPROFILINFO(m_profiles->FIELDGET(QStringLiteral("INFO")).toString());
   if (dialog.SHOW() != 1) return;
   // the name as the record keeps it: the duplicate check, the record and
   // CurrentProfile all see the same one
-  const QString name = fittedName(dialog.PROFILNAME());
+  const QString name = storedName(dialog.PROFILNAME());
   if (name.trimmed().isEmpty()) {
     ui::warningBox(this, QStringLiteral("Objektprofil-Eigenschaften"),
                    QStringLiteral("Bitte geben Sie einen Namen für das Profil ein!"));

@@ -32,17 +32,24 @@ public:
   // As typed; assigning "Standard" (this spelling) locks the name field.
   QString PROFILNAME() const;
   void setPROFILNAME(const QString& name);
-  // Keeps the name field to `width` characters (the width of PNAME).
-  void limitName(int width);
+  // The name field takes what PNAME (`nameWidth` characters) stores, the
+  // description what the memo INFO stores: a name pasted longer, a letter
+  // the tables' code page lacks, is refused with the box and the edit keeps
+  // what it had.
+  void limitFields(int nameWidth);
   QString PROFILINFO() const;
   void setPROFILINFO(const QString& info);
 
-  Q_INVOKABLE void PBOK() { ENDDIALOG(1); }
+  // Ends the dialog with 1, unless the name (trimmed, as it is stored) or
+  // the description is one the profile list cannot store: that is refused
+  // with the box naming field and value, and the dialog stays open.
+  Q_INVOKABLE void PBOK();
   Q_INVOKABLE void PBABBRUCH() { ENDDIALOG(2); }
   Ui::WDLGNEUESPROFIL_VO* form() const { return m_ui; }
 
 private:
   Ui::WDLGNEUESPROFIL_VO* m_ui;
+  int m_nameWidth = 0;
 };
 
 class WDTAOBJEKTPROFIL : public MyDataWindow {
@@ -106,9 +113,8 @@ private:
   void selectEntry(const QString& name);
   QString selectedName() const;
   QString fieldTrimmed(const QString& field) const;
-  // `name` cut to the width of PNAME, trailing blanks removed: the name as
-  // the list stores it.
-  QString fittedName(const QString& name) const;
+  // `name` without the blanks around it: the name as the list stores it.
+  static QString storedName(const QString& name);
   int nameWidth() const;
 
   Ui::WDTAOBJEKTPROFIL_VO* m_ui;

@@ -1,11 +1,13 @@
 // The record commands of object management: new, copy, delete and store,
 // the question that protects unsaved changes, the save button's check and
 // the message of a stored change to the designation server and the CAD side.
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "acad/acadsendcommand.h"
 #include "lib/cv_server/dbobjverw.h"
+#include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "objects/tree/wdtaobjverw.h"
 #include "platform/automation/object.h"
@@ -24,12 +26,19 @@ void WDTAOBJVERW::SETDEFAULTS() {
 QString WDTAOBJVERW::askNewCode(QString code) {
   // Asks until the user gives a key number that no object has, or gives up
   // (empty result). A key number is a whole key without surrounding blanks.
-  while (code.trimmed().isEmpty() || m_table->SEEKCODE(code)) {
+  // A key the table cannot store (too long, a letter its code page lacks)
+  // is asked for again too.
+  const auto refusal = [this](const QString& key) {
+    return m_table->valueRefusal(QStringLiteral("CODE_NR"), dbObjVerw::normalizedCode(key));
+  };
+  while (code.trimmed().isEmpty() || !refusal(code).isEmpty() || m_table->SEEKCODE(code)) {
     wdlgEingabe input(this, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
+    limitToField(input.edit(), QStringLiteral("CODE_NR"), 0);
     input.SHOW();
     code = input.EINGABE();
     QString text;
     if (code.trimmed().isEmpty()) text = QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!") + kRetry;
+    else if (const QString why = refusal(code); !why.isEmpty()) text = why + kRetry;
     else if (!m_table->SEEKCODE(code)) break;
     else
       text = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code.trimmed() +

@@ -58,11 +58,35 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
   return len;
 }
 
-char toCp1252(char32_t cp, char replacement) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+bool inCp1252(char32_t cp, char& byte) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+    byte = static_cast<char>(cp);
+    return true;
+  }
   for (size_t k = 0; k < kHigh.size(); ++k)
-    if (kHigh[k] == cp) return static_cast<char>(0x80 + k);
-  return replacement;
+    if (kHigh[k] == cp) {
+      byte = static_cast<char>(0x80 + k);
+      return true;
+    }
+  return false;
+}
+
+char toCp1252(char32_t cp, char replacement) {
+  char byte;
+  return inCp1252(cp, byte) ? byte : replacement;
+}
+
+// Calls `lacking(offset, length)` for each character at `offset` that
+// Windows-1252 cannot hold, until it returns false.
+template <class Lacking>
+void eachOutside1252(std::string_view utf8, Lacking lacking) {
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    const size_t len = static_cast<uint8_t>(utf8[i]) < 0x80 ? 1 : decodeUtf8(utf8, i, cp);
+    char byte;
+    if (len > 1 && !inCp1252(cp, byte) && !lacking(i, len)) return;
+    i += len == 0 ? 1 : len;
+  }
 }
 
 } // namespace
@@ -100,14 +124,30 @@ std::string utf8ToCp1252(std::string_view utf8, char replacement) {
   return out;
 }
 
-bool holdsAllOf(std::string_view utf8) {
-  for (size_t i = 0; i < utf8.size();) {
-    char32_t cp;
-    const size_t len = decodeUtf8(utf8, i, cp);
-    if (len == 0 || (cp >= 0x80 && toCp1252(cp, '\0') == '\0')) return false;
-    i += len;
-  }
-  return true;
+std::string outside1252(std::string_view utf8) {
+  std::string letters;
+  eachOutside1252(utf8, [&](size_t at, size_t len) {
+    const std::string_view letter = utf8.substr(at, len);
+    bool seen = false;
+    for (size_t k = 0; !seen && k + len <= letters.size();) {
+      const auto b = static_cast<uint8_t>(letters[k]);
+      const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2; // only whole sequences are kept
+      seen = std::string_view(letters).substr(k, n) == letter;
+      k += n;
+    }
+    if (!seen) letters += letter;
+    return true;
+  });
+  return letters;
+}
+
+size_t firstOutside1252(std::string_view utf8) {
+  size_t first = std::string_view::npos;
+  eachOutside1252(utf8, [&](size_t at, size_t) {
+    first = at;
+    return false;
+  });
+  return first;
 }
 
 bool isValidUtf8(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 // Windows-1252, the code page of every file the suite shares with its
 // Windows past: table text, memos, index keys, control files.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,15 @@ std::string cp1252ToUtf8(std::string_view bytes);
 // `replacement`; malformed UTF-8 bytes are taken as Windows-1252 bytes.
 std::string utf8ToCp1252(std::string_view utf8, char replacement = '?');
 
-// True when every character of the UTF-8 text `utf8` has a byte in
-// Windows-1252 (so utf8ToCp1252 replaces nothing).
-bool holdsAllOf(std::string_view utf8);
+// The characters of `utf8` that Windows-1252 cannot hold, each once, in
+// the order they first appear (as UTF-8); empty when it holds them all.
+// Malformed bytes count as the Windows-1252 bytes utf8ToCp1252 takes them
+// for.
+std::string outside1252(std::string_view utf8);
+
+// The byte offset of the first character of `utf8` that Windows-1252
+// cannot hold; npos when it holds them all.
+std::size_t firstOutside1252(std::string_view utf8);
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(std::string_view bytes);

@@ -76,6 +76,9 @@ const Phrase kPhrases[] = {
      "An die Tabelle %F wurde nichts angefügt: Die Zahl %3 im Datensatz %1 von %2 passt nicht in das Feld %4."},
     {"field (\\w+) cannot hold a value that is not finite",
      "Das Feld %1 der Tabelle %F kann keinen unendlichen oder ungültigen Wert aufnehmen."},
+    {"field (\\w+) cannot hold (.+) \\(not in Windows-1252\\)",
+     "Das Feld %1 der Tabelle %F kann die Zeichen %2 nicht speichern: es gibt sie in seinem Zeichensatz Windows-1252 "
+     "nicht."},
     {"field (\\w+) \\(.\\) cannot take this kind of value", "Das Feld %1 der Tabelle %F kann diese Art von Wert nicht aufnehmen."},
     {"memo field (\\w+) without a memo file", "Die Tabelle %F hat für das Memofeld %1 keine Memodatei."},
     {"memo pointer without a memo file", "Die Tabelle %F verweist auf eine Memodatei, die sie nicht hat."},

@@ -1,9 +1,11 @@
 #include "platform/ftp/ftpclient.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIODevice>
 #include <QUrl>
 #include <curl/curl.h>
+#include <memory>
 
 namespace ftp {
 
@@ -20,7 +22,6 @@ struct Sink {
   QByteArray* buffer = nullptr;
   qint64 limit = -1;
   qint64 total = 0;
-  const std::function<void(qint64)>* received = nullptr;
 };
 
 size_t collect(char* data, size_t size, size_t count, void* context) {
@@ -30,9 +31,12 @@ size_t collect(char* data, size_t size, size_t count, void* context) {
   if (sink->buffer) sink->buffer->append(data, bytes);
   if (sink->device && sink->device->write(data, bytes) != bytes) return 0;
   sink->total += bytes;
-  if (sink->received && *sink->received) (*sink->received)(sink->total);
   return size * count;
 }
+
+struct MultiCloser {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 
 } // namespace
 
@@ -41,6 +45,11 @@ Client::Client(const QString& agent) : m_agent(agent) { static GlobalInit init; 
 Client::~Client() { close(); }
 
 void Client::setProxy(const QString& proxy) { m_proxy = proxy.trimmed(); }
+
+void Client::setMinimumRate(qint64 bytesPerSecond, int seconds) {
+  m_minimumRate = std::max<qint64>(bytesPerSecond, 0);
+  m_rateSeconds = std::max(seconds, 1);
+}
 
 QString Client::url(const QString& name) const {
   QString path = m_folder;
@@ -75,13 +84,18 @@ void* Client::prepare(const QString& address) {
   return curl;
 }
 
+void Client::failed(int code, const QString& what, const QString& reason) {
+  m_error = code;
+  m_reason = reason;
+  m_errorText = code == CURLE_OK ? QString() : what + QStringLiteral(": ") + reason;
+  // the proxy the transfer went through may be the cause: it is named
+  if (code != CURLE_OK && !m_proxy.isEmpty()) m_errorText += QStringLiteral(" (über den Proxy %1)").arg(m_proxy);
+}
+
 bool Client::perform(void* handle, const QString& what) {
   CURL* curl = static_cast<CURL*>(handle);
   const CURLcode code = curl_easy_perform(curl);
-  m_error = int(code);
-  m_errorText = code == CURLE_OK ? QString() : what + QStringLiteral(": ") + errorText(int(code));
-  // the proxy the transfer went through may be the cause: it is named
-  if (code != CURLE_OK && !m_proxy.isEmpty()) m_errorText += QStringLiteral(" (über den Proxy %1)").arg(m_proxy);
+  failed(int(code), what, errorText(int(code)));
   return code == CURLE_OK;
 }
 
@@ -139,17 +153,62 @@ std::optional<QByteArray> Client::read(const QString& name, qint64 maxBytes) {
   return bytes;
 }
 
-bool Client::download(const QString& name, QIODevice& out, const std::function<void(qint64)>& received) {
+bool Client::download(const QString& name, QIODevice& out, const std::function<bool(qint64)>& progress) {
+  m_cancelled = false;
   if (!m_connected) return false;
   CURL* curl = static_cast<CURL*>(prepare(url(name)));
+  if (!curl) {
+    failed(CURLE_FAILED_INIT, name, errorText(CURLE_FAILED_INIT));
+    return false;
+  }
   Sink sink;
   sink.device = &out;
-  sink.received = &received;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  const bool ok = perform(curl, name);
+  // The transfer runs in steps of at most a tenth of a second, so that the
+  // caller is asked between them whether to go on, and the rate is watched.
+  const std::unique_ptr<CURLM, MultiCloser> multi(curl_multi_init());
+  curl_multi_add_handle(multi.get(), curl);
+  QElapsedTimer clock;
+  clock.start();
+  qint64 stretchStart = 0, stretchBytes = 0;
+  bool tooSlow = false;
+  for (int running = 1;;) {
+    curl_multi_perform(multi.get(), &running);
+    if (!running) break;
+    if (progress && !progress(sink.total)) {
+      m_cancelled = true;
+      break;
+    }
+    if (const qint64 now = clock.elapsed(); now - stretchStart >= qint64(m_rateSeconds) * 1000) {
+      if (sink.total - stretchBytes < m_minimumRate * m_rateSeconds) {
+        tooSlow = true;
+        break;
+      }
+      stretchStart = now;
+      stretchBytes = sink.total;
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+  }
+  CURLcode code = CURLE_OK;
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+    if (message->msg == CURLMSG_DONE) code = message->data.result;
+  curl_multi_remove_handle(multi.get(), curl);
   curl_easy_cleanup(curl);
-  return ok;
+  if (m_cancelled) {
+    failed(CURLE_ABORTED_BY_CALLBACK, name, errorText(CURLE_ABORTED_BY_CALLBACK));
+    return false;
+  }
+  if (tooSlow) {
+    failed(CURLE_OPERATION_TIMEDOUT, name,
+           QStringLiteral("Die Übertragung ist zu langsam: weniger als %1 Bytes in %2 Sekunden.")
+               .arg(m_minimumRate * m_rateSeconds)
+               .arg(m_rateSeconds));
+    return false;
+  }
+  failed(int(code), name, errorText(int(code)));
+  return code == CURLE_OK;
 }
 
 void Client::close() { m_connected = false; }

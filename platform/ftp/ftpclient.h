@@ -3,7 +3,9 @@
 // (over WinInet) stood: a proxy, a connection with user and password, a
 // current folder, listings with sizes, and binary reads of remote files.
 // Every transfer is binary. A server that stays silent for `timeout`
-// seconds (5 by default) counts as unreachable: the operation fails.
+// seconds (5 by default) counts as unreachable: the operation fails. A
+// download must also keep up a least rate (setMinimumRate), and its caller
+// can end it at any moment.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -32,6 +34,12 @@ public:
   // every operation, its German reason naming the proxy. Empty: no proxy.
   void setProxy(const QString& proxy);
   void setTimeout(int seconds) { m_timeout = seconds; }
+  // The least a download must bring: on average `bytesPerSecond` over each
+  // stretch of `seconds`, from its start on (kMinimumRate over kRateSeconds
+  // unless set). A slower download stops with a German reason.
+  static constexpr qint64 kMinimumRate = 1000;
+  static constexpr int kRateSeconds = 30;
+  void setMinimumRate(qint64 bytesPerSecond, int seconds);
   // `server`: a host name or address, optionally with ":port" (21 without).
   bool connect(const QString& server, const QString& user, const QString& password);
   bool isConnected() const { return m_connected; }
@@ -43,30 +51,41 @@ public:
   QList<Entry> list(const QString& name);
   // Up to `maxBytes` bytes from the start of the remote file.
   std::optional<QByteArray> read(const QString& name, qint64 maxBytes);
-  // Copies the remote file into `out`, calling `received` with the running
-  // total after every piece (it may let the user interface run). False when
-  // the transfer fails or breaks off.
-  bool download(const QString& name, QIODevice& out, const std::function<void(qint64)>& received);
+  // Copies the remote file into `out`. `progress` is called with the
+  // running total after every piece and, while nothing arrives, at least
+  // every tenth of a second; it may let the user interface run, and when it
+  // answers false the transfer ends at once (wasCancelled()). False when the
+  // transfer fails, breaks off, falls below the least rate or is cancelled.
+  bool download(const QString& name, QIODevice& out, const std::function<bool(qint64)>& progress);
+  // Whether the last download ended because its caller asked for it.
+  bool wasCancelled() const { return m_cancelled; }
   void close();
 
-  // The last failure: libcurl's code (0: none) and its text (German).
+  // The last failure: libcurl's code (0: none), its text (German) naming
+  // what failed, and the reason alone.
   int errorCode() const { return m_error; }
   QString errorString() const { return m_errorText; }
+  QString reason() const { return m_reason; }
 
 protected:
   // Records a failure the caller found itself (a short transfer).
-  void setFailure(const QString& text) { m_errorText = text; }
+  void setFailure(const QString& text) { m_errorText = m_reason = text; }
 
 private:
   QString url(const QString& name) const;
   bool perform(void* curl, const QString& what);
+  // Records the failure `code` of `what` with `reason`.
+  void failed(int code, const QString& what, const QString& reason);
   void* prepare(const QString& url);
 
   QString m_agent, m_proxy, m_host, m_user, m_password, m_folder;
   int m_timeout = 5;
+  qint64 m_minimumRate = kMinimumRate;
+  int m_rateSeconds = kRateSeconds;
   bool m_connected = false;
+  bool m_cancelled = false;
   int m_error = 0;
-  QString m_errorText;
+  QString m_errorText, m_reason;
 };
 
 // The text of an error code: "" for 0, a German text for a code of the

@@ -1,8 +1,10 @@
 #include "platform/help/chmfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <chm_lib.h>
 
 #include "platform/codepage/cp1252.h"
@@ -52,8 +54,16 @@ QList<QList<std::pair<QString, QString>>> objectsOf(const QString& html) {
 } // namespace
 
 ChmFile::ChmFile(const QString& path) : m_path(path) {
+  std::optional<ChmLayout> layout = readChmLayout(path, &m_error);
+  if (!layout) return;
   m_chm = chm_open(QFile::encodeName(path).constData());
-  if (!m_chm) return;
+  if (!m_chm) {
+    m_error = QStringLiteral("Die Datei kann nicht gelesen werden.");
+    return;
+  }
+  m_units = std::move(layout->units);
+  for (qsizetype i = 0; i < m_units.size(); ++i)
+    if (const QString key = m_units[i].path.toLower(); !m_byName.contains(key)) m_byName.insert(key, i);
   m_strings = data(QStringLiteral("/#STRINGS"));
   readSystem();
   readWindows();
@@ -73,44 +83,45 @@ QString ChmFile::normalise(const QString& nameIn) {
   return QDir::cleanPath(name);
 }
 
+const ChmUnit* ChmFile::unit(const QString& name) const {
+  const auto found = m_byName.constFind(normalise(name).toLower());
+  return found == m_byName.constEnd() ? nullptr : &m_units[*found];
+}
+
 QByteArray ChmFile::data(const QString& name) const {
-  if (!m_chm) return {};
-  chmUnitInfo unit;
-  const QByteArray key = normalise(name).toUtf8();
-  if (chm_resolve_object(m_chm, key.constData(), &unit) != CHM_RESOLVE_SUCCESS) {
-    // Names inside are compared without case by the help system.
-    bool found = false;
-    for (const QString& page : pages())
-      if (page.compare(QString::fromUtf8(key), Qt::CaseInsensitive) == 0) {
-        found = chm_resolve_object(m_chm, page.toUtf8().constData(), &unit) == CHM_RESOLVE_SUCCESS;
-        break;
-      }
-    if (!found) return {};
+  const ChmUnit* found = m_chm ? unit(name) : nullptr;
+  if (!found || found->length > kMaxEntryBytes) return {};
+  chmUnitInfo info{};
+  info.start = found->start;
+  info.length = found->length;
+  info.space = found->space;
+  // Read in pieces: what arrives is kept, what the entry only states is
+  // never allocated.
+  QByteArray out;
+  constexpr LONGINT64 kPiece = 1 << 20;
+  while (quint64(out.size()) < found->length) {
+    const LONGINT64 want = std::min<LONGINT64>(kPiece, LONGINT64(found->length) - out.size());
+    const qsizetype at = out.size();
+    out.resize(at + want);
+    const LONGINT64 read =
+        chm_retrieve_object(m_chm, &info, reinterpret_cast<unsigned char*>(out.data() + at), LONGUINT64(at), want);
+    out.truncate(at + qsizetype(std::clamp<LONGINT64>(read, 0, want)));
+    if (read < want) break;
   }
-  QByteArray out(qsizetype(unit.length), Qt::Uninitialized);
-  const LONGINT64 read = chm_retrieve_object(m_chm, &unit, reinterpret_cast<unsigned char*>(out.data()), 0, unit.length);
-  out.truncate(qsizetype(std::max<LONGINT64>(read, 0)));
   return out;
 }
 
-bool ChmFile::contains(const QString& name) const {
-  if (!m_chm) return false;
-  chmUnitInfo unit;
-  return chm_resolve_object(m_chm, normalise(name).toUtf8().constData(), &unit) == CHM_RESOLVE_SUCCESS;
-}
+bool ChmFile::contains(const QString& name) const { return m_chm && unit(name); }
 
 QString ChmFile::text(const QString& name) const { return decode(data(name)); }
 
 QStringList ChmFile::pages() const {
+  // the files of the help's own tree, as chmlib enumerates "normal files"
   QStringList out;
-  if (!m_chm) return out;
-  chm_enumerate(
-      m_chm, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES,
-      [](chmFile*, chmUnitInfo* unit, void* context) {
-        static_cast<QStringList*>(context)->append(QString::fromUtf8(unit->path));
-        return CHM_ENUMERATOR_CONTINUE;
-      },
-      &out);
+  for (const ChmUnit& u : m_units)
+    if (u.path.startsWith(QLatin1Char('/')) && !u.path.startsWith(QLatin1String("/#")) &&
+        !u.path.startsWith(QLatin1String("/$")) && !u.path.endsWith(QLatin1Char('/')))
+      out.append(u.path);
   return out;
 }
 

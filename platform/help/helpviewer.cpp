@@ -152,7 +152,8 @@ QList<HelpWindow*> openWindows() {
   return out;
 }
 
-HelpWindow* htmlHelp(QWidget* owner, const QString& fileSpec, Command command, const QVariant& data) {
+HelpWindow* htmlHelp(QWidget* owner, const QString& fileSpec, Command command, const QVariant& data, QString* error) {
+  if (error) error->clear();
   const int gt = fileSpec.indexOf(QLatin1Char('>'));
   const QString path = gt < 0 ? fileSpec : fileSpec.left(gt);
   AkLink link = data.value<AkLink>();
@@ -164,7 +165,10 @@ HelpWindow* htmlHelp(QWidget* owner, const QString& fileSpec, Command command, c
     if (w->file().path() == path && w->windowType().compare(window, Qt::CaseInsensitive) == 0) target = w;
   if (!target) {
     auto file = std::make_shared<ChmFile>(path);
-    if (!file->isOpen()) return nullptr;
+    if (!file->isOpen()) {
+      if (error) *error = file->errorString();
+      return nullptr;
+    }
     target = new HelpWindow(file, window);
   }
   Q_UNUSED(owner); // the help window belongs to the help system, not to its caller
@@ -224,7 +228,17 @@ HelpWindow* htmlHelp(QWidget* owner, const QString& fileSpec, Command command, c
 }
 
 bool openFile(const QString& path, QWidget* owner) {
-  return htmlHelp(owner, path, Command::DisplayTopic) != nullptr;
+  QString error;
+  if (htmlHelp(owner, path, Command::DisplayTopic, {}, &error)) return true;
+  reportUnopened(owner, path, error);
+  return false;
+}
+
+void reportUnopened(QWidget* owner, const QString& file, const QString& reason) {
+  ui::messageBox({owner, QStringLiteral("Hilfe"),
+                  QStringLiteral("Die Hilfedatei ") + file + QStringLiteral(" kann nicht geöffnet werden.") +
+                      (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason),
+                  ui::BoxIcon::Information});
 }
 
 } // namespace help

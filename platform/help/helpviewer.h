@@ -73,9 +73,17 @@ private:
 // the context number, the index keyword, or the AkLink of a look-up.
 // Answers the help window, nullptr when the file cannot be opened or nothing
 // was shown (a look-up that found nothing and had no index to fall back on).
-HelpWindow* htmlHelp(QWidget* owner, const QString& fileSpec, Command command, const QVariant& data = {});
-// Opens a .CHM file in its default window on its default topic.
+// Like the API it shows no message itself; `error` receives why the file
+// could not be opened (German), or "".
+HelpWindow* htmlHelp(QWidget* owner, const QString& fileSpec, Command command, const QVariant& data = {},
+                     QString* error = nullptr);
+// Opens a .CHM file in its default window on its default topic, as the
+// desktop opens one; a file that cannot be opened is reported to the user
+// (reportUnopened).
 bool openFile(const QString& path, QWidget* owner);
+// Tells the user that the help file `file` cannot be opened, and `reason`
+// (ChmFile::errorString) when there is one.
+void reportUnopened(QWidget* owner, const QString& file, const QString& reason);
 // The help windows open at the moment (tests look at them).
 QList<HelpWindow*> openWindows();
 

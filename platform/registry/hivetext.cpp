@@ -81,7 +81,7 @@ QString toHex1(const QString& text, HiveFormat format, bool& unencodable) {
   QByteArray bytes;
   if (format == HiveFormat::Regedit4) {
     const std::string utf8 = text.toStdString();
-    if (!codepage::holdsAllOf(utf8)) unencodable = true;
+    if (codepage::firstOutside1252(utf8) != std::string_view::npos) unencodable = true;
     bytes = QByteArray::fromStdString(codepage::utf8ToCp1252(utf8));
     bytes.append('\0');
   } else {
@@ -404,7 +404,7 @@ std::variant<QByteArray, QString> formatHive(const Key& root, const QString& roo
   }
   if (format == HiveFormat::Version5) return out.toUtf8();
   const std::string utf8 = out.toStdString();
-  if (unencodable || !codepage::holdsAllOf(utf8))
+  if (unencodable || codepage::firstOutside1252(utf8) != std::string_view::npos)
     return QStringLiteral("sie ist im Format REGEDIT4 (Windows-1252) gespeichert, das nicht jedes Zeichen der Werte kennt");
   return QByteArray::fromStdString(codepage::utf8ToCp1252(utf8));
 }

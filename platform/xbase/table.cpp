@@ -1705,11 +1705,18 @@ void Table::Impl::putRaw(int index, const Value& v) {
         throw Error(Error::Kind::Argument, path + ": field " + f.name + " (" + std::string(1, f.type) +
                                                ") cannot take this kind of value");
     };
+    // a letter the code page lacks is refused, never written as "?"
+    auto encoded = [&]() {
+        if (const std::string lacking = codepage::outside1252(v.asText()); !lacking.empty())
+            throw Error(Error::Kind::Argument,
+                        path + ": field " + f.name + " cannot hold " + lacking + " (not in Windows-1252)");
+        return codepage::utf8ToCp1252(v.asText());
+    };
     switch (f.type) {
     case 'C': {
         if (!v.isNil() && !v.isText())
             mismatch();
-        std::string s = codepage::utf8ToCp1252(v.asText());
+        std::string s = encoded();
         s.resize(f.length, ' ');
         std::memcpy(p, s.data(), f.length);
         break;
@@ -1756,7 +1763,7 @@ void Table::Impl::putRaw(int index, const Value& v) {
             mismatch();
         if (!memo)
             throw Error(path + ": memo field " + f.name + " without a memo file");
-        pendingMemos[index] = codepage::utf8ToCp1252(v.asText());
+        pendingMemos[index] = encoded();
         break;
     }
     dirty = true;
@@ -2431,7 +2438,23 @@ void Table::reindex() {
 
 bool Table::seek(const Value& key, SeekMode mode) {
     d->requireOpen();
-    return d->seekKey(keyBytes(key), mode);
+    const std::size_t lacking = key.isText() ? codepage::firstOutside1252(key.asText()) : std::string::npos;
+    if (lacking == std::string::npos)
+        return d->seekKey(keyBytes(key), mode);
+    // No key holds a letter the code page lacks (as "?" it would meet other
+    // keys): nothing is found. A soft seek stops where the keys that begin
+    // with the part before it are.
+    if (mode == SeekMode::Soft) {
+        d->seekKey(keyBytes(Value::text(key.asText().substr(0, lacking))), SeekMode::Soft);
+    } else {
+        d->controlling();
+        d->flushRecord();
+        d->refreshCount();
+        d->goEof();
+        d->afterMove();
+    }
+    d->foundFlag = false;
+    return false;
 }
 
 bool Table::seekRaw(std::string_view keyBytes, SeekMode mode) {

@@ -4,10 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <zip.h>
 
@@ -169,6 +174,72 @@ QList<FABZIPDIRENTRY> FabZipFile::CONTENTS() {
 
 int FabZipFile::FILESCOUNT() { return int(CONTENTS().size()); }
 
+namespace {
+
+// A count of bytes as the planner reads it: "1.048.576".
+QString bytes(quint64 count) { return QLocale(QLocale::German).toString(count); }
+
+// The errors of libzip that mean an entry's data is not where the
+// directory says.
+bool missingData(int code) {
+  return code == ZIP_ER_INVAL || code == ZIP_ER_SEEK || code == ZIP_ER_READ || code == ZIP_ER_EOF ||
+         code == ZIP_ER_NOENT || code == ZIP_ER_INCONS;
+}
+
+// The folder `path` or, when it does not exist yet, the nearest one above
+// it that does: whose file system takes what is written there.
+QString existingFolder(QString path) {
+  QFileInfo info(path);
+  while (!info.exists() && !info.isRoot() && info.absolutePath() != info.absoluteFilePath())
+    info.setFile(info.absolutePath());
+  return info.absoluteFilePath();
+}
+
+// The sum of stated sizes, held at the largest number when it overflows.
+quint64 addStated(quint64 total, quint64 size) {
+  return size > std::numeric_limits<quint64>::max() - total ? std::numeric_limits<quint64>::max() : total + size;
+}
+
+} // namespace
+
+FabZipFile::Room FabZipFile::checkRoom(quint64 total, const QString& folder) {
+  const QStorageInfo storage(existingFolder(folder));
+  const quint64 free = storage.isValid() ? quint64(std::max<qint64>(storage.bytesAvailable(), 0)) : total;
+  if (total > free) {
+    fail(QStringLiteral("Das Archiv %1 ist größer als der freie Speicherplatz: es entpackt %2 Bytes, im Ordner %3 "
+                        "sind nur %4 Bytes frei.")
+             .arg(m_archive, bytes(total), folder, bytes(free)));
+    return Room::NoRoom;
+  }
+  if (total > quint64(kMaxUnpackedBytes)) {
+    fail(QStringLiteral("Das Archiv %1 wird nicht entpackt: seine Dateien wären zusammen mehr als %2 Bytes groß.")
+             .arg(m_archive, bytes(quint64(kMaxUnpackedBytes))));
+    return Room::Refused;
+  }
+  return Room::Fits;
+}
+
+FabZipFile::Room FabZipFile::fitsInto(const QString& folder) {
+  m_error.clear();
+  int code = 0;
+  Archive archive(zip_open(QFile::encodeName(m_archive).constData(), ZIP_RDONLY, &code));
+  if (!archive) {
+    fail(QStringLiteral("Das Archiv %1 kann nicht gelesen werden: %2").arg(m_archive, libzipError(code)));
+    return Room::Refused;
+  }
+  quint64 total = 0;
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+      fail(QStringLiteral("Das Archiv %1 ist beschädigt: die Größe eines Eintrags fehlt.").arg(m_archive));
+      return Room::Refused;
+    }
+    total = addStated(total, stat.size);
+  }
+  return checkRoom(total, folder);
+}
+
 bool FabZipFile::EXTRACT() {
   m_error.clear();
   if (m_extractDir.isEmpty()) return fail(QStringLiteral("Kein Zielordner zum Entpacken angegeben."));
@@ -176,21 +247,27 @@ bool FabZipFile::EXTRACT() {
   Archive archive(zip_open(QFile::encodeName(m_archive).constData(), ZIP_RDONLY, &code));
   if (!archive)
     return fail(QStringLiteral("Das Archiv %1 kann nicht gelesen werden: %2").arg(m_archive, libzipError(code)));
+  const auto damaged = [&](const QString& why) {
+    return fail(QStringLiteral("Das Archiv %1 ist beschädigt: %2.").arg(m_archive, why));
+  };
 
   // Every entry is checked before anything is written.
   struct Job {
     zip_uint64_t index;
     QString entry, target;
+    quint64 size;
   };
   QList<Job> jobs;
   QSet<QString> bare;
+  quint64 total = 0;
   const QDir folder(m_extractDir);
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count <= 0) return fail(QStringLiteral("Das Archiv %1 enthält keine Dateien.").arg(m_archive));
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* raw = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-    if (!raw) return fail(QStringLiteral("Das Archiv %1 ist beschädigt.").arg(m_archive));
-    const QString entry = QString::fromUtf8(raw);
+    zip_stat_t stat;
+    if (zip_stat_index(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS, &stat) != 0 || !stat.name)
+      return damaged(QStringLiteral("ein Eintrag ist unlesbar"));
+    const QString entry = QString::fromUtf8(stat.name);
     if (!isSafeEntryName(entry))
       return fail(QStringLiteral("Das Archiv %1 enthält den unzulässigen Eintrag \"%2\"; nichts wurde entpackt.")
                       .arg(m_archive, entry));
@@ -200,38 +277,58 @@ bool FabZipFile::EXTRACT() {
       return fail(QStringLiteral("Das Archiv %1 enthält die Datei %2 mehrfach; nichts wurde entpackt.")
                       .arg(m_archive, name));
     bare.insert(name.toUpper());
+    if (!(stat.valid & ZIP_STAT_SIZE)) return damaged(QStringLiteral("die Größe der Datei %1 fehlt").arg(entry));
+    total = addStated(total, stat.size);
     const QString target = folder.filePath(name);
     if (!m_options.OVERWRITE && QFileInfo::exists(target))
       return fail(QStringLiteral("Die Datei %1 ist bereits vorhanden; nichts wurde entpackt.").arg(target));
-    jobs.append({zip_uint64_t(i), entry, target});
+    jobs.append({zip_uint64_t(i), entry, target, stat.size});
   }
+  // What the entries state must fit on the folder's file system (each file
+  // is written whole before any is renamed into place).
+  if (checkRoom(total, m_extractDir) != Room::Fits) return false;
   if (!QDir().mkpath(m_extractDir))
     return fail(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(m_extractDir));
 
   // Each entry goes into a temporary file beside its target; only when all
-  // were read whole are they renamed into place.
+  // were read whole are they renamed into place. A temporary file that
+  // stays behind at a failure is removed with it.
   std::vector<std::unique_ptr<QTemporaryFile>> written;
+  const auto unwritable = [&](const QString& target, const QFileDevice& file) {
+    return fail(QStringLiteral("Das Archiv %1 kann nicht entpackt werden: die Datei %2 kann nicht geschrieben werden "
+                               "(%3).")
+                    .arg(m_archive, target, errortext::fileErrorText(file)));
+  };
   for (const Job& job : jobs) {
     auto out = std::make_unique<QTemporaryFile>(folder.filePath(QStringLiteral(".unzip-XXXXXX")));
     if (!out->open())
       return fail(QStringLiteral("In den Ordner %1 kann nicht geschrieben werden: %2")
                       .arg(m_extractDir, errortext::fileErrorText(*out)));
     Entry in(zip_fopen_index(archive.get(), job.index, 0));
-    if (!in)
-      return fail(QStringLiteral("Der Eintrag %1 kann nicht gelesen werden: %2")
-                      .arg(job.entry, archiveError(archive.get())));
-    char buffer[64 * 1024];
-    for (;;) {
-      const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
-      if (n < 0)
-        return fail(QStringLiteral("Der Eintrag %1 ist beschädigt: %2")
-                        .arg(job.entry, entryError(in.get())));
-      if (n == 0) break;
-      if (out->write(buffer, n) != n)
-        return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(job.target, errortext::fileErrorText(*out)));
+    if (!in) {
+      zip_error_t* error = zip_get_error(archive.get());
+      if (missingData(zip_error_code_zip(error))) return damaged(QStringLiteral("die Datei %1 fehlt darin").arg(job.entry));
+      return damaged(QStringLiteral("die Datei %1 ist nicht lesbar (%2)").arg(job.entry, germanZipError(error)));
     }
-    if (!out->flush())
-      return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(job.target, errortext::fileErrorText(*out)));
+    // Never more than one byte beyond the stated size is read: an entry
+    // that holds more is refused there.
+    char buffer[64 * 1024];
+    quint64 done = 0;
+    for (;;) {
+      const zip_uint64_t want = std::min<zip_uint64_t>(sizeof buffer, job.size - done + 1);
+      const zip_int64_t n = zip_fread(in.get(), buffer, want);
+      if (n < 0)
+        return damaged(QStringLiteral("die Datei %1 ist nicht lesbar (%2)").arg(job.entry, entryError(in.get())));
+      if (n == 0) break;
+      if (quint64(n) > job.size - done)
+        return damaged(QStringLiteral("die Datei %1 ist größer als angegeben (%2 Bytes)").arg(job.entry, bytes(job.size)));
+      if (out->write(buffer, n) != n) return unwritable(job.target, *out);
+      done += quint64(n);
+    }
+    if (done != job.size)
+      return damaged(QStringLiteral("die Datei %1 ist kürzer als angegeben (%2 von %3 Bytes)")
+                         .arg(job.entry, bytes(done), bytes(job.size)));
+    if (!out->flush()) return unwritable(job.target, *out);
     written.push_back(std::move(out));
   }
   for (size_t i = 0; i < written.size(); ++i) {
@@ -242,8 +339,12 @@ bool FabZipFile::EXTRACT() {
     // rename() replaces an existing target in one step (a link there is
     // replaced, never followed).
     if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(jobs[qsizetype(i)].target).constData()) != 0)
-      return fail(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(jobs[qsizetype(i)].target));
+                    QFile::encodeName(jobs[qsizetype(i)].target).constData()) != 0) {
+      const int error = errno;
+      for (size_t j = 0; j < i; ++j) QFile::remove(jobs[qsizetype(j)].target);
+      return fail(QStringLiteral("Das Archiv %1 kann nicht entpackt werden: die Datei %2 kann nicht angelegt werden (%3).")
+                      .arg(m_archive, jobs[qsizetype(i)].target, errortext::systemText(error)));
+    }
     file.setAutoRemove(false);
   }
   return true;

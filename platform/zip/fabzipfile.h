@@ -12,10 +12,16 @@
 //   (archives written elsewhere may hold folders). It first checks every
 //   entry: an archive holding an entry whose name is absolute, carries a drive
 //   or has a ".." component, or two entries with one bare name, is refused
-//   before anything is written. Each file is written beside its target and
-//   renamed into place only when every entry was read whole (CRC checked), so
-//   a failure leaves the folder as it was.
-// - Every failure sets `errorString()`; the members report success as bool.
+//   before anything is written; so is one whose entries state more bytes
+//   than the folder's file system has free, or more than kMaxUnpackedBytes.
+//   The sizes an archive states are checked, not trusted: an entry that
+//   unpacks to more bytes than stated stops the extraction at once, one
+//   that ends short of it fails it. Each file is written beside its target
+//   and renamed into place only when every entry was read whole (size and
+//   CRC checked); a failure removes whatever was written, so the folder is
+//   left as it was.
+// - Every failure sets `errorString()`, in German, naming the archive and
+//   the reason; the members report success as bool.
 // Names are local paths (resolve Windows paths through winpath first).
 #include <QDateTime>
 #include <QList>
@@ -50,6 +56,10 @@ struct FABEXTRACTOPTIONS {
 
 class FabZipFile {
 public:
+  // The most one archive may unpack to: more than the two files of any
+  // table hold (a table or memo file ends at 2 GiB).
+  static constexpr qint64 kMaxUnpackedBytes = qint64(4) << 30;
+
   explicit FabZipFile(const QString& archiveName);
 
   QString fileName() const { return m_archive; }
@@ -63,6 +73,13 @@ public:
   // The number of entries; 0 when the file is missing or no archive.
   int FILESCOUNT();
   QList<FABZIPDIRENTRY> CONTENTS();
+  // Whether what the archive's entries state they unpack to fits on the
+  // file system of `folder` (or of the nearest folder above it that
+  // exists): Fits; NoRoom; Refused when the archive cannot be read or
+  // states more than kMaxUnpackedBytes (and fits). The reason of the last two is in
+  // errorString(). EXTRACT checks the same for its folder.
+  enum class Room { Fits, NoRoom, Refused };
+  Room fitsInto(const QString& folder);
 
   QString EXTRACTDIR() const { return m_extractDir; }
   void setEXTRACTDIR(const QString& folder) { m_extractDir = folder; }
@@ -79,6 +96,8 @@ public:
 
 private:
   bool fail(const QString& text);
+  // The check of fitsInto for `total` stated bytes.
+  Room checkRoom(quint64 total, const QString& folder);
 
   QString m_archive;
   FABARRAY m_files;

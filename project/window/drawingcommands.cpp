@@ -163,6 +163,13 @@ void TAB_ZEICHN::PB_NEU() {
       confirmed = false;
     }
     if (!name.right(4).toUpper().endsWith(QLatin1String(".DWG"))) name += QStringLiteral(".DWG");
+    // A name the drawing table cannot record would take no notes: refused
+    // before AutoCAD makes the drawing.
+    if (const QString refusal = noteRefusal(name); confirmed && !refusal.isEmpty()) {
+      ui::warningBox(this, QStringLiteral("Neue Zeichnung"),
+                     QStringLiteral("Die Zeichnung ") + name + QStringLiteral(" kann ich nicht anlegen:\r\n") + refusal);
+      confirmed = false;
+    }
     const QString path = m_pfad + name;
     if (confirmed && (CHKOLEOPEN() || ACADSTART())) {
       CHANGEWORKPATH(m_pfad);

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -200,6 +201,8 @@ void TAB_ZEICHN::CREATELISTVIEWITEMS() {
 void TAB_ZEICHN::clearSelection() {
   m_hasSelection = false;
   m_selectedName.clear();
+  m_noteRefusal.clear();
+  m_ui->ZINFO->setReadOnly(false);
   m_ui->LV_DATEIEN->setCurrentRow(-1);
   m_ui->PB_BEARBEITEN->setEnabled(false);
   m_ui->PBZUORDNEN->setEnabled(false);
@@ -213,6 +216,29 @@ QString TAB_ZEICHN::tableKey(const QString& name, const QDate& date, bool withDa
   QString key = QStringLiteral("%1").arg(qint64(projectNumber()), 8) + dbUpper(name).leftJustified(kNameWidth, QLatin1Char(' '), true);
   if (withDate) key += date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("        ");
   return key;
+}
+
+QString TAB_ZEICHN::noteRefusal(const QString& name) const {
+  return m_table ? m_table->valueRefusal(QStringLiteral("Z_NAME"), name) : QString();
+}
+
+bool TAB_ZEICHN::refuseNote(QEvent* event) {
+  if (m_noteRefusal.isEmpty()) return false;
+  bool edit = false;
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    edit = key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+           (!key->text().isEmpty() && (key->text().at(0).isPrint() || key->key() == Qt::Key_Backspace ||
+                                       key->key() == Qt::Key_Delete || key->key() == Qt::Key_Return ||
+                                       key->key() == Qt::Key_Enter));
+  }
+  if (!edit) return false;
+  ui::warningBox(this, QStringLiteral("Notizen zur Zeichnung"),
+                 QStringLiteral("Zur Zeichnung ") + m_selectedName +
+                     QStringLiteral(" kann ich keine Notizen speichern: die Zeichnungstabelle kann ihren Namen nicht "
+                                    "aufnehmen.\r\n") +
+                     m_noteRefusal + QStringLiteral("\r\nBitte geben Sie der Datei einen anderen Namen."));
+  return true;
 }
 
 void TAB_ZEICHN::setNoScope() {
@@ -250,6 +276,8 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
   const double number = projectNumber();
   for (const QVariantList& file : files) {
     const QString name = file.value(0).toString();
+    // a name the table cannot store gets no records: its notes say so
+    if (!noteRefusal(name).isEmpty()) continue;
     const QDate date = QDate::fromString(file.value(2).toString(), QStringLiteral("dd.MM.yyyy"));
     const QString time = file.value(3).toString();
     const auto add = [&](const QDate& d) {
@@ -352,10 +380,13 @@ void TAB_ZEICHN::LISTVIEWMOUSEBUTTONDOWN(int row) {
     m_ui->PBZUORDNEN->setEnabled(m_typ.toUpper().contains(QLatin1String("DWG")));
     m_selectedName = m_files->nameAt(row);
     saveNote();
-    const QString scope = tableKey(m_selectedName, QDate(), false);
+    m_noteRefusal = noteRefusal(m_selectedName);
+    // a drawing whose name the table cannot store has no notes to show
+    const QString scope = m_noteRefusal.isEmpty() ? tableKey(m_selectedName, QDate(), false) : kNoRecord;
     m_table->ORDERSCOPE(TopScope, scope);
-    m_table->ORDERSCOPE(BottomScope, scope + QChar(0xFF));
+    m_table->ORDERSCOPE(BottomScope, m_noteRefusal.isEmpty() ? scope + QChar(0xFF) : scope);
     m_table->GOTOP();
+    m_ui->ZINFO->setReadOnly(!m_noteRefusal.isEmpty());
     m_ui->FTNAME->setText(m_selectedName);
     // The balance table of the drawing: FL_ and the name with its extension
     // .DWG made .DBF.
@@ -471,6 +502,8 @@ bool TAB_ZEICHN::eventFilter(QObject* watched, QEvent* event) {
     LVDATUMMOUSEBUTTONDOWN(index.isValid() ? index.row() : -1);
   } else if (watched == m_ui->ZINFO && event->type() == QEvent::FocusOut) {
     saveNote();
+  } else if (watched == m_ui->ZINFO && refuseNote(event)) {
+    return true;
   }
   return TAB_ZEICHNUNGEN::eventFilter(watched, event);
 }

@@ -137,6 +137,13 @@ private:
   // padded to Z_NAME's width, the date as yyyyMMdd (blanks for none).
   QString tableKey(const QString& name, const QDate& date, bool withDate = true) const;
   void setNoScope();
+  // Why the drawing table cannot record the drawing `name` (Z_NAME cannot
+  // store it: too long, a letter its code page lacks); empty when it can.
+  // Such a drawing is listed, has no records and takes no notes.
+  QString noteRefusal(const QString& name) const;
+  // A key that would edit the notes of a drawing whose name cannot be
+  // recorded: the box says so, and the key is not taken. Whether it was.
+  bool refuseNote(QEvent* event);
   // No drawing selected: the commands that take it act on none, the buttons
   // for it go off, the table and the history show no record.
   void clearSelection();
@@ -156,6 +163,7 @@ private:
   int m_iconIndex = 1;
   QString m_startFile;
   QString m_selectedName;
+  QString m_noteRefusal; // noteRefusal of the selected drawing
   QString m_noDrawingText; // FTNAME without a drawing
   bool m_hasSelection = false;
   QString m_sPfad, m_tPfad, m_mPfad;

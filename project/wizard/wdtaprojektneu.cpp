@@ -8,6 +8,7 @@
 #include "frame/globals/globals.h"
 #include "frame/globals/paths.h"
 #include "frame/shell/myshellwindow.h"
+#include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_net/kv_net.h"
 #include "lib/kv_server/dbautoinc.h"
@@ -75,6 +76,10 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget* owner)
   setWindowIcon(ResourceIcon(QStringLiteral("ICONEU_VO")));
   m_ui->MLE_INFO->hide();
   connect(m_ui->SLE_NEU, &QLineEdit::textChanged, this, &WDTAPROJEKTNEU::EDITCHANGE);
+  // the edits take no letter the project table cannot store (the line's
+  // field follows the page, REFRESHINFOTEXT); the widths are checked when a
+  // page is left
+  limitToField(m_ui->MLE_INFO, QStringLiteral("INFO"), 0);
   m_ui->SLE_NEU->setFocus();
 }
 
@@ -100,6 +105,7 @@ void WDTAPROJEKTNEU::BUTTONSHOW() {
 }
 
 void WDTAPROJEKTNEU::REFRESHINFOTEXT() {
+  if (m_page >= 1 && m_page <= 7) limitToField(m_ui->SLE_NEU, pageField(), 0);
   if (m_page >= 1 && m_page <= 8) {
     m_ui->GB_PROJEKTNEU->setTitle(QString::fromUtf8(kPages[m_page - 1].title));
     m_ui->FT_INFO->setText(QString::fromUtf8(kPages[m_page - 1].text));
@@ -128,7 +134,20 @@ QString WDTAPROJEKTNEU::storedFolder(const QString& text) {
   return MAKEABSOLUTEPATH(folder);
 }
 
+QString WDTAPROJEKTNEU::pageField() const {
+  static const char* const fields[] = {"P_NAME", "Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD", "INFO"};
+  return QString::fromLatin1(fields[qBound(1, m_page, 8) - 1]);
+}
+
+bool WDTAPROJEKTNEU::lettersFit(const QString& text) {
+  const QString refusal = textRefusal(pageField(), 0, text);
+  if (refusal.isEmpty()) return true;
+  ui::warningBox(this, kCaption, refusal);
+  return false;
+}
+
 bool WDTAPROJEKTNEU::folderFits(const QString& text) {
+  if (!lettersFit(storedFolder(text))) return false;
   if (storedFolder(text).size() <= kFieldWidth) return true;
   ui::warningBox(this, kCaption,
                  QStringLiteral("Das Verzeichnis ist zu lang: es darf höchstens %1 Zeichen haben!").arg(kFieldWidth));
@@ -140,6 +159,9 @@ bool WDTAPROJEKTNEU::nameAcceptable(const QString& name) {
     ui::warningBox(this, kCaption, QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
     return false;
   }
+  // The name is stored and becomes the folders' name: nothing is made with
+  // a letter the table cannot store.
+  if (!lettersFit(name)) return false;
   // The name becomes a folder below the base folder: it must not lead out of
   // it or name a drive.
   if (name.contains(QLatin1String("..")) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) ||
@@ -268,6 +290,7 @@ void WDTAPROJEKTNEU::PB_SUCHEN() {
 void WDTAPROJEKTNEU::PB_FERTIG() {
   if (m_page != 8 || !m_table || !m_table->USED()) return;
   m_info = m_ui->MLE_INFO->toPlainText();
+  if (!lettersFit(m_info)) return;
   // Another workstation may have taken the name since page 1.
   if (nameTaken(m_name)) return warnNameTaken(m_name);
   if (!m_table->APPEND()) return reportNotCreated(m_table->lastError());

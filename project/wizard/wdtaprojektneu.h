@@ -56,11 +56,19 @@ private:
   static QString replaceLastPart(const QString& folder, const QString& from, const QString& to);
   // A folder as stored: absolute, Windows form, closing backslash.
   static QString storedFolder(const QString& text);
-  // Warns and answers false when a folder text is too long to be stored.
+  // The field the text of the current page goes to (P_NAME, the folders'
+  // fields, INFO).
+  QString pageField() const;
+  // Warns and answers false when a letter `text` holds cannot be stored in
+  // the page's field (a box naming field and letters).
+  bool lettersFit(const QString& text);
+  // Warns and answers false when a folder text is too long to be stored or
+  // holds a letter its field cannot store.
   bool folderFits(const QString& text);
   // A name the project may have; else a box says why. Refused: no name, one
-  // holding "..", "\", "/" or ":" (it becomes the folders' name), one longer
-  // than its field, one another project has.
+  // holding "..", "\", "/" or ":" (it becomes the folders' name), one with a
+  // letter the tables' code page lacks, one longer than its field, one
+  // another project has.
   bool nameAcceptable(const QString& name);
   // The name taken by an existing project (whole name, without case).
   bool nameTaken(const QString& name);

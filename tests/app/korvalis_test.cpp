@@ -175,8 +175,9 @@ TEST_F(KorvalisTest, RegServerWritesTheThirteenKeysInOrderSilently) {
     } else {
       EXPECT_FALSE(value.has_value()) << k.key.toStdString();
     }
-    // A key without a value shows in the path of the key below it.
-    if (!k.value) continue;
+    // A key without values shows in the path of the key below it.
+    if (registry::valueNames(Root::ClassesRoot, k.key).isEmpty() && !registry::subKeyNames(Root::ClassesRoot, k.key).isEmpty())
+      continue;
     const qsizetype at = hive.indexOf(QStringLiteral("\\Classes\\") + k.key + QStringLiteral("]"));
     EXPECT_GT(at, previous) << k.key.toStdString() << " is not written in its place";
     previous = at;

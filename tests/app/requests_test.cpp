@@ -304,6 +304,41 @@ TEST_F(OpenDb, FieldValuesTravelAsTheCadSideReadsThem) {
   EXPECT_EQ(text.error->subSystem, "DBFCDX");
 }
 
+// A program's FIELDPUT and COMMIT of a text or memo with a letter the
+// tables' code page lacks: COMMIT fails with the error object that names
+// field, value and letters, LASTERROR says the same, and nothing is stored.
+TEST_F(OpenDb, ALetterTheCodePageLacksIsRefusedAtTheCommit) {
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* letters;
+  };
+  const Case cases[] = {{"NAME", "Dvořák", "das Zeichen ř"}, {"TEXT", "Fläche ≥ 1 ha", "das Zeichen ≥"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const automation::Object t = automation::Object::from(call(korvalis, "OPENDB", {file}));
+    ASSERT_FALSE(t.isNull());
+    call(t, "GOTOP");
+    call(t, "RLOCK");
+    call(t, "FIELDPUT", {c.field, QString::fromUtf8(c.value)});
+    const QString why = QStringLiteral("Der Wert ") + QString::fromUtf8(c.value) +
+                        QStringLiteral(" passt nicht in das Feld ") + QLatin1String(c.field) + QStringLiteral(": ") +
+                        QString::fromUtf8(c.letters) +
+                        QStringLiteral(" gibt es in seinem Zeichensatz Windows-1252 nicht, Daten nicht gespeichert!");
+    const automation::Result commit = t.invoke("COMMIT");
+    ASSERT_FALSE(commit.ok());
+    EXPECT_EQ(commit.error->description, why);
+    EXPECT_EQ(call(t, "LASTERROR"), QVariant(why));
+    call(t, "REFRESH");
+    call(t, "UNLOCK");
+    call(t, "CLOSE");
+    xbase::Table check(file.toStdString());
+    check.goTo(1);
+    EXPECT_EQ(check.get(0).trimmed(), "");
+    EXPECT_EQ(check.get(4).asText(), "Zeile 1\r\nZeile 2");
+  }
+}
+
 TEST_F(OpenDb, AMemoReachesTheCadSideOnOneLineWhateverItsLineEnds) {
   // CR LF as the suite stores it, a bare LF as another program may have
   for (const char* stored : {"Zeile 1\r\nZeile 2\r\n", "Zeile 1\nZeile 2\n"}) {

@@ -8,11 +8,11 @@
 
 namespace objecttest {
 
-QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name, int parentWidth) {
+QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name) {
   const QString path = QDir(folder).filePath(name + QStringLiteral(".DBF"));
   xbase::Table::create(QFile::encodeName(path).toStdString(),
                        {{"CODE_NR", 'C', 10, 0},
-                        {"PARENT_ID", 'C', parentWidth, 0},
+                        {"PARENT_ID", 'C', 10, 0},
                         {"TYPUS", 'C', 60, 0},
                         {"FLAECHE", 'N', 2, 0}, // as the dictionary has it: groups hold 99
                         {"OBJBEF", 'C', 1, 0},

@@ -33,9 +33,7 @@ struct Row {
 };
 
 // Creates OBJEKTE.DBF (with .FPT and .CDX) in `folder`; returns its path.
-// PARENT_ID is as wide as CODE_NR (10) unless `parentWidth` says otherwise.
-QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name = QStringLiteral("OBJEKTE"),
-                          int parentWidth = 10);
+QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name = QStringLiteral("OBJEKTE"));
 
 class Host : public QWidget, public ObjectWindowHost {
 public:

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "frame/globals/globals.h"
+#include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/dbautoinc.h"
@@ -54,6 +55,7 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& objectTable, const QString& pa
   KV_LogFile(logFile(), false).WRITE(QStringLiteral("Export in Darstellungsmodell ") + objectTable +
                                      QStringLiteral(" Logdatei geöffnet"));
   m_features = std::make_unique<dbFeatureClass>();
+  limitToField(m_ui->SLENAME, QStringLiteral("MODEL_NAME"), dbTBDM::nameWidth());
   m_ui->SLENAME->setText(QStringLiteral("Civitect"));
   m_ui->SLEBESCHREIBUNG->setText(QStringLiteral("Civitect"));
   m_ui->SLEMASSSTAB->setText(QStringLiteral("1000"));
@@ -92,6 +94,16 @@ void wdlgTBDA::CreateTBDA() {
   const qint64 scale = wholeValue(m_ui->SLEMASSSTAB->text());
   if (scale < 0) {
     ui::errorBox(this, kCaption, QStringLiteral("Der Maßstab 1:%1 ist ungültig.").arg(m_ui->SLEMASSSTAB->text()));
+    m_ui->PBCANCEL->setEnabled(true);
+    return;
+  }
+  // a model TBDM.DBF cannot record under its name and user is not made: the
+  // next run would not find it
+  const QString user = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-NAME"));
+  if (const QString refusal = dbTBDM::nameRefusal(user, m_ui->SLENAME->text()); !refusal.isEmpty()) {
+    ui::errorBox(this, kCaption,
+                 QStringLiteral("Das Darstellungsmodell \"%1\" wurde nicht erzeugt:\n%2")
+                     .arg(m_ui->SLENAME->text().trimmed(), refusal));
     m_ui->PBCANCEL->setEnabled(true);
     return;
   }

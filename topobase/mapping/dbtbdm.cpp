@@ -1,5 +1,6 @@
 #include "topobase/mapping/dbtbdm.h"
 
+#include "lib/kv_class/fieldedit.h"
 #include "lib/kv_server/lockretry.h"
 #include "lib/kv_server/valueconvert.h"
 #include "topobase/mapping/mappingtable.h"
@@ -7,12 +8,13 @@
 
 namespace {
 
+constexpr int kUserWidth = 100;
+constexpr int kNameWidth = 100;
+
 const MappingTable kTable{
     QStringLiteral("TBDM"),
-    {{"MODEL_ID", 'N', 4, 0}, {"MODEL_NAME", 'C', 100, 0}, {"TB_USER", 'C', 100, 0}},
+    {{"MODEL_ID", 'N', 4, 0}, {"MODEL_NAME", 'C', kNameWidth, 0}, {"TB_USER", 'C', kUserWidth, 0}},
     {{QStringLiteral("TBDM"), QStringLiteral("UPPER(TB_USER)+UPPER(MODEL_NAME)"), {}, {}}}};
-
-constexpr int kUserWidth = 100;
 
 } // namespace
 
@@ -29,6 +31,13 @@ QString dbTBDM::modelKey(const QString& user, const QString& name) {
   while (key.endsWith(QLatin1Char(' '))) key.chop(1);
   return key;
 }
+
+QString dbTBDM::nameRefusal(const QString& user, const QString& name) {
+  const QString refusal = textRefusal(QStringLiteral("MODEL_NAME"), kNameWidth, name.trimmed());
+  return refusal.isEmpty() ? textRefusal(QStringLiteral("TB_USER"), kUserWidth, user) : refusal;
+}
+
+int dbTBDM::nameWidth() { return kNameWidth; }
 
 bool dbTBDM::atKey(const QString& key) const {
   return !Eof() && modelKey(FIELDGET(QStringLiteral("TB_USER")).toString(), FieldGetTrim(QStringLiteral("MODEL_NAME"))) == key;

@@ -30,6 +30,12 @@ public:
   // it can.
   QString idRefusal(qint64 id) const;
 
+  // Why a model named `name` (trimmed, as it is recorded) of the Topobase
+  // user `user` cannot be recorded (MODEL_NAME and TB_USER are 100
+  // characters of the tables' code page); empty when it can.
+  static QString nameRefusal(const QString& user, const QString& name);
+  static int nameWidth();
+
   Q_INVOKABLE bool CreateDBF();
   Q_INVOKABLE bool CreateIndex();
 

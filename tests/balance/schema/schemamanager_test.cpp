@@ -542,6 +542,51 @@ TEST_F(SchemaManager, ASchemaNumberAbove999IsRefusedAndNothingIsWritten) {
   EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe");
 }
 
+// A letter the tables' code page lacks in a schema's name (typed, or given
+// before "&Neu..."), its sum's name or a group's name is refused with a box
+// naming the field and the letter, before anything is written; the sum's
+// name is asked for again.
+TEST_F(SchemaManager, ALetterTheSchemaTablesCannotStoreIsRefusedBeforeAnythingIsWritten) {
+  const auto refused = [](const QString& value, const char* letter) {
+    return "Der Wert " + value + " passt nicht in das Feld NAME: das Zeichen " + QString::fromUtf8(letter) +
+           " gibt es in seinem Zeichensatz Windows-1252 nicht, Daten nicht gespeichert!";
+  };
+  open();
+  QLineEdit* edit = manager->CMBSCHEMA()->lineEdit();
+  typeText(edit, QString::fromUtf8("Plan Győr"));
+  EXPECT_EQ(edit->text(), "Plan Gyr") << "the letter typed is not taken";
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.texts()[0], refused(QString::fromUtf8("Plan Győ"), "ő"));
+
+  edit->setText(QString::fromUtf8("Plan Győr"));
+  manager->PBNEU();
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.captions()[1], "Flächenbilanz");
+  EXPECT_EQ(boxes.texts()[1], refused(QString::fromUtf8("Plan Győr"), "ő"));
+  {
+    dbFlBil schemas;
+    schemas.GOTOP();
+    EXPECT_TRUE(schemas.Eof()) << "no schema was made";
+  }
+
+  // the sum's name is asked for again
+  edit->clear();
+  typeText(edit, "Plan");
+  {
+    testsupport::ModalAnswerer answerer(typing({QString::fromUtf8("Summe ≥ 1 ha"), "Summe"}));
+    QTest::mouseClick(manager->PBNEUBUTTON(), Qt::LeftButton);
+  }
+  ASSERT_EQ(boxes.boxes().size(), 3);
+  EXPECT_EQ(boxes.texts()[2], refused(QString::fromUtf8("Summe ≥ 1 ha"), "≥"));
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe");
+
+  newGroup("SUMME", QString::fromUtf8("Grünflächen Łazienki"));
+  ASSERT_EQ(boxes.boxes().size(), 4);
+  EXPECT_EQ(boxes.texts()[3], refused(QString::fromUtf8("Grünflächen Łazienki"), "Ł"));
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe");
+  EXPECT_EQ(names(readElements().value("records").toArray()), QStringList{"Summe"});
+}
+
 TEST_F(SchemaManager, AnEmptySchemaNameIsRefused) {
   open();
   manager->PBNEU();

@@ -1,4 +1,6 @@
 // The new-symbol dialog on the layer's profile table, with the stand-in AutoCAD.
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +45,83 @@ TEST_F(NewSymbol, StartsOnTheGivenKeyAskingForFiveDigits) {
   EXPECT_FALSE(d->form()->SLECODE->hasSelectedText());
   EXPECT_FALSE(d->form()->PBOK->isEnabled());
   EXPECT_EQ(d->form()->FTCODEEXISTS->text(), "Bitte geben Sie eine fünfstellige Schlüsselnummer ein!");
-  EXPECT_EQ(d->form()->SLEBLOCKNAME->maxLength(), 40); // the width of SYMB
+}
+
+// The edits take what the profile table stores: typing stops at the width of
+// the block name (40, SYMB) and the description (100, TYPUS); a longer text
+// pasted, and a letter the tables' code page lacks (pasted, typed, or given
+// before "OK"), is refused with the box naming field and value, before a
+// file of the user folder is touched or the CAD side is asked for the block.
+// Nothing is stored and the dialog stays open.
+TEST_F(NewSymbol, WhatTheTableCannotStoreIsRefusedBeforeTheCadSideIsAsked) {
+  const QString pastedBlock = QString("sy-kinderspielplatz-mit-sandkasten-und-x"); // 40
+  const QString longText = QString("Kinderspielplatz mit Sandkasten, Rutsche und Schaukel am Stadtpark Nord, "
+                                   "erweitert um eine Boulebahnen"); // 102
+  const auto refusal = [](const QString& value, const char* field, const char* letters = nullptr) {
+    return "Der Wert " + value + " passt nicht in das Feld " + field +
+           (letters ? QString::fromUtf8(letters) + " gibt es in seinem Zeichensatz Windows-1252 nicht" : QString()) +
+           ", Daten nicht gespeichert!";
+  };
+  enum How { Paste, TypeKey, GiveAndOk };
+  const struct {
+    const char* what;
+    How how;
+    int edit; // 0 key, 1 description, 2 block
+    QString text;
+    QString told;
+  } cases[] = {
+      {"a block name of 41 pasted", Paste, 2, pastedBlock + "1", refusal(pastedBlock + "1", "SYMB")},
+      {"a description of 101 pasted", Paste, 1, longText, refusal(longText, "TYPUS")},
+      {"a letter pasted into the block", Paste, 2, QString::fromUtf8("sy-łódź"),
+       refusal(QString::fromUtf8("sy-łódź"), "SYMB", ": die Zeichen ł und ź")},
+      {"a letter typed into the description", TypeKey, 1, QString::fromUtf8("ő"),
+       refusal(QString::fromUtf8("Eicheő"), "TYPUS", ": das Zeichen ő")},
+      {"a letter in the block at OK", GiveAndOk, 2, QString::fromUtf8("sy-łódź"),
+       refusal(QString::fromUtf8("sy-łódź"), "SYMB", ": die Zeichen ł und ź")},
+      {"a letter in the description at OK", GiveAndOk, 1, QString::fromUtf8("Fläche ≥ 1 ha"),
+       refusal(QString::fromUtf8("Fläche ≥ 1 ha"), "TYPUS", ": das Zeichen ≥")},
+      {"a letter in the key at OK", GiveAndOk, 0, QString::fromUtf8("16ő90"),
+       refusal(QString::fromUtf8("16Ő90"), "CODE_NR", ": das Zeichen Ő")}};
+  // a drawing of the user folder under the refused name is left alone
+  testsupport::writeFile(userBlock(QString::fromUtf8("sy-łódź")), "AC1015");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = open();
+    type(*d, "16990", "Eiche", "EICHE");
+    QLineEdit* edit = c.edit == 0 ? d->form()->SLECODE : c.edit == 1 ? d->form()->SLETYPUS : d->form()->SLEBLOCKNAME;
+    const QString before = edit->text();
+    ui::MessageBoxRecorder boxes;
+    if (c.how == Paste) {
+      QApplication::clipboard()->setText(c.text);
+      edit->selectAll();
+      edit->paste();
+    } else if (c.how == TypeKey) {
+      edit->end(false);
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c.text);
+      QApplication::sendEvent(edit, &key);
+    } else {
+      edit->setText(c.text);
+    }
+    if (c.how == GiveAndOk) {
+      d->PBOK();
+      EXPECT_FALSE(d->isEnded());
+    } else {
+      EXPECT_EQ(edit->text(), before) << "the edit keeps what it had";
+      d->PBCANCEL();
+    }
+    EXPECT_EQ(boxes.texts(), QStringList{c.told});
+    EXPECT_EQ(boxes.captions(), QStringList{c.how == GiveAndOk ? "Benutzerdefiniertes Symbol" : "Änderungen speichern"});
+    EXPECT_TRUE(journal().isEmpty()) << "the CAD side is not asked";
+    EXPECT_FALSE(owner.table->SEEKEXACT("16990"));
+    EXPECT_EQ(testsupport::readFile(userBlock(QString::fromUtf8("sy-łódź"))), "AC1015");
+  }
+  // typing stops at the width of each field, without a box
+  auto d = open();
+  ui::MessageBoxRecorder boxes;
+  type(*d, "16990", longText, pastedBlock + "123");
+  EXPECT_EQ(d->form()->SLETYPUS->text(), longText.left(100));
+  EXPECT_EQ(d->form()->SLEBLOCKNAME->text(), pastedBlock);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
 TEST_F(NewSymbol, KeyCheckAndOkRule) {

@@ -1,7 +1,8 @@
 // The update check against an FTP server on 127.0.0.1 (python3-pyftpdlib,
 // ftpserver.py): the server folder, the version comparison, the question,
-// the download into the service pack's folder, and what a failed or refused
-// download leaves behind.
+// the download into the service pack's folder, what a failed or refused
+// download leaves behind, and a server that sends 2 bytes a second: the
+// planner closing the download window or the least rate ends it.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -262,6 +263,94 @@ TEST_F(Update, ALaterLocalVersionIsSilent) {
   ui::MessageBoxRecorder boxes;
   CHKFORUPDATE(true);
   EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// Closes the running download's window, as the planner does, once bytes of
+// the pack have arrived; and ends the FTP server after 15 s, so that a
+// download nothing else ends fails the test instead of running for days.
+class Interrupter {
+public:
+  Interrupter(QProcess& ftpd, bool close) {
+    clock.start();
+    QObject::connect(&watch, &QTimer::timeout, [this, close] {
+      WDLGMYFTP* dialog = MYFTP::runningDialog();
+      if (close && closedAt < 0 && dialog && dialog->FTPSTATUS().contains(QLatin1String(" von "))) {
+        closedAt = clock.elapsed();
+        dialog->close();
+      }
+    });
+    watch.start(20);
+    QObject::connect(&guard, &QTimer::timeout, [&ftpd] { ftpd.kill(); });
+    guard.setSingleShot(true);
+    guard.start(15000);
+  }
+  QElapsedTimer clock;
+  qint64 closedAt = -1;
+
+private:
+  QTimer watch, guard;
+};
+
+struct SlowCase {
+  const char* name; // of the test
+  const char* what;
+  bool closeWindow;     // the planner closes the window once bytes arrived
+  int rateSeconds;      // the stretch of the least rate (1,000 bytes a second)
+  const char* errorBox; // the box "Fehler", "" for none
+};
+
+class SlowDownload : public Update, public ::testing::WithParamInterface<SlowCase> {};
+
+TEST_P(SlowDownload, EndsInABoundedTimeAndLeavesNoFile) {
+  const SlowCase& c = GetParam();
+  pack = QByteArray(1000000, 'x');
+  serve("6 150426", true, {QStringLiteral("--slow")});
+  MYFTP connection;
+  ASSERT_TRUE(connection.CONNECTREMOTE(RegistryReadString(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("FTPIP")),
+                                       kUpdateUser, kUpdatePassword));
+  connection.setCurrentDirectory(QStringLiteral("cv6/service"));
+  connection.setMinimumRate(1000, c.rateSeconds);
+  ui::MessageBoxRecorder boxes;
+  Interrupter interrupt(ftpd, c.closeWindow);
+  EXPECT_FALSE(connection.GETLOWLEVEL(QStringLiteral("sp260415.exe"), 1000000, workFile()));
+  const qint64 ended = interrupt.clock.elapsed();
+  EXPECT_EQ(ftpd.state(), QProcess::Running) << c.what << ": the download ended only with the server";
+  EXPECT_EQ(connection.wasCancelled(), c.closeWindow) << c.what;
+  if (c.closeWindow) {
+    ASSERT_GE(interrupt.closedAt, 0) << "the download window never showed arrived bytes";
+    EXPECT_LT(ended - interrupt.closedAt, 2000) << "the download went on after its window was closed";
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+  } else {
+    EXPECT_LT(ended, c.rateSeconds * 1000 + 5000) << "the slow download went on";
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Fehler");
+    EXPECT_EQ(boxes.texts()[0], QString::fromUtf8(c.errorBox));
+    EXPECT_EQ(connection.errorString(), "sp260415.exe: " + QString::fromUtf8(c.errorBox));
+  }
+  EXPECT_EQ(QDir(root + "/DBK").entryList({"sp*"}, QDir::Files | QDir::Hidden), QStringList{})
+      << "no pack and no part of one is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interrupted, SlowDownload,
+    ::testing::Values(SlowCase{"WindowClosed", "the planner closes the window", true, ftp::Client::kRateSeconds, ""},
+                      SlowCase{"BelowTheLeastRate", "a transfer below the least rate", false, 2,
+                               "Die Übertragung ist zu langsam: weniger als 2000 Bytes in 2 Sekunden."}),
+    [](const ::testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Update, ClosingTheDownloadWindowCancelsTheUpdate) {
+  pack = QByteArray(1000000, 'x');
+  serve("6 150426", true, {QStringLiteral("--slow")});
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  Interrupter interrupt(ftpd, true);
+  CHKFORUPDATE(true);
+  EXPECT_EQ(ftpd.state(), QProcess::Running) << "the download ended only with the server";
+  ASSERT_EQ(boxes.boxes().size(), 2) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(boxes.captions()[1], "Civitect Servicepack");
+  EXPECT_EQ(boxes.texts()[1], "Ich habe den Download des Servicepacks 150426 abgebrochen.\r\nEs wurde keine Datei "
+                              "gespeichert.");
+  EXPECT_FALSE(QFileInfo::exists(spFolder())) << "the folder made for the pack goes with it";
+  EXPECT_EQ(QDir(root + "/DBK").entryList({"sp*"}, QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST(DownloadDialog, CaptionBarAndStatusLine) {

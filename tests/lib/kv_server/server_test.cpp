@@ -15,6 +15,7 @@
 
 #include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
@@ -467,6 +468,90 @@ TEST_F(Server, AValueTheFieldCanStoreIsStoredAsGiven) {
 
 namespace {
 
+// The box of a text with letters the tables' code page lacks.
+QString lettersRefused(const QString& value, const char* field, const char* letters) {
+  return QStringLiteral("Der Wert ") + value + QStringLiteral(" passt nicht in das Feld ") + QLatin1String(field) +
+         QStringLiteral(": ") + QString::fromUtf8(letters) +
+         QStringLiteral(" gibt es in seinem Zeichensatz Windows-1252 nicht, Daten nicht gespeichert!");
+}
+
+} // namespace
+
+// A letter the tables' code page lacks is refused in a text and in a memo,
+// as a text too long is: the box and lastError() name field, value and
+// letters, and nothing of the record is stored; never a "?" in its place.
+// "€", "ß", the umlauts and the typographic marks of Windows-1252 are
+// stored as they are.
+TEST_F(Server, ALetterTheCodePageLacksIsRefusedNeverStoredAsAQuestionMark) {
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* letters;
+  };
+  const Case cases[] = {{"P_NAME", "Dvořák", "das Zeichen ř"},
+                        {"P_NAME", "Łódź", "die Zeichen Ł und ź"},
+                        {"INFO", "Partnerschaft Győr", "das Zeichen ő"},
+                        {"INFO", "Москва", "die Zeichen М, о, с, к, в und а"},
+                        {"P_NAME", "Fläche ≥ 1 ha", "das Zeichen ≥"},
+                        {"INFO", "3\u200Bm", "das Zeichen U+200B"}}; // an invisible one by its code
+  for (const Case& c : cases) {
+    const QString value = QString::fromUtf8(c.value);
+    SCOPED_TRACE(value.toStdString());
+    const std::string dbf = bytesOf(path), fpt = bytesOf(dir + "/PROJEKTE.FPT");
+    MyServer s(path);
+    s.GOTO(2);
+    s.FIELDPUT("P_NR", 4711);
+    s.FIELDPUT(c.field, value);
+    EXPECT_EQ(s.FIELDGET(c.field).toString().trimmed(), value) << "the buffer holds it as given";
+    EXPECT_FALSE(s.COMMIT());
+    EXPECT_TRUE(s.valueRefused());
+    const QString told = lettersRefused(value, c.field, c.letters);
+    EXPECT_EQ(s.lastError(), told);
+    ui::MessageBoxRecorder boxes;
+    EXPECT_FALSE(s.SAVERECORD());
+    EXPECT_EQ(boxes.texts(), QStringList{told});
+    s.CLOSE();
+    EXPECT_EQ(bytesOf(path), dbf);
+    EXPECT_EQ(bytesOf(dir + "/PROJEKTE.FPT"), fpt);
+  }
+  MyServer s(path);
+  s.GOTO(2);
+  const QString name = QString::fromUtf8("€ 5 für Straße ÄÖÜ");
+  const QString info = QString::fromUtf8("‚Zitat‘ … – ™ Œ ž");
+  s.FIELDPUT("P_NAME", name);
+  s.FIELDPUT("INFO", info);
+  ASSERT_TRUE(s.COMMIT()) << s.lastError().toStdString();
+  s.CLOSE();
+  MyServer t(path);
+  t.GOTO(2);
+  EXPECT_EQ(t.FieldGetTrim("P_NAME"), name);
+  EXPECT_EQ(t.FIELDGET("INFO").toString(), info);
+}
+
+// Two names that differ only in a letter the code page lacks get keys of
+// their own, and a seek with such a key finds no record that holds "?" in
+// the letter's place.
+TEST_F(Server, KeysOfNamesWithALetterTheCodePageLacksKeepApart) {
+  EXPECT_NE(dbKey(QString::fromUtf8("Győr")), dbKey(QString::fromUtf8("Gyűr")));
+  EXPECT_NE(dbKey(QString::fromUtf8("Győr")), dbKey(QStringLiteral("Gy?r")));
+  EXPECT_EQ(dbKey(QString::fromUtf8(" Győr-Straße ")), QString::fromUtf8("GYŐR-STRAßE"));
+  EXPECT_EQ(dbKey(QString::fromUtf8("Łódź")), dbKey(QString::fromUtf8("ŁÓDŹ")));
+  {
+    MyServer exclusive(path, false);
+    ASSERT_TRUE(exclusive.CREATEORDER("NAME", "PROJEKTE", "UPPER(P_NAME)")) << exclusive.lastError().toStdString();
+    exclusive.GOTO(1);
+    exclusive.FIELDPUT("P_NAME", "Gy?r");
+    ASSERT_TRUE(exclusive.COMMIT());
+  }
+  MyServer s(path);
+  EXPECT_TRUE(s.SEEKEXACT(dbKey("Gy?r")));
+  EXPECT_FALSE(s.SEEKEXACT(dbKey(QString::fromUtf8("Győr"))));
+  EXPECT_FALSE(s.SEEK(dbKey(QString::fromUtf8("Győr"))));
+  EXPECT_TRUE(s.Eof());
+}
+
+namespace {
+
 // The records another xBase program sees (python3-dbfread, which leaves the
 // deleted ones out): P_NR and P_NAME of each.
 QStringList liveRecords(const QString& path) {
@@ -787,6 +872,62 @@ TEST_F(BoundEdits, TheBrowseViewEditsAsTheFormDoes) {
   EXPECT_EQ(stored("P_NR"), "1002");
   EXPECT_EQ(view->model()->data(number).toString(), "12 Punkte") << "the row shows what was typed";
   EXPECT_EQ(s->RECNO(), 2);
+}
+
+// A letter the code page lacks, pasted or typed (one key) into a text or a
+// memo edit, is refused with the box that names field, value and letters:
+// the edit keeps what it had, and so do the buffer and the record.
+TEST_F(BoundEdits, ALetterTheCodePageLacksIsRefusedPastedOrTyped) {
+  auto* info = window->form()->findChild<QPlainTextEdit*>("INFO");
+  ASSERT_TRUE(info);
+  QLineEdit* name = edit("P_NAME");
+  typeInto(name, "Stadtpark");
+  info->setPlainText("Notiz");
+  qsizetype told = 0;
+  struct Case {
+    const char* field;
+    bool paste; // else the last letter is typed as one key
+    const char* text;
+    const char* letters;
+  };
+  const Case cases[] = {{"P_NAME", true, "Dvořák", "das Zeichen ř"},
+                        {"P_NAME", false, "ő", "das Zeichen ő"},
+                        {"INFO", true, "Łódź\nMoskau (Москва)", "die Zeichen Ł, ź, М, о, с, к, в und а"},
+                        {"INFO", false, "≥", "das Zeichen ≥"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    QWidget* control = std::string(c.field) == "INFO" ? static_cast<QWidget*>(info) : name;
+    const QString before = std::string(c.field) == "INFO" ? info->toPlainText() : name->text();
+    const QString text = QString::fromUtf8(c.text);
+    QString shown; // what the edit would hold
+    if (c.paste) {
+      QApplication::clipboard()->setText(text);
+      if (control == info) {
+        info->selectAll();
+        info->paste();
+      } else {
+        name->selectAll();
+        name->paste();
+      }
+      shown = text;
+    } else {
+      control->setFocus();
+      if (control == info) info->moveCursor(QTextCursor::End);
+      else name->end(false);
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+      QApplication::sendEvent(control, &key);
+      shown = before + text;
+    }
+    ASSERT_EQ(boxes.boxes().size(), told + 1);
+    EXPECT_EQ(boxes.texts().last(), lettersRefused(shown.trimmed(), c.field, c.letters));
+    EXPECT_EQ(control == info ? info->toPlainText() : name->text(), before) << "the edit keeps what it had";
+    EXPECT_EQ(s->FIELDGET(c.field).toString().trimmed(), before);
+    ++told;
+  }
+  window->SAVERECORD();
+  EXPECT_EQ(stored("P_NAME"), "Stadtpark");
+  EXPECT_EQ(stored("INFO"), "Notiz");
+  EXPECT_EQ(boxes.boxes().size(), told);
 }
 
 // A memo has no width: its multi-line edit stores what it holds, whole.

@@ -17,6 +17,7 @@
 #include "platform/xbase/table.h"
 #include "tests/objects/objecthost.h"
 #include "tests/lib/cv_server/demomaster.h"
+#include "tests/support/craftzip.h"
 #include "tests/support/modal.h"
 
 using objecttest::Host;
@@ -302,6 +303,47 @@ TEST_F(ObjectArchive, ArchivesThatImportNothing) {
     EXPECT_FALSE(QFileInfo::exists(outside)) << c.what;
     EXPECT_FALSE(QFileInfo::exists("/tmp/evil.DBF")) << c.what;
     EXPECT_TRUE(leftovers(temp.path()).isEmpty()) << c.what;
+  }
+}
+
+TEST_F(ObjectArchive, ArchivesWhoseSizesLieAreRefusedNamingTheArchiveAndTheReason) {
+  const QString archive = out.filePath("0101000001.FED");
+  QString error;
+  ASSERT_TRUE(writeObjectArchive(*host, archive, &error)) << error.toStdString();
+  QTemporaryDir look;
+  run("unzip", {"-q", archive, "-d", look.path()});
+  const QString table = "name=0101000001.DBF,data=file:" + look.filePath("0101000001.DBF");
+  const QString memo = "name=0101000001.FPT,data=file:" + look.filePath("0101000001.FPT");
+  struct Case {
+    const char* what;
+    QString file;
+    QStringList entries;
+    QString caption, box; // the box's text begins so
+  };
+  const QList<Case> cases{
+      {"an entry unpacking past its size", out.filePath("Bombe.FED"),
+       {table, "name=0101000001.FPT,data=zeros:67108864,stated=1000"}, "Objekte importieren",
+       "Ich konnte die Objekte nicht importieren:\r\nDas Archiv " + out.filePath("Bombe.FED") +
+           " ist beschädigt: die Datei 0101000001.FPT ist größer als angegeben (1.000 Bytes)."},
+      {"a table stated as a petabyte", out.filePath("Riese.FED"), {table + ",stated=1125899906842624", memo},
+       "Objektdaten importieren",
+       "Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.\r\nDas Archiv " +
+           out.filePath("Riese.FED") + " ist größer als der freie Speicherplatz: es entpackt 1.125.899.906.8"},
+      {"a table the archive does not hold", out.filePath("Fehlt.FED"), {memo, table + ",missing"}, "Objekte importieren",
+       "Ich konnte die Objekte nicht importieren:\r\nDas Archiv " + out.filePath("Fehlt.FED") +
+           " ist beschädigt: die Datei 0101000001.DBF fehlt darin."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::craftZip(c.file, c.entries);
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(chooseEach({c.file}));
+    EXPECT_EQ(importObjects(*host), 0);
+    EXPECT_TRUE(host->newCalls.isEmpty());
+    ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.boxes()[0].caption, c.caption);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(c.box)) << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(leftovers(temp.path()).isEmpty()) << leftovers(temp.path()).join(',').toStdString();
   }
 }
 

@@ -147,6 +147,11 @@ TEST_F(ObjectCommands, NewKeyNumberRefusesEmptyAndExistingWholeKeys) {
       {"   ", "Sie müssen eine gültige Schlüsselnummer eingeben"},
       {"0101000002", "Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"},
       {" 0101000002 ", "Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"},
+      // One the table cannot store: nothing moves.
+      {QString::fromUtf8("0101ř00009"),
+       QString::fromUtf8("Der Wert 0101ř00009 passt nicht in das Feld CODE_NR: das Zeichen ř gibt es in seinem "
+                         "Zeichensatz Windows-1252 nicht, Daten nicht gespeichert!")},
+      {"01010000091", "Der Wert 01010000091 passt nicht in das Feld CODE_NR, Daten nicht gespeichert!"},
       // A key that only begins like an existing one is free.
       {"01010", ""},
   };
@@ -229,33 +234,21 @@ TEST_F(ObjectCommands, NewKeyNumberOfAGroupIsRefusedWholeWhenARecordIsLocked) {
   }
 }
 
-// The family moves whole or not at all: a key the object's field refuses
-// stops the change before any link moves; an object whose store fails gets
-// its children back. No child is left linked to a key number no object has.
-struct UnstoredKey {
-  const char* name;
-  const char* typed;
-  bool storeFails;
-  QStringList boxes;
-};
-
-void PrintTo(const UnstoredKey& c, std::ostream* os) { *os << c.name; }
-
-class NewKeyNumberNotStored : public ObjectCommands, public ::testing::WithParamInterface<UnstoredKey> {};
-
-TEST_P(NewKeyNumberNotStored, LeavesTheFamilyAsItWas) {
-  const UnstoredKey& c = GetParam();
-  // links wider than key numbers: an eleven-character key fits the children, not the object
-  Host family(objecttest::createObjectTable(dir.path(), kFamily, "FAMILIE", 12));
+// The family moves whole or not at all: an object whose store fails gets
+// its children back, so no child is left linked to a key number no object
+// has. (A key the fields cannot hold moves nothing: see above.)
+TEST_F(ObjectCommands, NewKeyNumberOfAnObjectNotStoredLeavesTheFamilyAsItWas) {
+  Host family(objecttest::createObjectTable(dir.path(), kFamily, "FAMILIE"));
   family.selectTreeItem("0100000000");
-  family.storeAnswer = !c.storeFails;
+  family.storeAnswer = false;
   ui::MessageBoxRecorder boxes;
-  testsupport::ModalAnswerer answerer(typeInto(c.typed));
+  testsupport::ModalAnswerer answerer(typeInto("0200000000"));
   changeKeyNumber(family);
-  EXPECT_EQ(boxes.texts(), c.boxes);
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << "the store tells" << boxes.texts().join('|').toStdString();
+  EXPECT_EQ(family.stores, 1);
   EXPECT_EQ(family.currentCode(), "0100000000");
-  EXPECT_EQ(family.shownKey.isEmpty() ? QString("0100000000") : family.shownKey, "0100000000");
-  EXPECT_TRUE(family.fieldOf(QString(c.typed), "CODE_NR").isEmpty());
+  EXPECT_EQ(family.shownKey, "0100000000");
+  EXPECT_TRUE(family.fieldOf("0200000000", "CODE_NR").isEmpty());
   for (const char* child : {"0101000001", "0101000002"})
     EXPECT_EQ(family.fieldOf(child, "PARENT_ID"), "0100000000") << child;
   EXPECT_EQ(family.fieldOf("0101000003", "PARENT_ID"), "0101000001");
@@ -264,14 +257,6 @@ TEST_P(NewKeyNumberNotStored, LeavesTheFamilyAsItWas) {
   for (other.GOTOP(); !other.Eof(); other.SKIP()) EXPECT_TRUE(other.RLOCK()) << other.RECNO();
   other.UNLOCK();
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    ObjectCommands, NewKeyNumberNotStored,
-    ::testing::Values(
-        UnstoredKey{"KeyTheObjectCannotHold", "02000000001", false,
-                    {"Der Wert 02000000001 passt nicht in das Feld CODE_NR, Daten nicht gespeichert!"}},
-        UnstoredKey{"StoreFails", "0200000000", true, {}}),
-    [](const ::testing::TestParamInfo<UnstoredKey>& info) { return std::string(info.param.name); });
 
 TEST_F(ObjectCommands, NewKeyNumberStopsWhenTheSaveQuestionIsCancelled) {
   host->saveAnswer = false;

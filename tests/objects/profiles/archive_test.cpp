@@ -1,5 +1,6 @@
 // The manager's profile archives: both export forms round-trip every field
-// and memo (checked with python3-dbfread), and bad archives make no profile.
+// and memo (checked with python3-dbfread), and bad archives make no profile;
+// one whose sizes lie says so, naming the archive.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include "tests/lib/cv_server/demomaster.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
 #include "tests/objects/profiles/profilefixture.h"
+#include "tests/support/craftzip.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -216,6 +218,45 @@ TEST_F(ProfileArchive, BadArchivesMakeNoProfileAndTouchNothingOutside) {
   for (const char* ext : {".DBF", ".FPT", ".CDX"}) EXPECT_FALSE(QFile::exists(dbk + "/CVNT0005" + ext)) << ext;
   EXPECT_EQ(profileCount(), 1);
   EXPECT_EQ(manager->list()->count(), 1);
+}
+
+TEST_F(ProfileArchive, ArchivesWhoseSizesLieAreRefusedNamingTheArchiveAndTheReason) {
+  const QString table = "name=CVNT0001.DBF,data=file:" + dbk + "/CVNT0001.DBF";
+  const QString memo = "name=CVNT0001.FPT,data=file:" + dbk + "/CVNT0001.FPT";
+  struct Case {
+    const char* what;
+    QString file;
+    QStringList entries;
+    QString box;    // the box's text begins so
+    QString status; // the status bar's text afterwards
+  };
+  const QList<Case> cases{
+      {"an entry unpacking past its size", out + "/Bombe.OED", {table, "name=CVNT0001.FPT,data=zeros:67108864,stated=1000"},
+       "Ich konnte das Objektprofil nicht importieren:\r\nDas Archiv " + out +
+           "/Bombe.OED ist beschädigt: die Datei CVNT0001.FPT ist größer als angegeben (1.000 Bytes).",
+       "CVNT0002 nicht erzeugt!"},
+      // refused before a profile is made: what it unpacks to exceeds the
+      // work folder's free space, however small the archive
+      {"a table stated as a petabyte", out + "/Riese.OED", {table + ",stated=1125899906842624", memo},
+       "Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.\r\nDas Archiv " + out +
+           "/Riese.OED ist größer als der freie Speicherplatz: es entpackt 1.125.899.906.8",
+       "CVNT0002 nicht erzeugt!"},
+      {"a table the archive does not hold", out + "/Fehlt.OED", {memo, table + ",missing"},
+       "Ich konnte das Objektprofil nicht importieren:\r\nDas Archiv " + out +
+           "/Fehlt.OED ist beschädigt: die Datei CVNT0001.DBF fehlt darin.",
+       "CVNT0003 nicht erzeugt!"},
+  };
+  const QStringList tables = QDir(dbk).entryList({"*.DBF"}, QDir::Files);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::craftZip(c.file, c.entries);
+    const QStringList boxes = importFrom(c.file);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(c.box)) << boxes[0].toStdString();
+    EXPECT_EQ(status.currentMessage(), c.status);
+    EXPECT_EQ(profileCount(), 1);
+    EXPECT_EQ(QDir(dbk).entryList({"*.DBF"}, QDir::Files), tables);
+  }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The object-profile manager on a work folder with the dictionary and the
 // demo master: opening, copying, renaming, deleting, making current.
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -282,41 +285,91 @@ INSTANTIATE_TEST_SUITE_P(
                        "Plan", QStringList{"Nord", "Plan", "Standard"}}),
     [](const ::testing::TestParamInfo<RefusedCurrent>& info) { return std::string(info.param.name); });
 
-TEST_F(ProfileManager, ANameBeyondTheFieldWidthIsCutAlikeForTheListTheDuplicateCheckAndCurrentProfile) {
-  const QString typed = "Bebauungsplan Nr. 17 Nord, 2. Änderung, Teilbereich Gewerbegebiet am Kanal";
-  const QString stored = typed.left(60); // the width of PNAME
+// The name dialog takes only what the profile list stores, as a bound edit
+// does: a name pasted longer than PNAME (60) is refused with the box and the
+// edit keeps what it had; a letter the tables' code page lacks, in the name
+// or the description, pasted or given before "OK", is refused too, and "OK"
+// keeps the dialog open. Nothing is renamed or made, and CurrentProfile
+// names the profile as the list does. Typing stops at the width.
+TEST_F(ProfileManager, TheNameDialogRefusesWhatTheListCannotStore) {
+  const QString typed = "Bebauungsplan Nr. 17 Nord, 2. Änderung, Teilbereich Gewerbegebiet am Kanal"; // 74
+  const QString gyor = QString::fromUtf8("Partnerschaft Győr");
+  const QString tooLong = "Der Wert " + typed + " passt nicht in das Feld PNAME, Daten nicht gespeichert!";
+  const QString letters = "Der Wert " + gyor +
+                          QString::fromUtf8(" passt nicht in das Feld PNAME: das Zeichen ő gibt es in seinem Zeichensatz "
+                                            "Windows-1252 nicht, Daten nicht gespeichert!");
+  const QString info = QString::fromUtf8("Fläche ≥ 1 ha");
   WDTAOBJEKTPROFIL w(nullptr);
   copy(w, "Plan");
   w.PBAKTUELL();
+  struct Case {
+    const char* what;
+    bool rename; // else a copy
+    bool paste;  // else given to the edits before "OK"
+    QString name;
+    QString info;
+    QString told;
+  };
+  const Case cases[] = {
+      {"a long name pasted", false, true, typed, {}, tooLong},
+      {"a long name given", true, false, typed, {}, tooLong},
+      {"a letter pasted into the name", true, true, gyor, {}, letters},
+      {"a letter given in the name", true, false, gyor, {}, letters},
+      {"a letter given in the name of a copy", false, false, gyor, {}, letters},
+      {"a letter pasted into the description", false, true, {}, info,
+       "Der Wert " + info +
+           QString::fromUtf8(" passt nicht in das Feld INFO: das Zeichen ≥ gibt es in seinem Zeichensatz Windows-1252 "
+                             "nicht, Daten nicht gespeichert!")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::MessageBoxRecorder boxes;
+    bool stayedOpen = false;
+    QString kept;
+    {
+      testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGNEUESPROFIL>([&](WDLGNEUESPROFIL* d) {
+        QLineEdit* name = d->form()->SLENAME;
+        const QString before = name->text();
+        if (c.paste) {
+          QApplication::clipboard()->setText(c.name.isEmpty() ? c.info : c.name);
+          if (c.name.isEmpty()) {
+            d->form()->MLEINFO->selectAll();
+            d->form()->MLEINFO->paste();
+            kept = d->form()->MLEINFO->toPlainText();
+          } else {
+            name->selectAll();
+            name->paste();
+            kept = name->text() == before ? "kept" : name->text();
+          }
+        } else {
+          name->setText(c.name);
+          d->PBOK();
+          stayedOpen = d->isVisible();
+        }
+        d->PBABBRUCH();
+      }));
+      if (c.rename) w.PBEINSTELL();
+      else w.PBNEU();
+    }
+    EXPECT_EQ(boxes.texts(), QStringList{c.told});
+    EXPECT_EQ(boxes.captions(), QStringList{"Änderungen speichern"});
+    if (c.paste) EXPECT_EQ(kept, c.name.isEmpty() ? QString() : QString("kept")) << "the edit keeps what it had";
+    else EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(names(w), (QStringList{"Plan", "Standard"}));
+    EXPECT_EQ(currentProfile(), "Plan");
+    EXPECT_FALSE(QFile::exists(dbk + "/CVNT0003.DBF"));
+    select(w, "Plan");
+  }
+  // typing stops at the width: the name is the one the edit shows
   {
-    testsupport::ModalAnswerer answerer(nameDialog(typed));
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGNEUESPROFIL>([&](WDLGNEUESPROFIL* d) {
+      d->form()->SLENAME->selectAll();
+      QTest::keyClicks(d->form()->SLENAME, typed);
+      d->PBOK();
+    }));
     w.PBEINSTELL();
   }
-  EXPECT_EQ(currentProfile(), stored);
-  EXPECT_EQ(w.currentProfileName(), stored);
-  EXPECT_EQ(names(w), (QStringList{stored, "Standard"}));
-  {
-    ui::MessageBoxRecorder boxes;
-    WDTAOBJEKTPROFIL again(nullptr);
-    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
-    EXPECT_EQ(again.currentProfileName(), stored);
-  }
-  // a copy under the same long name: made unique within the width
-  select(w, "Standard");
-  {
-    ui::MessageBoxRecorder boxes;
-    copy(w, typed + " neu");
-    EXPECT_EQ(boxes.texts(), QStringList{"Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu " +
-                                         stored.left(59) + "1"});
-  }
-  // renamed to a name that is the first one once cut
-  {
-    ui::MessageBoxRecorder boxes;
-    testsupport::ModalAnswerer answerer(nameDialog(typed + " zwei"));
-    w.PBEINSTELL();
-    EXPECT_EQ(boxes.texts(), QStringList{"Der Name '" + stored + "' ist bereits vergeben!"});
-  }
-  EXPECT_EQ(names(w), (QStringList{stored.left(59) + "1", stored, "Standard"}));
+  EXPECT_EQ(currentProfile(), typed.left(60));
+  EXPECT_EQ(names(w), (QStringList{typed.left(60), "Standard"}));
 }
 
 TEST_F(ProfileManager, DeleteFollowsTheStoredCurrentProfileAndSparesAHeldTable) {

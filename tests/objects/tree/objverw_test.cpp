@@ -201,16 +201,19 @@ TEST_F(ObjectManagementTest, NewObjectIsStoredUnderTheCurrentOneWithTheDefaults)
   open();
   ASSERT_TRUE(window->selectItem("0104000000"));
   {
-    // an existing key, then an empty one, then a new one with blanks around it
-    boxes.answer(ui::IDYES);
-    boxes.answer(ui::IDYES);
-    testsupport::ModalAnswerer answerer(keyNumbers({"0104000000", "  ", " 0104500000 "}));
+    // an existing key, then an empty one, one the table cannot store, then
+    // a new one with blanks around it
+    for (int i = 0; i < 3; ++i) boxes.answer(ui::IDYES);
+    testsupport::ModalAnswerer answerer(keyNumbers({"0104000000", "  ", QString::fromUtf8("0104ő00000"), " 0104500000 "}));
     window->PBNEU();
   }
-  ASSERT_EQ(boxes.texts().size(), 2);
+  ASSERT_EQ(boxes.texts().size(), 3);
   EXPECT_EQ(boxes.texts()[0], "Ein Objekt mit der Schlüsselnummer 0104000000 ist bereits vorhanden!\r\n"
                               "Wollen Sie die Eingabe wiederholen?");
   EXPECT_EQ(boxes.texts()[1], "Sie müssen eine gültige Schlüsselnummer eingeben!\r\nWollen Sie die Eingabe wiederholen?");
+  EXPECT_EQ(boxes.texts()[2], QString::fromUtf8("Der Wert 0104ő00000 passt nicht in das Feld CODE_NR: das Zeichen ő gibt es "
+                                                "in seinem Zeichensatz Windows-1252 nicht, Daten nicht gespeichert!\r\n"
+                                                "Wollen Sie die Eingabe wiederholen?"));
   EXPECT_EQ(window->table()->FIELDGET("CODE_NR").toString().trimmed(), "0104500000");
   EXPECT_EQ(window->table()->FIELDGET("CODE_NR").toString(), "0104500000") << "stored without blanks";
   EXPECT_EQ(current("PARENT_ID"), "0104000000");

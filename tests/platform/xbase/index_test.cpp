@@ -60,8 +60,47 @@ protected:
         return out;
     }
 
+    // Each seek of a text key: whether it found one and where it stands.
+    struct SeekCase {
+        const char* key;
+        SeekMode mode;
+        bool found;
+        const char* positioned; // "" for end of file
+    };
+    static void expectSeeks(Table& t, const std::vector<SeekCase>& cases) {
+        for (const SeekCase& c : cases) {
+            EXPECT_EQ(t.seek(Value::text(c.key), c.mode), c.found) << c.key;
+            EXPECT_EQ(t.found(), c.found) << c.key;
+            EXPECT_EQ(t.get("P_NAME").trimmed(), c.positioned) << c.key;
+            EXPECT_EQ(t.eof(), std::string(c.positioned).empty()) << c.key;
+        }
+    }
+
     std::string path;
 };
+
+// A key with a letter Windows-1252 lacks finds nothing, not even a key that
+// holds "?" where the letter is (two names differing only in such a letter
+// would meet there); a soft seek stops where the part before it would.
+TEST_F(OrderTest, ASeekKeyWithALetterWindows1252LacksFindsNothing) {
+    {
+        Table t(path);
+        for (const char* name : {"Gy?r", "Gy?r Nord"}) {
+            t.append();
+            t.put("P_NAME", Value::text(name));
+        }
+        t.close();
+    }
+    Table t(path);
+    expectSeeks(t, {
+                       {"GYŐR", SeekMode::Exact, false, ""},
+                       {"GYŐR", SeekMode::Prefix, false, ""},
+                       {"GYŐR NORD", SeekMode::Prefix, false, ""},
+                       {"GYŐR", SeekMode::Soft, false, "Gy?r"},
+                       {"ŁÓDŹ", SeekMode::Soft, false, "Alpenblick"},
+                       {"GY?R", SeekMode::Exact, true, "Gy?r"},
+                   });
+}
 
 TEST_F(OrderTest, ProductionIndexOpensWithTheTableAndItsFirstOrderControls) {
     Table t(path);
@@ -95,13 +134,7 @@ TEST_F(OrderTest, ProductionIndexOpensWithTheTableAndItsFirstOrderControls) {
 
 TEST_F(OrderTest, SeekModes) {
     Table t(path);
-    struct Case {
-        const char* key;
-        SeekMode mode;
-        bool found;
-        const char* positioned; // "" for end of file
-    };
-    const std::vector<Case> cases = {
+    expectSeeks(t, {
         {"ALPHA", SeekMode::Prefix, true, "alpha"},         // a shorter key matches the first key beginning with it
         {"ALPHA", SeekMode::Exact, true, "alpha"},          // whole key "ALPHA" + blanks
         {"ALPHA 2", SeekMode::Exact, true, "Alpha 2"},
@@ -114,13 +147,7 @@ TEST_F(OrderTest, SeekModes) {
         {"ZZZ", SeekMode::Soft, false, "ÄUSSERES"},
         {"\xC3\x9F", SeekMode::Soft, false, ""},            // "ß" (0xDF) beyond every key
         {"ÄUSSERES", SeekMode::Exact, true, "ÄUSSERES"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(t.seek(Value::text(c.key), c.mode), c.found) << c.key;
-        EXPECT_EQ(t.found(), c.found) << c.key;
-        EXPECT_EQ(t.get("P_NAME").trimmed(), c.positioned) << c.key;
-        EXPECT_EQ(t.eof(), std::string(c.positioned).empty()) << c.key;
-    }
+    });
     t.setOrder("NUM");
     EXPECT_TRUE(t.seek(Value::number(25)));
     EXPECT_EQ(t.get("P_NAME").trimmed(), "Alpha 2");

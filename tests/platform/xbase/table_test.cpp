@@ -133,6 +133,47 @@ TEST_F(TableTest, PutRejectsWhatTheFieldCannotHold) {
     EXPECT_EQ(t.get("NAME").asText(), "a text much longer t");
 }
 
+// A letter Windows-1252 lacks is refused in a text and in a memo, never
+// written as "?"; the record keeps what it had. "€", "ß" and the umlauts are
+// Windows-1252 and go in as they are.
+TEST_F(TableTest, PutRefusesALetterWindows1252Lacks) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, sampleFields());
+    Table t(path);
+    t.append();
+    t.put("NAME", Value::text("Alt"));
+    t.put("INFO", Value::memo("Alter Text"));
+    t.commit();
+    struct Case {
+        const char* text;
+        const char* lacking; // what the error names
+    };
+    const Case cases[] = {{"Dvořák", "ř"}, {"Łódź", "Łź"}, {"Győr", "ő"}, {"Москва", "Москва"}, {"Fläche ≥ 1 ha", "≥"}};
+    for (const Case& c : cases) {
+        for (const char* field : {"NAME", "INFO"}) {
+            try {
+                t.put(field, std::string(field) == "INFO" ? Value::memo(c.text) : Value::text(c.text));
+                ADD_FAILURE() << field << " took " << c.text;
+            } catch (const Error& e) {
+                EXPECT_EQ(e.kind(), Error::Kind::Argument) << c.text;
+                EXPECT_NE(std::string(e.what()).find(std::string("cannot hold ") + c.lacking + " (not in Windows-1252)"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+    t.commit();
+    EXPECT_EQ(t.get("NAME").trimmed(), "Alt");
+    EXPECT_EQ(t.get("INFO").asText(), "Alter Text");
+    t.put("NAME", Value::text("€ 5 für Straße ÄÖÜ"));
+    t.put("INFO", Value::memo("‚Zitat‘ … – ™ Œ ž"));
+    t.commit();
+    Table again(path);
+    again.goTop();
+    EXPECT_EQ(again.get("NAME").trimmed(), "€ 5 für Straße ÄÖÜ");
+    EXPECT_EQ(again.get("INFO").asText(), "‚Zitat‘ … – ™ Œ ž");
+}
+
 // revert() drops a pending change: the record reads as committed, and
 // neither moving away, nor unlocking, nor closing writes a byte of it.
 TEST_F(TableTest, RevertDropsThePendingChangeWithoutWritingIt) {

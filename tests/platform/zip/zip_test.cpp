@@ -1,18 +1,29 @@
 // The archive class: packing under bare names, replacing an archive only
-// when the new one is whole, unpacking atomically, and refusing entries that
-// would leave the extraction folder. Hostile archives are made with Python's
-// zipfile, as another program would make them.
+// when the new one is whole, unpacking atomically, refusing entries that
+// would leave the extraction folder, and checking the sizes an archive
+// states instead of trusting them. Hostile archives are made with Python's
+// zipfile, as another program would make them, or by craftzip.py, which
+// writes whatever sizes it is told.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
+#include <cstdio>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/zip/fabzipfile.h"
+#include "tests/support/craftzip.h"
 #include "tests/support/forked.h"
 
 namespace {
@@ -235,8 +246,123 @@ TEST_F(Zip, DamagedAndForeignFilesAreReportedAndWriteNothing) {
   EXPECT_EQ(zip.FILESCOUNT(), 2);
   zip.setEXTRACTDIR(out);
   EXPECT_FALSE(zip.EXTRACT());
-  EXPECT_EQ(zip.errorString(), "Der Eintrag B.TXT ist beschädigt: Die Prüfsumme stimmt nicht");
+  EXPECT_EQ(zip.errorString(), QStringLiteral("Das Archiv %1 ist beschädigt: die Datei B.TXT ist nicht lesbar (Die "
+                                              "Prüfsumme stimmt nicht).")
+                                   .arg(archive));
   EXPECT_TRUE(listing(out).isEmpty()) << listing(out).join(' ').toStdString();
+}
+
+// Archives whose entries are not what they state, or are not there: each is
+// refused, the message names the archive and the reason, and the folder is
+// left as it was (nothing of the good entry before the bad one either).
+struct LyingCase {
+  const char* name; // of the test
+  const char* what;
+  QStringList entries;
+  // the message; %1 the archive, %2 the folder, %3 the free bytes there
+  std::function<QString()> message;
+};
+
+class LyingArchive : public Zip, public ::testing::WithParamInterface<LyingCase> {};
+
+TEST_P(LyingArchive, IsRefusedNamingTheArchiveAndTheReason) {
+  const LyingCase& c = GetParam();
+  const QString archive = dir.filePath(QStringLiteral("Fremd.PED"));
+  testsupport::craftZip(archive, c.entries);
+  ASSERT_TRUE(QFileInfo::exists(archive));
+  FabZipFile zip(archive);
+  zip.setEXTRACTDIR(out);
+  zip.EXTRACTOPTIONS().OVERWRITE = true;
+  EXPECT_FALSE(zip.EXTRACT()) << c.what;
+  // the free bytes (%3) change while the test runs: any number stands for them
+  const QStringList parts = c.message().replace(QStringLiteral("%1"), archive).replace(QStringLiteral("%2"), out).split(QStringLiteral("%3"));
+  QStringList escaped;
+  for (const QString& part : parts) escaped << QRegularExpression::escape(part);
+  const QRegularExpression expected(QLatin1Char('^') + escaped.join(QStringLiteral("[0-9.]+")) + QLatin1Char('$'));
+  EXPECT_TRUE(expected.match(zip.errorString()).hasMatch()) << c.what << ": " << zip.errorString().toStdString();
+  EXPECT_TRUE(listing(out).isEmpty()) << c.what << ": " << listing(out).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LyingArchive,
+    ::testing::Values(
+        LyingCase{"PastItsSize", "an entry that unpacks past its stated size",
+                  {"name=PROJEKTE.DBF,data=text:Tabelle", "name=PROJEKTE.FPT,data=zeros:67108864,stated=1000"},
+                  [] { return QStringLiteral("Das Archiv %1 ist beschädigt: die Datei PROJEKTE.FPT ist größer als "
+                                             "angegeben (1.000 Bytes)."); }},
+        LyingCase{"ShortOfItsSize", "an entry that ends short of its stated size",
+                  {"name=PROJEKTE.DBF,data=text:Tabelle,stated=5000", "name=PROJEKTE.FPT,data=text:Memo"},
+                  [] { return QStringLiteral("Das Archiv %1 ist beschädigt: die Datei PROJEKTE.DBF ist kürzer als "
+                                             "angegeben (7 von 5.000 Bytes)."); }},
+        LyingCase{"APetabyte", "an entry stated as a petabyte",
+                  {"name=PROJEKTE.DBF,data=text:Tabelle,stated=1125899906842624", "name=PROJEKTE.FPT,data=text:Memo"},
+                  [] { return QStringLiteral("Das Archiv %1 ist größer als der freie Speicherplatz: es entpackt "
+                                             "1.125.899.906.842.628 Bytes, im Ordner %2 sind nur %3 Bytes frei."); }},
+        LyingCase{"BeyondTheBound", "entries beyond what any table holds",
+                  {"name=PROJEKTE.DBF,data=text:Tabelle,stated=5368709120", "name=PROJEKTE.FPT,data=text:Memo"},
+                  [] {
+                    // on a file system with less free space the free space refuses it first
+                    if (QStorageInfo(QDir::tempPath()).bytesAvailable() < qint64(5368709124))
+                      return QStringLiteral("Das Archiv %1 ist größer als der freie Speicherplatz: es entpackt "
+                                            "5.368.709.124 Bytes, im Ordner %2 sind nur %3 Bytes frei.");
+                    return QStringLiteral("Das Archiv %1 wird nicht entpackt: seine Dateien wären zusammen mehr als "
+                                          "4.294.967.296 Bytes groß.");
+                  }},
+        LyingCase{"NamedButNotHeld", "a table the archive names but does not hold",
+                  {"name=PROJEKTE.FPT,data=text:Memo", "name=PROJEKTE.DBF,data=text:Tabelle,missing"},
+                  [] { return QStringLiteral("Das Archiv %1 ist beschädigt: die Datei PROJEKTE.DBF fehlt darin."); }}),
+    [](const ::testing::TestParamInfo<LyingCase>& info) { return std::string(info.param.name); });
+
+// Runs `body` in a child process with a file system of `bytes` bytes
+// (tmpfs) mounted at `folder`, in a mount namespace of its own: the child's
+// exit status, 77 when no such file system can be mounted here.
+int onSmallFileSystem(const QString& folder, qint64 bytes, const std::function<bool()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0) {
+      // not root: a user namespace of our own maps us to root in it
+      const uid_t uid = getuid();
+      const gid_t gid = getgid();
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+      const auto write = [](const char* file, const std::string& text) {
+        const int fd = open(file, O_WRONLY);
+        const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        if (fd >= 0) close(fd);
+        return ok;
+      };
+      write("/proc/self/setgroups", "deny");
+      if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        _exit(77);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    const std::string options = "size=" + std::to_string(bytes);
+    if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.c_str()) != 0) _exit(77);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  bool ranOut = false;
+  testsupport::waitChild(child, testsupport::kWaitMs, status, &ranOut);
+  if (ranOut) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Zip, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+  // 2 MiB stated truly, for a file system of 1 MiB
+  const QString archive = dir.filePath(QStringLiteral("Gross.OED"));
+  testsupport::craftZip(archive, {"name=CVNT0001.DBF,data=zeros:2097152", "name=CVNT0001.FPT,data=text:Memo"});
+  const int status = onSmallFileSystem(out, 1 << 20, [&] {
+    FabZipFile zip(archive);
+    zip.setEXTRACTDIR(out);
+    const bool refused = !zip.EXTRACT();
+    const QString expected = QStringLiteral("Das Archiv %1 ist größer als der freie Speicherplatz: es entpackt "
+                                            "2.097.156 Bytes, im Ordner %2 sind nur 1.048.576 Bytes frei.")
+                                 .arg(archive, out);
+    if (zip.errorString() != expected) std::fprintf(stderr, "%s\n", zip.errorString().toUtf8().constData());
+    return refused && zip.errorString() == expected && listing(out).isEmpty();
+  });
+  if (status == 77) GTEST_SKIP() << "no small file system can be mounted here";
+  EXPECT_EQ(status, 0) << "the archive must be refused, saying so, with nothing written (see the message above)";
 }
 
 TEST(ZipNames, BareNamesAndSafety) {

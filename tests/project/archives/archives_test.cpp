@@ -2,8 +2,8 @@
 // others wrote (python3-dbfread reads the tables, unzip lists the archive,
 // python3-dbf and zipfile make the foreign files). Records travel into a
 // second work folder with every field and memo and new numbers; an older
-// NTX/DBT table imports; an archive with an entry leaving its folder writes
-// and appends nothing; failures are reported.
+// NTX/DBT table imports; an archive with an entry leaving its folder, or
+// whose sizes lie, writes and appends nothing; failures are reported.
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QProcess>
@@ -17,6 +17,7 @@
 #include "platform/ui/messagebox.h"
 #include "project/archives/projectarchives.h"
 #include "tests/project/projectworkfolder.h"
+#include "tests/support/craftzip.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 
@@ -289,10 +290,22 @@ TEST_F(Archives, BrokenAndHostileFilesAreReportedAndAppendNothing) {
          "z=zipfile.ZipFile(sys.argv[1],'w')\n"
          "z.write(sys.argv[2],'PROJEKTE.DBF')\nz.write(sys.argv[3],'../PROJEKTE.FPT')\nz.close()\n",
          {exports + "/Boese.PED", dbk + "/PROJEKTE.DBF", dbk + "/PROJEKTE.FPT"});
+  // archives whose sizes lie, or that name a table they do not hold
+  const QString tableEntry = "name=PROJEKTE.DBF,data=file:" + dbk + "/PROJEKTE.DBF";
+  const QString memoEntry = "name=PROJEKTE.FPT,data=file:" + dbk + "/PROJEKTE.FPT";
+  testsupport::craftZip(exports + "/Bombe.PED", {tableEntry, "name=PROJEKTE.FPT,data=zeros:67108864,stated=1000"});
+  testsupport::craftZip(exports + "/Riese.PED", {tableEntry + ",stated=1125899906842624", memoEntry});
+  testsupport::craftZip(exports + "/Fehlt.PED", {memoEntry, tableEntry + ",missing"});
   const Case cases[] = {
       {"missing memo", exports + "/OhneMemo.PED", "Die Datei %1/OhneMemo.FPT\r\nist nicht vorhanden."},
       {"no archive", exports + "/Nichts", "Die Datei %1/Nichts.FPT\r\nist nicht vorhanden."},
       {"hostile archive", exports + "/Boese.PED", "../PROJEKTE.FPT"},
+      {"an entry unpacking past its size", exports + "/Bombe.PED",
+       "Das Archiv %1/Bombe.PED ist beschädigt: die Datei PROJEKTE.FPT ist größer als angegeben (1.000 Bytes)."},
+      {"a table stated as a petabyte", exports + "/Riese.PED",
+       "Das Archiv %1/Riese.PED ist größer als der freie Speicherplatz: es entpackt 1.125.899.906.8"},
+      {"a table the archive does not hold", exports + "/Fehlt.PED",
+       "Das Archiv %1/Fehlt.PED ist beschädigt: die Datei PROJEKTE.DBF fehlt darin."},
   };
   for (const Case& c : cases) {
     importFile(c.file);

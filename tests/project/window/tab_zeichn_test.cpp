@@ -498,6 +498,79 @@ TEST_F(DrawingsPage, ACommandActsOnNoDrawingOnceTheSelectionIsClearedOrDeleted) 
   EXPECT_FALSE(QFileInfo::exists(dir("CAD") + "/A.DWG"));
 }
 
+// A drawing whose file name the drawing table cannot record (a letter its
+// code page lacks, more than Z_NAME's 100 characters) is listed, but gets no
+// records, never one under a name with "?" that is not found again; a key
+// into its notes says why they cannot be stored. A new drawing is not made
+// under such a name.
+TEST_F(DrawingsPage, ADrawingWhoseNameCannotBeRecordedSaysSoWhenItsNotesAreEdited) {
+  registerStandin(16);
+  bindStandin();
+  const QString lodz = QString::fromUtf8("Plan-Łódź.DWG");
+  const QString longName = QString(97, 'x') + ".DWG"; // 101
+  testsupport::writeFile(dir("CAD") + "/" + lodz, drawingBytes(Qt::blue));
+  testsupport::writeFile(dir("CAD") + "/" + longName, drawingBytes(Qt::blue));
+  ui::MessageBoxRecorder boxes;
+  TAB_ZEICHN* page = makePage();
+  auto* ui = page->formUi();
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+  ui->RDBGESAMT->click(); // the general note of the drawing chosen
+  QStringList recorded;
+  {
+    dbZeichn table;
+    for (int recno : table.recordNumbers()) recorded << table.valueAt(recno, table.FIELDPOS("Z_NAME")).toString().trimmed();
+  }
+  recorded.removeDuplicates();
+  recorded.sort();
+  EXPECT_EQ(recorded, (QStringList{"A.DWG", "B.DWG"}));
+  const struct {
+    QString name;
+    QString why;
+  } cases[] = {{lodz, QString::fromUtf8("Feld Z_NAME: die Zeichen Ł und ź gibt es")}, {longName, "Feld Z_NAME, Daten"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    ASSERT_GE(rowOf(page, c.name), 0) << "listed";
+    page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, c.name));
+    ui::MessageBoxRecorder told;
+    ui->ZINFO->setFocus();
+    QTest::keyClicks(ui->ZINFO, "Notiz");
+    EXPECT_EQ(ui->ZINFO->toPlainText(), QString());
+    ASSERT_EQ(told.boxes().size(), 5) << "one box for each key";
+    EXPECT_EQ(told.captions()[0], "Notizen zur Zeichnung");
+    EXPECT_TRUE(told.texts()[0].startsWith("Zur Zeichnung " + c.name + " kann ich keine Notizen speichern"))
+        << told.texts()[0].toStdString();
+    EXPECT_TRUE(told.texts()[0].contains(c.why)) << told.texts()[0].toStdString();
+    ui->LV_DATEIEN->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(records(c.name), qMakePair(0, 0));
+    // a drawing that can be recorded takes notes again
+    page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "B.DWG"));
+    ui::MessageBoxRecorder none;
+    ui->ZINFO->setFocus();
+    ui->ZINFO->selectAll();
+    QTest::keyClicks(ui->ZINFO, "Notiz");
+    ui->LV_DATEIEN->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(noteOf("B.DWG"), "Notiz");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.texts().join('|').toStdString();
+  }
+
+  const QStringList before = allFiles();
+  const qsizetype lines = journal().size();
+  testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGACADSTART>([&](WDLGACADSTART* d) {
+    d->setZEICHNUNGSNAME(QString::fromUtf8("Neu-Łódź"));
+    d->PB_OK();
+  }));
+  ui::MessageBoxRecorder told;
+  page->PB_NEU();
+  ASSERT_EQ(told.boxes().size(), 1) << told.texts().join('|').toStdString();
+  EXPECT_EQ(told.captions()[0], "Neue Zeichnung");
+  EXPECT_TRUE(told.texts()[0].startsWith(QString::fromUtf8("Die Zeichnung Neu-Łódź.DWG kann ich nicht anlegen:\r\nDer Wert")))
+      << told.texts()[0].toStdString();
+  EXPECT_EQ(allFiles(), before);
+  EXPECT_EQ(journal().size(), lines) << "AutoCAD is not asked";
+}
+
 TEST_F(DrawingsPage, ANewDrawingNameWithAFolderIsRefused) {
   registerStandin(16);
   bindStandin();

@@ -2,7 +2,10 @@
 // drive), the pages back and forth, names taken by case or refused by length,
 // the record and folders "&Fertig" writes, and the project it opens; a folder
 // that cannot be created is named; "&Abbrechen" writes nothing.
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -183,6 +186,57 @@ TEST_F(Wizard, ANameThatCannotNameAFolderIsRefusedWithABox) {
     next(w, "Nord Süd");
     EXPECT_EQ(w.page(), 2) << "a plain name goes on";
   }
+  EXPECT_EQ(QDir(driveD).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{}) << "no folder was made";
+}
+
+// A letter the tables' code page lacks is refused on the page that takes
+// it, with a box naming the field and the letters, before anything is made:
+// in the name (given or typed), in a folder, in the description (the edit
+// keeps what it had). No record, no folder.
+TEST_F(Wizard, ALetterTheProjectTableCannotStoreIsRefusedOnItsPage) {
+  const QString name = QString::fromUtf8("Bebauungsplan Dvořák-Straße");
+  const QString letterR = QString::fromUtf8(": das Zeichen ř gibt es in seinem Zeichensatz Windows-1252 nicht, Daten nicht gespeichert!");
+  WDTAPROJEKTNEU w(&shell);
+  {
+    ui::MessageBoxRecorder boxes;
+    next(w, name);
+    EXPECT_EQ(w.page(), 1);
+    EXPECT_EQ(boxes.captions(), QStringList{"Neues Projekt"});
+    EXPECT_EQ(boxes.texts(), QStringList{"Der Wert " + name + " passt nicht in das Feld P_NAME" + letterR});
+  }
+  {
+    ui::MessageBoxRecorder boxes;
+    w.typeText("Bebauungsplan Dvo");
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("ř"));
+    QApplication::sendEvent(w.form()->SLE_NEU, &key);
+    EXPECT_EQ(w.SLE_NEU(), "Bebauungsplan Dvo") << "the line keeps what it had";
+    EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8("Der Wert Bebauungsplan Dvoř passt nicht in das Feld P_NAME") + letterR});
+  }
+  next(w, QString::fromUtf8("Bebauungsplan Dvorak-Straße"));
+  ASSERT_EQ(w.page(), 2);
+  {
+    ui::MessageBoxRecorder boxes;
+    next(w, QString::fromUtf8("D:\\Projekte\\Łódź\\CAD"));
+    EXPECT_EQ(w.page(), 2);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].contains(QString::fromUtf8("passt nicht in das Feld Z_PFAD: die Zeichen Ł und ź gibt es")))
+        << boxes.texts()[0].toStdString();
+  }
+  next(w, "D:\\Projekte\\Lodz\\CAD");
+  for (int page = 3; page <= 7; ++page) w.PB_WEITER();
+  ASSERT_EQ(w.page(), 8);
+  {
+    ui::MessageBoxRecorder boxes;
+    w.form()->MLE_INFO->setPlainText("Bebauung");
+    QApplication::clipboard()->setText(QString::fromUtf8(" für Fläche ≥ 1 ha"));
+    w.form()->MLE_INFO->moveCursor(QTextCursor::End);
+    w.form()->MLE_INFO->paste();
+    EXPECT_EQ(w.form()->MLE_INFO->toPlainText(), "Bebauung");
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].contains(QString::fromUtf8("Feld INFO: das Zeichen ≥"))) << boxes.texts()[0].toStdString();
+  }
+  w.PB_ABBRUCH();
+  EXPECT_EQ(projectNames(), QStringList{});
   EXPECT_EQ(QDir(driveD).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{}) << "no folder was made";
 }
 

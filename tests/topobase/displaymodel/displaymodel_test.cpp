@@ -3,7 +3,9 @@
 // classes, one priority row per feature class, one model per name however
 // often it is generated, a run that fails half-way changing nothing, and a
 // login that fails sending nothing.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -598,6 +600,49 @@ TEST_F(DisplayModelDialog, EachDialogKeepsItsPriorityBookkeepingToItself) {
   const QString path = first.priorityTable();
   first.PBCancel();
   EXPECT_FALSE(QFile::exists(path));
+}
+
+// A model name (or Topobase user) TBDM.DBF cannot record, with a letter the
+// tables' code page lacks or longer than its 100 characters, is refused
+// before the counter counts, Topobase is called or anything is written; a
+// letter pasted into the name is refused at once and the edit keeps what
+// it had.
+TEST_F(DisplayModelDialog, ANameTbdmCannotRecordIsRefusedBeforeAnythingIsMade) {
+  const QString longName = QString(101, 'M');
+  const struct {
+    QString name;
+    QString user;
+    QString why;
+  } cases[] = {{QString::fromUtf8("Civitect Łódź"), kUser, QString::fromUtf8("Feld MODEL_NAME: die Zeichen Ł und ź gibt es")},
+               {longName, kUser, "Der Wert " + longName + " passt nicht in das Feld MODEL_NAME, Daten nicht gespeichert!"},
+               {"Civitect", QString::fromUtf8("Dvořák"), QString::fromUtf8("Feld TB_USER: das Zeichen ř gibt es")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.left(20).toStdString());
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-NAME"), c.user);
+    wdlgTBDA dialog(nullptr, profile, kPassword);
+    const QByteArray counter = testsupport::readFile(work + "/AUTOINC.DBF");
+    dialog.form()->SLENAME->setText(c.name);
+    ui::MessageBoxRecorder recorder;
+    dialog.PBStart();
+    ASSERT_EQ(recorder.boxes().size(), 1);
+    EXPECT_EQ(recorder.boxes()[0].caption, "TB-Darstellungsmodell");
+    EXPECT_TRUE(recorder.texts()[0].startsWith("Das Darstellungsmodell \"" + c.name + "\" wurde nicht erzeugt:\n"))
+        << recorder.texts()[0].toStdString();
+    EXPECT_TRUE(recorder.texts()[0].contains(c.why)) << recorder.texts()[0].toStdString();
+    EXPECT_TRUE(dialog.form()->PBSTART->isEnabled()) << "nothing was started";
+    EXPECT_TRUE(dialog.form()->PBCANCEL->isEnabled());
+    EXPECT_EQ(testsupport::readFile(work + "/AUTOINC.DBF"), counter) << "the counter did not count";
+    EXPECT_FALSE(QFile::exists(work + "/TBDM.DBF"));
+  }
+  wdlgTBDA dialog(nullptr, profile, kPassword);
+  ui::MessageBoxRecorder recorder;
+  QApplication::clipboard()->setText(QString::fromUtf8("Plan Győr"));
+  dialog.form()->SLENAME->selectAll();
+  dialog.form()->SLENAME->paste();
+  EXPECT_EQ(dialog.form()->SLENAME->text(), "Civitect");
+  EXPECT_EQ(recorder.texts(), QStringList{QString::fromUtf8("Der Wert Plan Győr passt nicht in das Feld MODEL_NAME: das "
+                                                            "Zeichen ő gibt es in seinem Zeichensatz Windows-1252 nicht, "
+                                                            "Daten nicht gespeichert!")});
 }
 
 TEST_F(DisplayModelDialog, AMissingControlIsReportedAndNothingIsWritten) {
