@@ -48,13 +48,6 @@ QString iniString(const QString& section, const QString& key) {
   return goIni ? goIni->GETSTRING(section, key) : QString();
 }
 
-QString chosenProfile() {
-  QString profile = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ACAD-Profil"));
-  if (profile.isEmpty()) profile = iniString(QStringLiteral("ACAD"), QStringLiteral("Profil"));
-  if (profile.isEmpty()) profile = QStringLiteral("Civitect6");
-  return profile;
-}
-
 // Makes `profile` the one AutoCAD starts with when AutoCAD already has it.
 void presetStartProfile(const QString& profile) {
   const Class_HKCU hkcu;
@@ -122,12 +115,19 @@ AfterAttempt completeAttempt(const QString& profile, int restarts) {
 
 void setAcadStartProgress(AcadStartProgress progress) { progressHook() = std::move(progress); }
 
+QString acadStartProfile() {
+  QString profile = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ACAD-Profil"));
+  if (profile.isEmpty()) profile = iniString(QStringLiteral("ACAD"), QStringLiteral("Profil"));
+  if (profile.isEmpty()) profile = QStringLiteral("Civitect6");
+  return profile;
+}
+
 QString ACADLOADINGTEXT() { return GetResString(QStringLiteral("Ich lade "), 5001) + GETACADVERSION(); }
 
 bool ACADSTART() {
   LOGGING(QStringLiteral("Starte AutoCAD... -Arbeitsverzeichnis: ") + gcDBKPath +
           QStringLiteral(" Aktuelles Verzeichnis: ") + winpath::currentDir());
-  const QString profile = chosenProfile();
+  const QString profile = acadStartProfile();
   const bool unloadTbBasis =
       RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB_BASIS_UNLOAD")) == QLatin1String("1");
   CHKACADCURVER();

@@ -17,6 +17,9 @@
 // releases 13 and 14); the program keeps painting and serving its automation
 // clients meanwhile, and holds back the user's input until the start goes on.
 bool ACADSTART();
+// The AutoCAD profile ACADSTART starts with: the user setting "ACAD-Profil",
+// else INI [ACAD] "Profil", else "Civitect6".
+QString acadStartProfile();
 // Where ACADSTART says what it is doing while it waits for AutoCAD: the
 // start-up's splash window installs itself here for the time of its start;
 // without a hook nothing is said.

@@ -38,7 +38,21 @@ bool holdsFolder(const QString& supportPath, const QString& folder) {
   return std::any_of(elements.begin(), elements.end(), [&](const QString& e) { return comparable(e) == wanted; });
 }
 
+// The folder of a [SupportPfad] entry beside the "SYS" folder `baseFolder`.
+QString entryFolder(const QString& baseFolder, const QString& entry) {
+  return QString(baseFolder).replace(QStringLiteral("\\SYS\\"), QStringLiteral("\\") + entry);
+}
+
 } // namespace
+
+QStringList suiteSupportFolders(const QString& baseFolder) {
+  QStringList folders;
+  for (const QString& entry : supportFolderEntries()) {
+    const QString folder = entryFolder(baseFolder, entry);
+    if (DIREXISTS(folder)) folders << folder;
+  }
+  return folders;
+}
 
 bool CHKACADSUPPORTPATH(const QString& baseFolder) {
   const QStringList entries = supportFolderEntries();
@@ -54,7 +68,7 @@ bool CHKACADSUPPORTPATH(const QString& baseFolder) {
   QString userFolder;
   bool changed = false;
   for (const QString& entry : entries) {
-    const QString folder = QString(baseFolder).replace(QStringLiteral("\\SYS\\"), QStringLiteral("\\") + entry);
+    const QString folder = entryFolder(baseFolder, entry);
     if (entry == QLatin1String("USR")) userFolder = folder;
     if (readable && !holdsFolder(supportPath, folder) && DIREXISTS(folder)) {
       if (!addition.isEmpty()) addition += QLatin1Char(';');

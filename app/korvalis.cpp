@@ -1,6 +1,7 @@
 // The main program korvalis: the application object KRV2000 and its event loop.
 #include "app/errorhandler.h"
 #include "app/krv2000.h"
+#include "platform/automation/classregistry.h"
 #include "platform/automation/server.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/dialogstyle.h"
@@ -28,6 +29,14 @@ int START() {
 }
 
 int main(int argc, char** argv) {
+  // Registering needs no window system: without one, a run with a
+  // registration switch has a plain application object (its box, if any,
+  // goes to standard error).
+  if (!ui::windowSystemReachable() && automation::hasRegistrationSwitch(argc, argv)) {
+    QCoreApplication application(argc, argv);
+    ui::logMessageBoxesFromEnvironment();
+    return START();
+  }
   KorvalisApplication application(argc, argv);
   ui::prepareProgram();
   // Tests that start the program collect its boxes (CIVITECT_MESSAGEBOX_LOG).

@@ -1,25 +1,17 @@
 #include "balance/createobjektdb.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <algorithm>
 #include <vector>
 
 #include "lib/kv_class/globalstore.h"
+#include "lib/kv_class/numbertext.h"
 #include "lib/kv_server/dbgeneraldbserver.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 
 namespace {
-
-// The number a text begins with, as xBase's VAL reads it: blanks, a sign,
-// digits and decimals; 0 when it begins with none.
-double leadingNumber(const QString& text) {
-  static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
-  const QRegularExpressionMatch m = number.match(text);
-  return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
-}
 
 void showStatus(const QString& text) {
   if (auto* bar = qobject_cast<QStatusBar*>(GetGlobal(QStringLiteral("OSTATUSBAR")).value<QObject*>()))

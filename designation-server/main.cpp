@@ -5,6 +5,7 @@
 #include "designation-server/cvfsserv.h"
 #include "designation-server/debugwindow.h"
 #include "designation-server/serverapplication.h"
+#include "platform/automation/classregistry.h"
 #include "platform/automation/server.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/dialogstyle.h"
@@ -27,6 +28,14 @@ int START() {
 }
 
 int main(int argc, char** argv) {
+  // Registering needs no window system: without one, a run with a
+  // registration switch has a plain application object (its box, if any,
+  // goes to standard error).
+  if (!ui::windowSystemReachable() && automation::hasRegistrationSwitch(argc, argv)) {
+    QCoreApplication application(argc, argv);
+    ui::logMessageBoxesFromEnvironment();
+    return START();
+  }
   ServerApplication application(argc, argv);
   ui::prepareProgram();
   // Tests that start the program collect its boxes (CIVITECT_MESSAGEBOX_LOG).

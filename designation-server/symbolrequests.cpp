@@ -2,7 +2,6 @@
 // CV_USERLIB and NEWCODE. Both run their dialog modally; the server keeps
 // serving other requests meanwhile and answers this one when it closes.
 #include "designation-server/cvfsserv.h"
-#include "designation-server/servererrorhandler.h"
 #include "designation-server/symbols/symboldialogowner.h"
 #include "designation-server/symbols/wdlgdwgchoice.h"
 #include "designation-server/symbols/wdlgnewsymbol.h"
@@ -19,9 +18,6 @@ public:
   void openProfileTable() override { m_server.OPENSERVER(); }
   QString tableFolder() const override { return m_server.WORKDIR(); }
   void refreshObjectList() override { ui::invokeMethod(&m_server, QStringLiteral("REFRESHOBJLIST")); }
-  void reportThumbnailError(QWidget*, const QString& subSystem, const QString& description) override {
-    SERVERERRORHANDLER({subSystem, 0, description, {}});
-  }
 
 private:
   CVFSSERV& m_server;

@@ -46,8 +46,9 @@ QStringList imageNames() {
   return names;
 }
 
-// The first two characters read as a number (non-numeric text reads as 0).
-int leadingNumber(const QString& code) {
+// The section a key number begins with: its first two characters read as
+// a number (non-numeric text reads as 0).
+int sectionOf(const QString& code) {
   bool ok = false;
   const int n = code.left(2).toInt(&ok);
   return ok && n >= 0 ? n : 0;
@@ -85,13 +86,13 @@ void WEXPLFSTOP::setBuildStepHook(std::function<void(int)> hook) { buildStepHook
 qint64 WEXPLFSTOP::setDrawRetryWindow(qint64 ms) { return std::exchange(drawRetryMs(), ms > 0 ? ms : kDrawRetryMs); }
 
 int WEXPLFSTOP::parentTreeImage(const QString& code) {
-  const int n = leadingNumber(code);
+  const int n = sectionOf(code);
   const int image = commonImage(n);
   return image >= 0 ? image : 25;
 }
 
 int WEXPLFSTOP::keyTreeImage(const QString& code) {
-  const int n = leadingNumber(code);
+  const int n = sectionOf(code);
   if (n == 0) return 1;
   const int image = commonImage(n);
   return image >= 0 ? image : 0;

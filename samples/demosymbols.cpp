@@ -1,5 +1,5 @@
-// demosymbols <support folder> <work folder>: writes the demo's drawings
-// and pictures. Into the support folder (the demo's SYS\SUPPORT) the block
+// demosymbols <support folder> <work folder> <GFK folder>: writes the demo's
+// drawings and pictures. Into the support folder (the demo's SYS\SUPPORT) the block
 // drawings of the symbol library (layer 16 of the master table) and the
 // blocks the demo profile's block fields name (plan signs: trees, tree pit,
 // parking space, playground, church, school, listed building, arrows, the
@@ -8,7 +8,10 @@
 // background, written as the stand-in AutoCAD writes its drawings. Into the
 // work folder the pictures of the area display kinds the page "flächenhaft"
 // shows and those of the line display kinds the page "linear" shows. The drawings hold no geometry of their own: the stand-in AutoCAD
-// inserts a block by its name, and the pages show only the preview.
+// inserts a block by its name, and the pages show only the preview. Into
+// the GFK folder the two drawings of the Topobase prototype (the line
+// classes and the symbols), written by the stand-in AutoCAD's own writer,
+// so they carry the preview it draws as every drawing it saves.
 #include <QGuiApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "platform/cadwidgets/dwgpreview.h"
+#include "standins/acad/drawingfile.h"
 
 namespace {
 
@@ -521,18 +525,71 @@ bool write(const QString& path, const QByteArray& bytes) {
   return false;
 }
 
+// The prototype drawings of the Topobase exchange, which the project
+// window inserts into one drawing: the line classes (the building line and
+// the road boundary, with the text of the land use) and the symbols (tree
+// and play area, each a block of its own).
+bool writePrototypes(const QString& folder) {
+  const auto polyline = [](DrawingContent& d, const char* layer, QList<double> coordinates) {
+    EntityData e;
+    e.type = EntityData::kPolyline;
+    e.handle = d.nextHandle();
+    e.layer = QString::fromLatin1(layer);
+    e.coordinates = std::move(coordinates);
+    d.entities.append(e);
+  };
+  DrawingContent lines;
+  lines.variables.insert(QStringLiteral("MEASUREMENT"), 1);
+  polyline(lines, "CV_L_BAUGRENZE", {0, 0, 40, 0, 40, 25, 0, 25, 0, 0});
+  polyline(lines, "CV_L_STRASSENBEGRENZUNG", {-10, -8, 60, -8});
+  EntityData use;
+  use.type = EntityData::kText;
+  use.handle = lines.nextHandle();
+  use.layer = QStringLiteral("CV_T_NUTZUNG");
+  use.text = QStringLiteral("WA");
+  use.x = 18;
+  use.y = 12;
+  use.height = 2.5;
+  lines.entities.append(use);
+
+  DrawingContent symbols;
+  symbols.variables.insert(QStringLiteral("MEASUREMENT"), 1);
+  double x = 0;
+  for (const char* block : {"CV_B_BAUM", "CV_B_SPIELPLATZ"}) {
+    symbols.blocks.append(QString::fromLatin1(block));
+    EntityData reference;
+    reference.type = EntityData::kBlockReference;
+    reference.handle = symbols.nextHandle();
+    reference.layer = QString::fromLatin1(block);
+    reference.name = QString::fromLatin1(block);
+    reference.x = x;
+    symbols.entities.append(reference);
+    x += 20;
+  }
+
+  for (const auto& [name, content] : {std::pair{"TB_PROTO_LINIEN.DWG", &lines}, std::pair{"TB_PROTO_SYMBOLE.DWG", &symbols}}) {
+    QString error;
+    if (!writeDrawingFile(folder + QLatin1Char('/') + QString::fromLatin1(name), "AC1018", *content, &error)) {
+      std::fprintf(stderr, "demosymbols: %s\n", qPrintable(error));
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   // Painting needs no window system.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: demosymbols <support folder> <work folder>\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: demosymbols <support folder> <work folder> <GFK folder>\n");
     return 2;
   }
-  const QString support = QString::fromLocal8Bit(argv[1]), work = QString::fromLocal8Bit(argv[2]);
-  for (const QString& folder : {support, work})
+  const QString support = QString::fromLocal8Bit(argv[1]), work = QString::fromLocal8Bit(argv[2]),
+                gfk = QString::fromLocal8Bit(argv[3]);
+  for (const QString& folder : {support, work, gfk})
     if (!QDir().mkpath(folder)) {
       std::fprintf(stderr, "demosymbols: cannot make %s\n", qPrintable(folder));
       return 1;
@@ -578,5 +635,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return 0;
+  return writePrototypes(gfk) ? 0 : 1;
 }

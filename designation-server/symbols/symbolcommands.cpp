@@ -1,6 +1,5 @@
 #include "designation-server/symbols/symbolcommands.h"
 
-#include <QRegularExpression>
 
 #include "lib/cv_acad/cv_acad.h"
 #include "platform/winpath/winpath.h"
@@ -29,14 +28,6 @@ QString scaleText(double size, double divisor) {
   QString text = QString::number(size / divisor, 'f', 2).trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
   if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
   return text;
-}
-
-double numberOf(const QString& text) {
-  static const QRegularExpression leading(QStringLiteral("^\\s*([-+]?\\d*(?:[.,]\\d*)?)"));
-  const QString number = leading.match(text).captured(1).replace(QLatin1Char(','), QLatin1Char('.'));
-  bool ok = false;
-  const double value = number.toDouble(&ok);
-  return ok ? value : 0.0;
 }
 
 bool isPlainBlockName(const QString& name) {

@@ -14,9 +14,6 @@ QString userSymbolCommand(const QString& key, const QString& blockName);
 // The scale text of an insert: size / divisor with two decimals and a
 // decimal point; a divisor of 0 counts as 1.
 QString scaleText(double size, double divisor);
-// The number a planner typed ("2,5" and "2.5" alike; leading number only,
-// as xBase's Val reads it; 0 for none).
-double numberOf(const QString& text);
 
 // Whether `name` can be a block name and the name of a drawing file in one
 // folder: not empty, not ".", a name and no path (winpath::isPlainName: no

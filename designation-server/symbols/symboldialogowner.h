@@ -1,13 +1,11 @@
 #pragma once
 // What the symbol library and the new-symbol dialog need of the server
 // object that opens them: the open object-profile table, its folder, the
-// table's re-opening, the popup's refresh and the report of a drawing the
-// thumbnail cannot show. The server object implements it; the dialogs hold
-// no other reference to it.
+// table's re-opening and the popup's refresh. The server object implements
+// it; the dialogs hold no other reference to it.
 #include <QString>
 
 class MyServer;
-class QWidget;
 
 class SymbolDialogOwner {
 public:
@@ -21,8 +19,4 @@ public:
   virtual QString tableFolder() const = 0;
   // Lets the designation explorer rebuild its tree (REFRESHOBJLIST).
   virtual void refreshObjectList() = 0;
-  // A drawing the thumbnail could not show (an error of `subSystem`, the
-  // thumbnail's "DWGTHUMBNAIL"): the server's handler for the dialogs'
-  // preview work reports it ("Systemmeldung").
-  virtual void reportThumbnailError(QWidget* dialog, const QString& subSystem, const QString& description);
 };

@@ -24,6 +24,7 @@
 #include "lib/cv_acad/acadwindow.h"
 #include "lib/cv_acad/cv_acad.h"
 #include "lib/kv_class/mylistview.h"
+#include "lib/kv_class/numbertext.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/myserver.h"
 #include "platform/ui/messagebox.h"
@@ -42,8 +43,10 @@ bool given(const QVariant& value) {
   return value.isValid() && !value.isNull() && !(value.typeId() == QMetaType::QString && value.toString().isEmpty());
 }
 
+// A number the CAD side hands over, as a number or as a text (read as
+// xBase's VAL reads it, the decimal comma too).
 double numberArgument(const QVariant& value) {
-  if (value.typeId() == QMetaType::QString) return symbols::numberOf(value.toString());
+  if (value.typeId() == QMetaType::QString) return leadingNumber(value.toString());
   return value.toDouble();
 }
 
@@ -227,9 +230,9 @@ void WDLGDWGCHOICE::setThumbnailFile(int n, const QString& path) {
   if (!control) return;
   try {
     control->setDwgFileName(path);
-  } catch (const cadwidgets::ControlError& e) {
-    // The server's handler reports the drawing; the thumbnail is emptied.
-    m_owner->reportThumbnailError(this, e.subSystem(), e.description());
+  } catch (const cadwidgets::ControlError&) {
+    // A drawing without a preview (or a damaged one) stays in the list with
+    // an empty thumbnail: the list raises no box for any file.
     control->setDwgFileName(QString());
   }
 }
@@ -329,11 +332,11 @@ void WDLGDWGCHOICE::HORIZONTALSLIDE() {
 
 void WDLGDWGCHOICE::EDITCHANGE() {
   m_syncing = true;
-  m_ui->HSLVORGABE->setValue(int(symbols::numberOf(m_ui->SLEVORGABE->text())));
+  m_ui->HSLVORGABE->setValue(int(std::clamp(leadingNumber(m_ui->SLEVORGABE->text()), -1.0, 1e6)));
   m_syncing = false;
 }
 
-QString WDLGDWGCHOICE::command() {
+QString WDLGDWGCHOICE::command(bool* sizeRefused) {
   const QString file = selectedFile().toUpper();
   const auto symbol = std::find_if(m_symbols.begin(), m_symbols.end(), [&](const Symbol& s) { return s.drawing == file; });
   if (symbol == m_symbols.end()) return QString();
@@ -343,13 +346,30 @@ QString WDLGDWGCHOICE::command() {
   if (table && table->USED() && table->SEEKEXACT(dbKey(key)) && table->FIELDPOS(QStringLiteral("OBJBEF")) > 0 &&
       table->FIELDGET(QStringLiteral("OBJBEF")).toString() == QLatin1String("1"))
     return symbols::ownFunctionCommand(table->FieldGetTrim(QStringLiteral("BEFEHL")), table->FieldGetTrim(QStringLiteral("CODE_NR")));
-  const QString scale = m_sizeGiven ? symbols::scaleText(symbols::numberOf(m_ui->SLEVORGABE->text()), m_divisor)
-                                    : QStringLiteral("1.0");
+  QString scale = QStringLiteral("1.0");
+  if (m_sizeGiven) {
+    double size = 0;
+    if (!parseNumber(m_ui->SLEVORGABE->text(), &size)) {
+      *sizeRefused = true;
+      return QString();
+    }
+    scale = symbols::scaleText(size, m_divisor);
+  }
   return symbols::insertCommand(key, scale, repeatedly);
 }
 
 void WDLGDWGCHOICE::PBOK() {
-  const QString line = command();
+  bool sizeRefused = false;
+  const QString line = command(&sizeRefused);
+  if (sizeRefused) {
+    // a size that is no number sends nothing; the dialog stays for it
+    ui::warningBox(this, kCaption,
+                   QStringLiteral("Die Größe \"%1\" kann ich nicht als Zahl lesen. Bitte geben Sie die Größe in Metern "
+                                  "als Zahl ein, etwa 2,5.\n\nEs wurde nichts eingefügt.")
+                       .arg(m_ui->SLEVORGABE->text().trimmed()));
+    m_ui->SLEVORGABE->setFocus();
+    return;
+  }
   hide();
   if (!line.isEmpty() && AcadCMD(line)) {
     const QVariant caption = AcadGetProperty(QStringLiteral("CAPTION"));

@@ -6,7 +6,10 @@
 // support path, shows them as nine thumbnails per page, inserts the chosen
 // one into the active drawing at a chosen size, deletes objects and hands
 // over to the new-symbol dialog. Opened by the server's CV_USERLIB with its
-// five arguments.
+// five arguments. The size is read as a planner writes it ("2,5" or "2.5");
+// one typed that is no number is refused with a box, and nothing is sent. A
+// drawing whose preview cannot be shown is listed with an empty thumbnail,
+// without a box.
 #include <QEventLoop>
 #include <QList>
 #include <QPointer>
@@ -89,7 +92,9 @@ private:
   void EDITCHANGE();
   void enableChoice(bool enable);
   QString selectedFile() const; // the selected drawing after its last "\"
-  QString command();
+  // The command line that inserts the chosen symbol (empty for none);
+  // `sizeRefused` when the size typed is no number, and nothing is to be sent.
+  QString command(bool* sizeRefused);
   void setThumbnailFile(int n, const QString& path);
 
   Ui::WDLGDWGCHOICE_VO* m_ui;

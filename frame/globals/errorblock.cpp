@@ -32,8 +32,10 @@ bool handleBySubSystem(const ApplicationError& error, ErrorHandler standard) {
   }
   const QString upper = error.subSystem.toUpper();
   if (upper == QLatin1String("DWGTHU~") || upper == QLatin1String("DWGTHUMBNAIL")) {
-    ui::warningBox(nullptr, QStringLiteral("Systemmeldung"),
-                   QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"));
+    // the drawing, when the error names it, below the text
+    QString text = QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!");
+    if (!error.fileName.isEmpty()) text += QStringLiteral("\r\n\r\n") + error.fileName;
+    ui::warningBox(nullptr, QStringLiteral("Systemmeldung"), text);
     return true;
   }
   if (error.subSystem == QLatin1String("BASE") && error.genCode == 21) {
@@ -52,7 +54,7 @@ ApplicationError errorObjectOfException(std::exception_ptr exception) {
   } catch (const automation::Error& e) {
     return {e.subSystem, int(e.code), e.description, {}};
   } catch (const cadwidgets::ControlError& e) {
-    return {e.subSystem(), e.code(), e.description(), {}};
+    return {e.subSystem(), e.code(), e.description(), e.file()};
   } catch (const xbase::Error& e) {
     if (!e.file().empty()) return {QStringLiteral("BASE"), 21, errortext::engineErrorText(e), QString::fromStdString(e.file())};
     return {QStringLiteral("BASE"), 0, errortext::engineErrorText(e), {}};

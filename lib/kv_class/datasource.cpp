@@ -1,23 +1,8 @@
 #include "lib/kv_class/datasource.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 #include "platform/ui/messagebox.h"
-
-bool parseNumber(const QString& text, double* value, int* decimals) {
-  static const QRegularExpression number(QStringLiteral("^([+-]?)([0-9]*)(?:[.,]([0-9]*))?$"));
-  const QRegularExpressionMatch m = number.match(text.trimmed());
-  if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0)) return false;
-  QString places = m.captured(3);
-  while (places.endsWith(QLatin1Char('0'))) places.chop(1);
-  if (decimals) *decimals = int(places.size());
-  if (value) {
-    const QString whole = m.capturedLength(2) ? m.captured(2) : QStringLiteral("0");
-    *value = (m.captured(1) + whole + QLatin1Char('.') + (places.isEmpty() ? QStringLiteral("0") : places)).toDouble();
-  }
-  return true;
-}
 
 QDate parseDate(const QString& text) {
   const QString t = text.trimmed();
@@ -68,6 +53,11 @@ QString DataSource::valueRefusal(int, const QVariant&) const { return {}; }
 QString DataSource::valueRefusal(const QString& name, const QVariant& value) const {
   const int pos = FIELDPOS(name);
   return pos > 0 ? valueRefusal(pos, value) : QString();
+}
+
+QString DataSource::refusalText(const QString& field, const QString& value) {
+  return QStringLiteral("Der Wert ") + value + QStringLiteral(" passt nicht in das Feld ") + field.toUpper() +
+         QStringLiteral(", Daten nicht gespeichert!");
 }
 
 void DataSource::warnValueRefused(const QString& refusal, QWidget* owner) {

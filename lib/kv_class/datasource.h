@@ -25,13 +25,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "lib/kv_class/numbertext.h" // parseNumber: a number as the user writes it
+
 class QWidget;
 
-// A number as the user writes it: an optional sign, digits, and decimals
-// after "," (the German decimal comma) or "."; blanks around it are
-// allowed, nothing else (no unit, no exponent, no thousands mark).
-// `decimals` gets the places after the mark, trailing zeros not counted.
-bool parseNumber(const QString& text, double* value, int* decimals = nullptr);
 // A date text in the program's format (dd.MM.yyyy, d.M.yyyy, also with a
 // two-digit year) or as YYYYMMDD; a null QDate when it is none.
 QDate parseDate(const QString& text);
@@ -74,6 +71,9 @@ public:
   // without a structure of widths refuses nothing.
   virtual QString valueRefusal(int pos, const QVariant& value) const;
   QString valueRefusal(const QString& name, const QVariant& value) const;
+  // The text that tells a value refused by field `field` ("Der Wert …
+  // passt nicht in das Feld …, Daten nicht gespeichert!").
+  static QString refusalText(const QString& field, const QString& value);
   // The boxes of a refused write, under the caption "Änderungen speichern":
   // a refused value (`refusal`), a record lock held elsewhere, a write that
   // failed for another `reason` (a full disk, a damaged file).

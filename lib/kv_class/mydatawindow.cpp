@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "lib/kv_class/fieldedit.h"
+#include "lib/kv_class/slestandard.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/radiogroup.h"
@@ -128,6 +129,11 @@ QString typedTextOfField(const QString& text) {
   QString counted = text;
   for (qsizetype i = counted.size() - 1; i >= 0 && counted[i] == QLatin1Char(' '); --i) counted[i] = QLatin1Char('_');
   return counted;
+}
+
+bool isNumberTemplateEdit(const QWidget* w) {
+  const auto* edit = qobject_cast<const sleStandard*>(w);
+  return edit && sleStandard::isNumberPicture(edit->picture());
 }
 
 bool isBindable(QWidget* w) {
@@ -316,11 +322,29 @@ void MyDataWindow::userEdit(QWidget* control, const QVariant& value, bool typed)
 bool MyDataWindow::putUserValue(QWidget* control, int pos, const QVariant& value, bool typed) {
   const auto type = m_server->fieldType(pos);
   QVariant v = value;
+  const auto refuse = [&](const QString& refusal, bool everyKeyTold) {
+    refuseInput(control, refusal, typed, everyKeyTold);
+    if (!typed || !shownBefore(control).isValid()) { // the control shows the field's value again
+      const bool was = m_loading;
+      m_loading = true;
+      loadControl(control, pos);
+      m_loading = was;
+    }
+    return false;
+  };
   if (value.typeId() == QMetaType::Bool) {
     // A check box writes a logical field as such, a text field as "1"/"0".
     if (type != DataSource::FieldType::Logical) v = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
   } else {
-    const QString text = value.toString();
+    QString text = value.toString();
+    // A number template edit takes no number beyond its places, nor a text
+    // that is no number: every key too is told, as it changes the number.
+    // What fits goes to a text field with the point as its decimal mark, as
+    // the CAD side and the other programs on the tables read it.
+    if (typed && isNumberTemplateEdit(control)) {
+      if (const QString refusal = pictureRefusal(control, pos, text); !refusal.isEmpty()) return refuse(refusal, true);
+      text.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
     const QString refusal = typed ? typedRefusal(pos, text) : m_server->valueRefusal(pos, text);
     if (refusal.isEmpty()) {
       v = valueForField(type, text);
@@ -329,14 +353,7 @@ bool MyDataWindow::putUserValue(QWidget* control, int pos, const QVariant& value
       // the table refuses it when the record is written.
       v = text.trimmed();
     } else {
-      refuseInput(control, refusal, typed);
-      if (!typed || !shownBefore(control).isValid()) { // the control shows the field's value again
-        const bool was = m_loading;
-        m_loading = true;
-        loadControl(control, pos);
-        m_loading = was;
-      }
-      return false;
+      return refuse(refusal, false);
     }
   }
   // The control being edited keeps what the user typed; notifications of
@@ -359,13 +376,19 @@ QString MyDataWindow::typedRefusal(int pos, const QString& text) const {
   return m_server->valueRefusal(pos, counted).replace(counted.trimmed(), text.trimmed());
 }
 
-void MyDataWindow::refuseInput(QWidget* control, const QString& refusal, bool typed) {
+QString MyDataWindow::pictureRefusal(QWidget* control, int pos, const QString& text) const {
+  const auto* edit = qobject_cast<const sleStandard*>(control);
+  if (!isNumberTemplateEdit(control) || sleStandard::fitsPicture(edit->picture(), text)) return {};
+  return DataSource::refusalText(m_server->FIELDNAME(pos), text.trimmed());
+}
+
+void MyDataWindow::refuseInput(QWidget* control, const QString& refusal, bool typed, bool everyKeyTold) {
   // One key typed beyond a text field's width is simply not taken; a longer
   // text (pasted, dropped), a letter the tables' code page lacks or a choice
   // is told, after the control shows what it showed before.
   const QString text = shownText(control);
   const QVariant before = shownBefore(control);
-  const bool told = textcontrol::refusalTold(text, before, typed);
+  const bool told = everyKeyTold || textcontrol::refusalTold(text, before, typed);
   if (typed && before.isValid()) putBack(control, text, before.toString());
   if (told) DataSource::warnValueRefused(refusal, this);
   else QApplication::beep();

@@ -13,7 +13,11 @@
 // pasted or dropped is refused with the box that names field and value), a
 // text or memo edit takes no letter the tables' code page lacks (refused
 // with that box, typed or pasted; fieldedit.h), a choice that does not fit
-// is refused with that box, and the control shows the field again. What is typed into a number or date edit goes to the
+// is refused with that box, and the control shows the field again. An edit
+// with a number template (sleStandard) refuses, with that box, every key,
+// paste or drop that leaves it with no number or one beyond the template's
+// places; what fits goes to a text field with the point as its decimal
+// mark, whether a comma or a point was typed. What is typed into a number or date edit goes to the
 // field as typed when it is no number (or has more decimals than the field)
 // or no date; the table refuses it with that box when the record is
 // written, and nothing of the record is stored. The same holds for the
@@ -148,10 +152,14 @@ private:
   // rule, trailing blanks typed into a character field counted as
   // characters. Empty when it takes it.
   QString typedRefusal(int pos, const QString& text) const;
+  // Why a number template edit (sleStandard) refuses `text` typed for field
+  // `pos`: it does not fit the template (the box's text). Empty when it
+  // fits or the control has no number template.
+  QString pictureRefusal(QWidget* control, int pos, const QString& text) const;
   // A control's value the field refused: a key typed beyond a text field's
-  // width is not taken, anything else is told by the box; a text control
-  // shows what it showed before again.
-  void refuseInput(QWidget* control, const QString& refusal, bool typed);
+  // width is not taken (unless `everyKeyTold`), anything else is told by
+  // the box; a text control shows what it showed before again.
+  void refuseInput(QWidget* control, const QString& refusal, bool typed, bool everyKeyTold = false);
   // A text control that shows `text` shows `shown` again, its cursor where
   // the change was made.
   void putBack(QWidget* control, const QString& text, const QString& shown);

@@ -10,7 +10,7 @@ bool record(const registry::Status& status) {
 }
 
 // The number the leading digits of a text spell ("12abc" → 12, "" → 0).
-int leadingNumber(const QString& text) {
+int leadingInteger(const QString& text) {
   const QString t = text.trimmed();
   qsizetype end = 0;
   if (end < t.size() && (t[end] == u'-' || t[end] == u'+')) ++end;
@@ -31,7 +31,7 @@ int RegistryReadInt(HKEY root, const QString& keyPath, const QString& valueName)
   const auto value = registry::readValue(root, keyPath, valueName);
   if (!value) return 0;
   if (value->typeId() == QMetaType::UInt) return static_cast<qint32>(value->toUInt());
-  return leadingNumber(value->toString());
+  return leadingInteger(value->toString());
 }
 
 bool RegistryWrite(HKEY root, const QString& keyPath, const QString& valueName, const QVariant& value) {

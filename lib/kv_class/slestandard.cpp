@@ -2,10 +2,12 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QValidator>
 
 #include "lib/kv_class/globalstore.h"
+#include "lib/kv_class/numbertext.h"
 
 namespace {
 
@@ -37,6 +39,23 @@ private:
   QString m_picture;
 };
 
+// The places of a number template: digits before and after its point, and
+// whether a sign may be written.
+struct NumberPlaces {
+  int whole = 0;
+  int decimals = 0;
+  bool sign = false;
+};
+
+NumberPlaces numberPlaces(const QString& picture) {
+  NumberPlaces places;
+  const qsizetype point = picture.indexOf(QLatin1Char('.'));
+  places.whole = int(point < 0 ? picture.size() : point);
+  places.decimals = int(point < 0 ? 0 : picture.size() - point - 1);
+  places.sign = picture.contains(QLatin1Char('#'));
+  return places;
+}
+
 } // namespace
 
 sleStandard::sleStandard(QWidget* owner, const QString& picture) : QLineEdit(owner) {
@@ -47,7 +66,9 @@ sleStandard::sleStandard(QWidget* owner, const QString& picture) : QLineEdit(own
 
 void sleStandard::setPicture(const QString& picture) {
   m_picture = picture;
-  if (picture.isEmpty()) {
+  if (picture.isEmpty() || isNumberPicture(picture)) {
+    // a number template takes what comes, for the data window to refuse
+    // what does not fit
     setValidator(nullptr);
     setMaxLength(32767);
   } else {
@@ -56,8 +77,25 @@ void sleStandard::setPicture(const QString& picture) {
   }
 }
 
+bool sleStandard::isNumberPicture(const QString& picture) {
+  static const QRegularExpression number(QStringLiteral("^[9#]+(?:\\.[9#]*)?$"));
+  return number.match(picture).hasMatch();
+}
+
 bool sleStandard::fitsPicture(const QString& picture, const QString& text) {
   if (picture.isEmpty()) return true;
+  if (isNumberPicture(picture)) {
+    const NumberPlaces places = numberPlaces(picture);
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return true;
+    // a template without a point takes whole numbers only
+    if (!picture.contains(QLatin1Char('.')) && (t.contains(QLatin1Char('.')) || t.contains(QLatin1Char(','))))
+      return false;
+    if ((t.front() == QLatin1Char('-') || t.front() == QLatin1Char('+')) && !places.sign) return false;
+    if (isNumberBeginning(t)) return true;
+    NumberText n;
+    return readNumber(t, &n) && n.wholeDigits <= places.whole && n.decimals <= places.decimals;
+  }
   if (text.size() > picture.size()) return false;
   for (int i = 0; i < text.size(); ++i)
     if (!fitsAt(picture[i], picture[i] == QLatin1Char('!') ? text[i].toUpper() : text[i])) return false;

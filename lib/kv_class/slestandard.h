@@ -6,6 +6,15 @@
 // letter or digit, X any character, ! any character made upper case; every
 // other character of the template stands as it is. The template limits the
 // length and what may be typed at each place.
+//
+// A template of digit places around at most one point ("9.99", "999.99")
+// is a number template: what is typed is read as a number (numbertext.h),
+// with the German decimal comma or the point, and a number fits when it
+// has no more digits before and after the mark than the template, a sign
+// only where the template has "#". Such an edit is not limited: it takes
+// what is typed, pasted or dropped as it comes, and its data window
+// refuses what does not fit with the box that names field and value, so
+// that no key and no part of a paste is dropped without a word.
 #include <QLineEdit>
 
 class sleStandard : public QLineEdit {
@@ -17,8 +26,11 @@ public:
   void setCURRENTTEXT(const QString& t) { setText(t); }
   void setPicture(const QString& picture);
   QString picture() const { return m_picture; }
-  // Whether `text` fits the template (every text fits without one).
+  // Whether `text` fits the template (every text fits without one). For a
+  // number template: an empty text, the beginning of a number ("-", ","),
+  // or a number within its places.
   static bool fitsPicture(const QString& picture, const QString& text);
+  static bool isNumberPicture(const QString& picture);
 
 protected:
   void focusInEvent(QFocusEvent* event) override;

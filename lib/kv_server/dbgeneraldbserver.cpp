@@ -456,6 +456,11 @@ int dbGeneralDBServer::REPLACE(const QVariant& value, const QString& field, cons
     fail(QStringLiteral("Das Feld %1 gibt es in der Tabelle %2 nicht.").arg(field, m_fileSpec.FILENAME));
     return -1;
   }
+  // a value the field cannot store as given ("abc" for a number) changes no record
+  if (const QString why = fieldRefusal(m_table->fields()[i], value); !why.isEmpty()) {
+    fail(why, xbase::Error::Kind::Argument);
+    return -1;
+  }
   int count = -1;
   guarded([&] {
     count = static_cast<int>(m_table->replaceAll(m_table->fields()[i].name, toValue(m_table->fields()[i], value),

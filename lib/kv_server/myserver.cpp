@@ -258,7 +258,7 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
           if (!written || text.trimmed().isEmpty()) continue;
           const QString type = field.value(1).toString().trimmed().toUpper();
           QVariant value = text;
-          if (type == QLatin1String("N")) value = text.trimmed().toDouble();
+          if (type == QLatin1String("N")) value = leadingNumber(text); // the dictionary's text, read as VAL reads it
           else if (type == QLatin1String("D")) value = parseDate(text);
           fresh.GOTOP();
           while (!fresh.Eof()) {

@@ -86,8 +86,7 @@ QString fieldRefusal(const xbase::FieldDef& field, const QVariant& value) {
   QString shown = value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest)
                                                       : value.toString();
   if (text) shown = shown.trimmed();
-  return QStringLiteral("Der Wert ") + shown + QStringLiteral(" passt nicht in das Feld ") +
-         QString::fromStdString(field.name).toUpper() + QStringLiteral(", Daten nicht gespeichert!");
+  return DataSource::refusalText(QString::fromStdString(field.name), shown);
 }
 
 xbase::Value toKeyValue(const QVariant& key) {

@@ -90,6 +90,14 @@ bool OBJVERWTABPAGE::chooseBlock(const QString& field, QLineEdit* edit, cadwidge
   // a name its field cannot hold is refused (FIELDPUT tells), and nothing changes
   if (!field.isEmpty() && SERVER() && !FIELDPUT(field, block)) return false;
   if (edit) edit->setText(block);
+  // the user picked this drawing: one whose preview cannot be shown is named now
+  if (const QString drawing = findBlockDrawing(supportPath(), block); !drawing.isEmpty()) {
+    try {
+      cadwidgets::DwgThumbnail::previewOf(drawing);
+    } catch (const cadwidgets::ControlError&) {
+      errorBlock()(errorObjectOfException(std::current_exception()));
+    }
+  }
   if (preview) showBlockPreview(preview, block);
   return true;
 }
@@ -100,7 +108,6 @@ QString OBJVERWTABPAGE::showBlockPreview(cadwidgets::DwgThumbnail* preview, cons
   try {
     preview->setDwgFileName(path);
   } catch (const cadwidgets::ControlError&) {
-    errorBlock()(errorObjectOfException(std::current_exception()));
     preview->setDwgFileName(QString());
     return QString();
   }

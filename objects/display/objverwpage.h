@@ -67,15 +67,15 @@ protected:
   // object's block (`field` of the current record, else the text of
   // `edit`). A chosen block (the name trimmed, not empty) goes into `field`
   // of the current record, into `edit` and into `preview`, each when given;
-  // true then. Nothing changes when the chooser ends without a choice, for a
-  // drawing whose name is no block name, nor when the field cannot hold the
-  // name (a box says so).
+  // true then. A chosen drawing whose preview cannot be shown goes to the
+  // application's error handling, which names it. Nothing changes when the
+  // chooser ends without a choice, for a drawing whose name is no block
+  // name, nor when the field cannot hold the name (a box says so).
   bool chooseBlock(const QString& field, QLineEdit* edit = nullptr, cadwidgets::DwgThumbnail* preview = nullptr);
   // A block preview: `preview` shows the drawing of block `name` found along
-  // the support path (findBlockDrawing), nothing when no folder holds it.
-  // A drawing the control cannot show goes to the application's error
-  // handling and leaves the preview empty. Returns the path shown, empty
-  // when none.
+  // the support path (findBlockDrawing), nothing when no folder holds it or
+  // the control cannot show the drawing (no box: the preview follows the
+  // record). Returns the path shown, empty when none.
   QString showBlockPreview(cadwidgets::DwgThumbnail* preview, const QString& name);
   // The line types of the window (its LINETYPES, or its owner's for a
   // sub-window).

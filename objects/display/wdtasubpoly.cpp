@@ -1,15 +1,11 @@
 #include "objects/display/wdtasubpoly.h"
 
-#include <QRegularExpressionValidator>
-
+#include "lib/kv_class/slestandard.h"
 #include "objects/display/subwindow.h"
 #include "ui_WDTASUBDOPPOLY_VO.h"
 #include "ui_WDTASUBDREIPOLY_VO.h"
 
-void setOffsetPicture(QLineEdit* edit) {
-  static const QRegularExpression offset(QStringLiteral("\\d{0,3}([.,]\\d{0,2})?"));
-  edit->setValidator(new QRegularExpressionValidator(offset, edit));
-}
+void setOffsetPicture(sleStandard* edit) { edit->setPicture(QStringLiteral("999.99")); }
 
 WDTASUBDOPPOLY::WDTASUBDOPPOLY(QWidget* owner, int id) : MySubDataWindow(owner), m_ui(new Ui::WDTASUBDOPPOLY_VO) {
   m_ui->setupUi(form());

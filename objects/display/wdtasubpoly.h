@@ -8,15 +8,16 @@
 // numbers. A stored side of neither value presses no button.
 #include "lib/kv_class/mydatawindow.h"
 
-class QLineEdit;
+class sleStandard;
 namespace Ui {
 class WDTASUBDOPPOLY_VO;
 class WDTASUBDREIPOLY_VO;
 } // namespace Ui
 
-// The offset edits' picture "999.99": digits, one decimal point (or comma)
-// and two decimals, no sign.
-void setOffsetPicture(QLineEdit* edit);
+// The offset edits' number template "999.99": three digits, the decimal
+// comma or point and two decimals, no sign; what does not fit is refused
+// with the box.
+void setOffsetPicture(sleStandard* edit);
 
 class WDTASUBDOPPOLY : public MySubDataWindow {
   Q_OBJECT

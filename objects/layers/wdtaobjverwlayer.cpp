@@ -16,14 +16,6 @@ namespace {
 
 enum { G, S, F, N };
 
-// The number a text begins with, after blanks (0 when it begins with none).
-int leadingNumber(const QString& text) {
-  const QString t = text.trimmed();
-  qsizetype digits = 0;
-  while (digits < t.size() && digits < 9 && t[digits].isDigit()) ++digits;
-  return t.left(digits).toInt();
-}
-
 } // namespace
 
 const QList<std::pair<const char*, int>>& WDTAOBJVERWLAYER::lineWeights() {
@@ -131,7 +123,7 @@ bool WDTAOBJVERWLAYER::checkLayerName(QLineEdit* edit) {
 }
 
 void WDTAOBJVERWLAYER::chooseColour(const Set& set) {
-  const int colour = GETACADCOLOR(leadingNumber(set.colour->text()), this, false, false);
+  const int colour = GETACADCOLOR(colourOfText(set.colour->text()), this, false, false);
   if (colour < 0) return;
   if (SERVER()) FIELDPUT(QLatin1String(set.colourField), QStringLiteral("%1").arg(colour, 3));
   set.colour->setText(QString::number(colour));

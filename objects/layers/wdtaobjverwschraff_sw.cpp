@@ -92,12 +92,7 @@ void WDTAOBJVERWSCHRAFF_SW::PBCOLOR_F() { chooseColour(true); }
 
 void WDTAOBJVERWSCHRAFF_SW::chooseColour(bool colour) {
   QLineEdit* edit = colour ? m_ui->HPCOLOR_F : m_ui->HPCOLOR;
-  // the number at the start of the text, leading blanks skipped
-  const QString text = edit->text().trimmed();
-  qsizetype digits = 0;
-  while (digits < text.size() && text[digits].isDigit()) ++digits;
-  const int start = text.left(digits).toInt();
-  const int chosen = GETACADCOLOR(start, this, true, false);
+  const int chosen = GETACADCOLOR(colourOfText(edit->text()), this, true, false);
   if (chosen < 0) return;
   if (SERVER()) FIELDPUT(colour ? QStringLiteral("HPCOLOR_F") : QStringLiteral("HPCOLOR"), QStringLiteral("%1").arg(chosen, 3));
   edit->setText(QString::number(chosen));

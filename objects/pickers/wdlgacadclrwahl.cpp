@@ -1,5 +1,9 @@
 #include "objects/pickers/wdlgacadclrwahl.h"
 
+#include <cmath>
+
+#include "lib/kv_class/numbertext.h"
+
 #include "platform/cadwidgets/acicolorctrl.h"
 #include "platform/cadwidgets/controlfactory.h"
 #include "platform/ui/messagebox.h"
@@ -61,4 +65,9 @@ int WDLGACADCLRWAHL::CHKCOLORINDEX(int index) {
 int GETACADCOLOR(int startColour, QWidget* owner, bool byLayer, bool byBlock) {
   WDLGACADCLRWAHL dialog(owner, startColour, byLayer, byBlock);
   return dialog.SHOW() == 1 ? dialog.FARBE() : -1;
+}
+
+int colourOfText(const QString& text) {
+  const double colour = std::trunc(leadingNumber(text));
+  return colour >= 0 && colour <= 256 ? int(colour) : -1;
 }

@@ -48,3 +48,6 @@ private:
 // Runs the colour dialog over `owner`: the colour chosen, or -1 when the
 // user cancelled or the colour control is missing.
 int GETACADCOLOR(int startColour, QWidget* owner, bool byLayer = false, bool byBlock = false);
+// The colour index a colour field's text stands for: the whole number it
+// begins with ("  7", "12 rot"), -1 when that is no colour index (0 to 256).
+int colourOfText(const QString& text);

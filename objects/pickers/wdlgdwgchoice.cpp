@@ -8,7 +8,6 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "frame/globals/errorblock.h"
 #include "frame/globals/services.h"
 #include "lib/kv_class/mylistview.h"
 #include "objects/pickers/blockfiles.h"
@@ -149,8 +148,8 @@ void WDLGDWGCHOICE::setThumbnail(int k, const QString& path) {
   try {
     control->setDwgFileName(path);
   } catch (const cadwidgets::ControlError&) {
-    // The application's handler reports the drawing; the thumbnail empties.
-    errorBlock()(errorObjectOfException(std::current_exception()));
+    // A drawing without a preview (or a damaged one) stays in the list with
+    // an empty thumbnail: the list raises no box for any file.
     control->setDwgFileName(QString());
   }
 }

@@ -13,7 +13,8 @@
 // dialog opens on the object's current block where the list holds it (its
 // row selected, its drawing framed in the first position), else on the
 // first drawing. The folders are listed once, when the dialog is built; an
-// empty folder entry is no folder.
+// empty folder entry is no folder. A drawing whose preview cannot be shown
+// is listed with an empty thumbnail, without a box.
 #include <QList>
 #include <QStringList>
 

@@ -101,32 +101,58 @@ void removeClassKeys(const QStringList& keys) {
   for (const QString& key : keys) registry::deleteKey(Root::ClassesRoot, key);
 }
 
-RegistrationSwitches processRegistrationSwitches(const QStringList& commandLine,
-                                                 const std::function<void()>& registerServer,
-                                                 const std::function<void()>& unregisterServer) {
+namespace {
+
+// Which registration switch the command line (program path first) carries.
+struct SwitchesGiven {
+  bool registerServer = false;
+  bool unregisterServer = false;
+  bool regServer = false;
+  bool unregServer = false;
+  bool any() const { return registerServer || unregisterServer || regServer || unregServer; }
+};
+
+SwitchesGiven switchesOf(const QStringList& commandLine) {
   const QString line = commandLine.mid(1).join(QLatin1Char(' ')).toUpper();
   const auto has = [&](const char* name) {
     return line.contains(QLatin1Char('/') + QLatin1String(name)) || line.contains(QLatin1Char('-') + QLatin1String(name));
   };
+  return {has("REGISTER"), has("UNREGISTER"), has("REGSERVER"), has("UNREGSERVER")};
+}
+
+} // namespace
+
+RegistrationSwitches processRegistrationSwitches(const QStringList& commandLine,
+                                                 const std::function<void()>& registerServer,
+                                                 const std::function<void()>& unregisterServer) {
+  const SwitchesGiven given = switchesOf(commandLine);
   const QString success = QStringLiteral("Server successfully ");
   RegistrationSwitches result;
-  if (has("REGISTER")) {
+  if (given.registerServer) {
     registerServer();
     result = {true, success + QStringLiteral("registered!")};
   }
-  if (has("UNREGISTER")) {
+  if (given.unregisterServer) {
     unregisterServer();
     result = {true, success + QStringLiteral("unregistered!")};
   }
-  if (has("REGSERVER")) {
+  if (given.regServer) {
     registerServer();
     result = {true, QString()};
   }
-  if (has("UNREGSERVER")) {
+  if (given.unregServer) {
     unregisterServer();
     result = {true, QString()};
   }
   return result;
+}
+
+bool hasRegistrationSwitch(const QStringList& commandLine) { return switchesOf(commandLine).any(); }
+
+bool hasRegistrationSwitch(int argc, char** argv) {
+  QStringList commandLine;
+  for (int i = 0; i < argc; ++i) commandLine.append(QString::fromLocal8Bit(argv[i]));
+  return hasRegistrationSwitch(commandLine);
 }
 
 } // namespace automation

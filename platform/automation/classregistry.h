@@ -69,5 +69,10 @@ struct RegistrationSwitches {
 RegistrationSwitches processRegistrationSwitches(const QStringList& commandLine,
                                                  const std::function<void()>& registerServer,
                                                  const std::function<void()>& unregisterServer);
+// Whether the command line carries any of those switches (nothing is
+// carried out): such a run registers or unregisters and ends.
+bool hasRegistrationSwitch(const QStringList& commandLine);
+// The same for a program's main, before its application object exists.
+bool hasRegistrationSwitch(int argc, char** argv);
 
 } // namespace automation

@@ -36,12 +36,17 @@ void DwgThumbnail::setDwgFileName(const QString& fileName) {
     rebuild();
     return;
   }
-  QString error;
-  const QImage image = readDwgPreview(winpath::toNative(fileName.trimmed()), &error);
-  if (image.isNull()) throw ControlError(QStringLiteral("DWGTHUMBNAIL"), error);
+  const QImage image = previewOf(fileName);
   m_fileName = fileName;
   m_preview = image;
   rebuild();
+}
+
+QImage DwgThumbnail::previewOf(const QString& fileName) {
+  QString error;
+  const QImage image = readDwgPreview(winpath::toNative(fileName.trimmed()), &error);
+  if (image.isNull()) throw ControlError(QStringLiteral("DWGTHUMBNAIL"), error, 0, fileName.trimmed());
+  return image;
 }
 
 void DwgThumbnail::setBackColor(qint64 color) {

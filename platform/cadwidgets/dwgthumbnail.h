@@ -9,26 +9,31 @@
 // Colours are OLE colours: 0x00BBGGRR, or 0x800000nn for the system colour nn.
 // An empty file name clears the preview. A file that cannot be shown (missing,
 // no drawing, no preview, damaged) raises a ControlError of the sub-system
-// "DWGTHUMBNAIL", as the ActiveX control did; the control keeps what it showed.
+// "DWGTHUMBNAIL" that names the file, as the ActiveX control did; the control
+// keeps what it showed.
 #include <QImage>
 #include <QWidget>
 #include <stdexcept>
 
 namespace cadwidgets {
 
-// An error raised by a control, with the sub-system its error object carries.
+// An error raised by a control, with the sub-system its error object carries
+// and the file it concerns, when it concerns one.
 class ControlError : public std::runtime_error {
 public:
-  ControlError(QString subSystem, const QString& description, int code = 0)
-      : std::runtime_error(description.toStdString()), m_subSystem(std::move(subSystem)), m_description(description), m_code(code) {}
+  ControlError(QString subSystem, const QString& description, int code = 0, QString file = {})
+      : std::runtime_error(description.toStdString()), m_subSystem(std::move(subSystem)), m_description(description),
+        m_code(code), m_file(std::move(file)) {}
   const QString& subSystem() const { return m_subSystem; }
   const QString& description() const { return m_description; }
   int code() const { return m_code; }
+  const QString& file() const { return m_file; }
 
 private:
   QString m_subSystem;
   QString m_description;
   int m_code;
+  QString m_file;
 };
 
 class DwgThumbnail : public QWidget {
@@ -44,6 +49,9 @@ public:
   // Windows or native path; "" clears. Throws ControlError for a file that
   // cannot be shown.
   void setDwgFileName(const QString& fileName);
+  // The preview the control shows for `fileName` (Windows or native path);
+  // throws the ControlError of setDwgFileName, naming the file as given.
+  static QImage previewOf(const QString& fileName);
   qint64 BackColor() const { return m_backColor; }
   void setBackColor(qint64 color);
   qint64 BitmapBackColor() const { return m_bitmapBackColor; }

@@ -98,4 +98,22 @@ void prepareProgram() {
     application->setStyle(new DialogStyle(QApplication::style()->name()));
 }
 
+bool windowSystemReachable() {
+  const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
+  const QStringList platforms = chosen.trimmed().isEmpty() ? QStringList{QStringLiteral("wayland"), QStringLiteral("xcb")}
+                                                           : chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (const QString& platform : platforms) {
+    // "name:option=value,..."
+    const QString name = platform.section(QLatin1Char(':'), 0, 0).trimmed();
+    if (name == QLatin1String("xcb")) {
+      if (!qEnvironmentVariableIsEmpty("DISPLAY")) return true;
+    } else if (name.startsWith(QLatin1String("wayland"))) {
+      if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
+    } else if (!name.isEmpty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace ui

@@ -26,4 +26,11 @@ public:
 // (qttranslation.h) and the look of the forms (DialogStyle).
 void prepareProgram();
 
+// Whether windows can be opened: a platform that QT_QPA_PLATFORM names (by
+// default Wayland, then X11) finds its display server through WAYLAND_DISPLAY
+// or DISPLAY, or needs none (offscreen, minimal, vnc ...). Qt aborts a
+// program that creates its QApplication where none can be opened; a program
+// with nothing to show then does with a QCoreApplication.
+bool windowSystemReachable();
+
 } // namespace ui

@@ -356,7 +356,9 @@ void TAB_ZEICHN::SHOWVORANSICHT() {
       m_preview->setDwgFileName(QString());
     }
   } catch (const cadwidgets::ControlError&) {
-    // The preview keeps what it showed.
+    // A drawing without a preview shows none (the control would keep the
+    // previous drawing's), and the list raises no box.
+    m_preview->setDwgFileName(QString());
   }
 }
 

@@ -58,6 +58,8 @@ TEST_F(ErrorHandling, EachKindOfErrorAsTheProgramAnswersIt) {
       {{"AutoCAD", 0, "Zeichnung ist schreibgeschützt", ""}, true, "Systemmeldung", "Zeichnung ist schreibgeschützt"},
       {{"DwgThumbnail", 0, "x", ""}, true, "Systemmeldung", kThumbnailText},
       {{"DWGTHU~", 0, "x", ""}, true, "Systemmeldung", kThumbnailText},
+      // the drawing, when the error names it
+      {{"DWGTHUMBNAIL", 0, "x", "C:\\GFK\\A.DWG"}, true, "Systemmeldung", kThumbnailText + "\r\n\r\nC:\\GFK\\A.DWG"},
       {{"BASE", 21, "open error", "C:\\DBK\\FEHLT.DBF"}, true, "Fehler", kFileText},
       // anything else goes on to the standard handler, which shows and logs it
       {{"BASE", 22, "other", ""}, false, "Fehler", standard.arg("BASE").arg(22).arg("other")},
@@ -95,11 +97,12 @@ TEST_F(ErrorHandling, ExceptionsBecomeErrorObjects) {
   e = of(xbase::Error(xbase::Error::Kind::Damaged, "/w/DBK/A.DBF: header damaged"));
   EXPECT_EQ(e.subSystem, "BASE");
   EXPECT_EQ(e.genCode, 0);
-  // The thumbnail control's error keeps its sub-system, so the handler
-  // reports it as the control's.
-  e = of(cadwidgets::ControlError("DWGTHUMBNAIL", "Die Zeichnung enthält keine Voransicht."));
+  // The thumbnail control's error keeps its sub-system and its drawing, so
+  // the handler reports it as the control's, naming the drawing.
+  e = of(cadwidgets::ControlError("DWGTHUMBNAIL", "Die Zeichnung enthält keine Voransicht.", 0, "C:\\GFK\\A.DWG"));
   EXPECT_EQ(e.subSystem, "DWGTHUMBNAIL");
   EXPECT_EQ(e.description, "Die Zeichnung enthält keine Voransicht.");
+  EXPECT_EQ(e.fileName, "C:\\GFK\\A.DWG");
   e = of(std::runtime_error("kaputt"));
   EXPECT_EQ(e.subSystem, "Civitect");
   EXPECT_EQ(e.description, "kaputt");

@@ -143,17 +143,26 @@ TEST_F(Startup, FromSplashToShellAndBackOut) {
   EXPECT_TRUE(log.last().endsWith(QString(50, '*')));
 }
 
-// The demo as scripts/run lays it out (the install component "workdir"):
-// its first start puts the demo's support folders in front of AutoCAD's
-// support path, where AutoCAD finds the add-on's files and drawings by name.
-TEST_F(Startup, TheDemoPutsItsSupportFoldersOnAutoCADsPath) {
+// The demo as scripts/run lays it out (the install component "workdir", and
+// AutoCAD's profile with the suite's support folders as an installation
+// sets it up): its first start asks nothing, and AutoCAD's support path
+// holds the demo's support folders, where AutoCAD finds the add-on's files
+// and drawings by name.
+TEST_F(Startup, TheDemosFirstStartAsksNothingAndFindsItsSupportFoldersOnAutoCADsPath) {
   QProcess install;
   install.start(CMAKE_PROGRAM, {"--install", BUILD_DIR, "--prefix", root, "--component", "workdir"});
   ASSERT_TRUE(testsupport::waitForEnd(install, "cmake --install of the demo"));
   ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+  QProcess profile;
+  profile.start(DEMOACAD_PROGRAM, {dbk});
+  ASSERT_TRUE(testsupport::waitForEnd(profile, "demoacad"));
+  ASSERT_EQ(profile.exitCode(), 0) << profile.readAllStandardError().toStdString();
   registerServer(); // so that the shell can be reached for the close
   start();
   ASSERT_TRUE(startUpEnded());
+  QStringList asked;
+  for (const QJsonObject& box : boxes()) asked << box.value("caption").toString() + ": " + box.value("text").toString();
+  EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
 
   const auto acad = automation::getActiveObject("AutoCAD.Application");
   ASSERT_TRUE(acad.ok()) << "AutoCAD runs";

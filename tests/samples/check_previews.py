@@ -52,7 +52,8 @@ def preview(path):
         picture.load()
         if picture.width < 8 or picture.height < 8:
             raise ValueError("a picture of %dx%d" % picture.size)
-        if len(picture.convert("RGB").getcolors(1 << 24)) < 2:
+        # getcolors(1) counts up to one colour and answers None beyond
+        if picture.convert("RGB").getcolors(1) is not None:
             raise ValueError("a picture of one colour")
     return pictures[0].size
 

@@ -17,18 +17,8 @@ QString decimalText(double value) {
   return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
-double numericValue(const QString& text) {
-  const QString t = text.trimmed();
-  qsizetype end = 0;
-  if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+'))) ++end;
-  const qsizetype digits = end;
-  while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) ++end;
-  if (end < t.size() && t[end] == QLatin1Char('.')) {
-    ++end;
-    while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) ++end;
-  }
-  if (end == digits || (end == digits + 1 && t[digits] == QLatin1Char('.'))) return 0;
-  return t.left(end).toDouble();
+qint64 wholeValue(const QString& text) {
+  const double value = std::trunc(leadingNumber(text));
+  // a colour number far beyond any colour is none
+  return std::fabs(value) < 1e15 ? static_cast<qint64>(value) : 0;
 }
-
-qint64 wholeValue(const QString& text) { return static_cast<qint64>(std::trunc(numericValue(text))); }

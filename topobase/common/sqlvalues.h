@@ -3,6 +3,8 @@
 // them, and the numeric value of a text of the object table.
 #include <QString>
 
+#include "lib/kv_class/numbertext.h" // leadingNumber: the numeric value of a stored text
+
 // A number of a statement, without leading blanks, "." as decimal point.
 // Computed numbers (sizes, spacings, weights) are written with ten
 // decimals, constants as they are written (0.1, 0.025, 1.5), whole
@@ -21,8 +23,6 @@ struct SqlNumber {
 // no trailing zeros: "100", "88.8888888889", "-0.5".
 QString decimalText(double value);
 
-// The number a text starts with (blanks before it skipped), 0 when it
-// starts with none: "0.5" 0.5, "7 rot" 7, "1,5" 1, "" 0.
-double numericValue(const QString& text);
-// Its whole part, for colours.
+// The whole part of the number a stored text starts with
+// (leadingNumber), for colours: "  7" 7, "7 rot" 7, "" 0.
 qint64 wholeValue(const QString& text);

@@ -89,7 +89,7 @@ AreaDisplay areaDisplay(const QString& code, const LayerGroup& layers, const QSt
   if (code == QLatin1String("HA")) {
     const qsizetype comma = hatchName.indexOf(QLatin1Char(','));
     d.hatch.name = comma > 0 ? hatchName.left(comma) : hatchName;
-    d.hatch.spacing = SqlNumber::computed(numericValue(hatchScale) * factor);
+    d.hatch.spacing = SqlNumber::computed(leadingNumber(hatchScale) * factor);
     hatchLines();
   } else if (code == QLatin1String("FL")) {
     d.hatch.name = QStringLiteral("SOLID");
@@ -97,7 +97,7 @@ AreaDisplay areaDisplay(const QString& code, const LayerGroup& layers, const QSt
   } else if (code == QLatin1String("RS") || code == QLatin1String("US") || code == QLatin1String("BS")) {
     d.edgeBlocks = true;
   } else if (code == QLatin1String("PO") || code == QLatin1String("PS")) {
-    d.size = SqlNumber::computed(numericValue(width) * factor);
+    d.size = SqlNumber::computed(leadingNumber(width) * factor);
   }
   return d;
 }

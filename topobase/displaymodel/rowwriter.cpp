@@ -141,7 +141,7 @@ void RowWriter::writeTextClasses(qint64 modelId) {
       const QString category = QString::fromUtf8(c.options);
       const QString stored = textoptions::style(category);
       if (!stored.isEmpty()) style = stored;
-      const double value = numericValue(textoptions::height(category));
+      const double value = leadingNumber(textoptions::height(category));
       height = value == 0 ? SqlNumber::whole(1) : SqlNumber::computed(value);
     }
     write(modelId, {QStringLiteral("CV_T_") + layer + QStringLiteral("_TBL"), style, 7, height, Hatch{}, QString(), layer});

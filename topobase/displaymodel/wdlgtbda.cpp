@@ -5,6 +5,7 @@
 #include "frame/globals/globals.h"
 #include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/globalstore.h"
+#include "lib/kv_class/numbertext.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_std/kv_logfile.h"
@@ -14,7 +15,6 @@
 #include "topobase/displaymodel/modelgenerator.h"
 #include "topobase/displaymodel/prioritytable.h"
 #include "topobase/displaymodel/rowwriter.h"
-#include "topobase/common/sqlvalues.h"
 #include "topobase/displaymodel/statementchannel.h"
 #include "topobase/mapping/dbfeatureclass.h"
 #include "topobase/mapping/dbtbdm.h"
@@ -91,9 +91,14 @@ void wdlgTBDA::setProgress(int read, int count) {
 }
 
 void wdlgTBDA::CreateTBDA() {
-  const qint64 scale = wholeValue(m_ui->SLEMASSSTAB->text());
-  if (scale < 0) {
-    ui::errorBox(this, kCaption, QStringLiteral("Der Maßstab 1:%1 ist ungültig.").arg(m_ui->SLEMASSSTAB->text()));
+  // a scale is a whole denominator; what cannot be read as one is refused
+  // before a model id is drawn or anything is sent
+  const qint64 scale = readScale(m_ui->SLEMASSSTAB->text());
+  if (scale <= 0) {
+    ui::errorBox(this, kCaption,
+                 QStringLiteral("Den Maßstab \"%1\" kann ich nicht lesen. Bitte geben Sie die Maßstabszahl als ganze Zahl "
+                                "ein, etwa 1000, 1.000 oder 1:1000 für den Maßstab 1:1000.\n\nEs wurde nichts erzeugt.")
+                     .arg(m_ui->SLEMASSSTAB->text().trimmed()));
     m_ui->PBCANCEL->setEnabled(true);
     return;
   }

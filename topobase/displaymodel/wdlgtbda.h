@@ -4,7 +4,10 @@
 // class name with the full path of its object table and the Topobase
 // password (the user and service come from the settings "TB-NAME" and
 // "TB-Dienst"). "Start" runs one generation (CreateTBDA), after which only
-// "Fertig" is left; "Optionen..." opens the text options.
+// "Fertig" is left; "Optionen..." opens the text options. The scale
+// ("Massstab", after "1:") is read as a whole denominator (readScale:
+// "1000", "1.000", "1:1000"); a text that is none is refused with a box
+// before anything is drawn or sent, and "Start" stays for another try.
 //
 // A run is one transaction of the Topobase database: the older model of the
 // same name goes and the new one comes together, or, when anything fails on

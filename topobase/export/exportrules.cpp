@@ -50,7 +50,7 @@ QString keyValue(const ElementData& e) {
     if (roof) {
       if (e.tb.size() < 3) return QStringLiteral("CV_DS_ROT");
       const QVariant third = e.tb.value(2);
-      const double number = isNumber(third) ? third.toDouble() : numericValue(third.toString());
+      const double number = isNumber(third) ? third.toDouble() : leadingNumber(third.toString());
       return QStringLiteral("CV_DS_") + QString::number(std::llround(number));
     }
     return house ? QStringLiteral("CV_HAUS") : key;

@@ -245,7 +245,7 @@ QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalCla
       if (!hatchOrFill(code == 1 ? mode.left(2) : mode.mid(3, 2))) continue;
       const QString layer = field(code == 1 ? QStringLiteral("L_S_NAM") : QStringLiteral("L_F_NAM")).trimmed();
       if (layer.isEmpty()) continue;
-      m_hatchAngle = numericValue(field(code == 1 ? QStringLiteral("HPANG") : QStringLiteral("HPANG_F")));
+      m_hatchAngle = leadingNumber(field(code == 1 ? QStringLiteral("HPANG") : QStringLiteral("HPANG_F")));
       *logicalClass = QStringLiteral("CV_L_") + QString(layer).replace(QLatin1Char('-'), QLatin1Char('_'));
       *chosenBy = code;
       return mapped(*logicalClass);

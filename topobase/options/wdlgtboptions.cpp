@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "lib/kv_class/numbertext.h"
 #include "lib/kv_class/registryaccess.h"
 #include "platform/ui/messagebox.h"
 #include "topobase/options/textoptions.h"
@@ -32,7 +33,17 @@ void wdlgTBOptions::SetValues() {
 }
 
 bool wdlgTBOptions::storeShown(const QString& category) {
-  if (textoptions::write(category, m_ui->SLETEXTSTIL->text(), m_ui->SLETEXTHOEHE->text())) return true;
+  const QString height = m_ui->SLETEXTHOEHE->text();
+  NumberText number;
+  if (!height.trimmed().isEmpty() && (!readNumber(height, &number) || number.value < 0)) {
+    ui::warningBox(this, windowTitle(),
+                   QStringLiteral("Die Texthöhe \"%1\" für \"%2\" kann ich nicht als Zahl lesen. Bitte geben Sie eine Zahl "
+                                  "ab 0 ein, etwa 2,5.\n\nDie Werte für \"%2\" wurden nicht gespeichert.")
+                       .arg(height.trimmed(), category));
+    m_ui->SLETEXTHOEHE->setFocus();
+    return false;
+  }
+  if (textoptions::write(category, m_ui->SLETEXTSTIL->text(), height)) return true;
   ui::warningBox(this, windowTitle(),
                  QStringLiteral("Ich konnte die Textoptionen für \"%1\" nicht speichern!\r\n").arg(category) +
                      RegistryLastError());
@@ -41,8 +52,9 @@ bool wdlgTBOptions::storeShown(const QString& category) {
 
 void wdlgTBOptions::ListboxSelect() {
   if (!storeShown(m_shownLast)) {
-    // the values typed stay in sight, under their category
-    m_ui->CMBTEXTCLASS->setCurrentText(m_shownLast);
+    // the dialog stays on the category whose values were not stored, with
+    // the values as typed
+    m_ui->CMBTEXTCLASS->setCurrentIndex(int(m_categories.indexOf(m_shownLast)));
     return;
   }
   SetValues();

@@ -4,9 +4,12 @@
 // The values are stored in the registry as the user goes: choosing another
 // category stores the shown values into the category left, OK stores the
 // shown category's; "Abbrechen" (and Escape) writes back every category's
-// values of the opening, while the close box keeps what was stored. Values
-// the registry refuses are told in a box; the dialog then stays on them
-// (the category left is shown again, OK does not end it).
+// values of the opening, while the close box keeps what was stored. The
+// height is stored as typed ("2,5" too) when it is a number of 0 or more
+// or empty; any other text is refused with a box before anything of the
+// category is stored. Values the registry refuses are told in a box too.
+// Either way the dialog stays on them (the category left is shown again,
+// OK does not end it).
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -37,7 +40,9 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
-  // False after the box that says the values were not stored.
+  // Stores the shown values into `category`; whether they were stored
+  // (a height that is no number, or a write the registry refuses, is told
+  // in a box).
   bool storeShown(const QString& category);
 
   Ui::WDLGTBOPTIONS_VO* m_ui;

@@ -14,14 +14,6 @@ TEST(SymbolCommands, ScaleTextIsSizeByDivisorWithTwoDecimals) {
   for (const Case& c : cases) EXPECT_EQ(scaleText(c.size, c.divisor), QString::fromLatin1(c.text)) << c.size << "/" << c.divisor;
 }
 
-TEST(SymbolCommands, TypedNumbersReadTheirLeadingNumber) {
-  EXPECT_DOUBLE_EQ(numberOf(QStringLiteral("25")), 25);
-  EXPECT_DOUBLE_EQ(numberOf(QStringLiteral(" 2,5 m")), 2.5);
-  EXPECT_DOUBLE_EQ(numberOf(QStringLiteral("2.5")), 2.5);
-  EXPECT_DOUBLE_EQ(numberOf(QStringLiteral("abc")), 0);
-  EXPECT_DOUBLE_EQ(numberOf(QString()), 0);
-}
-
 TEST(SymbolCommands, KeysAndBlockNamesAreEscapedInTheLispStrings) {
   EXPECT_EQ(insertCommand(QStringLiteral("15030"), QStringLiteral("2.50"), true), "(c:6_cv-punkt2 \"15030\" 2.50 1) ");
   EXPECT_EQ(insertCommand(QStringLiteral("15030"), QStringLiteral("1.0"), false), "(c:6_cv-punkt2 \"15030\" 1.0 0) ");

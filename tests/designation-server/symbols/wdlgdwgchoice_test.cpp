@@ -198,6 +198,44 @@ TEST_F(SymbolLibrary, InsertSendsTheSymbolAtTheChosenSize) {
   }
 }
 
+// The size typed is read as a planner writes it; one that is no number
+// sends nothing to AutoCAD, says so, and the dialog stays for it.
+TEST_F(SymbolLibrary, ATypedSizeIsReadWithTheCommaOrRefused) {
+  const struct {
+    const char* typed;
+    const char* line; // null: refused
+  } cases[] = {{"12,5", "(c:6_cv-punkt2 \"1601000000\" 1.25 0) "},
+               {"7.5", "(c:6_cv-punkt2 \"1601000000\" 0.75 0) "},
+               {"abc", nullptr},
+               {"", nullptr},
+               {"2,5 m", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    clearJournal();
+    auto d = open(QStringLiteral("16"), 25, 10);
+    d->show();
+    d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "1601000000 Laubbaum"));
+    d->form()->SLEVORGABE->clear();
+    QTest::keyClicks(d->form()->SLEVORGABE, QString::fromUtf8(c.typed));
+    ui::MessageBoxRecorder boxes;
+    QTest::mouseClick(d->form()->PBOK, Qt::LeftButton);
+    if (c.line) {
+      EXPECT_EQ(boxes.texts(), QStringList());
+      EXPECT_EQ(journal(), QStringList({QString::fromUtf8(c.line)}));
+      EXPECT_TRUE(d->isEnded());
+      continue;
+    }
+    EXPECT_EQ(boxes.captions(), QStringList({"Symbolbibliothek"}));
+    EXPECT_EQ(boxes.texts(), QStringList({QString::fromUtf8("Die Größe \"%1\" kann ich nicht als Zahl lesen. Bitte geben Sie "
+                                                            "die Größe in Metern als Zahl ein, etwa 2,5.\n\nEs wurde "
+                                                            "nichts eingefügt.")
+                                              .arg(QString::fromUtf8(c.typed))}));
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_FALSE(d->isEnded());
+    EXPECT_TRUE(d->isVisible());
+  }
+}
+
 TEST_F(SymbolLibrary, SizeEditAndSliderKeepInStep) {
   auto d = open(QStringLiteral("16"), 25, 10, QStringLiteral("Kronendurchmesser"));
   EXPECT_EQ(d->form()->GBVORGABE->title(), "Kronendurchmesser");
@@ -402,13 +440,13 @@ TEST_F(SymbolLibrary, TheLibraryComesBackHoweverTheNewSymbolDialogEnds) {
   EXPECT_TRUE(journal().isEmpty());
 }
 
-TEST_F(SymbolLibrary, ADrawingWithoutPreviewIsReportedAndLeftEmpty) {
+// A list raises no box for a file: the drawing without a preview is listed
+// with an empty thumbnail.
+TEST_F(SymbolLibrary, ADrawingWithoutPreviewIsListedEmptyWithoutABox) {
   testsupport::writeFile(root + "/SYS/SUPPORT/sy-obstbaum.dwg", "AC1015 ohne Voransicht");
   ui::MessageBoxRecorder boxes;
   auto d = open();
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.boxes()[0].caption, "Systemmeldung");
-  EXPECT_EQ(boxes.boxes()[0].text, "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!");
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
   auto* empty = qobject_cast<cadwidgets::DwgThumbnail*>(d->thumbnail(3));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->DwgFileName().isEmpty());

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
@@ -140,15 +142,47 @@ TEST_F(BoundForm, RefusedLockWritesNothingAndKeepsTheEdits) {
   EXPECT_DOUBLE_EQ(table->storedValue(1, 2).toDouble(), 9.5);
 }
 
-TEST_F(BoundForm, TemplateEditAcceptsOnlyWhatFitsAndStoresANumber) {
+// A number template edit ("9.99") reads the German decimal comma as the
+// point; a key, paste or drop that leaves no number within its places is
+// refused with the box that names field and value, and the edit and the
+// field keep what they had.
+TEST_F(BoundForm, ANumberTemplateEditTakesTheCommaAndRefusesWhatDoesNotFitOutLoud) {
   auto* betrag = control<sleStandard>(window, "BETRAG");
-  typeInto(betrag, "4x.25");
-  EXPECT_EQ(betrag->text(), "4.25"); // the letter was refused
-  EXPECT_DOUBLE_EQ(table->FIELDGET("BETRAG").toDouble(), 4.25);
-  typeInto(betrag, "123456");
-  EXPECT_EQ(betrag->text(), "1"); // the second place of "9.99" takes only "."
+  const struct {
+    const char* keys;   // typed over the whole text, key by key
+    const char* pasted; // then pasted over the whole text, when given
+    const char* shown;
+    double stored;
+    QStringList refused; // the values the boxes name
+  } cases[] = {
+      {"4,25", nullptr, "4,25", 4.25, {}},
+      {"0.5", nullptr, "0.5", 0.5, {}},
+      {"4x", nullptr, "4", 4, {"4x"}},         // a letter is told, not dropped
+      {"12", nullptr, "1", 1, {"12"}},         // the second place before the mark is none of "9.99"
+      {"1,255", nullptr, "1,25", 1.25, {"1,255"}},
+      {"-", nullptr, "1,25", 1.25, {"-"}},     // no sign in "9.99"
+      {"3", "2,5", "2,5", 2.5, {}},
+      {"3", "12,5", "3", 3, {"12,5"}},         // a paste is not cut to what fits
+      {"3", "abc", "3", 3, {"abc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys + std::string(" ") + (c.pasted ? c.pasted : ""));
+    ui::MessageBoxRecorder boxes;
+    typeInto(betrag, c.keys);
+    if (c.pasted) {
+      QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+      betrag->selectAll();
+      betrag->paste();
+    }
+    EXPECT_EQ(betrag->text(), c.shown);
+    EXPECT_DOUBLE_EQ(table->FIELDGET("BETRAG").toDouble(), c.stored);
+    QStringList expected;
+    for (const QString& value : c.refused)
+      expected << "Der Wert " + value + " passt nicht in das Feld BETRAG, Daten nicht gespeichert!";
+    EXPECT_EQ(boxes.texts(), expected);
+  }
   EXPECT_TRUE(sleStandard::fitsPicture("!!-99", "ab-12"));
-  EXPECT_FALSE(sleStandard::fitsPicture("9.99", "1.234"));
+  EXPECT_FALSE(sleStandard::fitsPicture("!!-99", "ab-1x"));
 }
 
 TEST_F(BoundForm, EveryAttachedWindowFollowsTheRecord) {

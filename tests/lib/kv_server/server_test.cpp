@@ -287,6 +287,37 @@ TEST_F(Server, AnAppendOfATextLongerThanItsFieldStoresNothing) {
   EXPECT_EQ(shorter.RECCOUNT(), 0);
 }
 
+// REPLACE puts a value into every record only as the field stores it (the
+// German decimal comma read); one it cannot store as given, a text that is
+// no number among them, changes no record and says why.
+TEST_F(Server, ReplaceTakesANumberAsAPlannerWritesItOrChangesNothing) {
+  const struct {
+    const char* field;
+    const char* value;
+    int changed; // -1: refused
+    double stored; // in every record afterwards, when not refused
+  } cases[] = {{"FLAECHE", "2,5", 3, 2.5},      {"FLAECHE", " 7.25 ", 3, 7.25}, {"FLAECHE", "abc", -1, 0},
+               {"FLAECHE", "2,555", -1, 0},     {"P_NR", "1.6", -1, 0},         {"P_NR", "12 Punkte", -1, 0}};
+  MyServer s(path);
+  const auto values = [&](const char* field) {
+    QVariantList out;
+    for (s.GOTOP(); !s.Eof(); s.SKIP()) out << s.FIELDGET(field);
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value);
+    const QVariantList before = values(c.field);
+    EXPECT_EQ(s.REPLACE(QString::fromUtf8(c.value), c.field), c.changed);
+    if (c.changed < 0) {
+      EXPECT_EQ(s.lastError(), QString("Der Wert %1 passt nicht in das Feld %2, Daten nicht gespeichert!")
+                                   .arg(QString::fromUtf8(c.value).trimmed(), c.field));
+      EXPECT_EQ(values(c.field), before);
+      continue;
+    }
+    for (const QVariant& v : values(c.field)) EXPECT_DOUBLE_EQ(v.toDouble(), c.stored);
+  }
+}
+
 TEST(ServerOpen, MissingOrDamagedTableLeavesTheServerUnused) {
   const QString dir = testsupport::makeTempDir();
   MyServer missing(dir + "/FEHLT.DBF");

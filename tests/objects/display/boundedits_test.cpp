@@ -54,6 +54,23 @@ protected:
     return control<QLineEdit>(e.page, e.control);
   }
   QString stored(const char* name) const { return window->table()->storedValue(QLatin1String(name)).toString().trimmed(); }
+  // With CIVITECT_SCREENSHOT_DIR set, the box that pasting `pasted` into
+  // `edit` brings, over the page.
+  void refusalScreenshot(QLineEdit* edit, const QString& pasted, const char* file) {
+    const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    ui::MessageBoxResponder previous = ui::setMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+      QMessageBox box(QMessageBox::Warning, r.caption, r.text, QMessageBox::Ok, r.owner);
+      box.show();
+      EXPECT_TRUE(testsupport::waitForExposed(&box, QStringLiteral("the refusal box")));
+      EXPECT_TRUE(box.grab().save(dir + QLatin1Char('/') + QLatin1String(file)));
+      return int(ui::IDOK);
+    });
+    QApplication::clipboard()->setText(pasted);
+    edit->selectAll();
+    edit->paste();
+    ui::setMessageBoxResponder(previous);
+  }
   int width(const char* name) const { return window->table()->FIELDSPEC(QLatin1String(name)).length; }
 };
 
@@ -102,22 +119,8 @@ TEST_F(BoundEditsTest, ATextEditTakesNoMoreCharactersThanItsFieldHolds) {
   }
   openEdit(edits[0]);
   screenshot(6, "randsignaturen-block-volle-breite.png");
-  // With CIVITECT_SCREENSHOT_DIR set, the box a paste that does not fit
-  // brings, over the page.
-  if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty()) {
-    QLineEdit* edit = control<QLineEdit>(6, "RS_BLK");
-    ui::MessageBoxResponder previous = ui::setMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
-      QMessageBox box(QMessageBox::Warning, r.caption, r.text, QMessageBox::Ok, r.owner);
-      box.show();
-      EXPECT_TRUE(testsupport::waitForExposed(&box, QStringLiteral("the refusal box")));
-      EXPECT_TRUE(box.grab().save(dir + QStringLiteral("/randsignaturen-block-eingefuegt.png")));
-      return int(ui::IDOK);
-    });
-    QApplication::clipboard()->setText(QStringLiteral("Kinderspielplatz_mit_Sandkasten_und_Rutsche_gross"));
-    edit->selectAll();
-    edit->paste();
-    ui::setMessageBoxResponder(previous);
-  }
+  refusalScreenshot(control<QLineEdit>(6, "RS_BLK"), "Kinderspielplatz_mit_Sandkasten_und_Rutsche_gross",
+                    "randsignaturen-block-eingefuegt.png");
 }
 
 // A number edit keeps what was typed; saving refuses text that is no number
@@ -201,4 +204,61 @@ TEST_F(BoundEditsTest, AChosenBlockItsFieldCannotHoldIsRefused) {
     EXPECT_EQ(edit->text(), shown);
     EXPECT_FALSE(window->table()->CHANGED());
   }
+}
+
+// The number template edits of the pages: the line-type factors of
+// "Layer" (text fields, "9.99") and the offsets of the double and triple
+// polyline (number fields, "999.99"). The German comma is the decimal mark;
+// a line-type factor is stored with the point, as the CAD side reads it.
+// A key or a paste that leaves no number within the template is refused
+// with the box, and the saved record holds what was taken.
+TEST_F(BoundEditsTest, ANumberTemplateEditReadsTheCommaAndRefusesWhatDoesNotFit) {
+  struct Case {
+    Edit edit;
+    const char* keys;   // typed over the whole text
+    const char* pasted; // then pasted over the whole text, when given
+    const char* stored; // as the record holds it
+    QStringList refused; // the values the boxes name
+  };
+  const Edit ltscale{"LAYER", "0505000000", 10, "LTSCALE", "LTSCALE"};
+  const Edit ltscaleS{"LAYER", "0505000000", 10, "LTSCALE_S", "LTSCALE_S"};
+  const Edit ltscaleF{"LAYER", "0505000000", 10, "LTSCALE_F", "LTSCALE_F"};
+  const Edit ltscaleN{"LAYER", "0505000000", 10, "LTSCALE_N", "LTSCALE_N"};
+  const Edit offset{"DARSTELL_LIN", "0804000000", 3, "RSFP1ABR", "RSFP1ABR"}; // double polyline, N(8,2)
+  const Edit offset3{"DARSTELL_LIN", "0804000000", 3, "RSFP3ABR", "RSFP3ABR"};
+  const Case cases[] = {
+      {ltscale, "0,5", nullptr, "0.5", {}},
+      {ltscaleS, "1,5", nullptr, "1.5", {}},
+      {ltscaleN, "1.25", nullptr, "1.25", {}},
+      {ltscaleF, "12,5", nullptr, "1.5", {"12"}}, // told at the key that leaves the template
+      {ltscale, "2", "12,5", "2", {"12,5"}},
+      {ltscaleN, "2", "abc", "2", {"abc"}},
+      {ltscaleS, "2", "0,255", "2", {"0,255"}},
+      {offset, "12,5", nullptr, "12.5", {}},
+      {offset3, "7", "1234", "7", {"1234"}},
+      {offset, "1,255", nullptr, "1.25", {"1,255"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.edit.field) + " " + c.keys + " " + (c.pasted ? c.pasted : ""));
+    ui::MessageBoxRecorder told;
+    QLineEdit* edit = openEdit(c.edit);
+    ASSERT_TRUE(edit && edit->isEnabled());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromUtf8(c.keys));
+    if (c.pasted) {
+      QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+      edit->selectAll();
+      edit->paste();
+    }
+    QStringList expected;
+    for (const QString& value : c.refused) expected << refusal(value, c.edit.field);
+    EXPECT_EQ(told.texts(), expected);
+    window->PBSAVE();
+    EXPECT_EQ(told.boxes().size(), c.refused.size()) << "the record is saved without a word";
+    EXPECT_EQ(textOfValue(window->table()->storedValue(QLatin1String(c.edit.field))).trimmed(), c.stored);
+  }
+  QLineEdit* factor = openEdit(ltscale);
+  screenshot(10, "layer-linientypfaktor.png");
+  refusalScreenshot(factor, "12,5", "layer-linientypfaktor-eingefuegt.png");
 }

@@ -326,7 +326,8 @@ TEST(PageMachinery, TheBlockButtonWritesTheChoiceIntoFieldEditAndPreview) {
   EXPECT_FALSE(preview->preview().isNull());
   EXPECT_EQ(preview->DwgFileName(), winpath::toWindows(folder) + "\\BAUM.DWG");
 
-  // the preview of a block no folder holds, and of one it cannot show
+  // the preview of a block no folder holds, and of one it cannot show: the
+  // preview follows the record without a box
   page.showBlockPreview(preview, "FEHLT");
   EXPECT_TRUE(preview->preview().isNull());
   page.showBlockPreview(preview, "BAUM   ");
@@ -335,9 +336,21 @@ TEST(PageMachinery, TheBlockButtonWritesTheChoiceIntoFieldEditAndPreview) {
   ErrorHandler previous = errorBlock();
   ERRORBLOCK([](const ApplicationError& e) { return handleBySubSystem(e, nullptr); });
   page.showBlockPreview(preview, "KAPUTT");
-  ERRORBLOCK(previous);
   EXPECT_TRUE(preview->preview().isNull());
-  EXPECT_EQ(boxes.texts(), QStringList{"Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"});
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+  // chosen by the user, the drawing is named in the box
+  {
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGDWGCHOICE>([](WDLGDWGCHOICE* d) {
+      d->LISTVIEWMOUSEBUTTONDOWN(1);
+      d->PBOK();
+    }));
+    EXPECT_TRUE(page.chooseBlock("SYMB", edit, preview));
+  }
+  ERRORBLOCK(previous);
+  EXPECT_EQ(table.FIELDGET(1).toString().trimmed(), "KAPUTT");
+  EXPECT_TRUE(preview->preview().isNull());
+  EXPECT_EQ(boxes.texts(), QStringList{"Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!\r\n\r\n" +
+                                       winpath::toWindows(folder) + "\\KAPUTT.DWG"});
 }
 
 TEST(PageMachinery, AHalfIsSwitchedWithEverythingInIt) {

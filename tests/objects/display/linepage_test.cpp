@@ -208,12 +208,10 @@ TEST_F(LinePageTest, ThePolylineSubWindowsWriteOffsetWidthAndSide) {
   EXPECT_DOUBLE_EQ(window->table()->FIELDGET("RSFP1BREIT").toDouble(), 0.35);
   EXPECT_DOUBLE_EQ(window->table()->FIELDGET("RSFP3ABR").toDouble(), 12.25);
   EXPECT_DOUBLE_EQ(window->table()->FIELDGET("RSFP3BREIT").toDouble(), 1);
-  // the offsets take "999.99": no sign, three digits, two decimals
-  for (const char* refused : {"-1", "1234", "1.234", "a"}) {
-    QString text = QLatin1String(refused);
-    int at = 0;
-    EXPECT_EQ(dop->RSFP1ABR->validator()->validate(text, at), QValidator::Invalid) << refused;
-  }
+  // the offsets take "999.99" (what does not fit is refused with the box,
+  // boundedits_test)
+  EXPECT_EQ(dop->RSFP1ABR->picture(), "999.99");
+  EXPECT_EQ(drei->RSFP3ABR->picture(), "999.99");
 
   // the sides: -1 and 1 as numbers; the double polyline's shows in the
   // picture of "MARKI2" at once, the triple one's nowhere

@@ -361,19 +361,24 @@ TEST_F(BlockChooserTest, EscapeAndTheCloseBoxChooseNothing) {
   }
 }
 
-TEST_F(BlockChooserTest, ADrawingTheThumbnailCannotShowIsReportedAndLeftEmpty) {
+// A list raises no box for a file: a drawing without a preview is listed
+// with an empty thumbnail, however often it comes into view, and can be
+// chosen as any other.
+TEST_F(BlockChooserTest, ADrawingTheThumbnailCannotShowIsListedEmptyWithoutABox) {
   testsupport::writeFile(symbols + "/Defekt.dwg", "AC1015 ohne Voransicht");
   ErrorHandler previous = errorBlock();
   ERRORBLOCK([](const ApplicationError& e) { return handleBySubSystem(e, nullptr); });
   WDLGDWGCHOICE d(nullptr, {win(symbols)});
-  ERRORBLOCK(previous);
   ASSERT_EQ(names(d)[1], "Defekt.dwg");
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.captions()[0], "Systemmeldung");
-  EXPECT_EQ(boxes.texts()[0], "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!");
   EXPECT_TRUE(d.thumbnail(2)->preview().isNull());
   EXPECT_EQ(d.thumbnail(2)->DwgFileName(), "");
   EXPECT_FALSE(d.thumbnail(3)->preview().isNull()) << "the next position follows";
+  d.form()->VSCDWG->setValue(2);
+  d.form()->VSCDWG->setValue(1);
+  d.OCXDWGCLICK(2);
+  ERRORBLOCK(previous);
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(d.DWG(), "DEFEKT");
 }
 
 TEST_F(BlockChooserTest, WithoutTheThumbnailControlItEndsWithNoChoice) {

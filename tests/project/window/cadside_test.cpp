@@ -71,7 +71,7 @@ protected:
     QFile::setPermissions(program, QFile::permissions(QStringLiteral(KORVALIS_PROGRAM)));
     for (const auto& [from, to] : {std::pair{QStringLiteral(SAMPLE_WORKDIR "/DBK"), dbk},
                                    std::pair{QStringLiteral(DICTIONARY_DIR), dbk},
-                                   std::pair{QStringLiteral(SAMPLE_WORKDIR "/GFK"), root + QStringLiteral("/GFK")}}) {
+                                   std::pair{QStringLiteral(CIVITECT_DEMO_GFK_DIR), root + QStringLiteral("/GFK")}}) {
       const QDir source(from);
       for (const QString& f : source.entryList(QDir::Files)) QFile::copy(source.filePath(f), to + QLatin1Char('/') + f);
     }

@@ -231,6 +231,20 @@ TEST_F(DrawingsPage, PreviewAndButtonsFollowTheSelectionAndTheMask) {
   EXPECT_TRUE(menu->item(1443)->isEnabled());
 }
 
+// A drawing without a preview in the list shows none, not the preview of the
+// drawing chosen before, and raises no box.
+TEST_F(DrawingsPage, ADrawingWithoutAPreviewShowsNoneWithoutABox) {
+  RegistryWrite(HKEY_CURRENT_USER, kTabZeichnung, QStringLiteral("Voransicht"), 1);
+  testsupport::writeFile(dir("CAD") + "/OHNE.DWG", "AC1015 ohne Voransicht");
+  TAB_ZEICHN* page = makePage();
+  ui::MessageBoxRecorder boxes;
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "A.DWG"));
+  ASSERT_FALSE(page->preview()->preview().isNull());
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "OHNE.DWG"));
+  EXPECT_TRUE(page->preview()->preview().isNull());
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
 TEST_F(DrawingsPage, AMissingThumbnailControlIsReportedOnceAndThePageGoesOn) {
   cadwidgets::setControlMissing(QStringLiteral("AutoCAD.DWGThumbnailCTRL.1"), true);
   ui::MessageBoxRecorder boxes;

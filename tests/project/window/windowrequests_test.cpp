@@ -259,7 +259,7 @@ TEST_F(ProjectWindowRequests, ThePrototypeDrawingInsertsEveryGfkDrawingAndSaves)
   bindStandin();
   const QString gfk = root + QStringLiteral("/GFK/");
   for (const char* name : {"TB_PROTO_LINIEN.DWG", "TB_PROTO_SYMBOLE.DWG"})
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CIVITECT_SAMPLES) + "/workdir/GFK/" + name, gfk + name));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CIVITECT_DEMO_GFK_DIR "/") + name, gfk + name));
   testsupport::writeFile(gfk + "README.TXT", "no drawing");
   WDTAPM* w = open("Nord");
   ASSERT_NE(w, nullptr);

@@ -75,7 +75,7 @@ protected:
     copyFolder(QStringLiteral(SAMPLE_WORKDIR "/DBK"), m_dbk);
     copyFolder(QStringLiteral(DICTIONARY_DIR), m_dbk);
     copyFolder(QStringLiteral(MASTER_DIR), m_dbk);
-    copyFolder(QStringLiteral(SAMPLE_WORKDIR "/GFK"), root + QStringLiteral("/GFK"));
+    copyFolder(QStringLiteral(DEMO_GFK_DIR), root + QStringLiteral("/GFK"));
     for (const QString& program : {QStringLiteral(KORVALIS_PROGRAM), QStringLiteral(CVFSSERV_PROGRAM)}) {
       const QString copy = m_dbk + QLatin1Char('/') + QFileInfo(program).fileName();
       ASSERT_TRUE(QFile::copy(program, copy));

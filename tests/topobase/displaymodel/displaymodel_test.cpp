@@ -499,11 +499,65 @@ TEST_P(DisplayModelRows, AStatementTheDatabaseRefusesEndsTheRunAndChangesNothing
   EXPECT_EQ(log.value(refused + 1), "Meldung der Datenbank: Prioritaet gesperrt");
 }
 
-TEST_P(DisplayModelRows, AScaleBelowZeroIsRefusedBeforeAnythingHappens) {
-  generate(fixtureObjects().mid(0, 1), [](Ui::WDLGTBDA_VO* form) { form->SLEMASSSTAB->setText("-500"); }, kPassword,
-           /*started=*/false);
-  EXPECT_EQ(boxes, QStringList({"Der Maßstab 1:-500 ist ungültig."}));
-  EXPECT_EQ(models(), QStringList());
+// The scale is a whole denominator as a German planner writes it, with
+// points grouping thousands or after "1:"; a text that is none is refused
+// before a model is drawn or anything is sent, and "Start" stays.
+TEST_P(DisplayModelRows, TheScaleIsReadAsAWholeDenominatorOrRefused) {
+  const struct {
+    const char* typed;
+    const char* scale; // the model's SCALE; null: refused
+    const char* size;  // the element size of a symbol's block row
+  } cases[] = {{"1.000", "1000", "1"},          {"1:500", "500", "0.5946035575"}, {"2.500", "2500", "1.9881768219"},
+               {" 10000 ", "10000", "5.6234132519"}, {"abc", nullptr, nullptr},   {"", nullptr, nullptr},
+               {"0", nullptr, nullptr},         {"1:0", nullptr, nullptr},      {"-500", nullptr, nullptr},
+               {"2,5", nullptr, nullptr},       {"1.5", nullptr, nullptr}};
+  const Record point = with(layers({"p", "continuous", "7", "25"}), {{"CODE_NR", "0900000001"}, {"FLAECHE", 3}, {"SYMB", "s"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QStringList before = models();
+    generate({point}, [&](Ui::WDLGTBDA_VO* form) { form->SLEMASSSTAB->setText(QString::fromUtf8(c.typed)); }, kPassword,
+             /*started=*/c.scale != nullptr);
+    if (!c.scale) {
+      EXPECT_EQ(boxes, QStringList({QString::fromUtf8("Den Maßstab \"%1\" kann ich nicht lesen. Bitte geben Sie die "
+                                                      "Maßstabszahl als ganze Zahl ein, etwa 1000, 1.000 oder 1:1000 für "
+                                                      "den Maßstab 1:1000.\n\nEs wurde nichts erzeugt.")
+                                        .arg(QString::fromUtf8(c.typed).trimmed())}));
+      EXPECT_EQ(models(), before);
+      continue;
+    }
+    EXPECT_EQ(boxes, QStringList());
+    const QString model = db.rows("SELECT max(id) FROM tb_display_model").value(0);
+    EXPECT_EQ(db.rows("SELECT scale FROM tb_display_model WHERE id=" + model), QStringList({c.scale}));
+    EXPECT_EQ(definitions("model_id=" + model + " AND f_table_name='CV_B_P000'"),
+              QStringList({QStringLiteral("CV_B_P000|s|7|%1||0||0|0900000001|S|p").arg(QLatin1String(c.size))}));
+  }
+}
+
+// Numbers stored as text with the German comma (a hatch scale and a width
+// typed on the pages, text heights typed in the options) are read as
+// written: "2,5" is 2.5, "0,8" is 0.8.
+TEST_P(DisplayModelRows, StoredNumbersWithTheDecimalCommaAreReadAsWritten) {
+  textoptions::write(QStringLiteral("Legendenüberschriften"), QStringLiteral("Standard"), QStringLiteral("0,8"));
+  textoptions::write(QStringLiteral("Legendentext"), QStringLiteral("Standard"), QStringLiteral("2,5"));
+  const Record area = with(layers({"n", "continuous", "7", "25"}, {"g", "continuous", "7", "25"}, {"s", "sl", "8", "25"},
+                                  {"f", "continuous", "9", "25"}),
+                           {{"CODE_NR", "0900000001"}, {"FLAECHE", 1}, {"MODE", "HA_PO"}, {"HPNAME", "ANSI31"},
+                            {"HPSCALE", "2,5"}, {"RS_PW_1", "0,5"}});
+  generate({area}, [](Ui::WDLGTBDA_VO* form) {
+    allVariants(form);
+    form->CHKNEUTRAL->setChecked(false);
+    form->CHKGRENZEN->setChecked(false);
+  });
+  EXPECT_EQ(boxes, QStringList());
+  EXPECT_EQ(lines(definitions("value_1='0900000001'")),
+            lines({"CV_L_S000|sl|8|0.25|ANSI31|2.5|sl|8|0900000001||s",
+                   "CV_L_LEG_SYMBOLRAHMEN_SW000|continuous|7|0.1|ANSI31|2.5|sl|8|0900000001||leg_symbolrahmen_sw",
+                   "CV_L_F000|continuous|9|0.5||0||0|0900000001||f",
+                   "CV_L_LEG_SYMBOLRAHMEN_F000|continuous|7|0.1||0||0|0900000001||leg_symbolrahmen_f",
+                   "CV_B_N000||7|1||0||0|0900000001||"}));
+  EXPECT_EQ(lines(definitions("value_1 IN ('LEG_1','LEG_2') AND element_name='Standard'")),
+            lines({"CV_T_LEG_UEBER_TBL000|Standard|7|0.8||0||0|LEG_1||leg_ueber",
+                   "CV_T_LEG_TEXT_TBL000|Standard|7|2.5||0||0|LEG_2||leg_text"}));
 }
 
 // TBFEATURE.DBF held exclusively by another program: the dialog does not

@@ -63,10 +63,49 @@ TEST(TextOptions, ASwitchStoresTheShownValuesOfTheCategoryLeft) {
   EXPECT_EQ(stored("Legendenüberschriften"), "Standard|1");
   EXPECT_EQ(dialog.form()->SLETEXTSTIL->text(), "Arial");
   EXPECT_EQ(dialog.form()->SLETEXTHOEHE->text(), "2.5");
-  type(dialog, "Times", "x");
+  type(dialog, "Times", "3,5");
   choose(dialog, 2);
-  EXPECT_EQ(stored("Legendentext"), "Times|x"); // stored as typed
+  EXPECT_EQ(stored("Legendentext"), "Times|3,5"); // stored as typed
   EXPECT_EQ(stored("Nutzungsschablone"), "-|-");
+}
+
+// A height is a number as a planner writes it, stored as typed; a text
+// that is none is refused with the box, on a switch and on OK alike:
+// nothing of the category is stored, and the dialog stays on it.
+TEST(TextOptions, AHeightThatIsNoNumberIsRefusedAndNothingOfItsCategoryIsStored) {
+  const struct {
+    const char* height;
+    bool taken;
+  } cases[] = {{"2,5", true},     {"0.8", true},     {" 3 ", true},  {"", true},         {"0", true},
+               {"abc", false},    {"2,5 mm", false}, {"-1", false},  {"1.000,5", false}, {",", false}};
+  const QString category = QString::fromUtf8("Legendenüberschriften");
+  for (const auto& c : cases) {
+    for (const bool onOk : {false, true}) {
+      SCOPED_TRACE(std::string(c.height) + (onOk ? " on OK" : " on a switch"));
+      textoptions::write(category, "Vorher", "1");
+      wdlgTBOptions dialog(nullptr);
+      ui::MessageBoxRecorder boxes;
+      type(dialog, "Arial", QString::fromUtf8(c.height));
+      if (onOk) dialog.pbOK();
+      else choose(dialog, 1);
+      if (c.taken) {
+        EXPECT_EQ(boxes.boxes().size(), 0);
+        EXPECT_EQ(stored(category), "Arial|" + QString::fromUtf8(c.height));
+        EXPECT_EQ(onOk ? dialog.RESULT() : dialog.form()->CMBTEXTCLASS->currentIndex(), 1);
+        continue;
+      }
+      ASSERT_EQ(boxes.boxes().size(), 1);
+      EXPECT_EQ(boxes.captions(), QStringList({"Topobase-Optionen"}));
+      EXPECT_EQ(boxes.texts(), QStringList({QString::fromUtf8("Die Texthöhe \"%1\" für \"%2\" kann ich nicht als Zahl lesen. "
+                                                              "Bitte geben Sie eine Zahl ab 0 ein, etwa 2,5.\n\nDie Werte "
+                                                              "für \"%2\" wurden nicht gespeichert.")
+                                                .arg(QString::fromUtf8(c.height).trimmed(), category)}));
+      EXPECT_EQ(stored(category), "Vorher|1");
+      EXPECT_FALSE(dialog.isEnded());
+      EXPECT_EQ(dialog.form()->CMBTEXTCLASS->currentText(), category);
+      EXPECT_EQ(dialog.form()->SLETEXTHOEHE->text(), QString::fromUtf8(c.height)) << "the edit keeps what was typed";
+    }
+  }
 }
 
 TEST(TextOptions, OkStoresOnlyTheShownCategoryBesidesEarlierSwitches) {
