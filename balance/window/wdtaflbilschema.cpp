@@ -320,10 +320,17 @@ void WDTAFLBILSCHEMA::PBDRUCKEN() {
   }
   if (failure.isEmpty()) {
     MyServer print(path);
+    // A line that cannot be written ends the table: the print would lack it.
     for (const SchemaLine& line : GETPRINTARRAY()) {
-      print.APPEND();
+      if (!print.APPEND()) {
+        failure = print.lastError();
+        break;
+      }
       print.FIELDPUT(QStringLiteral("F"), QString(line.level - 1, QLatin1Char('\t')) + line.text);
-      if (!print.COMMIT()) failure = print.lastError();
+      if (!print.COMMIT()) {
+        failure = print.lastError();
+        break;
+      }
     }
     if (!print.USED()) failure = print.lastError();
     print.CLOSE();

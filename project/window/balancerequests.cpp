@@ -141,9 +141,14 @@ QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const
       return kOne;
     }
   // One record per drawing object: a handle written before is overwritten,
-  // a write without a handle appends. A record that cannot be appended is
-  // not written over another one.
-  if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) return kOne;
+  // a write without a handle appends. A record that cannot be appended (the
+  // table locked at another workstation, a full disk) is not written over
+  // another one, and is told as a refused value is.
+  if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) {
+    dbBufferedServer::warnNotStored(m_balance->lastError());
+    LOGGING(QStringLiteral("WriteDB ") + text(handle) + QStringLiteral(": ") + m_balance->lastError());
+    return kOne;
+  }
   for (const auto& [field, v] : fields) m_balance->FIELDPUT(field, v);
   // A refused lock is shown by the table server.
   if (!m_balance->SAVERECORD())

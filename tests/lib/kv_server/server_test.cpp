@@ -765,6 +765,28 @@ TEST_F(Server, ADataWindowSaysWhenItCannotDeleteARecord) {
   EXPECT_FALSE(s.DELETED());
 }
 
+// A copy for which no record can be appended (another workstation holds
+// the table) is told, and the window stays on the original, unchanged.
+TEST_F(Server, ADataWindowSaysWhenItCannotCopyARecord) {
+  MyServer s(path);
+  MyDataWindow window(nullptr, &s);
+  MyServer other(path);
+  ASSERT_TRUE(other.FLOCK());
+  s.GOTO(2);
+  ui::MessageBoxRecorder boxes;
+  window.DS_COPY();
+  other.UNLOCK();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Änderungen speichern");
+  EXPECT_EQ(boxes.texts()[0], "Die Änderungen wurden nicht gespeichert:\r\nDie Tabelle PROJEKTE.DBF ist an einem "
+                              "anderen Arbeitsplatz gesperrt; es wurde kein Datensatz angefügt.");
+  EXPECT_EQ(s.RECCOUNT(), 3);
+  EXPECT_EQ(s.RECNO(), 2);
+  EXPECT_FALSE(s.CHANGED());
+  window.DS_COPY();
+  EXPECT_EQ(liveRecords(path).filter("Projekt 2").size(), 2) << "copied once the table is free";
+}
+
 namespace {
 
 // A form over the table (an edit per field, named like it) standing on
