@@ -40,9 +40,6 @@ public:
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// Trailing blanks off, as the tree keys and names are compared.
-QString trimmed(const QVariant& value) { return value.toString().trimmed(); }
-
 } // namespace
 
 // ---------------------------------------------------------------- the form
