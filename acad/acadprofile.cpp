@@ -56,20 +56,24 @@ bool CHKACADCURVER() {
     current = QStringLiteral("R15.0");
   if (!current.isEmpty() && QStringLiteral("R15.0 R16.0").contains(current)) return true;
 
-  if (listsRelease(releases, QStringLiteral("R16.0"))) {
-    Class_HKLM().WRITESTRING(kAutodeskKey, QStringLiteral("CurVer"), QStringLiteral("R16.0"));
-    ui::infoBox(nullptr, kCaption,
-                QStringLiteral("Sie haben zuletzt mit einer älteren AutoCAD-Version gearbeitet.\r\n"
-                               "Ich habe die AutoCAD 2004 - Produktfamilie als aktuelle Version gesetzt!"));
+  // Only a release that was set is told as set.
+  const auto setCurrent = [](const QString& release, const QString& previous, const QString& family) {
+    const QString before = QStringLiteral("Sie haben zuletzt mit einer %1 AutoCAD-Version gearbeitet.\r\n").arg(previous);
+    if (Class_HKLM().WRITESTRING(kAutodeskKey, QStringLiteral("CurVer"), release))
+      ui::infoBox(nullptr, kCaption,
+                  before + QStringLiteral("Ich habe die AutoCAD %1 - Produktfamilie als aktuelle Version gesetzt!").arg(family));
+    else
+      ui::warningBox(nullptr, kCaption,
+                     before +
+                         QStringLiteral("Ich konnte die AutoCAD %1 - Produktfamilie nicht als aktuelle Version setzen!\r\n")
+                             .arg(family) +
+                         RegistryLastError());
     return true;
-  }
-  if (listsRelease(releases, QStringLiteral("R15.0"))) {
-    Class_HKLM().WRITESTRING(kAutodeskKey, QStringLiteral("CurVer"), QStringLiteral("R15.0"));
-    ui::infoBox(nullptr, kCaption,
-                QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet.\r\n"
-                               "Ich habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!"));
-    return true;
-  }
+  };
+  if (listsRelease(releases, QStringLiteral("R16.0")))
+    return setCurrent(QStringLiteral("R16.0"), QStringLiteral("älteren"), QStringLiteral("2004"));
+  if (listsRelease(releases, QStringLiteral("R15.0")))
+    return setCurrent(QStringLiteral("R15.0"), QStringLiteral("alten"), QStringLiteral("2000"));
   ui::warningBox(nullptr, kCaption,
                  QStringLiteral("Ich habe keine gültige Autodesk Map oder LDT-Version gefunden!\r\n"
                                 "Bitte überprüfen Sie die Installation!"));

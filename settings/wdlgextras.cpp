@@ -11,6 +11,7 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_std/inifilespec.h"
 #include "platform/ui/dispatch.h"
+#include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "settings/wdlgextraspages.h"
 #include "ui_wdlgExtras_VO.h"
@@ -105,8 +106,13 @@ void wdlgExtras::selectTab(const QString& tabName) {
 
 void wdlgExtras::ChkSave(bool enable) { m_ui->PBSAVE->setEnabled(enable); }
 
-void wdlgExtras::PBSave() {
-  if (!m_registry) return;
+void wdlgExtras::noteUnsaved(QWidget* page, const QString& name, const QString& reason) {
+  m_unsaved.append({page, name, reason});
+}
+
+bool wdlgExtras::PBSave() {
+  if (!m_registry) return false;
+  m_unsaved.clear();
   const QString current = currentTabName();
   // Every page writes, changed or not, each while it is the current tab.
   for (int i = 0; i < m_ui->TABEXTRAS->count(); ++i) {
@@ -114,14 +120,45 @@ void wdlgExtras::PBSave() {
     if (auto* page = qobject_cast<wdlgExtrasPage*>(m_ui->TABEXTRAS->widget(i))) page->Save();
   }
   selectTab(current);
-  m_registry->WRITESTRING(kExtrasKey, kPage, current);
+  if (!m_registry->WRITESTRING(kExtrasKey, kPage, current)) noteUnsaved(this, kPage, RegistryLastError());
+  if (!m_unsaved.isEmpty()) {
+    reportUnsaved();
+    return false;
+  }
   m_changed = true;
   ChkSave(false);
+  return true;
+}
+
+void wdlgExtras::reportUnsaved() {
+  // The reasons once each, then the values by page in tab order (the
+  // dialog's own "Page" last, under its title).
+  QStringList reasons;
+  for (const Unsaved& u : std::as_const(m_unsaved))
+    if (!reasons.contains(u.reason)) reasons << u.reason;
+  QStringList lines;
+  const auto namesOf = [&](QWidget* page) {
+    QStringList names;
+    for (const Unsaved& u : std::as_const(m_unsaved))
+      if (u.page == page) names << QStringLiteral("\"") + u.name + QStringLiteral("\"");
+    return names.join(QStringLiteral(", "));
+  };
+  for (int i = 0; i < m_ui->TABEXTRAS->count(); ++i)
+    if (const QString names = namesOf(m_ui->TABEXTRAS->widget(i)); !names.isEmpty())
+      lines << m_ui->TABEXTRAS->tabText(i) + QStringLiteral(": ") + names;
+  if (const QString names = namesOf(this); !names.isEmpty()) lines << windowTitle() + QStringLiteral(": ") + names;
+  ui::warningBox(this, QStringLiteral("Voreinstellungen"),
+                 QStringLiteral("Ich konnte die Voreinstellungen nicht speichern!\r\n") +
+                     reasons.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nNicht gespeichert:\r\n") +
+                     lines.join(QStringLiteral("\r\n")));
+  m_unsaved.clear();
+  // what is not stored can be saved again
+  ChkSave(true);
 }
 
 void wdlgExtras::PBOk() {
-  PBSave();
-  EndDialog();
+  // The dialog stays open on values that were not stored.
+  if (PBSave()) EndDialog();
 }
 
 void wdlgExtras::PBAbbruch() { EndDialog(); }

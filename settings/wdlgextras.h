@@ -8,7 +8,10 @@
 // ACAD, ZUSATZ (additional programs), VERZEICHNISSE (directories), ONLINE,
 // TB (Topobase). Every page loads its values while the dialog is built and
 // writes all of them on every save ("Ü&bernehmen" and "OK"); "Abbrechen"
-// writes nothing more. "Civitect.INI" in the work folder is read as the
+// writes nothing more. A save the store refuses in part (a hive that cannot
+// be written) says which values of which pages were not stored and why,
+// leaves "Ü&bernehmen" enabled, and "OK" then keeps the dialog open on the
+// values as the user set them. "Civitect.INI" in the work folder is read as the
 // fallback of the general page and of three AutoCAD values, never written.
 //
 // The page protocol: a page is built with the dialog as owner and loads its
@@ -40,8 +43,9 @@ public:
   // Enables "Ü&bernehmen" (true) or disables it (false).
   Q_INVOKABLE void ChkSave(bool enable);
   // "Ü&bernehmen": every page saves, in tab order; "Page" remembers the
-  // current tab.
-  Q_INVOKABLE void PBSave();
+  // current tab. False, after the box that names what was not stored, when
+  // the store refused a value.
+  Q_INVOKABLE bool PBSave();
   Q_INVOKABLE void PBOk();
   Q_INVOKABLE void PBAbbruch();
   // Drops the INI and registry objects and ends the modal dialog.
@@ -52,6 +56,9 @@ public:
   RegistryClass* Registry() const { return m_registry.get(); }
   // True once this dialog has saved.
   bool Changed() const { return m_changed; }
+  // A value `name` of `page` the store refused, for `reason` (the pages'
+  // writes report here during a save).
+  void noteUnsaved(QWidget* page, const QString& name, const QString& reason);
 
   QTabWidget* tabControl() const;
   // The page of a tab name (without case); null for another name.
@@ -67,6 +74,14 @@ private:
   std::unique_ptr<IniFileSpec> m_ini;
   std::unique_ptr<RegistryClass> m_registry;
   bool m_changed = false;
+  // Tells the user which values of the save were not stored, and why.
+  void reportUnsaved();
+  struct Unsaved {
+    QWidget* page;
+    QString name;
+    QString reason;
+  };
+  QList<Unsaved> m_unsaved; // of the save under way
 };
 
 namespace settings {

@@ -25,8 +25,11 @@ wdlgExtrasACAD::wdlgExtrasACAD(wdlgExtras* owner)
 
   m_ui->SLEPROTOTYP->setText(readString(kTemplate));
   m_ui->SLEPROFIL->setText(readString(kProfile));
-  if (readString(kMaximize).isEmpty()) Registry().WRITESTRING(kExtrasKey, kMaximize, QStringLiteral("1"));
-  m_ui->CHKBMAXIMIZEACAD->setChecked(readString(kMaximize) == QLatin1String("1"));
+  // The default is written at once; a store that refuses it still shows it,
+  // and the next save tells.
+  const QString maximize = readString(kMaximize);
+  if (maximize.isEmpty()) Registry().WRITESTRING(kExtrasKey, kMaximize, QStringLiteral("1"));
+  m_ui->CHKBMAXIMIZEACAD->setChecked(maximize.isEmpty() || maximize == QLatin1String("1"));
   const QString plotStyle = readString(kPlotStyle);
   setGroupValue(m_ui->RBGPLOTSTIL, m_plotStyle, plotStyle.isEmpty() ? QStringLiteral("0") : plotStyle);
   m_ui->SLEFREI->setText(readString(kPlotStyleFolder));
@@ -51,15 +54,15 @@ wdlgExtrasACAD::~wdlgExtrasACAD() { delete m_ui; }
 QString wdlgExtrasACAD::plotStyleValue() const { return groupValue(m_ui->RBGPLOTSTIL, m_plotStyle); }
 
 void wdlgExtrasACAD::Save() {
-  Registry().WRITESTRING(kExtrasKey, kTemplate, m_ui->SLEPROTOTYP->text());
-  Registry().WRITESTRING(kExtrasKey, kProfile, m_ui->SLEPROFIL->text());
-  Registry().WRITESTRING(kExtrasKey, kMaximize,
+  writeString(kTemplate, m_ui->SLEPROTOTYP->text());
+  writeString(kProfile, m_ui->SLEPROFIL->text());
+  writeString(kMaximize,
                          m_ui->CHKBMAXIMIZEACAD->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-  Registry().WRITESTRING(kExtrasKey, kTimeout, m_ui->SLESEKUNDE->text());
+  writeString(kTimeout, m_ui->SLESEKUNDE->text());
   const QString plotStyle = plotStyleValue();
-  Registry().WRITESTRING(kExtrasKey, kPlotStyle, plotStyle);
+  writeString(kPlotStyle, plotStyle);
   // The free folder is kept as stored while another choice is made.
-  if (plotStyle == QLatin1String("2")) Registry().WRITESTRING(kExtrasKey, kPlotStyleFolder, m_ui->SLEFREI->text());
+  if (plotStyle == QLatin1String("2")) writeString(kPlotStyleFolder, m_ui->SLEFREI->text());
 }
 
 void wdlgExtrasACAD::ChkPlotStilControls() {

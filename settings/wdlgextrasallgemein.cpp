@@ -55,8 +55,8 @@ QString wdlgExtrasAllgemein::fontValue() const { return groupValue(m_ui->RBGSCHR
 void wdlgExtrasAllgemein::ButtonClick(QAbstractButton*) { enableSave(); }
 
 void wdlgExtrasAllgemein::Save() {
-  Registry().WRITEINT(kExtrasKey, kConfirmClose, m_ui->CHKB_CONFIRMCLOSE->isChecked() ? 1 : 0);
-  Registry().WRITEINT(kExtrasKey, kKeepSize, m_ui->CHKB_SIZE->isChecked() ? 1 : 0);
-  Registry().WRITEINT(kExtrasKey, kConfirmAcad, m_ui->CHKCLOSEACAD->isChecked() ? 1 : 0);
-  Registry().WRITESTRING(kExtrasKey, kEditFont, fontValue());
+  writeInt(kConfirmClose, m_ui->CHKB_CONFIRMCLOSE->isChecked() ? 1 : 0);
+  writeInt(kKeepSize, m_ui->CHKB_SIZE->isChecked() ? 1 : 0);
+  writeInt(kConfirmAcad, m_ui->CHKCLOSEACAD->isChecked() ? 1 : 0);
+  writeString(kEditFont, fontValue());
 }

@@ -21,8 +21,11 @@ wdlgExtrasOnline::wdlgExtrasOnline(wdlgExtras* owner)
   setObjectName(QStringLiteral("wdlgExtrasOnline"));
   connectEvents();
 
-  if (readString(kOnlineUpdate).isEmpty()) Registry().WRITESTRING(kExtrasKey, kOnlineUpdate, QStringLiteral("1"));
-  m_ui->CHKONLINE->setChecked(readString(kOnlineUpdate) == QLatin1String("1"));
+  // The default is written at once; a store that refuses it still shows it,
+  // and the next save tells.
+  const QString update = readString(kOnlineUpdate);
+  if (update.isEmpty()) Registry().WRITESTRING(kExtrasKey, kOnlineUpdate, QStringLiteral("1"));
+  m_ui->CHKONLINE->setChecked(update.isEmpty() || update == QLatin1String("1"));
   m_ui->CHKBPROXY->setChecked(readString(kUseProxy) == QLatin1String("1"));
   m_ui->SLEPROXYIP->setText(readString(kProxyHost));
   m_ui->SLEPORT->setText(readString(kProxyPort));
@@ -48,8 +51,8 @@ void wdlgExtrasOnline::ButtonClick(QAbstractButton* button) {
 
 void wdlgExtrasOnline::Save() {
   // The proxy texts are written whether their fields are enabled or not.
-  Registry().WRITESTRING(kExtrasKey, kOnlineUpdate, flag(m_ui->CHKONLINE->isChecked()));
-  Registry().WRITESTRING(kExtrasKey, kUseProxy, flag(m_ui->CHKBPROXY->isChecked()));
-  Registry().WRITESTRING(kExtrasKey, kProxyHost, m_ui->SLEPROXYIP->text());
-  Registry().WRITESTRING(kExtrasKey, kProxyPort, m_ui->SLEPORT->text());
+  writeString(kOnlineUpdate, flag(m_ui->CHKONLINE->isChecked()));
+  writeString(kUseProxy, flag(m_ui->CHKBPROXY->isChecked()));
+  writeString(kProxyHost, m_ui->SLEPROXYIP->text());
+  writeString(kProxyPort, m_ui->SLEPORT->text());
 }

@@ -33,6 +33,14 @@ RegistryClass& wdlgExtrasPage::Registry() const { return *m_owner->Registry(); }
 
 IniFileSpec& wdlgExtrasPage::IniFile() const { return *m_owner->IniFile(); }
 
+void wdlgExtrasPage::writeString(const QString& name, const QString& text) {
+  if (!Registry().WRITESTRING(kExtrasKey, name, text)) m_owner->noteUnsaved(this, name, RegistryLastError());
+}
+
+void wdlgExtrasPage::writeInt(const QString& name, int value) {
+  if (!Registry().WRITEINT(kExtrasKey, name, value)) m_owner->noteUnsaved(this, name, RegistryLastError());
+}
+
 QString wdlgExtrasPage::readString(const QString& name) const { return Registry().GETSTRING(kExtrasKey, name); }
 
 int wdlgExtrasPage::readInt(const QString& name) const { return Registry().GETINT(kExtrasKey, name); }

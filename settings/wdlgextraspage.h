@@ -33,6 +33,11 @@ protected:
 
   RegistryClass& Registry() const;
   IniFileSpec& IniFile() const;
+  // Writes a value of the page to the store; one the store refuses is
+  // noted with the owner (wdlgExtras::noteUnsaved), which tells the user
+  // after the save.
+  void writeString(const QString& name, const QString& text);
+  void writeInt(const QString& name, int value);
   // The store's text and integer values (missing: "" and 0).
   QString readString(const QString& name) const;
   int readInt(const QString& name) const;

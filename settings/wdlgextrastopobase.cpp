@@ -25,10 +25,10 @@ wdlgExtrasTopobase::wdlgExtrasTopobase(wdlgExtras* owner)
 wdlgExtrasTopobase::~wdlgExtrasTopobase() { delete m_ui; }
 
 void wdlgExtrasTopobase::Save() {
-  Registry().WRITESTRING(kExtrasKey, kName, m_ui->SLETBNAME->text());
-  Registry().WRITESTRING(kExtrasKey, kService, m_ui->SLETBDIENST->text());
-  Registry().WRITESTRING(kExtrasKey, kPrototypeFolder, m_ui->SLETBPROTOTYP->text());
-  Registry().WRITESTRING(kExtrasKey, kUnloadBasis, m_ui->CHKTBBASIS->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  writeString(kName, m_ui->SLETBNAME->text());
+  writeString(kService, m_ui->SLETBDIENST->text());
+  writeString(kPrototypeFolder, m_ui->SLETBPROTOTYP->text());
+  writeString(kUnloadBasis, m_ui->CHKTBBASIS->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void wdlgExtrasTopobase::PBPrototyp() {

@@ -24,7 +24,7 @@ void wdlgExtrasVerzeichnisse::Save() {
   // would name the root of the drive.
   QString folder = m_ui->SLEZPFAD->text();
   if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
-  Registry().WRITESTRING(kExtrasKey, kProjectFolder, folder);
+  writeString(kProjectFolder, folder);
 }
 
 void wdlgExtrasVerzeichnisse::pbZPfad() {

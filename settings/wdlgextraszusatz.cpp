@@ -41,12 +41,12 @@ wdlgExtrasZusatz::~wdlgExtrasZusatz() { delete m_ui; }
 
 void wdlgExtrasZusatz::Save() {
   const int entry = m_ui->CBRASTER->currentIndex();
-  Registry().WRITESTRING(kExtrasKey, kRasterProgram, entry < 0 ? QString() : m_ui->CBRASTER->currentText());
+  writeString(kRasterProgram, entry < 0 ? QString() : m_ui->CBRASTER->currentText());
   // Only the chosen add-on's file is written; the other keeps its value.
   if (!rasterFileValue(entry).isEmpty())
-    Registry().WRITESTRING(kExtrasKey, rasterFileValue(entry), m_ui->SLERASTER->text());
-  Registry().WRITESTRING(kExtrasKey, kSicad, m_ui->SLESICAD->text());
-  Registry().WRITEINT(kExtrasKey, kRasterLoad, m_ui->CHKRASTER->isChecked() ? 1 : 0);
+    writeString(rasterFileValue(entry), m_ui->SLERASTER->text());
+  writeString(kSicad, m_ui->SLESICAD->text());
+  writeInt(kRasterLoad, m_ui->CHKRASTER->isChecked() ? 1 : 0);
 }
 
 void wdlgExtrasZusatz::ListBoxSelect(int) {

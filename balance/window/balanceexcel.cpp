@@ -6,7 +6,9 @@
 #include "balance/window/wdtaflbiltable.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_class/registryaccess.h"
+#include "platform/errortext/engineerror.h"
 #include "platform/spreadsheet/spreadsheet.h"
+#include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 
 bool ISEXCELINSTALLED() {
@@ -98,6 +100,17 @@ QVariantList texts(const QStringList& list) {
 
 } // namespace
 
+void writeSheetOrTell(QWidget* page, const QString& sheetName, const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const std::exception& e) {
+    ui::warningBox(page, QStringLiteral("Flächenbilanz"),
+                   QStringLiteral("Ich konnte das Tabellenblatt \"%1\" nicht schreiben!\r\n%2\r\nDie Arbeitsmappe enthält "
+                                  "diese Seite nicht oder nicht vollständig.")
+                       .arg(sheetName, errortext::exceptionText(e)));
+  }
+}
+
 void writeBalanceSheet(spreadsheet::Worksheet& sheet, const BalanceRecords& balance, BalanceKind kind,
                        const QString& fileName) {
   const SheetTexts& t = sheetOf(kind);
@@ -133,10 +146,12 @@ void WDTAFLBILTABLE::PBEXCEL() {
   std::shared_ptr<spreadsheet::Application> excel = exportApplication(*o);
   if (!excel) return;
   const SheetTexts& t = sheetOf(m_kind);
-  spreadsheet::Worksheet& sheet = excel->worksheets().item(t.index);
-  sheet.setName(QString::fromUtf8(t.name));
-  if (m_kind != BalanceKind::FLAECHEN) sheet.activate();
-  writeBalanceSheet(sheet, balance, m_kind, o->DATEINAME());
-  // The columns of the active sheet, as Excel's Columns of the application.
-  for (int c = 2; c <= t.fittedColumns; ++c) excel->columns(c).autoFit();
+  writeSheetOrTell(this, QString::fromUtf8(t.name), [&] {
+    spreadsheet::Worksheet& sheet = excel->worksheets().item(t.index);
+    sheet.setName(QString::fromUtf8(t.name));
+    if (m_kind != BalanceKind::FLAECHEN) sheet.activate();
+    writeBalanceSheet(sheet, balance, m_kind, o->DATEINAME());
+    // The columns of the active sheet, as Excel's Columns of the application.
+    for (int c = 2; c <= t.fittedColumns; ++c) excel->columns(c).autoFit();
+  });
 }

@@ -8,11 +8,13 @@
 // "Flächenbilanzschema" (schema view); the length and quantity pages make
 // their sheet the active one.
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "balance/window/balancerecords.h"
 
 class BalancePageOwner;
+class QWidget;
 namespace spreadsheet {
 class Application;
 class Worksheet;
@@ -34,6 +36,12 @@ QString excelButtonCaption();
 // holds, else a new one it then holds. Made visible, with a workbook. Null
 // when none can be created (nothing is written then, and no box shown).
 std::shared_ptr<spreadsheet::Application> exportApplication(BalancePageOwner& owner);
+
+// Runs `write`, the writing of one page into the sheet `sheetName`. When the
+// spreadsheet refuses a sheet, its name or a cell, a box owned by `page`
+// names the sheet and the reason; the workbook is handed over without it, or
+// with what of it was written, and the export goes on with the next page.
+void writeSheetOrTell(QWidget* page, const QString& sheetName, const std::function<void()>& write);
 
 // Writes the rows of a page of that kind into `sheet`: the title with the
 // balance's name (`fileName` without "FL_" and ".DBF"), the detail rows and

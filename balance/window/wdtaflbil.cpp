@@ -75,8 +75,12 @@ WDTAFLBIL::WDTAFLBIL(QWidget* owner, const QString& file, bool onTop)
     setWindowFlags(Qt::Window | (m_onTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
 
   CHKZOOM()->setChecked(RegistryReadString(HKEY_CURRENT_USER, kProjectKey, kQuickZoom) != QLatin1String("0"));
-  connect(CHKZOOM(), &QCheckBox::clicked, this, [](bool ticked) {
-    RegistryWrite(HKEY_CURRENT_USER, kProjectKey, kQuickZoom, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+  connect(CHKZOOM(), &QCheckBox::clicked, this, [this](bool ticked) {
+    if (!RegistryWrite(HKEY_CURRENT_USER, kProjectKey, kQuickZoom, ticked ? QStringLiteral("1") : QStringLiteral("0")))
+      ui::warningBox(this, QStringLiteral("Bilanz"),
+                     QStringLiteral("Ich konnte die Einstellung AutoZoom nicht speichern; sie gilt nur in diesem "
+                                    "Fenster.\r\n") +
+                         RegistryLastError());
   });
   if (m_onTop) resize(qRound(width() * 1.01), qRound(height() * 1.01));
   else CHKZOOM()->hide();

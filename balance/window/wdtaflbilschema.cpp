@@ -40,9 +40,6 @@ public:
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// Trailing blanks off, as the tree keys and names are compared.
-QString trimmed(const QVariant& value) { return value.toString().trimmed(); }
-
 } // namespace
 
 // ---------------------------------------------------------------- the form
@@ -320,10 +317,17 @@ void WDTAFLBILSCHEMA::PBDRUCKEN() {
   }
   if (failure.isEmpty()) {
     MyServer print(path);
+    // A line that cannot be written ends the table: the print would lack it.
     for (const SchemaLine& line : GETPRINTARRAY()) {
-      print.APPEND();
+      if (!print.APPEND()) {
+        failure = print.lastError();
+        break;
+      }
       print.FIELDPUT(QStringLiteral("F"), QString(line.level - 1, QLatin1Char('\t')) + line.text);
-      if (!print.COMMIT()) failure = print.lastError();
+      if (!print.COMMIT()) {
+        failure = print.lastError();
+        break;
+      }
     }
     if (!print.USED()) failure = print.lastError();
     print.CLOSE();
@@ -349,13 +353,16 @@ void WDTAFLBILSCHEMA::PBEXCEL() {
   if (outline.isEmpty() || !o) return;
   std::shared_ptr<spreadsheet::Application> excel = exportApplication(*o);
   if (!excel) return;
-  spreadsheet::Workbook& book = excel->worksheets();
-  while (book.count() < 4) book.add();
-  spreadsheet::Worksheet& sheet = book.item(4);
-  sheet.setName(QStringLiteral("Flächenbilanzschema"));
-  QString name = o->DATEINAME();
-  name.remove(QStringLiteral("FL_")).remove(QStringLiteral(".DBF"));
-  sheet.cells(1, 1).setValue(QStringLiteral("Flächenbilanzschema für ") + name);
-  int row = 5;
-  for (const SchemaLine& line : outline) sheet.cells(row++, line.level).setValue(line.text);
+  const QString sheetName = QStringLiteral("Flächenbilanzschema");
+  writeSheetOrTell(this, sheetName, [&] {
+    spreadsheet::Workbook& book = excel->worksheets();
+    while (book.count() < 4) book.add();
+    spreadsheet::Worksheet& sheet = book.item(4);
+    sheet.setName(sheetName);
+    QString name = o->DATEINAME();
+    name.remove(QStringLiteral("FL_")).remove(QStringLiteral(".DBF"));
+    sheet.cells(1, 1).setValue(QStringLiteral("Flächenbilanzschema für ") + name);
+    int row = 5;
+    for (const SchemaLine& line : outline) sheet.cells(row++, line.level).setValue(line.text);
+  });
 }

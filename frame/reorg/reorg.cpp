@@ -86,7 +86,7 @@ void repairProjectCounter(const QString& work) {
 
 } // namespace
 
-void REORGANISEINDEXFILES(const QString& workFolder, const std::function<void(const QString&)>& status) {
+QString REORGANISEINDEXFILES(const QString& workFolder, const std::function<void(const QString&)>& status) {
   const QString work = withBackslash(workFolder);
   for (const char* mask : {"*.NTX", "*.CDX"}) {
     for (const QVariantList& entry : MyDir(work + QLatin1String(mask))) {
@@ -95,8 +95,11 @@ void REORGANISEINDEXFILES(const QString& workFolder, const std::function<void(co
       removeUnlessInUse(winpath::toNative(work + name));
     }
   }
-  // Whole or not at all; without it the indexes are built when their tables open.
-  wholefile::save(winpath::toNative(work) + QStringLiteral("/REORG.TXT"), "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+  // Whole or not at all: without it the indexes still in use stay, and the
+  // caller says so.
+  const wholefile::Result saved =
+      wholefile::save(winpath::toNative(work) + QStringLiteral("/REORG.TXT"), "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+  return saved ? QString() : saved.error;
 }
 
 ReorgOutcome CHKREORG(const QString& workFolder) {

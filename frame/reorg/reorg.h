@@ -19,8 +19,9 @@
 
 // Deletes the work folder's .NTX and .CDX files that are not in use and
 // writes REORG.TXT for the rest; `status` receives "Lösche Indexdatei …"
-// for each file. `workFolder` is Windows-style or native.
-void REORGANISEINDEXFILES(const QString& workFolder, const std::function<void(const QString&)>& status);
+// for each file. `workFolder` is Windows-style or native. Answers why
+// REORG.TXT could not be written (German, naming the file), "" when it was.
+QString REORGANISEINDEXFILES(const QString& workFolder, const std::function<void(const QString&)>& status);
 
 struct ReorgOutcome {
   bool ran = false;         // REORG.TXT was there

@@ -502,7 +502,16 @@ STDDATAWINDOW::~STDDATAWINDOW() {
 }
 
 void STDDATAWINDOW::closeEvent(QCloseEvent* event) {
-  writePendingEdit();
+  // An edit the table did not take (the box has said why) keeps the window
+  // open on it, unless the user gives it up.
+  if (!writePendingEdit() &&
+      ui::messageBox({this, windowTitle(),
+                      QStringLiteral("Die Änderungen am Datensatz sind nicht gespeichert. Wollen Sie das Fenster "
+                                     "trotzdem schließen? Die Änderungen gehen dann verloren."),
+                      ui::BoxIcon::Question, ui::BoxButtons::YesNo, ui::IDNO}) != ui::IDYES) {
+    event->ignore();
+    return;
+  }
   MyDataWindow::closeEvent(event);
 }
 

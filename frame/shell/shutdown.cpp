@@ -96,10 +96,18 @@ void MYSHELLWINDOW::EXTRASREORGANISATION() {
                                   "Wollen Sie die Reorganisation jetzt durchführen?"),
                    ui::BoxIcon::Warning, ui::IDNO) != ui::IDYES)
     return;
-  REORGANISEINDEXFILES(gcDBKPath, [this](const QString& text) { statusBar()->showMessage(text); });
+  const QString unsaved =
+      REORGANISEINDEXFILES(gcDBKPath, [this](const QString& text) { statusBar()->showMessage(text); });
   statusBar()->clearMessage();
-  ui::infoBox(this, QStringLiteral("Datenreorganisation"),
-              QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"));
+  // Only a reorganisation whose rest is left for the next start is told as done.
+  if (unsaved.isEmpty())
+    ui::infoBox(this, QStringLiteral("Datenreorganisation"),
+                QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"));
+  else
+    ui::warningBox(this, QStringLiteral("Datenreorganisation"),
+                   QStringLiteral("Ich konnte die Reorganisation nicht abschließen: die Indexdateien, die noch in "
+                                  "Gebrauch waren, bleiben.\r\n") +
+                       unsaved + QStringLiteral("\r\nDas Programm wird beendet!"));
   setLREORGEXIT(true);
   FILEEXIT();
 }

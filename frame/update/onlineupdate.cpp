@@ -8,14 +8,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "frame/about/getversion.h"
 #include "frame/globals/globals.h"
 #include "lib/kv_class/registryaccess.h"
-#include "platform/errortext/systemerror.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
+#include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
 
 namespace {
@@ -56,8 +55,11 @@ bool MYFTP::GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& l
   // The pack arrives under a temporary name beside its own and takes its
   // name only once it is whole: a transfer cut off, even with the program,
   // never stands under the name the user is told to start.
-  QSaveFile local(localPath);
-  if (!local.open(QIODevice::WriteOnly)) return false;
+  wholefile::Writer local(localPath);
+  if (local.failed()) {
+    setFailure(local.commit().error);
+    return false;
+  }
   WDLGMYFTP dialog;
   g_dialog = &dialog;
   // The planner closing the window (its close button, Escape) ends the
@@ -68,8 +70,13 @@ bool MYFTP::GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& l
   dialog.FTPBAR()->setValue(1);
   dialog.setFTPSTATUS(QStringLiteral("Download von Datei %1 (%2 Bytes)").arg(remoteFile).arg(size));
   dialog.show();
-  qint64 shown = 0;
-  const bool ok = download(remoteFile, local, [&](qint64 total) {
+  qint64 shown = 0, written = 0;
+  const auto write = [&](const char* data, qint64 bytes) {
+    if (!local.write(data, bytes)) return false;
+    written += bytes;
+    return true;
+  };
+  const bool ok = download(remoteFile, write, [&](qint64 total) {
     if (total != shown) {
       shown = total;
       dialog.FTPBAR()->setValue(std::min<int>(dialog.FTPBAR()->maximum(), int(total / kBlock) + 1));
@@ -78,17 +85,22 @@ bool MYFTP::GETLOWLEVEL(const QString& remoteFile, qint64 size, const QString& l
     QCoreApplication::processEvents();
     return !closed;
   });
-  const qint64 written = local.size();
   g_dialog = nullptr;
   dialog.close();
   if (ok && written == size) {
-    if (local.commit()) return true;
-    setFailure(QStringLiteral("%1: %2").arg(localPath, errortext::fileErrorText(local)));
+    const wholefile::Result saved = local.commit();
+    if (saved) return true;
+    setFailure(saved.error);
+    return false;
+  }
+  // A write that failed (a full disk) is the reason, naming the file.
+  if (local.failed()) {
+    setFailure(local.commit().error);
     return false;
   }
   // What arrived is not the service pack: it is dropped, so nothing half is
   // ever started as one.
-  local.cancelWriting();
+  local.cancel();
   if (wasCancelled()) return false;
   if (!ok) ui::messageBox({nullptr, QStringLiteral("Fehler"), reason(), ui::BoxIcon::None});
   else

@@ -64,6 +64,11 @@ void DataSource::warnValueRefused(const QString& refusal, QWidget* owner) {
   ui::warningBox(owner, QStringLiteral("Änderungen speichern"), refusal);
 }
 
+void DataSource::warnNotStored(const QString& reason, QWidget* owner) {
+  ui::warningBox(owner, QStringLiteral("Änderungen speichern"),
+                 QStringLiteral("Die Änderungen wurden nicht gespeichert:\r\n") + reason);
+}
+
 void DataSource::warnLockRefused(QWidget* owner) {
   ui::warningBox(owner, QStringLiteral("Änderungen speichern"),
                  QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));

@@ -75,11 +75,16 @@ public:
   // passt nicht in das Feld …, Daten nicht gespeichert!").
   static QString refusalText(const QString& field, const QString& value);
   // The boxes of a refused write, under the caption "Änderungen speichern":
-  // a refused value (`refusal`), a record lock held elsewhere.
+  // a refused value (`refusal`), a record lock held elsewhere, a write that
+  // failed for another `reason` (a full disk, a damaged file).
   static void warnValueRefused(const QString& refusal, QWidget* owner = nullptr);
   static void warnLockRefused(QWidget* owner = nullptr);
+  static void warnNotStored(const QString& reason, QWidget* owner = nullptr);
   // Whether the buffer holds edits not yet written.
   virtual bool isChanged() const = 0;
+  // Why the last operation that failed failed, in German ("" when it is
+  // not known).
+  virtual QString lastError() const { return {}; }
 
   // Navigation. RECCOUNT counts every record; deleted records are skipped by
   // GOTOP, GOBOTTOM and SKIP.
@@ -97,7 +102,8 @@ public:
   // current record deleted; RLOCK asks for the lock of the current record
   // and answers whether it was granted; COMMIT writes the buffer (only
   // under a granted lock); SAVERECORD writes the buffer with its own lock
-  // (or under one held) and reports a refused lock or record itself;
+  // (or under one held) and reports itself whatever kept it from storing
+  // the record (a refused lock or value, a failed write);
   // REFRESH drops the buffer's edits.
   virtual bool APPEND() = 0;
   virtual bool DELETE() = 0;

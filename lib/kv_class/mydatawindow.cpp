@@ -535,7 +535,10 @@ void MyDataWindow::DS_DELETE() {
   if (!m_server || m_server->Eof()) return;
   const int answer = ui::yesNoBox(this, QStringLiteral("Datensatz löschen"),
                                   QStringLiteral("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?"));
-  if (answer == ui::IDYES) m_server->DELETE();
+  if (answer != ui::IDYES || m_server->DELETE()) return;
+  // the record stays, and the window on it
+  ui::warningBox(this, QStringLiteral("Datensatz löschen"),
+                 QStringLiteral("Ich konnte den Datensatz nicht löschen!\r\n") + m_server->lastError());
 }
 
 void MyDataWindow::DS_COPY() {
@@ -544,7 +547,13 @@ void MyDataWindow::DS_COPY() {
   QVariantList values;
   for (int pos = 1; pos <= m_server->FCOUNT(); ++pos) values << m_server->FIELDGET(pos);
   m_server->SUSPENDNOTIFICATION();
-  m_server->APPEND();
+  // A record that cannot be appended (the table held at another
+  // workstation, a full disk) is told; the window stays on the original.
+  if (!m_server->APPEND()) {
+    m_server->RESETNOTIFICATION();
+    DataSource::warnNotStored(m_server->lastError(), this);
+    return;
+  }
   for (int pos = 1; pos <= values.size(); ++pos) m_server->FIELDPUT(pos, values[pos - 1]);
   m_server->RESETNOTIFICATION();
   // The copy is written at once, so it cannot be lost by moving away; a

@@ -114,6 +114,7 @@ bool dbBufferedServer::SAVERECORD() {
   if (COMMIT()) return true;
   if (m_lockRefused) warnLockRefused();
   else if (m_valueRefused) warnValueRefused(lastError());
+  else warnNotStored(lastError());
   return false;
 }
 
@@ -137,8 +138,16 @@ void dbBufferedServer::beforeMove() {
   m_appendTakenBack = false;
 }
 
-void dbBufferedServer::beforeClose() {
-  if (CHANGED() || m_appendPending) COMMIT();
+bool dbBufferedServer::beforeClose() {
+  if (!CHANGED() && !m_appendPending) return true;
+  const int recno = RECNO();
+  if (COMMIT()) return true;
+  fail(QStringLiteral("Die Tabelle %1 bleibt geöffnet: die Änderungen am Datensatz %2 sind nicht gespeichert. %3")
+           .arg(m_fileSpec.FILENAME)
+           .arg(recno)
+           .arg(m_lastError),
+       m_lastErrorKind);
+  return false;
 }
 
 bool dbBufferedServer::CANCELAPPEND() {

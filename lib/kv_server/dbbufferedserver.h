@@ -15,7 +15,8 @@
 // the buffer holds changes, the changes are dropped: whoever wants them kept
 // saves first (the windows ask their save question before they move, and
 // REFRESH what the user did not want stored). CLOSE writes what is pending,
-// as COMMIT would.
+// as COMMIT would; when that COMMIT fails the table stays open with the
+// changes, and CLOSE answers false.
 // An appended record exists in the table at once (blank, locked for this
 // server) and is "append-pending" until its first COMMIT releases the lock.
 // A COMMIT of it that fails (a refused value, a write the engine refused)
@@ -38,8 +39,9 @@ public:
   void FIELDPUT(int position, const QVariant& value) override;
   bool APPEND() override;
   bool COMMIT() override;
-  // COMMIT, telling the user when the record lock or a value was refused
-  // (DataSource::warnLockRefused, warnValueRefused).
+  // COMMIT, telling the user what kept the record from being stored: the
+  // record lock or a value refused, or a write that failed
+  // (DataSource::warnLockRefused, warnValueRefused, warnNotStored).
   bool SAVERECORD() override;
   // True when the last COMMIT stored nothing because a value did not fit
   // its field (lastError() names them).
@@ -63,7 +65,7 @@ public:
 
 protected:
   void beforeMove() override;
-  void beforeClose() override;
+  bool beforeClose() override;
 
 private:
   // After a failed COMMIT of an appended record: blanks it, marks it

@@ -59,7 +59,7 @@ bool dbGeneralDBServer::USED() const { return m_table && m_table->isOpen(); }
 
 bool dbGeneralDBServer::CLOSE() {
   if (!m_table) return false;
-  beforeClose();
+  if (!beforeClose()) return false;
   beforeMove();
   NOTIFY(NOTIFYCLOSE);
   bool ok = guarded([&] {

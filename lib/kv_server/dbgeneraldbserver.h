@@ -63,11 +63,16 @@ public:
   ~dbGeneralDBServer() override;
 
   bool USED() const;
-  QString lastError() const { return m_lastError; }
+  QString lastError() const override { return m_lastError; }
   // What kind of fault lastError() reports: the engine's kind (a damaged
   // file, a refused lock, a missing file …), General for the server's own.
   xbase::Error::Kind lastErrorKind() const { return m_lastErrorKind; }
   const QString& driver() const { return m_driver; }
+  // Writes what is pending (the buffered server's changes) and closes the
+  // table. Pending changes that cannot be written (a refused value or lock,
+  // a failed write) keep the table open with them: false, and lastError()
+  // names the record and the reason; the caller stores them corrected,
+  // drops them (REFRESH) or lets the server go, and closes again.
   bool CLOSE();
   FileSpec FILESPEC() const { return m_fileSpec; }
 
@@ -236,8 +241,9 @@ protected:
   }
   // Called before the record pointer moves (the buffered server drops its buffer).
   virtual void beforeMove() {}
-  // Called before the table closes (the buffered server writes its buffer).
-  virtual void beforeClose() {}
+  // Called before the table closes (the buffered server writes its buffer);
+  // false keeps the table open, with lastError() telling why.
+  virtual bool beforeClose() { return true; }
 
   std::unique_ptr<xbase::Table> m_table;
   QString m_driver = QStringLiteral("DBFCDX");

@@ -237,9 +237,12 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
       fresh.SETDELETED(false);
       old->SETORDER(0); // in record order, so record n of the old table is record n of the new one
       if (fresh.APPENDDB(*old)) {
+        // Every write into the copy is checked: a copy that misses a
+        // deletion mark or a default does not replace the table.
+        bool written = true;
         // the copy carries the deletion marks over as well
-        for (old->GOTOP(); !old->Eof(); old->SKIP(1))
-          if (old->DELETED() && fresh.GOTO(old->RECNO())) fresh.DELETE();
+        for (old->GOTOP(); written && !old->Eof(); old->SKIP(1))
+          if (old->DELETED() && fresh.GOTO(old->RECNO())) written = fresh.DELETE();
         const int newCount = fresh.RECCOUNT();
         auto progress = makeStructureUpgradeProgress();
         progress->ANZAHLDATEIEN(static_cast<int>(added.size()));
@@ -252,7 +255,7 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
           const QString text = dictionary.GETDEFAULTVALUE(dict, fieldName);
           progress->DATEI(QStringLiteral("Ich füge das Feld ") + fieldName + QStringLiteral(" ein"));
           progress->UPDATEBARDATEI(i);
-          if (text.trimmed().isEmpty()) continue;
+          if (!written || text.trimmed().isEmpty()) continue;
           const QString type = field.value(1).toString().trimmed().toUpper();
           QVariant value = text;
           if (type == QLatin1String("N")) value = leadingNumber(text); // the dictionary's text, read as VAL reads it
@@ -268,17 +271,21 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
                                      .arg(added.size(), 3)
                                      .arg(recno, 6)
                                      .arg(newCount, 6));
-            fresh.SAVERECORD();
+            if (!(written = fresh.COMMIT())) break;
             fresh.SKIP(1);
           }
           fresh.GOTOP();
         }
         progress->ENDDIALOG();
         fresh.RESETNOTIFICATION();
-        fresh.CLOSE();
+        if (written) written = fresh.CLOSE();
+        if (!written) {
+          fail(fresh.lastError(), fresh.lastErrorKind());
+          fresh.REFRESH(); // the copy is dropped, and with it what it could not take
+        }
         hold.emplace(*old->table());
         old->CLOSE();
-        if (newCount == oldCount) {
+        if (written && newCount == oldCount) {
           const QString memo = inFolder(folder, bare + memoExt);
           const QString bak = inFolder(folder, bare + QStringLiteral(".BAK"));
           const QString ba1 = inFolder(folder, bare + QStringLiteral(".BA1"));

@@ -107,6 +107,30 @@ bool IniFileSpec::WriteString(const QString& section, const QString& key, const 
     s.lastError = QStringLiteral("Die INI-Datei hat keinen Namen.");
     return false;
   }
+  // A line break would make lines of their own, read back as other keys.
+  const auto breaks = [](const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+  };
+  if (breaks(section) || breaks(key) || key.contains(QLatin1Char('=')) || breaks(value)) {
+    s.lastError = QStringLiteral("Der Wert für %1 im Abschnitt [%2] kann nicht in die Datei %3 geschrieben werden: "
+                                 "%4. Er wurde nicht gespeichert.")
+                      .arg(key, section, s.path,
+                           breaks(value) ? QStringLiteral("er enthält einen Zeilenumbruch")
+                                         : QStringLiteral("der Name enthält einen Zeilenumbruch oder ein \"=\""));
+    return false;
+  }
+  // A file that cannot be read is said before the lock is taken: the box
+  // that may show it does not hold up other programs' writes.
+  s.refresh();
+  // Held from reading the file to replacing it: a change another program
+  // made meanwhile is kept.
+  const wholefile::Lock lock(s.path);
+  if (!lock.held()) {
+    s.lastError = QStringLiteral("Die Datei %1 kann nicht gesperrt werden (%2); der Wert für %3 wurde nicht "
+                                 "gespeichert.")
+                      .arg(s.path, lock.name(), key);
+    return false;
+  }
   s.refresh();
   if (!s.unreadable.isEmpty()) {
     s.lastError = QStringLiteral("Die Datei %1 kann nicht gelesen werden (%2); ich schreibe nichts in sie.")

@@ -41,15 +41,23 @@ int createPointTable(ObjectWindowHost& host) {
     const bool withSymbol = hasMitsymb && table->FieldGetTrim(QStringLiteral("MITSYMB")).trimmed() == QLatin1String("1") &&
                             !symbol.trimmed().isEmpty();
     if (kind != 3 && !(kind == 1 && withSymbol)) continue;
-    points.APPEND();
+    // a row that cannot be written leaves the table incomplete: not made
+    if (!points.APPEND()) {
+      written = -1;
+      break;
+    }
     points.FIELDPUT(QStringLiteral("SCHLUESSEL"), table->FieldGetTrim(QStringLiteral("CODE_NR")));
     points.FIELDPUT(QStringLiteral("TYPUS"), table->FieldGetTrim(QStringLiteral("TYPUS")));
     points.FIELDPUT(QStringLiteral("SYMB"), symbol);
-    points.SAVERECORD();
+    if (!points.COMMIT()) {
+      points.CANCELAPPEND();
+      written = -1;
+      break;
+    }
     ++written;
   }
   table->GOTO(recno);
   table->RESETNOTIFICATION();
-  points.CLOSE();
+  if (!points.CLOSE()) written = -1;
   return written;
 }

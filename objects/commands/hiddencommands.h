@@ -13,5 +13,6 @@ void showHiddenHelp(QWidget* owner);
 // SCHLUESSEL, BLOCKNAME, TYPUS and SYMB of every point object and of every
 // area object with a symbol (MITSYMB "1", SYMB not empty), in key-number
 // order (BLOCKNAME stays empty), and returns to the record it started on.
-// Returns the number of rows written, -1 when the table cannot be made.
+// Returns the number of rows written, -1 when the table cannot be made or
+// a row of it cannot be written.
 int createPointTable(ObjectWindowHost& host);

@@ -70,27 +70,73 @@ void changeKeyNumber(ObjectWindowHost& host) {
 
   // The children's links move with the key number, or the tree would lose
   // them. The object and its children are locked first, so the family moves
-  // whole or not at all.
+  // whole or not at all: a link that cannot be written, or an object that
+  // cannot be stored, puts back the links already moved.
   QList<int> children;
   table->SUSPENDNOTIFICATION();
   const bool locked = lockFamily(*table, recno, oldKey, children);
+  QList<int> moved;
+  QString failure;
   if (locked)
     for (int child : std::as_const(children)) {
       table->GOTO(child);
       table->FIELDPUT(QStringLiteral("PARENT_ID"), key);
-      table->COMMIT();
+      if (!table->COMMIT()) {
+        failure = table->lastError();
+        table->REFRESH();
+        break;
+      }
+      moved.append(child);
     }
+  // Puts the moved links back; the key numbers of those it cannot.
+  const auto moveBack = [&] {
+    QStringList stranded;
+    for (int child : std::as_const(moved)) {
+      table->GOTO(child);
+      table->FIELDPUT(QStringLiteral("PARENT_ID"), oldKey);
+      if (!table->COMMIT()) {
+        table->REFRESH();
+        stranded << table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
+      }
+    }
+    return stranded;
+  };
+  const auto tell = [&](const QString& reason, const QStringList& stranded) {
+    QString text = QStringLiteral("Die Schlüsselnummer %1 wurde nicht geändert.").arg(oldKey);
+    if (!reason.isEmpty()) text += QStringLiteral("\r\n") + reason;
+    if (!stranded.isEmpty())
+      text += QStringLiteral("\r\nDiese untergeordneten Objekte verweisen noch auf %1: %2")
+                  .arg(key, stranded.join(QStringLiteral(", ")));
+    ui::warningBox(host.hostWindow(), caption, text);
+  };
+  const QStringList strandedByLink = failure.isEmpty() ? QStringList() : moveBack();
   table->RESETNOTIFICATION();
   table->GOTO(recno);
   if (!locked) {
     MyServer::warnLockRefused(host.hostWindow());
     return;
   }
+  if (!failure.isEmpty()) {
+    table->UNLOCK();
+    tell(failure, strandedByLink);
+    return;
+  }
 
   host.markTreeRebuild();
   table->FIELDPUT(QStringLiteral("CODE_NR"), key);
   host.showKeyNumber(key);
-  host.storeRecord();
+  if (!host.storeRecord()) {
+    // The store said why; the object keeps its key, and so do its children.
+    table->REFRESH();
+    table->SUSPENDNOTIFICATION();
+    const QStringList stranded = moveBack();
+    table->RESETNOTIFICATION();
+    table->UNLOCK();
+    table->GOTO(recno);
+    host.showKeyNumber(oldKey);
+    if (!stranded.isEmpty()) tell(QString(), stranded);
+    return;
+  }
   table->UNLOCK();
   table->GOTO(recno);
   host.focusName();

@@ -24,8 +24,9 @@ public:
   virtual bool saveQuestion() = 0;
   // Stores the current record (the button "Übernehmen"); with the
   // tree-rebuild flag set it rebuilds the tree, selects the stored object
-  // and has the planning-designation server refresh its list.
-  virtual void storeRecord() = 0;
+  // and has the planning-designation server refresh its list. False when
+  // the record was not stored (the user has been told why).
+  virtual bool storeRecord() = 0;
   virtual void markTreeRebuild() = 0;
   // Creates a new object with `key`: "Neu..." with the record copy buffer
   // `values` (one entry per field, invalid entries left unset; empty: none).

@@ -224,6 +224,7 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
     QString memoOut = chosen;
     memoOut.replace(QLatin1String("OED"), QLatin1String("FPT"));
     bool ok = false;
+    QString reason;
     {
       MyServer from(table, true, false, QStringLiteral("DBFCDX"));
       if (from.USED()) {
@@ -231,6 +232,7 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
         QFile::remove(chosenMemo);
         ok = from.COPYDB(chosen);
       }
+      reason = from.lastError();
       from.CLOSE();
     }
     progress.ENDDIALOG();
@@ -243,7 +245,8 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
                       ui::BoxIcon::Warning, ui::BoxButtons::Ok, ui::IDOK});
     else
       ui::warningBox(this, QStringLiteral("Objektprofil exportieren"),
-                     QStringLiteral("Ich konnte die Datei ") + chosen + QStringLiteral(" nicht erstellen!"));
+                     QStringLiteral("Ich konnte die Datei ") + chosen + QStringLiteral(" nicht erstellen!") +
+                         (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
     return;
   }
 }

@@ -50,20 +50,33 @@ ProfileJoinOutcome joinProfileTables(const QString& folder, const QString& sourc
   const int code = source.FIELDPOS(QStringLiteral("CODE_NR"));
   const int marked = source.FIELDPOS(QStringLiteral("USERMODD"));
 
+  const auto notStored = [&](const QString& reason) {
+    outcome.notStored << trimRight(source.FIELDGET(code).toString()).trimmed();
+    if (outcome.notStoredReason.isEmpty()) outcome.notStoredReason = reason;
+  };
   for (source.GOTOP(); !source.Eof(); source.SKIP(1)) {
     const QString key = dbUpper(trimRight(source.FIELDGET(code).toString()));
     bool fill = true;
+    bool appended = false;
     if (target.SEEKEXACT(key)) {
       fill = takeUserChanges && marked && source.FIELDGET(marked).toBool();
-      if (fill) ++outcome.overwritten;
     } else if (target.APPEND()) {
-      ++outcome.appended;
+      appended = true;
     } else {
       fill = false;
+      notStored(target.lastError());
     }
     if (fill) {
       for (const auto& [from, to] : std::as_const(fields)) target.FIELDPUT(to, source.FIELDGET(from));
-      target.SAVERECORD();
+      // An object the target cannot take is counted as not stored; the
+      // target keeps what it had (an appended record is taken back).
+      if (target.COMMIT()) {
+        ++(appended ? outcome.appended : outcome.overwritten);
+      } else {
+        notStored(target.lastError());
+        if (appended) target.CANCELAPPEND();
+        else target.REFRESH();
+      }
     }
     ++outcome.visited;
     if (progress) progress(n ? outcome.visited * 100 / n : 0);
@@ -71,7 +84,8 @@ ProfileJoinOutcome joinProfileTables(const QString& folder, const QString& sourc
   source.TURBOAUS();
   target.TURBOAUS();
   source.CLOSE();
-  target.CLOSE();
+  // what the loop wrote reaches the disk as the table closes
+  if (!target.CLOSE() && outcome.notStoredReason.isEmpty()) outcome.notStoredReason = target.lastError();
   return outcome;
 }
 
@@ -130,9 +144,20 @@ void WDLGOBJPROFJOIN::PBOK() {
         m_ui->PROGBJOIN->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       });
-  if (!outcome.opened)
+  if (!outcome.opened) {
     ui::warningBox(this, QStringLiteral("Objektprofile abgleichen"),
                    QStringLiteral("Ich konnte die Objektprofile nicht abgleichen:\r\n") + outcome.error);
+  } else if (!outcome.notStoredReason.isEmpty()) {
+    QString text = QStringLiteral("Ich konnte nicht alle Objekte in das Profil %1 übernehmen!\r\n").arg(target->text()) +
+                   outcome.notStoredReason;
+    if (!outcome.notStored.isEmpty()) {
+      constexpr int kShown = 10;
+      text += QStringLiteral("\r\nNicht übernommen: ") + outcome.notStored.mid(0, kShown).join(QStringLiteral(", "));
+      if (outcome.notStored.size() > kShown)
+        text += QStringLiteral(" und %1 weitere").arg(outcome.notStored.size() - kShown);
+    }
+    ui::warningBox(this, QStringLiteral("Objektprofile abgleichen"), text);
+  }
   m_ui->LSTQUELLPROFIL->clearSelection();
   m_ui->LSTZIELPROFIL->clearSelection();
   m_ui->PBCANCEL->setEnabled(true);

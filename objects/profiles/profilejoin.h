@@ -6,6 +6,7 @@
 // (USERMODD). Objects are matched by the whole key number, upper-cased.
 // Nothing is deleted, the source is not changed.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "lib/kv_class/mydialogwindow.h"
@@ -20,8 +21,10 @@ struct ProfileJoinOutcome {
   bool opened = false; // both tables open, the target with its key-number order
   QString error;       // why not
   int visited = 0;
-  int appended = 0;
-  int overwritten = 0;
+  int appended = 0;    // stored
+  int overwritten = 0; // stored
+  QStringList notStored; // key numbers of the objects the target refused
+  QString notStoredReason; // the first reason
 };
 
 // Joins the table `sourceBase` into `targetBase` (base names in `folder`,

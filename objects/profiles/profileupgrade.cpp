@@ -231,8 +231,9 @@ private:
     return true;
   }
 
+  // The failure is told once, with the others, at the end of the upgrade.
   bool save() {
-    if (m_table->SAVERECORD()) return true;
+    if (m_table->COMMIT()) return true;
     return fail(QStringLiteral("ich kann das Objekt %1 nicht speichern: %2")
                     .arg(m_table->FieldGetTrim(QStringLiteral("CODE_NR")), m_table->lastError()));
   }

@@ -39,7 +39,8 @@ QString trimRight(const QString& text) {
 }
 
 QString readCurrentProfile() { return RegistryReadString(HKEY_CURRENT_USER, kProductKey, kCurrentProfile); }
-void writeCurrentProfile(const QString& name) { Class_HKCU().WRITESTRING(kProductKey, kCurrentProfile, name); }
+// False when the registry refused it (RegistryLastError() says why).
+bool writeCurrentProfile(const QString& name) { return Class_HKCU().WRITESTRING(kProductKey, kCurrentProfile, name); }
 
 // The next number of a counter: the program's counter table, or the work
 // folder's when the program has none open.
@@ -120,6 +121,7 @@ WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner, MyServer* profiles)
   fillList();
   const QString stored = readCurrentProfile();
   if (stored.isEmpty()) {
+    // Unwritten, the empty value means the standard profile all the same.
     writeCurrentProfile(kStandard);
     positionOn(kStandard);
   } else if (!positionOn(stored)) {
@@ -356,9 +358,18 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
   m_profiles->FIELDPUT(QStringLiteral("PNAME"), name);
   m_profiles->FIELDPUT(QStringLiteral("INFO"), dialog.PROFILINFO());
   if (m_profiles->SAVERECORD() && wasCurrent && name != oldName) {
-    // the stored current profile follows its new name
-    writeCurrentProfile(name);
-    if (m_current == oldName) {
+    // The stored current profile follows its new name; when it cannot, the
+    // profile keeps its old one, or every program would fall back to the
+    // standard profile without a word.
+    if (!writeCurrentProfile(name)) {
+      const QString reason = RegistryLastError();
+      m_profiles->FIELDPUT(QStringLiteral("PNAME"), oldName);
+      if (m_profiles->SAVERECORD())
+        ui::warningBox(this, QStringLiteral("Objektprofil-Eigenschaften"),
+                       QStringLiteral("Ich konnte den neuen Namen des aktuellen Profils nicht speichern! Das Profil "
+                                      "heißt weiter ") +
+                           oldName + QStringLiteral(".\r\n") + reason);
+    } else if (m_current == oldName) {
       m_current = name;
       m_ui->FTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:\r\n") + m_current);
     }
@@ -391,6 +402,12 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
       ui::warningBox(this, QStringLiteral("Profil löschen"),
                      QStringLiteral("Der Eintrag des Profils ") + name +
                          QStringLiteral(" ist von einem anderen Arbeitsplatz gesperrt. Ich habe nichts gelöscht."));
+    } else if (!m_profiles->DELETE()) {
+      // The entry goes first: a profile whose entry stays never loses its table.
+      ui::warningBox(this, QStringLiteral("Profil löschen"),
+                     QStringLiteral("Ich kann das Profil ") + name + QStringLiteral(" nicht löschen: ") +
+                         m_profiles->lastError());
+      m_profiles->UNLOCK();
     } else {
       const QString folder = MyServer::workFolder();
       const QString table = winpath::resolveCase(folder + base + QStringLiteral(".DBF"));
@@ -401,20 +418,22 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
           xbase::Table::erase(QFile::encodeName(table).toStdString());
         } catch (const xbase::Error& e) {
           erased = false;
-          ui::warningBox(this, QStringLiteral("Profil löschen"),
-                         QStringLiteral("Ich kann das Profil ") + name + QStringLiteral(" nicht löschen: ") +
-                             (e.kind() == xbase::Error::Kind::Locked
-                                  ? QStringLiteral("seine Tabelle %1 ist in einem Fenster, einem anderen Programm "
-                                                   "oder an einem anderen Arbeitsplatz geöffnet.")
-                                        .arg(base)
-                                  : errortext::engineErrorText(e, table)));
+          QString text = QStringLiteral("Ich kann das Profil ") + name + QStringLiteral(" nicht löschen: ") +
+                         (e.kind() == xbase::Error::Kind::Locked
+                              ? QStringLiteral("seine Tabelle %1 ist in einem Fenster, einem anderen Programm "
+                                               "oder an einem anderen Arbeitsplatz geöffnet.")
+                                    .arg(base)
+                              : errortext::engineErrorText(e, table));
+          // the profile stays as it was, entry and table
+          if (!m_profiles->RECALL())
+            text += QStringLiteral("\r\nSein Eintrag bleibt gelöscht (") + m_profiles->lastError() +
+                    QStringLiteral("); die Tabelle %1 liegt unverändert im Arbeitsverzeichnis.").arg(base);
+          ui::warningBox(this, QStringLiteral("Profil löschen"), text);
         }
       }
-      if (erased) {
+      if (erased)
         for (const char* ext : {".NTX", ".CDX", ".FPT"})
           QFile::remove(winpath::resolveCase(folder + base + QLatin1String(ext)));
-        m_profiles->DELETE();
-      }
       m_profiles->UNLOCK();
     }
   }
@@ -429,9 +448,17 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
 void WDTAOBJEKTPROFIL::PBAKTUELL() {
   const QString name = selectedName();
   if (name.isEmpty()) return;
-  m_ui->PBOK->setEnabled(false);
   positionOn(name);
-  writeCurrentProfile(fieldTrimmed(QStringLiteral("PNAME")));
+  if (!writeCurrentProfile(fieldTrimmed(QStringLiteral("PNAME")))) {
+    // Nothing changes: the registry, this window and the programs that
+    // read the current profile keep the one they had.
+    ui::warningBox(this, QStringLiteral("Objektprofil"),
+                   QStringLiteral("Ich konnte das Profil ") + name +
+                       QStringLiteral(" nicht als aktuelles Profil speichern! Aktuell bleibt das Profil ") + m_current +
+                       QStringLiteral(".\r\n") + RegistryLastError());
+    return;
+  }
+  m_ui->PBOK->setEnabled(false);
   m_current = name;
   CHKPBLOESCHEN();
   REFRESHINFOS();

@@ -111,7 +111,15 @@ void WDTAOBJVERW::PBLOESCHEN() {
                     ui::BoxIcon::Warning});
     return;
   }
-  m_table->DELETE();
+  if (!m_table->DELETE()) {
+    // the object stays, and the window on it
+    const QString reason = m_table->lastError();
+    m_table->UNLOCK();
+    ui::messageBox({this, QStringLiteral("Civitect Objekt löschen"),
+                    QStringLiteral("Ich konnte das Objekt ") + code + QStringLiteral(" nicht löschen!\r\n") + reason,
+                    ui::BoxIcon::Warning});
+    return;
+  }
   m_table->COMMIT();
   m_table->UNLOCK();
   m_table->GOTOP();
@@ -131,15 +139,16 @@ bool WDTAOBJVERW::storeRecord() {
   return m_table->SAVERECORD();
 }
 
-void WDTAOBJVERW::PBSAVE() {
-  if (!m_table || !m_table->USED()) return;
+bool WDTAOBJVERW::PBSAVE() {
+  if (!m_table || !m_table->USED()) return false;
   m_busy = true;
   const int ntopo = m_ntopo;
   UNLINKALLTABS();
   if (m_table->CHANGED()) m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
-  // A store the lock refuses stores nothing: the changes, the flags and the
-  // record stay, and nobody is told.
-  if (storeRecord()) {
+  // A store that fails stores nothing (the table server has said why): the
+  // changes, the flags and the record stay.
+  const bool stored = storeRecord();
+  if (stored) {
     m_recordChanged = false;
     const QString code = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
     if (m_rebuildTree) {
@@ -156,6 +165,7 @@ void WDTAOBJVERW::PBSAVE() {
   m_busy = false;
   m_ntopo = ntopo;
   m_ui->PBSAVE->setEnabled(m_recordChanged);
+  return stored;
 }
 
 bool WDTAOBJVERW::SAVERECORD() {

@@ -207,7 +207,9 @@ public:
   Q_INVOKABLE void PBNEU(const QString& code = QString());
   Q_INVOKABLE void PBCOPY();
   Q_INVOKABLE void PBLOESCHEN();
-  Q_INVOKABLE void PBSAVE();
+  // Stores the record (the button "Übernehmen"); false when it was not
+  // stored (the user has been told why).
+  Q_INVOKABLE bool PBSAVE();
   Q_INVOKABLE bool SAVERECORD();
   Q_INVOKABLE void CHKPBSAVE();
   Q_INVOKABLE void PBABBRUCH();

@@ -21,7 +21,7 @@
 QWidget* ObjVerwHost::hostWindow() { return m_window; }
 MyServer* ObjVerwHost::objectTable() { return m_window->table(); }
 bool ObjVerwHost::saveQuestion() { return m_window->SAVERECORD(); }
-void ObjVerwHost::storeRecord() { m_window->PBSAVE(); }
+bool ObjVerwHost::storeRecord() { return m_window->PBSAVE(); }
 void ObjVerwHost::markTreeRebuild() { m_window->setTreeRebuildPending(); }
 
 void ObjVerwHost::newObject(const QString& key, const QVariantList& values) {

@@ -18,7 +18,7 @@ public:
   QWidget* hostWindow() override;
   MyServer* objectTable() override;
   bool saveQuestion() override;
-  void storeRecord() override;
+  bool storeRecord() override;
   void markTreeRebuild() override;
   void newObject(const QString& key, const QVariantList& values) override;
   void showKeyNumber(const QString& key) override;

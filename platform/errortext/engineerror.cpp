@@ -69,6 +69,11 @@ const Phrase kPhrases[] = {
     {"table is open read-only", "Die Tabelle %F ist nur zum Lesen geöffnet."},
     {"no current record \\(end of file\\)", "Die Tabelle %F steht auf keinem Datensatz (Dateiende)."},
     {"value (\\S+) does not fit field (\\w+) \\(N \\d+,\\d+\\)", "Der Wert %1 passt nicht in das Feld %2 der Tabelle %F."},
+    {"record (\\d+) of (.+): the text of field (\\w+) has (\\d+) characters, the field takes (\\d+); nothing was appended",
+     "An die Tabelle %F wurde nichts angefügt: Der Text im Feld %3 des Datensatzes %1 von %2 hat %4 Zeichen, das Feld "
+     "nimmt nur %5 auf."},
+    {"record (\\d+) of (.+): the number (\\S+) does not fit field (\\w+) \\(N \\d+,\\d+\\); nothing was appended",
+     "An die Tabelle %F wurde nichts angefügt: Die Zahl %3 im Datensatz %1 von %2 passt nicht in das Feld %4."},
     {"field (\\w+) cannot hold a value that is not finite",
      "Das Feld %1 der Tabelle %F kann keinen unendlichen oder ungültigen Wert aufnehmen."},
     {"field (\\w+) cannot hold (.+) \\(not in Windows-1252\\)",

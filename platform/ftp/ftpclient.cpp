@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QIODevice>
 #include <QUrl>
 #include <curl/curl.h>
 #include <memory>
@@ -18,7 +17,7 @@ struct GlobalInit {
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 struct Sink {
-  QIODevice* device = nullptr;
+  const std::function<bool(const char*, qint64)>* write = nullptr;
   QByteArray* buffer = nullptr;
   qint64 limit = -1;
   qint64 total = 0;
@@ -29,7 +28,7 @@ size_t collect(char* data, size_t size, size_t count, void* context) {
   qint64 bytes = qint64(size * count);
   if (sink->limit >= 0) bytes = std::min(bytes, sink->limit - sink->total);
   if (sink->buffer) sink->buffer->append(data, bytes);
-  if (sink->device && sink->device->write(data, bytes) != bytes) return 0;
+  if (sink->write && !(*sink->write)(data, bytes)) return 0;
   sink->total += bytes;
   return size * count;
 }
@@ -153,7 +152,8 @@ std::optional<QByteArray> Client::read(const QString& name, qint64 maxBytes) {
   return bytes;
 }
 
-bool Client::download(const QString& name, QIODevice& out, const std::function<bool(qint64)>& progress) {
+bool Client::download(const QString& name, const std::function<bool(const char*, qint64)>& write,
+                      const std::function<bool(qint64)>& progress) {
   m_cancelled = false;
   if (!m_connected) return false;
   CURL* curl = static_cast<CURL*>(prepare(url(name)));
@@ -162,7 +162,7 @@ bool Client::download(const QString& name, QIODevice& out, const std::function<b
     return false;
   }
   Sink sink;
-  sink.device = &out;
+  sink.write = &write;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   // The transfer runs in steps of at most a tenth of a second, so that the

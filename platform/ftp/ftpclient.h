@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QIODevice;
 
 namespace ftp {
 
@@ -51,12 +50,14 @@ public:
   QList<Entry> list(const QString& name);
   // Up to `maxBytes` bytes from the start of the remote file.
   std::optional<QByteArray> read(const QString& name, qint64 maxBytes);
-  // Copies the remote file into `out`. `progress` is called with the
+  // Hands the remote file's bytes to `write`, piece by piece; a piece it
+  // answers false for ends the transfer (a failed write). `progress` is called with the
   // running total after every piece and, while nothing arrives, at least
   // every tenth of a second; it may let the user interface run, and when it
   // answers false the transfer ends at once (wasCancelled()). False when the
   // transfer fails, breaks off, falls below the least rate or is cancelled.
-  bool download(const QString& name, QIODevice& out, const std::function<bool(qint64)>& progress);
+  bool download(const QString& name, const std::function<bool(const char*, qint64)>& write,
+                const std::function<bool(qint64)>& progress);
   // Whether the last download ended because its caller asked for it.
   bool wasCancelled() const { return m_cancelled; }
   void close();

@@ -41,38 +41,6 @@ QString setAside(const QString& path) {
 
 } // namespace
 
-// The inter-process lock of a hive: a POSIX lock on the file beside it, so
-// that it survives the hive's replacement.
-class HiveFile::Lock {
-public:
-  explicit Lock(const QString& hivePath) : m_name(native(hivePath + QStringLiteral(".lock"))) {
-    m_fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) return;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    int rc;
-    while ((rc = ::fcntl(m_fd, F_SETLKW, &lock)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-      ::close(m_fd);
-      m_fd = -1;
-    }
-  }
-  ~Lock() {
-    if (m_fd >= 0) ::close(m_fd); // releases the lock
-  }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
-  bool held() const { return m_fd >= 0; }
-  QString name() const { return QFile::decodeName(m_name); }
-
-private:
-  QByteArray m_name;
-  int m_fd = -1;
-};
-
 HiveFile::HiveFile(QString path, QString rootName)
     : m_path(std::move(path)), m_rootName(std::move(rootName)) {}
 

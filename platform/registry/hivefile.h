@@ -35,7 +35,7 @@ public:
   const QString& path() const { return m_path; }
 
 private:
-  class Lock;
+  using Lock = wholefile::Lock;
   Status reloadIfChanged(Lock* held);
   Status load(Lock* held);
   Status save();

@@ -111,6 +111,31 @@ void Writer::cancel() {
   }
 }
 
+Lock::Lock(const QString& path) : m_name(path + QStringLiteral(".lock")) {
+  m_fd = ::open(QFile::encodeName(m_name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (m_fd < 0) return;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  int rc;
+  // An open file description's lock: it also keeps out another thread of
+  // this process, and closing another descriptor of the file keeps it.
+  while ((rc = ::fcntl(m_fd, F_OFD_SETLKW, &lock)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0 && errno == EINVAL) { // a system without them: the process's lock
+    while ((rc = ::fcntl(m_fd, F_SETLKW, &lock)) != 0 && errno == EINTR) {
+    }
+  }
+  if (rc != 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+}
+
+Lock::~Lock() {
+  if (m_fd >= 0) ::close(m_fd); // releases the lock
+}
+
 Result save(const QString& path, const QByteArray& bytes) {
   Writer writer(path);
   writer.write(bytes);

@@ -63,6 +63,30 @@ private:
   QString m_error;
 };
 
+// The lock over one file replaced whole, between processes and threads: a
+// lock on the file "<path>.lock" beside it, so that it survives the
+// replacement.
+// Hold it from reading the file to putting its replacement in place, and a
+// change another process made meanwhile is not lost. Waits for the holder;
+// released when destroyed.
+class Lock {
+public:
+  explicit Lock(const QString& path);
+  ~Lock();
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+  // False when the lock file cannot be made (a read-only folder, a folder
+  // in its place) or the lock not taken.
+  bool held() const { return m_fd >= 0; }
+  // The lock file's name, for messages.
+  const QString& name() const { return m_name; }
+
+private:
+  QString m_name;
+  int m_fd = -1;
+};
+
 // Replaces the file `path` with `bytes` (see Writer).
 Result save(const QString& path, const QByteArray& bytes);
 // Replaces the file `to` with a copy of `from`, with the permissions of

@@ -2847,6 +2847,28 @@ Value convertValue(const Value& v, const FieldDef& target) {
     return Value();
 }
 
+// Why `v`, made fit for `to` by convertValue, would not be stored whole:
+// a text longer than the field (blanks at its end aside), a number wider
+// than it. Empty when it fits.
+std::string lostPart(const Value& v, const FieldDef& to) {
+    if (to.type == 'C' && v.isText()) {
+        std::string s = codepage::utf8ToCp1252(v.asText());
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        if (s.size() > static_cast<std::size_t>(to.length))
+            return "the text of field " + to.name + " has " + std::to_string(s.size()) + " characters, the field takes " +
+                   std::to_string(to.length);
+    } else if (to.type == 'N' && v.type() == ValueType::Number && std::isfinite(v.asNumber())) {
+        if (formatNumber(v.asNumber(), to.length, to.decimals)[0] == '*') {
+            std::string number = formatNumber(v.asNumber(), 32, std::max(v.decimals(), 0));
+            number.erase(0, number.find_first_not_of(' '));
+            return "the number " + number + " does not fit field " + to.name + " (N " + std::to_string(to.length) + "," +
+                   std::to_string(to.decimals) + ")";
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::uint32_t Table::appendFrom(Table& source, std::string_view condition) {
@@ -2867,23 +2889,47 @@ std::uint32_t Table::appendFrom(Table& source, std::string_view condition) {
     source.d->relations.clear();
     std::uint32_t added = 0;
     std::exception_ptr failure;
+    const auto copiedByBytes = [&](int ours, int theirs) {
+        const FieldDef& to = d->fields[ours];
+        const FieldDef& from = source.d->fields[theirs];
+        return to.type == from.type && to.length == from.length && to.type != 'M';
+    };
+    const auto meetsCondition = [&] {
+        if (!cond.isValid())
+            return true;
+        Impl::RecordView v(*source.d, source.d->record.data(), source.d->recno);
+        return cond.test(v);
+    };
     try {
-        for (source.goTop(); !source.eof(); source.skip(1)) {
-            if (cond.isValid()) {
-                Impl::RecordView v(*source.d, source.d->record.data(), source.d->recno);
-                if (!cond.test(v))
+        // Every value is stored whole or the append does not start: a text
+        // or number the field cannot hold is found before the first record
+        // is appended, never cut to the field's width.
+        if (!std::all_of(map.begin(), map.end(), [&](const auto& m) { return copiedByBytes(m.first, m.second); })) {
+            for (source.goTop(); !source.eof(); source.skip(1)) {
+                if (!meetsCondition())
                     continue;
+                for (const auto& [ours, theirs] : map) {
+                    if (copiedByBytes(ours, theirs))
+                        continue;
+                    const std::string lost = lostPart(convertValue(source.get(theirs), d->fields[ours]), d->fields[ours]);
+                    if (!lost.empty())
+                        throw Error(Error::Kind::Argument, d->path + ": record " + std::to_string(source.d->recno) +
+                                                               " of " + source.d->path + ": " + lost +
+                                                               "; nothing was appended");
+                }
             }
+        }
+        for (source.goTop(); !source.eof(); source.skip(1)) {
+            if (!meetsCondition())
+                continue;
             append();
             d->beginChange();
             for (const auto& [ours, theirs] : map) {
-                const FieldDef& to = d->fields[ours];
-                const FieldDef& from = source.d->fields[theirs];
-                if (to.type == from.type && to.length == from.length && to.type != 'M')
+                if (copiedByBytes(ours, theirs))
                     std::memcpy(d->record.data() + d->offsets[ours], source.d->record.data() + source.d->offsets[theirs],
-                                to.length);
+                                d->fields[ours].length);
                 else
-                    d->putRaw(ours, convertValue(source.get(theirs), to));
+                    d->putRaw(ours, convertValue(source.get(theirs), d->fields[ours]));
             }
             d->dirty = true;
             const std::uint32_t r = d->recno;

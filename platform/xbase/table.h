@@ -263,7 +263,11 @@ public:
     bool isLocked(std::uint32_t recno = 0) const;
     bool isFileLocked() const;
 
-    // Bulk operations (deleted and filtered records are not copied)
+    // Bulk operations (deleted and filtered records are not copied).
+    // appendFrom takes the fields of the same name; a value that another
+    // type or width of field cannot hold whole (a longer text, a wider
+    // number) is refused before the first record is appended: Error
+    // (Argument) naming the record and the field, and nothing appended.
     std::uint32_t copyTo(const std::string& path, std::string_view condition = {},
                          const std::string& driver = {}) ;
     std::uint32_t appendFrom(Table& source, std::string_view condition = {});

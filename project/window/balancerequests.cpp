@@ -141,9 +141,14 @@ QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const
       return kOne;
     }
   // One record per drawing object: a handle written before is overwritten,
-  // a write without a handle appends. A record that cannot be appended is
-  // not written over another one.
-  if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) return kOne;
+  // a write without a handle appends. A record that cannot be appended (the
+  // table locked at another workstation, a full disk) is not written over
+  // another one, and is told as a refused value is.
+  if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) {
+    dbBufferedServer::warnNotStored(m_balance->lastError());
+    LOGGING(QStringLiteral("WriteDB ") + text(handle) + QStringLiteral(": ") + m_balance->lastError());
+    return kOne;
+  }
   for (const auto& [field, v] : fields) m_balance->FIELDPUT(field, v);
   // A refused lock is shown by the table server.
   if (!m_balance->SAVERECORD())
@@ -188,7 +193,13 @@ int WDTAPM::NUMDB() {
   m_balance->GOTOP();
   while (!m_balance->Eof()) {
     m_balance->FIELDPUT(QStringLiteral("LFD_NUM"), number);
-    m_balance->SAVERECORD();
+    // A number that cannot be written ends the numbering (the table server
+    // has told the user): the answer counts the records numbered.
+    if (!m_balance->SAVERECORD()) {
+      LOGGING(QStringLiteral("NumDB ") + QString::number(number) + QStringLiteral(": ") + m_balance->lastError());
+      m_balance->REFRESH();
+      return number - 1;
+    }
     m_balance->SKIP();
     if (m_balance->Eof()) break;
     ++number;

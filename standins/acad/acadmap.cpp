@@ -7,11 +7,6 @@
 
 namespace {
 
-
-void badIndex(const QVariant& index) {
-  AcadApplication::raiseBadIndex(index);
-}
-
 // The position `index` names in a list of `count`, or -1.
 int position(const QVariant& index, int count) {
   if (index.typeId() == QMetaType::QString || !index.isValid() || !index.canConvert<int>()) return -1;

@@ -21,6 +21,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "tests/acad/acadfixture.h"
+#include "tests/support/hiveblock.h"
 #include "tests/support/testhome.h"
 
 using automation::Object;
@@ -231,7 +232,8 @@ TEST_F(AcadGuardTest, CurrentReleaseCheckSetsASupportedFamilyAndTellsTheUser) {
     QStringList releases;
     bool result;
     QString written; // CurVer of HKLM afterwards ("" unchanged)
-    QString text;    // the box text, "" none
+    QString text;    // the box text, "" none; up to the reason when refused
+    bool refused = false; // the machine hive refuses writes
   };
   const QString older = "Sie haben zuletzt mit einer älteren AutoCAD-Version gearbeitet.\r\n"
                         "Ich habe die AutoCAD 2004 - Produktfamilie als aktuelle Version gesetzt!";
@@ -239,6 +241,9 @@ TEST_F(AcadGuardTest, CurrentReleaseCheckSetsASupportedFamilyAndTellsTheUser) {
                       "Ich habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!";
   const QString none = "Ich habe keine gültige Autodesk Map oder LDT-Version gefunden!\r\n"
                        "Bitte überprüfen Sie die Installation!";
+  // only a release that was set is told as set
+  const QString notSet = "Sie haben zuletzt mit einer älteren AutoCAD-Version gearbeitet.\r\n"
+                         "Ich konnte die AutoCAD 2004 - Produktfamilie nicht als aktuelle Version setzen!\r\n";
   const Case cases[] = {
       {"AutoCAD.Application.16", {"R16.0"}, true, "", ""},
       {"AutoCAD.Application.15", {"R15.0", "R16.0"}, true, "", ""},
@@ -247,6 +252,7 @@ TEST_F(AcadGuardTest, CurrentReleaseCheckSetsASupportedFamilyAndTellsTheUser) {
       {"", {"R16.0a"}, true, "R16.0", older},
       {"AutoCAD.Application.14", {"r16.0"}, false, "", none},
       {"", {}, false, "", none},
+      {"AutoCAD.Application.14", {"R14.0", "R16.0"}, true, "", notSet, true},
   };
   for (const Case& c : cases) {
     registry::deleteKey(registry::Root::LocalMachine, "Software");
@@ -254,15 +260,23 @@ TEST_F(AcadGuardTest, CurrentReleaseCheckSetsASupportedFamilyAndTellsTheUser) {
     for (const QString& r : c.releases)
       RegistryWrite(HKEY_LOCAL_MACHINE, "Software\\Autodesk\\AutoCAD\\" + r, "CurVer", "ACAD-1:409");
     ui::MessageBoxRecorder boxes;
-    EXPECT_EQ(CHKACADCURVER(), c.result) << c.curVer.toStdString();
+    {
+      std::optional<testsupport::HiveBlock> block;
+      if (c.refused) block.emplace(registry::Root::LocalMachine);
+      EXPECT_EQ(CHKACADCURVER(), c.result) << c.curVer.toStdString();
+    }
     EXPECT_EQ(RegistryReadString(HKEY_LOCAL_MACHINE, "Software\\Autodesk\\AutoCAD", "CurVer"), c.written);
     if (c.text.isEmpty()) {
       EXPECT_TRUE(boxes.boxes().isEmpty());
     } else {
       ASSERT_EQ(boxes.boxes().size(), 1);
       EXPECT_EQ(boxes.boxes()[0].caption, "AutoCAD - Start");
-      EXPECT_EQ(boxes.boxes()[0].text, c.text);
-      EXPECT_EQ(boxes.boxes()[0].icon, c.result ? ui::BoxIcon::Information : ui::BoxIcon::Warning);
+      if (c.refused) {
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(c.text)) << boxes.boxes()[0].text.toStdString();
+      } else {
+        EXPECT_EQ(boxes.boxes()[0].text, c.text);
+      }
+      EXPECT_EQ(boxes.boxes()[0].icon, c.result && !c.refused ? ui::BoxIcon::Information : ui::BoxIcon::Warning);
     }
   }
 }

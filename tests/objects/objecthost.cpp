@@ -58,14 +58,15 @@ bool Host::saveQuestion() {
   return saveAnswer;
 }
 
-void Host::storeRecord() {
+bool Host::storeRecord() {
   ++stores;
-  m_table->SAVERECORD();
+  if (!storeAnswer || !m_table->SAVERECORD()) return false;
   if (treeRebuild) {
     rebuildTree();
     selectTreeItem(currentCode());
     treeRebuild = false;
   }
+  return true;
 }
 
 void Host::newObject(const QString& key, const QVariantList& values) { newCalls.append({key, values}); }

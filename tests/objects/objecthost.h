@@ -43,7 +43,7 @@ public:
   QWidget* hostWindow() override { return this; }
   MyServer* objectTable() override { return m_table.get(); }
   bool saveQuestion() override;
-  void storeRecord() override;
+  bool storeRecord() override;
   void markTreeRebuild() override { treeRebuild = true; }
   void newObject(const QString& key, const QVariantList& values) override;
   void showKeyNumber(const QString& key) override { shownKey = key; }
@@ -57,6 +57,9 @@ public:
 
   // The answer of the next save questions (true: the record may be left).
   bool saveAnswer = true;
+  // False: the next stores fail as a window's store that could not write
+  // (nothing is stored).
+  bool storeAnswer = true;
   int saveQuestions = 0;
   int stores = 0;
   int rebuilds = 0;

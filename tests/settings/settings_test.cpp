@@ -23,11 +23,13 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/slestandard.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/winpath/winpath.h"
 #include "settings/wdlgextras.h"
 #include "settings/wdlgextraspages.h"
+#include "tests/support/hiveblock.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -588,6 +590,82 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"TopobaseBox", [](wdlgExtras& d) { topobase(d)->form()->CHKTBBASIS->click(); }},
         ChangeCase{"TopobaseServiceTyped", [](wdlgExtras& d) { topobase(d)->form()->SLETBDIENST->insert("S"); }}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A store that cannot be written (a hive on a full disk or a read-only
+// share): the save names what it did not store, page by page, and why;
+// "Ü&bernehmen" stays on, "OK" keeps the dialog open, and the values stay as
+// the user set them until a save succeeds.
+
+namespace {
+void PrintTo(Ending e, std::ostream* os) { *os << (e == Ending::Ok ? "Ok" : e == Ending::Apply ? "Apply" : "Cancel"); }
+} // namespace
+
+class RefusedSave : public SettingsDialog, public testing::WithParamInterface<Ending> {};
+
+TEST_P(RefusedSave, NamesWhatWasNotStoredAndKeepsTheDialogOnTheValues) {
+  put("TB-NAME", "alt");
+  wdlgExtras dialog(nullptr);
+  const QString hive = registry::hiveFile(registry::Root::CurrentUser);
+  const QByteArray before = testsupport::readFile(hive);
+  topobase(dialog)->form()->SLETBNAME->setText("neu");
+  general(dialog)->form()->CHKB_SIZE->click();
+  QPushButton* button = dialog.findChild<QPushButton*>(GetParam() == Ending::Ok ? "PBOK" : "PBSAVE");
+  {
+    testsupport::HiveBlock block;
+    ui::MessageBoxRecorder boxes;
+    button->click();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.captions()[0], "Voreinstellungen");
+    const QStringList lines = boxes.texts()[0].split("\r\n");
+    ASSERT_GE(lines.size(), 4) << boxes.texts()[0].toStdString();
+    EXPECT_EQ(lines[0], "Ich konnte die Voreinstellungen nicht speichern!");
+    EXPECT_FALSE(lines[1].isEmpty()) << "the reason";
+    EXPECT_EQ(lines.mid(2), (QStringList{
+                                "", "Nicht gespeichert:",
+                                "Allgemein: \"Allgemein-Beenden_Bestätigen\", \"Allgemein-Größe_merken\", "
+                                "\"Allgemein-ACADEnde_Bestätigen\", \"Allgemein-EditFont\"",
+                                "AutoCAD: \"ACAD-Prototyp\", \"ACAD-Profil\", \"MaximizeACADonStartup\", "
+                                "\"ACAD-Timeout\", \"ACAD-Plotstiltabelle\"",
+                                "Zusatz: \"Zusatz-Rasterprogramm\", \"Zusatz-SICAD\", \"Zusatz-Rasterladen\"",
+                                "Verzeichnisse: \"PROJEKT_PFAD\"",
+                                "Online: \"OnlineUpdate\", \"UseProxy\", \"ProxyIPOrName\", \"ProxyPort\"",
+                                "Topobase: \"TB-NAME\", \"TB-DIENST\", \"TB-PROTOTYP\", \"TB_BASIS_UNLOAD\"",
+                                "Voreinstellungen: \"Page\""}));
+    EXPECT_EQ(boxes.boxes()[0].owner, &dialog);
+    EXPECT_FALSE(dialog.isEnded());
+    EXPECT_TRUE(dialog.Registry()) << "the dialog goes on with its store";
+    EXPECT_TRUE(saveEnabled(dialog));
+    EXPECT_FALSE(dialog.Changed());
+    EXPECT_EQ(testsupport::readFile(hive), before);
+    EXPECT_EQ(topobase(dialog)->form()->SLETBNAME->text(), "neu");
+    EXPECT_TRUE(general(dialog)->form()->CHKB_SIZE->isChecked());
+  }
+  // the store takes them now: the same button stores the values as set
+  ui::MessageBoxRecorder boxes;
+  button->click();
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(dialog.isEnded(), GetParam() == Ending::Ok);
+  EXPECT_TRUE(dialog.Changed());
+  const QMap<QString, Stored> after = storeAfter();
+  EXPECT_EQ(after.value("TB-NAME"), text("neu"));
+  EXPECT_EQ(after.value("Allgemein-Größe_merken"), integer(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RefusedSave, testing::Values(Ending::Apply, Ending::Ok),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                           return std::string(info.param == Ending::Ok ? "Ok" : "Apply");
+                         });
+
+// A store that refuses the defaults written while the dialog is built still
+// shows them: ticked, as a first opening does.
+TEST_F(SettingsDialog, DefaultsTheStoreRefusesAreStillShown) {
+  testsupport::HiveBlock block;
+  wdlgExtras dialog(nullptr);
+  EXPECT_TRUE(acadPage(dialog)->form()->CHKBMAXIMIZEACAD->isChecked());
+  EXPECT_TRUE(online(dialog)->form()->CHKONLINE->isChecked());
+  EXPECT_TRUE(online(dialog)->form()->CHKBPROXY->isEnabled());
+}
 
 // ---------------------------------------------------------------------------
 // The browsers: where they start, what they hand back.

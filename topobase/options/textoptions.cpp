@@ -21,9 +21,9 @@ QString style(const QString& category) { return RegistryReadString(HKEY_CURRENT_
 
 QString height(const QString& category) { return RegistryReadString(HKEY_CURRENT_USER, key(category), kHeight); }
 
-void write(const QString& category, const QString& style, const QString& height) {
-  RegistryWrite(HKEY_CURRENT_USER, key(category), kStyle, style);
-  RegistryWrite(HKEY_CURRENT_USER, key(category), kHeight, height);
+bool write(const QString& category, const QString& style, const QString& height) {
+  return RegistryWrite(HKEY_CURRENT_USER, key(category), kStyle, style) &&
+         RegistryWrite(HKEY_CURRENT_USER, key(category), kHeight, height);
 }
 
 } // namespace textoptions

@@ -15,6 +15,8 @@ QString key(const QString& category);
 // "Textstil" and "Texthoehe" of `category` as stored ("" when missing).
 QString style(const QString& category);
 QString height(const QString& category);
-void write(const QString& category, const QString& style, const QString& height);
+// Stores both; false when the registry refused one (RegistryLastError()
+// says why).
+bool write(const QString& category, const QString& style, const QString& height);
 
 } // namespace textoptions

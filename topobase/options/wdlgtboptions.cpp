@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "lib/kv_class/numbertext.h"
+#include "lib/kv_class/registryaccess.h"
 #include "platform/ui/messagebox.h"
 #include "topobase/options/textoptions.h"
 #include "ui_WDLGTBOPTIONS_VO.h"
@@ -42,13 +43,17 @@ bool wdlgTBOptions::storeShown(const QString& category) {
     m_ui->SLETEXTHOEHE->setFocus();
     return false;
   }
-  textoptions::write(category, m_ui->SLETEXTSTIL->text(), height);
-  return true;
+  if (textoptions::write(category, m_ui->SLETEXTSTIL->text(), height)) return true;
+  ui::warningBox(this, windowTitle(),
+                 QStringLiteral("Ich konnte die Textoptionen für \"%1\" nicht speichern!\r\n").arg(category) +
+                     RegistryLastError());
+  return false;
 }
 
 void wdlgTBOptions::ListboxSelect() {
   if (!storeShown(m_shownLast)) {
-    // the dialog stays on the category whose height was refused
+    // the dialog stays on the category whose values were not stored, with
+    // the values as typed
     m_ui->CMBTEXTCLASS->setCurrentIndex(int(m_categories.indexOf(m_shownLast)));
     return;
   }
@@ -61,8 +66,19 @@ void wdlgTBOptions::pbOK() {
 }
 
 void wdlgTBOptions::pbCancel() {
+  QStringList kept;
+  QString reason;
   for (qsizetype i = 0; i < m_categories.size(); ++i)
-    textoptions::write(m_categories.at(i), m_opening.at(i).first, m_opening.at(i).second);
+    if (!textoptions::write(m_categories.at(i), m_opening.at(i).first, m_opening.at(i).second)) {
+      kept << QStringLiteral("\"") + m_categories.at(i) + QStringLiteral("\"");
+      if (reason.isEmpty()) reason = RegistryLastError();
+    }
+  if (!kept.isEmpty())
+    ui::warningBox(this, windowTitle(),
+                   QStringLiteral("Ich konnte die Textoptionen von %1 nicht auf die Werte beim Öffnen zurücksetzen; "
+                                  "sie behalten die zuletzt gespeicherten.\r\n")
+                           .arg(kept.join(QStringLiteral(", "))) +
+                       reason);
   ENDDIALOG(2);
 }
 

@@ -7,7 +7,9 @@
 // values of the opening, while the close box keeps what was stored. The
 // height is stored as typed ("2,5" too) when it is a number of 0 or more
 // or empty; any other text is refused with a box before anything of the
-// category is stored, and the dialog stays on that category.
+// category is stored. Values the registry refuses are told in a box too.
+// Either way the dialog stays on them (the category left is shown again,
+// OK does not end it).
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -39,7 +41,8 @@ protected:
 
 private:
   // Stores the shown values into `category`; whether they were stored
-  // (a height that is no number is refused with the box).
+  // (a height that is no number, or a write the registry refuses, is told
+  // in a box).
   bool storeShown(const QString& category);
 
   Ui::WDLGTBOPTIONS_VO* m_ui;

@@ -36,6 +36,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "tests/balance/balancefixture.h"
+#include "tests/support/hiveblock.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 #include "tests/support/workbook.h"
@@ -171,6 +172,26 @@ TEST_F(BalanceWindow, EveryWayOfClosingClearsTheFlag) {
   open("PLAN");
   third->PBABBRUCH();
   EXPECT_FALSE(glFlBilOpen);
+}
+
+// A registry that cannot be written: the AutoZoom box says so and holds
+// for this window, the stored setting stays as it was.
+TEST_F(BalanceWindow, AnAutoZoomTheRegistryRefusesIsToldAndHoldsForTheWindow) {
+  writeTable("FL_", "PLAN", {{"1.1", "Wohnen", 100, "2A", 1}});
+  WDTAFLBIL* window = open("PLAN");
+  ui::MessageBoxRecorder boxes;
+  {
+    testsupport::HiveBlock block;
+    window->CHKZOOM()->click();
+  }
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Bilanz");
+  EXPECT_TRUE(boxes.texts()[0].startsWith(
+      "Ich konnte die Einstellung AutoZoom nicht speichern; sie gilt nur in diesem Fenster.\r\n"))
+      << boxes.texts()[0].toStdString();
+  EXPECT_FALSE(window->QUICKZOOM());
+  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kProjectKey, "QuickZoom").isEmpty());
+  EXPECT_TRUE(open("PLAN")->CHKZOOM()->isChecked()) << "the next window follows the stored setting";
 }
 
 TEST_F(BalanceWindow, AutoZoomIsKeptInTheRegistryAndOnlyOnTop) {
@@ -531,6 +552,37 @@ TEST_F(BalanceExcel, TheWholeBalanceGoesIntoOneWorkbookSheetByPage) {
   // A second export starts a spreadsheet application of its own.
   window->PBEXCEL();
   EXPECT_EQ(opened, (QStringList{file, home::documentsDir() + "/Mappe2.xlsx"}));
+}
+
+// A sheet the spreadsheet refuses (here: an open workbook whose third sheet
+// already bears the length page's name) is told by its name; the other pages
+// are written and the workbook is handed over.
+TEST_F(BalanceExcel, ASheetThatCannotBeWrittenIsToldByName) {
+  registerSpreadsheet();
+  writeTable("FL_", "PLAN", {{"1.1", "Wohnen", 1000.5, "1E5", 1}});
+  writeTable("LI_", "PLAN", {{"5.1", "Hecke", 2500, "3A", 1}}, 0);
+  writeTable("ME_", "PLAN", {{"3.1", "Offene Bauweise", 1, "4B", 1, {0, 0, 0}, "Einzelhaus", 2}}, 0);
+  WDTAFLBIL* window = open("PLAN");
+  {
+    std::shared_ptr<spreadsheet::Application> excel = spreadsheet::Application::create();
+    ASSERT_TRUE(excel);
+    excel->workbooks().add().item(3).setName("Längenbilanz");
+    window->setEXCEL(excel);
+  }
+  ui::MessageBoxRecorder boxes;
+  window->PBEXCEL();
+  ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join('\n').toStdString();
+  EXPECT_EQ(boxes.captions()[0], "Flächenbilanz");
+  EXPECT_EQ(boxes.texts()[0], "Ich konnte das Tabellenblatt \"Längenbilanz\" nicht schreiben!\r\nEin Tabellenblatt "
+                              "\"Längenbilanz\" gibt es schon\r\nDie Arbeitsmappe enthält diese Seite nicht oder nicht "
+                              "vollständig.");
+  const QString file = home::documentsDir() + "/Mappe1.xlsx";
+  ASSERT_EQ(opened, QStringList{file});
+  const testsupport::Workbook book = testsupport::readWorkbook(file);
+  ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+  EXPECT_EQ(book.sheetName(1), "Flächenbilanz");
+  EXPECT_EQ(book.sheetName(3), "Mengenbilanz");
+  EXPECT_TRUE(book.cell(3, 1, 1).toString().startsWith("Mengenbilanz für")) << "the page after it is written";
 }
 
 TEST_F(BalanceExcel, WithoutASpreadsheetProgramTheButtonIsHiddenAndNothingIsWritten) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,7 +27,9 @@
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
 #include "tests/balance/balancefixture.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 #include "tests/support/workbook.h"
@@ -300,6 +303,32 @@ TEST_F(SchemaView, APrintTableThatCannotBeMadeEndsThePrintWithAMessage) {
   ASSERT_EQ(boxes.boxes().size(), 1);
   EXPECT_EQ(boxes.captions()[0], "Flächenbilanz");
   EXPECT_TRUE(boxes.texts()[0].startsWith("Ich kann die Drucktabelle FLPR.DBF nicht anlegen!")) << boxes.texts()[0].toStdString();
+  EXPECT_TRUE(QDir(pdfs).isEmpty()) << "nothing printed";
+}
+
+// A print table the disk lets grow by two lines only: the line that cannot
+// be appended ends the print with the message, and is not written over the
+// line before it.
+TEST_F(SchemaView, APrintTableThatRunsOutOfRoomEndsThePrintWithAMessage) {
+  writePartSchema();
+  writeTable("FL_", "PLAN", {{"1", "Wohnen", 10, "A1"}});
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  ASSERT_GT(page->GETPRINTARRAY().size(), 2);
+  // an empty print table, and two of its lines (a blank, 250 characters)
+  const QString probe = testsupport::makeTempDir(QStringLiteral("leer")) + "/FLPR.DBF";
+  xbase::Table::create(QFile::encodeName(probe).toStdString(), {{"F", 'C', 250, 0}});
+  const qint64 twoLines = QFileInfo(probe).size() + 2 * 251;
+  const QString pdfs = testsupport::makeTempDir(QStringLiteral("pdf"));
+  qputenv("CIVITECT_REPORT_FOLDER", pdfs.toUtf8());
+  const testsupport::SaveOutcome outcome = testsupport::saveUnderFileSizeLimit(twoLines + 100, [&] {
+    ui::MessageBoxRecorder boxes;
+    page->PBDRUCKEN();
+    return testsupport::SaveOutcome{boxes.boxes().isEmpty(), boxes.captions().join('|') + '|' + boxes.texts().join('|')};
+  });
+  qunsetenv("CIVITECT_REPORT_FOLDER");
+  EXPECT_FALSE(outcome.ok) << "printed without a word";
+  EXPECT_TRUE(outcome.message.startsWith("Flächenbilanz|Ich kann die Drucktabelle FLPR.DBF nicht anlegen!\r\n"))
+      << outcome.message.toStdString();
   EXPECT_TRUE(QDir(pdfs).isEmpty()) << "nothing printed";
 }
 

@@ -262,7 +262,7 @@ TEST_F(NewSymbol, ADrawingToOverwriteStaysWhenTheSymbolIsNotMade) {
     ASSERT_TRUE(d->form()->PBOK->isEnabled());
     ui::MessageBoxRecorder boxes({ui::IDYES});
     d->PBOK();
-    EXPECT_EQ(boxes.captions(), c.boxes);
+    ASSERT_EQ(boxes.captions(), c.boxes) << boxes.texts().join(" | ").toStdString();
     if (!c.readOnlyTable) {
       EXPECT_TRUE(boxes.texts().last().startsWith("Ich kann die vorhandene Datei ")) << boxes.texts().last().toStdString();
     }

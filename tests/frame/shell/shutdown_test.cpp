@@ -111,6 +111,23 @@ TEST_F(ShutDown, ReorganisationDeletesIndexesAndEndsWithoutTheQuestion) {
   EXPECT_FALSE(shell.isVisible()) << "the program ended";
 }
 
+// The rest left for the next start is a file: one that cannot be written
+// makes the reorganisation not done, and the box says so, naming the file.
+TEST_F(ShutDown, AReorganisationThatCannotLeaveItsRestIsNotToldAsDone) {
+  ASSERT_TRUE(QDir().mkpath(dbk + "/REORG.TXT"));
+  MYSHELLWINDOW shell;
+  shell.show();
+  ui::MessageBoxRecorder yes({ui::IDYES});
+  shell.EXTRASREORGANISATION();
+  ASSERT_EQ(yes.texts().size(), 2);
+  EXPECT_EQ(yes.captions()[1], "Datenreorganisation");
+  EXPECT_TRUE(yes.texts()[1].startsWith("Ich konnte die Reorganisation nicht abschließen: die Indexdateien, die noch "
+                                        "in Gebrauch waren, bleiben.\r\n"))
+      << yes.texts()[1].toStdString();
+  EXPECT_TRUE(yes.texts()[1].contains("REORG.TXT")) << yes.texts()[1].toStdString();
+  EXPECT_EQ(yes.boxes()[1].icon, ui::BoxIcon::Warning);
+}
+
 TEST_F(ShutDown, AReorganisationWhoseEndIsRefusedLeavesItForTheNextStart) {
   RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, "Allgemein-Beenden_Bestätigen", 1);
   MYSHELLWINDOW shell;

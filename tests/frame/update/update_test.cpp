@@ -17,6 +17,7 @@
 #include "lib/kv_class/registryaccess.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -141,6 +142,23 @@ TEST_F(Update, ATransferEndingShortOfTheListedSizeFailsAndLeavesNoFile) {
   const QString last = boxes.boxes().last().text;
   EXPECT_TRUE(last.startsWith("Ich konnte das Servicepack 150426\r\nnicht speichern!\r\n(Fehler: ")) << last.toStdString();
   EXPECT_FALSE(QFileInfo::exists(spFolder() + QStringLiteral("sp260415.exe")));
+  EXPECT_FALSE(QFileInfo::exists(workFile()));
+}
+
+// A disk that fills during the download: the box names the pack's file and
+// the reason, and no file and no folder of the pack is left.
+TEST_F(Update, ADiskThatFillsDuringTheDownloadIsToldAndLeavesNoFile) {
+  serve("6 150426");
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  testsupport::limitFileSize(4096); // the pack has 7777 bytes
+  CHKFORUPDATE(false);
+  testsupport::limitFileSize(RLIM_INFINITY);
+  ASSERT_EQ(boxes.boxes().size(), 2) << boxes.texts().join(" | ").toStdString();
+  const QString told = boxes.texts()[1];
+  EXPECT_TRUE(told.startsWith("Ich konnte das Servicepack 150426\r\nnicht speichern!\r\n(Fehler: Die Datei "))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains("sp260415.exe kann nicht angelegt werden: ")) << told.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(spFolder())) << "the pack's folder goes with it";
   EXPECT_FALSE(QFileInfo::exists(workFile()));
 }
 

@@ -155,9 +155,15 @@ TEST_F(ObjectTable, DemoMasterIsAConsistentTreeOfPlanSigns) {
     } else {
       EXPECT_TRUE(codes.contains(parent)) << "parent " << parent.toStdString();
       kinds.insert(kind);
-      if (kind == 1) EXPECT_TRUE(mode.size() == 5 && mode[2] == '_') << mode.toStdString();
-      if (kind == 2) EXPECT_TRUE(QStringList({"MARKI", "MARKI2", "MARKI3", "MARKI6", "MARKI9", "MARK10"}).contains(mode));
-      if (kind == 3) EXPECT_EQ(mode, "PUNKT");
+      if (kind == 1) {
+        EXPECT_TRUE(mode.size() == 5 && mode[2] == '_') << mode.toStdString();
+      }
+      if (kind == 2) {
+        EXPECT_TRUE(QStringList({"MARKI", "MARKI2", "MARKI3", "MARKI6", "MARKI9", "MARK10"}).contains(mode));
+      }
+      if (kind == 3) {
+        EXPECT_EQ(mode, "PUNKT");
+      }
       EXPECT_TRUE(master.FieldGetTrim("L_F_NAM").startsWith("bf-"));
       EXPECT_FALSE(master.FieldGetTrim("RECHT").isEmpty());
     }

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/forked.h"
 #include "tests/support/printto.h"
 #include "tests/support/testhome.h"
@@ -267,6 +269,24 @@ TEST_F(Server, CopyAndAppendBetweenTables) {
   EXPECT_EQ(copy.FieldGetTrim("P_NAME"), "Alle");
 }
 
+// A table with a field narrower than the source's takes nothing it would
+// cut: the append is refused before its first record, naming the record and
+// the field.
+TEST_F(Server, AnAppendOfATextLongerThanItsFieldStoresNothing) {
+  xbase::Table::create((dir + "/KURZ.DBF").toStdString(), {{"P_NR", 'N', 8, 0}, {"P_NAME", 'C', 10, 0}});
+  MyServer s(path);
+  s.GOTO(2);
+  s.FIELDPUT("P_NAME", "Projekt am Stadtpark");
+  ASSERT_TRUE(s.COMMIT());
+  MyServer shorter(dir + "/KURZ.DBF");
+  EXPECT_FALSE(shorter.APPENDDB(s));
+  EXPECT_EQ(shorter.lastError(), "An die Tabelle KURZ.DBF wurde nichts angefügt: Der Text im Feld P_NAME des "
+                                 "Datensatzes 2 von PROJEKTE.DBF hat 20 Zeichen, das Feld nimmt nur 10 auf.");
+  EXPECT_EQ(shorter.RECCOUNT(), 0);
+  EXPECT_FALSE(shorter.APPENDDB(path));
+  EXPECT_EQ(shorter.RECCOUNT(), 0);
+}
+
 // REPLACE puts a value into every record only as the field stores it (the
 // German decimal comma read); one it cannot store as given, a text that is
 // no number among them, changes no record and says why.
@@ -323,6 +343,57 @@ TEST_F(Server, CloseWritesWhatIsPending) {
   MyServer check(path);
   check.GOTO(3);
   EXPECT_EQ(check.FieldGetTrim("P_NAME"), "Beim Schließen");
+}
+
+// What is pending when the table closes and cannot be written keeps the
+// table open with it: CLOSE answers false and says why, the caller corrects
+// or drops it and closes again.
+TEST_F(Server, CloseKeepsTheTableOpenWithPendingValuesItCannotWrite) {
+  {
+    MyServer s(path);
+    s.GOTO(2);
+    s.FIELDPUT("P_NAME", "Kinderspielplatz Nord"); // 21 in C(20)
+    s.FIELDPUT("INFO", "Neuer Text");
+    EXPECT_FALSE(s.CLOSE());
+    EXPECT_TRUE(s.USED());
+    EXPECT_EQ(s.lastError(), "Die Tabelle PROJEKTE bleibt geöffnet: die Änderungen am Datensatz 2 sind nicht "
+                             "gespeichert. Der Wert Kinderspielplatz Nord passt nicht in das Feld P_NAME, Daten nicht "
+                             "gespeichert!");
+    EXPECT_TRUE(s.CHANGED());
+    s.FIELDPUT("P_NAME", "Spielplatz Nord");
+    EXPECT_TRUE(s.CLOSE()) << s.lastError().toStdString();
+    EXPECT_FALSE(s.USED());
+  }
+  MyServer check(path);
+  check.GOTO(2);
+  EXPECT_EQ(check.FieldGetTrim("P_NAME"), "Spielplatz Nord");
+  EXPECT_EQ(check.FieldGetTrim("INFO"), "Neuer Text");
+}
+
+// A record the table cannot take for another reason than a value or a lock
+// (a file that may not grow: a full disk) is not stored, and SAVERECORD says
+// so, naming the file; the edit stays.
+TEST_F(Server, ASaveTheDiskRefusesIsToldAndKeepsTheEdit) {
+  const qint64 limit = std::max(QFileInfo(path).size(), QFileInfo(dir + "/PROJEKTE.FPT").size());
+  const testsupport::SaveOutcome outcome = testsupport::saveUnderFileSizeLimit(limit, [&] {
+    MyServer s(path);
+    s.GOTO(2);
+    s.FIELDPUT("INFO", QString(4096, 'x')); // the memo file grows by it
+    ui::MessageBoxRecorder boxes;
+    const bool saved = s.SAVERECORD();
+    QString told = QString::number(boxes.boxes().size()) + " box";
+    if (boxes.boxes().size() == 1) told = boxes.captions()[0] + "|" + boxes.texts()[0];
+    if (!s.CHANGED()) told += "|the edit was dropped";
+    return testsupport::SaveOutcome{saved, told};
+  });
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.message.startsWith("Änderungen speichern|Die Änderungen wurden nicht gespeichert:\r\n"))
+      << outcome.message.toStdString();
+  EXPECT_TRUE(outcome.message.contains("PROJEKTE")) << outcome.message.toStdString();
+  EXPECT_FALSE(outcome.message.endsWith("|the edit was dropped")) << outcome.message.toStdString();
+  MyServer other(path);
+  other.GOTO(2);
+  EXPECT_TRUE(other.FieldGetTrim("INFO").isEmpty());
 }
 
 // A value its field cannot hold refuses the whole record: no field of it
@@ -674,6 +745,46 @@ TEST_F(Server, ADataWindowSaysSoAndStaysOnTheRecord) {
   EXPECT_EQ(boxes.boxes().size(), 1);
   s.GOTO(2);
   EXPECT_EQ(s.FIELDGET("P_NR"), QVariant(qlonglong(4711)));
+}
+
+// A record another workstation holds is not deleted, and the window says so.
+TEST_F(Server, ADataWindowSaysWhenItCannotDeleteARecord) {
+  MyServer s(path);
+  MyDataWindow window(nullptr, &s);
+  MyServer other(path);
+  other.GOTO(3);
+  ASSERT_TRUE(other.RLOCK());
+  s.GOTO(3);
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  window.DS_DELETE();
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.captions()[1], "Datensatz löschen");
+  EXPECT_EQ(boxes.texts()[1], "Ich konnte den Datensatz nicht löschen!\r\nDatensatz konnte nicht gesperrt werden, "
+                              "Daten nicht gespeichert!");
+  EXPECT_EQ(s.RECNO(), 3);
+  EXPECT_FALSE(s.DELETED());
+}
+
+// A copy for which no record can be appended (another workstation holds
+// the table) is told, and the window stays on the original, unchanged.
+TEST_F(Server, ADataWindowSaysWhenItCannotCopyARecord) {
+  MyServer s(path);
+  MyDataWindow window(nullptr, &s);
+  MyServer other(path);
+  ASSERT_TRUE(other.FLOCK());
+  s.GOTO(2);
+  ui::MessageBoxRecorder boxes;
+  window.DS_COPY();
+  other.UNLOCK();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Änderungen speichern");
+  EXPECT_EQ(boxes.texts()[0], "Die Änderungen wurden nicht gespeichert:\r\nDie Tabelle PROJEKTE.DBF ist an einem "
+                              "anderen Arbeitsplatz gesperrt; es wurde kein Datensatz angefügt.");
+  EXPECT_EQ(s.RECCOUNT(), 3);
+  EXPECT_EQ(s.RECNO(), 2);
+  EXPECT_FALSE(s.CHANGED());
+  window.DS_COPY();
+  EXPECT_EQ(liveRecords(path).filter("Projekt 2").size(), 2) << "copied once the table is free";
 }
 
 namespace {

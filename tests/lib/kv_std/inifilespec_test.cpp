@@ -1,4 +1,7 @@
 #include <functional>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "lib/kv_std/inifilespec.h"
@@ -183,4 +186,56 @@ TEST(IniFileSpec, SeesChangesMadeByOthersAndCreatesNewFiles) {
   EXPECT_EQ(ini.GETINT("System", "Logging"), 12);
   ASSERT_TRUE(ini.WriteString("System", "Extra", "nein"));
   EXPECT_EQ(testsupport::readFile(dir + "/Neu.ini"), QByteArray("[System]\nLogging=12\nExtra=nein\n"));
+}
+
+// What would be read back as other lines is refused, and the file stays.
+TEST(IniFileSpec, ALineBreakOrAnEqualsSignInANameIsRefused) {
+  const QString dir = testsupport::makeTempDir();
+  testsupport::writeFile(dir + "/Civitect.INI", kIni);
+  IniFileSpec ini(dir + "/Civitect.INI");
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* reason;
+  } cases[] = {{"ACAD", "Profil", "Köln\r\n[System]\r\nLogging=9", "er enthält einen Zeilenumbruch"},
+               {"ACAD", "Profil", "Köln\nBonn", "er enthält einen Zeilenumbruch"},
+               {"ACAD", "Pro=fil", "Köln", "der Name enthält einen Zeilenumbruch oder ein \"=\""},
+               {"AC\nAD", "Profil", "Köln", "der Name enthält einen Zeilenumbruch oder ein \"=\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value));
+    EXPECT_TRUE(ini.lastError().contains(c.reason)) << ini.lastError().toStdString();
+    EXPECT_TRUE(ini.lastError().contains(dir + "/Civitect.INI")) << ini.lastError().toStdString();
+    EXPECT_EQ(testsupport::readFile(dir + "/Civitect.INI"), QByteArray(kIni));
+  }
+  EXPECT_EQ(ini.GETINT("System", "Logging"), 1);
+}
+
+// Another program (another workstation) that holds the file's lock reads it,
+// changes it and replaces it; a write meanwhile waits for it and so keeps
+// its change, instead of being replaced by a copy that lacks it.
+TEST(IniFileSpec, AWriteWaitsForAnotherWriterAndKeepsItsChange) {
+  const QString dir = testsupport::makeTempDir();
+  const QString path = dir + "/Civitect.INI";
+  testsupport::writeFile(path, kIni);
+  std::atomic<bool> written = false;
+  std::thread writer;
+  {
+    const wholefile::Lock other(path);
+    ASSERT_TRUE(other.held());
+    const QByteArray read = testsupport::readFile(path);
+    writer = std::thread([&] {
+      IniFileSpec ini(path);
+      EXPECT_TRUE(ini.WriteString("ACAD", "Profil", "Köln")) << ini.lastError().toStdString();
+      written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(written) << "the write did not wait for the lock";
+    ASSERT_TRUE(wholefile::save(path, read + "[Andere]\r\nWert=1\r\n"));
+  }
+  writer.join();
+  IniFileSpec ini(path);
+  EXPECT_EQ(ini.GETSTRING("ACAD", "Profil"), "Köln");
+  EXPECT_EQ(ini.GETSTRING("Andere", "Wert"), "1") << "the other program's change was lost";
 }

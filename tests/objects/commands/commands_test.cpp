@@ -234,6 +234,30 @@ TEST_F(ObjectCommands, NewKeyNumberOfAGroupIsRefusedWholeWhenARecordIsLocked) {
   }
 }
 
+// The family moves whole or not at all: an object whose store fails gets
+// its children back, so no child is left linked to a key number no object
+// has. (A key the fields cannot hold moves nothing: see above.)
+TEST_F(ObjectCommands, NewKeyNumberOfAnObjectNotStoredLeavesTheFamilyAsItWas) {
+  Host family(objecttest::createObjectTable(dir.path(), kFamily, "FAMILIE"));
+  family.selectTreeItem("0100000000");
+  family.storeAnswer = false;
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(typeInto("0200000000"));
+  changeKeyNumber(family);
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << "the store tells" << boxes.texts().join('|').toStdString();
+  EXPECT_EQ(family.stores, 1);
+  EXPECT_EQ(family.currentCode(), "0100000000");
+  EXPECT_EQ(family.shownKey, "0100000000");
+  EXPECT_TRUE(family.fieldOf("0200000000", "CODE_NR").isEmpty());
+  for (const char* child : {"0101000001", "0101000002"})
+    EXPECT_EQ(family.fieldOf(child, "PARENT_ID"), "0100000000") << child;
+  EXPECT_EQ(family.fieldOf("0101000003", "PARENT_ID"), "0101000001");
+  // and the locks are given back
+  MyServer other(family.objectTable()->FILESPEC().FULLPATH, true);
+  for (other.GOTOP(); !other.Eof(); other.SKIP()) EXPECT_TRUE(other.RLOCK()) << other.RECNO();
+  other.UNLOCK();
+}
+
 TEST_F(ObjectCommands, NewKeyNumberStopsWhenTheSaveQuestionIsCancelled) {
   host->saveAnswer = false;
   changeKeyNumber(*host); // no dialog: the answerer would fail it

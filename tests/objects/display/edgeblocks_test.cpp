@@ -308,6 +308,7 @@ TEST(EdgeBlocksPage, EachPictureShowsWhatItStandsFor) {
     ++at;
   }
   painter.end();
-  if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty())
+  if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty()) {
     EXPECT_TRUE(strip.save(dir + QStringLiteral("/corner-pictures.png")));
+  }
 }

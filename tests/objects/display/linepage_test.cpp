@@ -140,7 +140,9 @@ TEST_F(LinePageTest, ARecordShowsItsStoredKind) {
     window->table()->NOTIFY(3);
     const QString what = QStringLiteral("%1 %2").arg(QLatin1String(r.code), QLatin1String(r.mode ? r.mode : "stored"));
     EXPECT_EQ(page()->ui()->RBGSW->value().isEmpty(), r.button == nullptr) << qPrintable(what);
-    if (r.button) EXPECT_TRUE(kind(r.button)->isChecked()) << qPrintable(what);
+    if (r.button) {
+      EXPECT_TRUE(kind(r.button)->isChecked()) << qPrintable(what);
+    }
     EXPECT_EQ(window->LINIENTYP(), r.number) << qPrintable(what);
     EXPECT_EQ(window->LSWRS(), r.edgeBlocks) << qPrintable(what);
     EXPECT_EQ(shown(), r.subWindows) << qPrintable(what);
@@ -185,7 +187,9 @@ TEST_F(LinePageTest, OnlyALineCanChooseAKind) {
     for (const LineKind& k : kKinds) EXPECT_EQ(kind(k.button)->isEnabled(), o.usable) << o.what << " " << k.button;
     EXPECT_EQ(page()->pictureBox()->isEnabled(), o.usable) << o.what;
     EXPECT_EQ(tabImage(kLine), o.usable ? 2 : 1) << o.what;
-    if (!o.usable) EXPECT_EQ(shown(), "") << o.what;
+    if (!o.usable) {
+      EXPECT_EQ(shown(), "") << o.what;
+    }
   }
   // the line's sub-windows come back with it, usable
   window->tabControl()->setCurrentIndex(kLine - 1);
@@ -466,6 +470,7 @@ TEST(LinePictures, EveryKindHasItsBitmap) {
     painter.drawPixmap(i * 68 + 2, 2, bitmap);
   }
   painter.end();
-  if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty())
+  if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty()) {
     EXPECT_TRUE(strip.save(dir + QStringLiteral("/line-kind-bitmaps.png")));
+  }
 }

@@ -239,8 +239,9 @@ TEST_F(SymbolPageTest, ThePreviewShowsTheDrawingTheSearchFound) {
     EXPECT_EQ(page()->preview()->DwgFileName(), c.path) << c.name;
     EXPECT_EQ(ui()->FTBILD->text(), c.path) << c.name;
     EXPECT_EQ(page()->preview()->preview().isNull(), QString(c.path).isEmpty()) << c.name;
-    if (!page()->preview()->preview().isNull())
+    if (!page()->preview()->preview().isNull()) {
       EXPECT_EQ(page()->preview()->preview().pixelColor(20, 15), c.colour) << c.name;
+    }
   }
   window->table()->REFRESH();
 }

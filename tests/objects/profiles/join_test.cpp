@@ -9,6 +9,7 @@
 
 #include "lib/kv_server/myserver.h"
 #include "objects/profiles/profilejoin.h"
+#include "platform/ui/messagebox.h"
 #include "tests/objects/profiles/profilefixture.h"
 #include "tests/support/testhome.h"
 
@@ -120,6 +121,39 @@ TEST(ProfileJoinDialog, OkNeedsTwoDifferentProfilesAndTheJoinEndsTheDialog) {
   EXPECT_EQ(dialog.PROGBJOIN()->value(), 100);
   EXPECT_TRUE(dialog.LSTQUELLPROFIL()->selectedItems().isEmpty());
   EXPECT_EQ(readTable(dir + "CVNT0002.DBF").size(), 1);
+}
+
+// An object the target cannot take (its name longer than the target's
+// field) is neither cut nor counted: the dialog names it, and the target
+// holds the others.
+TEST(ProfileJoinDialog, AnObjectTheTargetCannotTakeIsNamed) {
+  const QString dir = testsupport::makeTempDir(QStringLiteral("join")) + QLatin1Char('/');
+  QDir::setCurrent(dir);
+  makeTable(dir + "CVNT0001.DBF", objectFields(true, false),
+            {{{"CODE_NR", "0101000001"}, {"TYPUS", "Wohnen"}},
+             {{"CODE_NR", "0101000002"}, {"TYPUS", "Allgemeines Wohngebiet am Kanal"}},
+             {{"CODE_NR", "0101000003"}, {"TYPUS", "Gewerbe"}}});
+  auto narrow = objectFields(true, false);
+  for (xbase::FieldDef& f : narrow)
+    if (f.name == "TYPUS") f.length = 20;
+  makeTable(dir + "CVNT0002.DBF", narrow, {});
+  makeProfileList(dir + "OBJPROF.DBF", {{"Standard", "CVNT0001"}, {"Plan", "CVNT0002"}});
+  MyServer list(dir + "OBJPROF.DBF", true, false, QStringLiteral("DBFCDX"));
+  WDLGOBJPROFJOIN dialog(nullptr, &list);
+  dialog.LSTQUELLPROFIL()->setCurrentRow(1); // Standard
+  dialog.LSTZIELPROFIL()->setCurrentRow(0);  // Plan
+  ui::MessageBoxRecorder boxes;
+  dialog.PBOK();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Objektprofile abgleichen");
+  EXPECT_EQ(boxes.texts()[0], "Ich konnte nicht alle Objekte in das Profil Plan übernehmen!\r\nDer Wert Allgemeines "
+                              "Wohngebiet am Kanal passt nicht in das Feld TYPUS, Daten nicht gespeichert!\r\nNicht "
+                              "übernommen: 0101000002");
+  const QList<QVariantMap> rows = readTable(dir + "CVNT0002.DBF");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(byCode(rows, "0101000001")["TYPUS"], "Wohnen");
+  EXPECT_EQ(byCode(rows, "0101000003")["TYPUS"], "Gewerbe");
+  EXPECT_EQ(dialog.RESULT(), 1);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/messagebox.h"
 #include "tests/lib/cv_server/demomaster.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
+#include "tests/support/hiveblock.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "ui_WDLGNEUESPROFIL_VO.h"
@@ -217,6 +219,71 @@ TEST_F(ProfileManager, RenamingTheCurrentProfileMovesCurrentProfileAlong) {
   EXPECT_EQ(names(w), (QStringList{"Nord", "Standard"}));
   EXPECT_EQ(w.controls()->FTINFO->text(), "Vorgabe");
 }
+
+// A registry that cannot be written (a hive on a full disk or a read-only
+// share): making a profile current, or renaming the current one, says so and
+// changes nothing, so that the registry's CurrentProfile, the list and the
+// window still name the same profile (a name the registry no longer finds
+// would send every program to the standard profile without a word).
+struct RefusedCurrent {
+  const char* name;
+  std::function<void(WDTAOBJEKTPROFIL&)> act;
+  const char* caption;
+  const char* text; // the box's text up to the reason
+  const char* current;
+  QStringList names;
+};
+
+void PrintTo(const RefusedCurrent& c, std::ostream* os) { *os << c.name; }
+
+class RefusedCurrentProfile : public ProfileManager, public ::testing::WithParamInterface<RefusedCurrent> {};
+
+TEST_P(RefusedCurrentProfile, ChangesNothingAndSaysSo) {
+  const RefusedCurrent& c = GetParam();
+  WDTAOBJEKTPROFIL w(nullptr);
+  copy(w, "Plan");
+  copy(w, "Nord");
+  select(w, "Plan");
+  w.PBAKTUELL();
+  ASSERT_EQ(currentProfile(), "Plan");
+  ui::MessageBoxRecorder boxes;
+  {
+    testsupport::HiveBlock block;
+    c.act(w);
+  }
+  ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join('\n').toStdString();
+  EXPECT_EQ(boxes.captions()[0], c.caption);
+  EXPECT_TRUE(boxes.texts()[0].startsWith(QString::fromUtf8(c.text) + "\r\n")) << boxes.texts()[0].toStdString();
+  EXPECT_EQ(currentProfile(), c.current);
+  EXPECT_EQ(w.currentProfileName(), c.current);
+  EXPECT_EQ(w.controls()->FTAKTPROFIL->text(), QString("Aktuelles Profil:\r\n") + c.current);
+  EXPECT_EQ(names(w), c.names);
+  WDTAOBJEKTPROFIL again(nullptr); // finds the stored current profile: no box
+  EXPECT_EQ(boxes.boxes().size(), 1) << boxes.texts().join('\n').toStdString();
+  EXPECT_EQ(again.currentProfileName(), c.current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProfileManager, RefusedCurrentProfile,
+    ::testing::Values(
+        RefusedCurrent{"MakingCurrent",
+                       [](WDTAOBJEKTPROFIL& w) {
+                         const auto items = w.list()->findItems("Nord", Qt::MatchExactly);
+                         w.list()->setCurrentItem(items.value(0));
+                         w.PBAKTUELL();
+                       },
+                       "Objektprofil",
+                       "Ich konnte das Profil Nord nicht als aktuelles Profil speichern! Aktuell bleibt das Profil Plan.",
+                       "Plan", QStringList{"Nord", "Plan", "Standard"}},
+        RefusedCurrent{"RenamingTheCurrent",
+                       [](WDTAOBJEKTPROFIL& w) {
+                         testsupport::ModalAnswerer answerer(nameDialog("Süd"));
+                         w.PBEINSTELL();
+                       },
+                       "Objektprofil-Eigenschaften",
+                       "Ich konnte den neuen Namen des aktuellen Profils nicht speichern! Das Profil heißt weiter Plan.",
+                       "Plan", QStringList{"Nord", "Plan", "Standard"}}),
+    [](const ::testing::TestParamInfo<RefusedCurrent>& info) { return std::string(info.param.name); });
 
 // The name dialog takes only what the profile list stores, as a bound edit
 // does: a name pasted longer than PNAME (60) is refused with the box and the

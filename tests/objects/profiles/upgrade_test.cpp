@@ -188,7 +188,9 @@ TEST_F(ProfileUpgrade, ACopyAKilledRunLeftIsPutBackBeforeTheTableIsUpgraded) {
   trigger = false; // each case upgrades the same table afresh
   makeProfileList(dir + "OBJPROF.DBF", {{"Standard", "CVNT0001"}});
   const auto leaveCopy = [&](const char* from, const char* to) {
-    if (QFile::exists(dir + from)) ASSERT_TRUE(QFile::copy(dir + from, dir + to)) << to;
+    if (QFile::exists(dir + from)) {
+      ASSERT_TRUE(QFile::copy(dir + from, dir + to)) << to;
+    }
   };
   struct Case {
     const char* killed;

@@ -894,8 +894,9 @@ TEST_P(KilledInTheMiddleOfARecord, LeavesItWholeForReadersAndWriters) {
     ASSERT_EQ(torn.substr(0, 4096 - kRecord2), rawOf("new").substr(0, 4096 - kRecord2));
     ASSERT_EQ(torn.substr(4096 - kRecord2), rawOf("old").substr(4096 - kRecord2)) << "the write was not torn";
 
-    if (reader)
+    if (reader) {
         EXPECT_EQ(wordOf(*reader), "new") << "the reader that had the table open";
+    }
     {
         Table viewer(path, {true, true});
         EXPECT_EQ(wordOf(viewer), "new") << "a read-only table opened afterwards";

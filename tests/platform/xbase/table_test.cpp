@@ -536,6 +536,65 @@ TEST_F(TableTest, AppendFromMatchesFieldsByNameAndConvertsTypes) {
     EXPECT_EQ(t.recCount(), 3u);
 }
 
+// A value that the target's field of another type or width cannot hold
+// whole is never cut: the append refuses before its first record, naming
+// the record and the field. Blanks at a text's end are no part of it.
+TEST_F(TableTest, AppendFromTakesEveryValueWholeOrNothing) {
+    struct Case {
+        const char* label;
+        FieldDef from;
+        Value value; // of the second record; the first holds a value that fits
+        FieldDef to;
+        std::string refusal; // "" when appended
+        int record = 2;      // the record named
+    };
+    const Case cases[] = {
+        {"longer text", {"NAME", 'C', 30}, Value::text("Kinderspielplatz am Stadtpark"), {"NAME", 'C', 20},
+         "the text of field NAME has 29 characters, the field takes 20"},
+        {"umlauts count once", {"NAME", 'C', 30}, Value::text("Grünfläche Größe ä"), {"NAME", 'C', 18}, ""},
+        {"only blanks beyond the width", {"NAME", 'C', 30}, Value::text("Wohngebiet"), {"NAME", 'C', 10}, ""},
+        {"memo into a shorter text", {"NAME", 'M', 10}, Value::memo("Eine Notiz von zweiundzwanzig"), {"NAME", 'C', 20},
+         "the text of field NAME has 29 characters, the field takes 20"},
+        {"wider number", {"NR", 'N', 10, 2}, Value::number(123456.78), {"NR", 'N', 5, 0},
+         "the number 123456.78 does not fit field NR (N 5,0)"},
+        // a number becomes a text of its field's width, blanks in front
+        {"number into a shorter text", {"NR", 'N', 8, 0}, Value::number(12345678), {"NR", 'C', 4},
+         "the text of field NR has 8 characters, the field takes 4", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string source = dir.file("SRC" + std::to_string(++n) + ".DBF");
+        const std::string target = dir.file("DST" + std::to_string(n) + ".DBF");
+        Table::create(source, {c.from});
+        Table::create(target, {c.to});
+        {
+            Table s(source);
+            s.append();
+            s.put(0, c.from.type == 'N' ? Value::number(1) : Value::text("a"));
+            s.append();
+            s.put(0, c.value);
+            s.commit();
+        }
+        Table t(target);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(t.appendFrom(source), 2u);
+            t.goTo(2);
+            EXPECT_EQ(t.get(0).trimmed(), c.value.trimmed());
+            continue;
+        }
+        try {
+            t.appendFrom(source);
+            ADD_FAILURE() << "appended";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), Error::Kind::Argument);
+            EXPECT_EQ(std::string(e.what()), target + ": record " + std::to_string(c.record) + " of " + source + ": " +
+                                                 c.refusal + "; nothing was appended");
+        }
+        EXPECT_EQ(t.recCount(), 0u);
+    }
+}
+
 TEST_F(TableTest, CopyStructureGivesAnEmptyTableOfTheSameFields) {
     const std::string path = dir.file("T.DBF");
     Table::create(path, sampleFields());

@@ -319,6 +319,33 @@ TEST_F(BalanceRequests, AWriteWithAValueItsFieldCannotHoldStoresNothing) {
   EXPECT_EQ(records("FL_P1.DBF"), before);
 }
 
+// A drawing object whose record cannot be appended (another workstation
+// holds the table) stores nothing and overwrites nothing: the CAD side still
+// hears "1", the user and the log are told why.
+TEST_F(BalanceRequests, AWriteThatCannotAppendItsRecordIsTold) {
+  ui::MessageBoxRecorder boxes;
+  ASSERT_EQ(call("CREATEDB", {"P1", "2", "FL"}), "1");
+  ASSERT_EQ(call("WRITEDB", {"K1", "Acker", 10.5, "AA", "Typ", 2, 1, 2, 3}), "1");
+  const std::string before = records("FL_P1.DBF");
+  MyServer other(table("FL_P1.DBF"));
+  ASSERT_TRUE(other.FLOCK());
+  ui::MessageBoxRecorder told;
+  EXPECT_EQ(call("WRITEDB", {"K3", "Wald", 5, "BB", "Neu", 1, 1, 2, 3}), "1");
+  other.UNLOCK();
+  ASSERT_EQ(told.boxes().size(), 1);
+  EXPECT_EQ(told.captions()[0], "Änderungen speichern");
+  EXPECT_EQ(told.texts()[0], "Die Änderungen wurden nicht gespeichert:\r\nDie Tabelle FL_P1.DBF ist an einem anderen "
+                             "Arbeitsplatz gesperrt; es wurde kein Datensatz angefügt.");
+  EXPECT_TRUE(logLines().contains("WriteDB BB: Die Tabelle FL_P1.DBF ist an einem anderen Arbeitsplatz gesperrt; es "
+                                  "wurde kein Datensatz angefügt."))
+      << logLines().join('\n').toStdString();
+  EXPECT_EQ(records("FL_P1.DBF"), before);
+  // the write that follows, once the table is free, appends
+  EXPECT_EQ(call("WRITEDB", {"K3", "Wald", 5, "BB", "Neu", 1, 1, 2, 3}), "1");
+  call("CLOSEDB");
+  EXPECT_EQ(records("FL_P1.DBF"), before + "|BB K3 Wald 5 1 2 3 0 Neu 1");
+}
+
 // A handle is sought in the form it is stored in: leading blanks kept,
 // without case. One longer than the field's ten characters is not cut (two
 // drawing objects would share a record): it is refused, told and logged,

@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/registry/registry.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/hiveblock.h"
 #include "topobase/options/textoptions.h"
 #include "topobase/options/wdlgtboptions.h"
 #include "ui_WDLGTBOPTIONS_VO.h"
@@ -145,3 +147,69 @@ TEST(TextOptions, TheCloseBoxKeepsWhatTheSwitchesStoredAndEscapeCancels) {
   EXPECT_EQ(dialog.RESULT(), 2);
   EXPECT_EQ(stored("Legendenüberschriften"), "Kept|5");
 }
+
+// A registry that cannot be written (a hive on a full disk or a read-only
+// share): the values not stored are told by category, and the dialog stays
+// on them; a cancel that cannot put back the opening values says which
+// categories keep the last ones stored.
+struct RefusedCase {
+  const char* name;
+  std::function<void(wdlgTBOptions&)> before; // while the registry takes writes
+  std::function<void(wdlgTBOptions&)> act;    // while it refuses them
+  QString box;                                // up to the reason
+  bool ended;
+  int shownCategory;
+  QString shownStyle;
+  QStringList stored;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedTextOptions : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTextOptions, AreToldAndTheDialogStaysOnThem) {
+  const RefusedCase& c = GetParam();
+  wdlgTBOptions dialog(nullptr);
+  if (c.before) c.before(dialog);
+  ui::MessageBoxRecorder boxes;
+  {
+    testsupport::HiveBlock block;
+    c.act(dialog);
+  }
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Topobase-Optionen");
+  EXPECT_TRUE(boxes.texts()[0].startsWith(c.box + "\r\n")) << boxes.texts()[0].toStdString();
+  EXPECT_EQ(dialog.isEnded(), c.ended);
+  EXPECT_EQ(dialog.form()->CMBTEXTCLASS->currentIndex(), c.shownCategory);
+  EXPECT_EQ(dialog.form()->SLETEXTSTIL->text(), c.shownStyle);
+  EXPECT_EQ(allStored(), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextOptions, RefusedTextOptions,
+    ::testing::Values(
+        RefusedCase{"Ok", nullptr,
+                    [](wdlgTBOptions& d) {
+                      type(d, "Arial", "2.5");
+                      d.pbOK();
+                    },
+                    "Ich konnte die Textoptionen für \"Legendenüberschriften\" nicht speichern!", false, 0, "Arial",
+                    {"-|-", "-|-", "-|-", "-|-", "-|-", "-|-"}},
+        RefusedCase{"Switch", nullptr,
+                    [](wdlgTBOptions& d) {
+                      type(d, "Arial", "2.5");
+                      choose(d, 2);
+                    },
+                    "Ich konnte die Textoptionen für \"Legendenüberschriften\" nicht speichern!", false, 0, "Arial",
+                    {"-|-", "-|-", "-|-", "-|-", "-|-", "-|-"}},
+        RefusedCase{"Cancel",
+                    [](wdlgTBOptions& d) {
+                      type(d, "Arial", "2.5");
+                      choose(d, 1);
+                    },
+                    [](wdlgTBOptions& d) { d.pbCancel(); },
+                    "Ich konnte die Textoptionen von \"Legendenüberschriften\", \"Legendentext\", "
+                    "\"Nutzungsschablone\", \"freie Eingabe\", \"Flächengrößen\", \"Flächennummern\" nicht auf "
+                    "die Werte beim Öffnen zurücksetzen; sie behalten die zuletzt gespeicherten.",
+                    true, 1, "Standard", {"Arial|2.5", "-|-", "-|-", "-|-", "-|-", "-|-"}}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
