@@ -18,7 +18,8 @@
 //
 // Direct connections. Between two of the suite's programs the calls go over a
 // private socket opened after the look-up on the bus (see direct.h); the bus
-// stays the way in for every other client, and both ways answer alike.
+// stays the way in for every other client, and both ways answer alike: the
+// same values within the same limits (value.h), the same errors.
 //
 // Calls. A server exports its root object at the path "/" and every object it
 // hands out at "/objects/<n>", each with the interface org.civitect.Automation:
@@ -48,6 +49,10 @@
 // value is a QVariant: NIL is the invalid QVariant, kept apart from "" and 0;
 // dates are QDate / QDateTime; arrays QVariantList. An object reference is a
 // QObject* on the serving side and an automation::Object on the calling side.
+// The bus's limits hold for every value (value.h): arrays nest at most 29
+// deep, the values of one message take at most 64 MB, texts carry no NUL and
+// no lone UTF-16 surrogate; past one a call is refused with TypeMismatch
+// before anything is sent, and a server refuses what arrives past one alike.
 //
 // Errors. A failed call answers a D-Bus error named
 // org.civitect.Automation.Error.<Kind> with three arguments: description (s),

@@ -14,16 +14,30 @@
 //
 // The socket lies in the user's runtime folder (home::runtimeDir(), kept at
 // mode 0700), and both sides check that the other end runs as the same user
-// (SO_PEERCRED). On it travel frames (a 32-bit length, then the content,
-// QDataStream): the client's Hello (protocol, its own unique bus name, the
-// bus name it wants to reach), the server's Welcome, then calls and
-// releases and their replies. Calls carry the same values as on the bus
-// (writeValue/readValue in value.h) and answer the same errors; object
-// references are the same (bus name, path) pairs on both ways, so a
-// reference handed out on one works on the other. A server holds the
-// objects it hands out over a direct connection for that connection, and
-// drops them when the client releases them, closes the connection, or
-// leaves the bus.
+// (SO_PEERCRED). On it travel frames (see wire.h): the client's Hello
+// (protocol, its own unique bus name, the bus name it wants to reach), the
+// server's Welcome, then calls and releases and their replies. Calls carry
+// the same values as on the bus, through the same walk and within the same
+// limits (value.h), and answer the same errors; object references are the
+// same (bus name, path) pairs on both ways, so a reference handed out on
+// one works on the other. A server holds the objects it hands out over a
+// direct connection for that connection, and drops them when the client
+// releases them, closes the connection, or leaves the bus.
+//
+// A server takes what a client sends as the bus would: a frame is read
+// whole and exactly, and one that is cut off, too long, has bytes left over
+// or a tag no client of the suite writes closes the connection (a member
+// never runs with arguments it was not sent); a value past a limit is
+// refused with the bus's error. It keeps at most kMostConnections
+// connections (more are closed at once), closes one that sends no Hello
+// within kHelloMs or stops inside a frame for kStallMs, and reads no more
+// of a client while more than kQueuedReplyBytes of its replies wait to be
+// read. Its socket goes when it ends, also by TERM, INT or HUP; sockets left
+// by servers of this user that no longer run are cleared when a server
+// starts listening.
+//
+// Direct connections are made and used from the main thread only: a call
+// from another thread goes over the bus (the same values, the same answers).
 //
 // Internal to the automation layer (object.cpp, server.cpp).
 #include <QByteArray>
@@ -37,19 +51,21 @@
 #include <functional>
 #include <memory>
 
+#include "platform/automation/wire.h"
+
+class QEventLoop;
 class QSocketNotifier;
+class QTimer;
 
 namespace automation::direct {
 
 inline const QString kPeerInterface = QStringLiteral("org.civitect.Automation.Peer");
 inline const QString kAddressMethod = QStringLiteral("Address");
-constexpr quint32 kProtocol = 1;
 
-// What a frame is.
-enum class Frame : quint8 { Hello = 1, Call = 2, Release = 3, Welcome = 4, Reply = 5 };
-// What a call asks, as the bus's methods of org.civitect.Automation.
-enum class Method : quint8 { Invoke = 1, Get = 2, Put = 3, Members = 4 };
-QString methodName(Method method);
+constexpr int kMostConnections = 32;
+constexpr int kHelloMs = 3000;
+constexpr int kStallMs = 3000;
+constexpr qsizetype kQueuedReplyBytes = 1 << 20;
 
 // One end of a direct connection: frames in and out over a non-blocking
 // Unix socket, served by the event loop of the thread it lives in. Sending
@@ -71,23 +87,46 @@ public:
   // event loop calls it when the socket is readable).
   void receive();
 
+  // The longest frame the other end may send (kLongestFrame at first).
+  void setLongestFrame(quint32 longest) { m_frames.setLongest(longest); }
+  // While more than `bytes` of what was sent wait to be read by the other
+  // end, this end reads and tells nothing more (0: no bound).
+  void boundQueuedOutput(qsizetype bytes) { m_outBound = bytes; }
+  // Closes the connection when a frame begun makes no progress for `ms`.
+  void watchStalls(int ms);
+
   // Called for every frame that arrives, in their order (also when a call
   // of it runs an event loop in which more frames come), and once when the
-  // other end closes. Neither is called from within send() or close().
+  // connection ends (closed by the other end, broken, stalled). Neither is
+  // called from within send() or close().
   std::function<void(const QByteArray&)> onFrame;
   std::function<void()> onClosed;
 
 private:
+  bool readSome();
+  void tell();
+  void enqueue(const QByteArray& bytes);
   void flush();
   void lost();
+  void stallCheck();
+  qsizetype queuedOutput() const { return m_queued; }
+  bool held() const { return m_outBound > 0 && queuedOutput() > m_outBound; }
+  void holdReading(bool hold);
 
   int m_fd = -1;
   QSocketNotifier* m_read = nullptr;
   QSocketNotifier* m_write = nullptr;
-  QByteArray m_in;
-  QList<QByteArray> m_frames; // whole frames not yet told
-  QByteArray m_out;
-  qint64 m_sent = 0; // bytes sent since the connection was made
+  FrameBuffer m_frames;
+  QList<QByteArray> m_whole; // whole frames not yet told
+  QList<QByteArray> m_out; // what waits to go out: a long frame as it is, short ones together
+  qsizetype m_outAt = 0;   // what of the first went out already
+  qsizetype m_queued = 0;  // bytes waiting
+  qint64 m_sent = 0;     // bytes sent since the connection was made
+  qsizetype m_outBound = 0;
+  bool m_readingHeld = false;
+  QTimer* m_stall = nullptr;
+  int m_stallMs = 0;
+  QElapsedTimer m_progress; // since bytes of the frame begun last came
 };
 
 // The listening socket of a server. address() is empty when the server
@@ -106,43 +145,57 @@ public:
 
 private:
   void accept();
+  void pause();
 
   int m_fd = -1;
+  int m_spare = -1; // kept to turn a client away when descriptors run out
+  int m_slot = -1;  // where a signal finds the path
   QString m_path;
   QSocketNotifier* m_notifier = nullptr;
 };
 
+// The sockets in `folder` of servers of this user that no longer run
+// ("direct-<process id>-<n>"), removed.
+void clearStaleSockets(const QString& folder);
+
 // ---------------------------------------------------------------- client side
 
 // The direct connection of a client to one server, for the calls of one bus
-// connection of this process.
+// connection of this process. It says Hello (for the client `client`, the
+// unique name of that bus connection) as it is made.
 class Link : public QObject {
   Q_OBJECT
 
 public:
-  Link(Socket* socket, QString service);
+  Link(Socket* socket, QString service, const QString& client);
   ~Link() override;
 
   bool isReady() const { return m_ready && m_socket->isOpen(); }
   bool isOpen() const { return m_socket->isOpen(); }
   QString service() const { return m_service; }
 
-  // Sends a call; 0 when the connection is closed (the call did not go out).
-  quint64 call(Method method, const QString& path, const QString& name, const QByteArray& arguments);
-  // The reply of call `id` once it came (its content after the id).
+  // Sends a call (its values as writeValue/writeArguments wrote them); 0
+  // when the connection is closed (the call did not go out).
+  quint64 call(Method method, const QString& path, const QString& name, const QByteArray& values);
+  // Waits for the reply of call `id`: a moment awake (unless the last reply
+  // was slower than that), then in an event loop that serves this process's
+  // events, until the reply came, the connection ended, `boundMs` passed
+  // (0: no bound) or the program quits. True when the reply is there.
+  bool await(quint64 id, int boundMs);
   bool hasReply(quint64 id) const { return m_replies.contains(id); }
   QByteArray takeReply(quint64 id) { return m_replies.take(id); }
   // The caller no longer waits for the reply of call `id` (it gave up).
   void abandon(quint64 id);
-  // Looks for the reply of call `id` for a moment without sleeping, unless
-  // the last reply was slower than that; true when it is there.
-  bool awaitBriefly(quint64 id);
   // Lets go of a hold this client has on the object at `path`.
   void release(const QString& path);
 
+  // Told once when the connection has ended.
+  std::function<void()> onClosed;
+
 private:
-  friend void openLink(const QDBusConnection&, const QString&);
+  bool awaitBriefly(quint64 id);
   void frame(const QByteArray& frame);
+  void ended();
 
   Socket* m_socket;
   QString m_service;
@@ -152,10 +205,11 @@ private:
   bool m_briefWait = true;  // whether the last reply came within a brief wait
   QHash<quint64, QByteArray> m_replies;
   QSet<quint64> m_abandoned;
+  QHash<quint64, QEventLoop*> m_waits; // the loops that wait for a reply, by call
 };
 
-// The ready direct connection for calls to `service` made over `connection`
-// from this thread, or none (then they go over the bus).
+// The ready direct connection for calls to `service` made over `connection`,
+// or none (then they go over the bus); none outside the main thread.
 std::shared_ptr<Link> linkFor(const QDBusConnection& connection, const QString& service);
 // Starts opening a direct connection to `service` for `connection`, after a
 // look-up of the server on the bus, unless one is open or being opened. It

@@ -5,7 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
-#include <QDataStream>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QEventLoop>
@@ -273,8 +273,10 @@ QString Object::path() const { return d ? d->ref.path : QString(); }
 bool Object::isDirect() const { return d && d->connection.isConnected() && directLink(); }
 
 std::shared_ptr<direct::Link> Object::directLink() const {
-  if (auto known = d->link.lock(); known && known->isReady() && known->thread() == QThread::currentThread())
-    return known;
+  // Direct connections live in the main thread: a copy used elsewhere calls
+  // over the bus and touches nothing of them.
+  if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) return {};
+  if (auto known = d->link.lock(); known && known->isReady()) return known;
   auto link = direct::linkFor(d->connection, d->ref.service);
   d->link = link;
   return link;
@@ -282,46 +284,31 @@ std::shared_ptr<direct::Link> Object::directLink() const {
 
 Result Object::call(direct::Method method, const QString& name, const QVariantList& args) const {
   if (!d) return Result::failure(Error::make(ErrorKind::UnknownObject, QStringLiteral("Kein Objekt.")));
+  // What the call carries is checked once, the same whichever way it takes.
+  QString why;
+  const std::optional<qint64> spent = callCost(d->ref.path, name, &why);
+  if (!spent) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
   // A client whose bus connection is gone reaches nobody, directly or not.
   if (d->connection.isConnected())
     if (const std::shared_ptr<direct::Link> link = directLink()) {
-      QByteArray arguments;
-      QDataStream out(&arguments, QIODevice::WriteOnly);
-      QString why;
+      QByteArray values;
       bool written = true;
-      if (method == direct::Method::Invoke) {
-        out << quint32(args.size());
-        for (const QVariant& v : args) written = written && writeValue(out, v, clientRefOf(), &why);
-      } else if (method == direct::Method::Put) {
-        written = writeValue(out, args.value(0), clientRefOf(), &why);
-      }
+      if (method == direct::Method::Invoke) written = writeArguments(values, args, clientRefOf(), &why, *spent);
+      else if (method == direct::Method::Put) written = writeValue(values, args.value(0), clientRefOf(), &why, *spent);
       if (!written) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
-      if (const quint64 id = link->call(method, d->ref.path, name, arguments)) return directReply(link, id, method, name);
+      if (const quint64 id = link->call(method, d->ref.path, name, values)) return directReply(link, id, method, name);
       // The connection closed before the call went out: the bus takes it.
     }
-  return busCall(method, name, args);
+  return busCall(method, name, args, *spent);
 }
 
 Result Object::directReply(const std::shared_ptr<direct::Link>& link, quint64 id, direct::Method method,
                            const QString& name) const {
   const int boundMs = callBoundMs();
-  if (!link->awaitBriefly(id) && link->isOpen()) {
-    // Events are served while the reply is awaited (calls to this process,
-    // callbacks), each round returning once something happened; no quit()
-    // wakes the loop once more after the reply.
-    QEventLoop loop;
-    QTimer bound;
-    bool late = false;
-    if (boundMs > 0) {
-      bound.setSingleShot(true);
-      QObject::connect(&bound, &QTimer::timeout, &loop, [&late] { late = true; });
-      bound.start(boundMs);
-    }
-    while (!late && !link->hasReply(id) && link->isOpen()) loop.processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  if (!link->hasReply(id)) {
+  if (!link->await(id, boundMs)) {
     link->abandon(id);
     if (!link->isOpen()) return Result::failure(errorFrom(kNoReply, kRecipientLeft, {}));
+    // Given up at the bound, or the program quits: as the bus wait answers.
     const QString member = method == direct::Method::Members
                                ? direct::methodName(method)
                                : QStringLiteral("%1(\"%2\")").arg(direct::methodName(method), name);
@@ -329,45 +316,38 @@ Result Object::directReply(const std::shared_ptr<direct::Link>& link, quint64 id
     qWarning().noquote() << why;
     return Result::failure(errorFrom(QStringLiteral("org.freedesktop.DBus.Error.Timeout"), why, {}));
   }
-  const QByteArray reply = link->takeReply(id);
-  QDataStream in(reply);
-  quint8 type = 0;
-  quint64 replyId = 0;
-  bool ok = false;
-  in >> type >> replyId >> ok;
-  if (!ok) {
-    QString errorName, description, subSystem;
-    qint64 code = 0;
-    in >> errorName >> description >> subSystem >> code;
-    return Result::failure(errorFrom(errorName, description, {description, subSystem, code}));
-  }
+  const QByteArray frame = link->takeReply(id);
+  const std::optional<direct::Reply> reply = direct::readReply(frame);
+  if (!reply) return Result::failure(errorFrom(kNoReply, kRecipientLeft, {}));
+  if (!reply->ok)
+    return Result::failure(
+        errorFrom(reply->errorName, reply->description, {reply->description, reply->subSystem, reply->code}));
   if (method == direct::Method::Members) {
-    QStringList names;
-    in >> names;
-    return {names, {}};
+    if (const std::optional<QStringList> names = direct::readMemberNames(reply->value)) return {*names, {}};
+    return Result::failure(errorFrom(kNoReply, kRecipientLeft, {}));
   }
   const QDBusConnection connection = d->connection;
   QString why;
   // Objects of this server in the answer are references this client now
   // holds on this connection; others, as on the bus, on the bus.
-  auto value = readValue(in, [&](const ObjectRef& ref) -> std::optional<QVariant> {
+  auto value = readValue(reply->value, [&](const ObjectRef& ref) -> std::optional<QVariant> {
     Object o = Object::fromRef(connection, ref, true);
     if (ref.service == link->service()) o.d->heldOn = link;
     return QVariant::fromValue(o);
-  }, &why);
+  }, &why, nullptr);
   if (!value) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
   return {*value, {}};
 }
 
-Result Object::busCall(direct::Method method, const QString& name, const QVariantList& args) const {
+Result Object::busCall(direct::Method method, const QString& name, const QVariantList& args, qint64 spent) const {
   QVariantList wireArgs;
   QString why;
   if (method == direct::Method::Invoke) {
-    auto wire = argsToWire(args, clientRefOf(), &why);
+    auto wire = argsToWire(args, clientRefOf(), &why, spent);
     if (!wire) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
     wireArgs = {name, *wire};
   } else if (method == direct::Method::Put) {
-    auto wire = toWire(args.value(0), clientRefOf(), &why);
+    auto wire = toWire(args.value(0), clientRefOf(), &why, spent);
     if (!wire) return Result::failure(Error::make(ErrorKind::TypeMismatch, why));
     wireArgs = {name, QVariant::fromValue(QDBusVariant(*wire))};
   } else if (method == direct::Method::Get) {
@@ -406,12 +386,13 @@ QList<Result> Object::getEach(const QStringList& properties) const {
     return results;
   }
   // All requests out first, then the answers in their order; one that did
-  // not go out (the connection closed meanwhile) goes over the bus.
+  // not go out (the connection closed meanwhile) goes over the bus, and one
+  // that cannot travel is refused as get() refuses it.
   QList<quint64> ids;
-  for (const QString& name : properties) ids.append(link->call(direct::Method::Get, d->ref.path, name, {}));
+  for (const QString& name : properties)
+    ids.append(callCost(d->ref.path, name, nullptr) ? link->call(direct::Method::Get, d->ref.path, name, {}) : 0);
   for (qsizetype i = 0; i < properties.size(); ++i)
-    results.append(ids[i] ? directReply(link, ids[i], direct::Method::Get, properties[i])
-                          : busCall(direct::Method::Get, properties[i], {}));
+    results.append(ids[i] ? directReply(link, ids[i], direct::Method::Get, properties[i]) : get(properties[i]));
   return results;
 }
 

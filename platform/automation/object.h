@@ -54,7 +54,8 @@ public:
   // The names of the members the object offers.
   Result members() const;
   // Whether calls to the object go over a direct connection to its server
-  // at the moment (see direct.h), rather than over the bus.
+  // at the moment (see direct.h), rather than over the bus. Never outside
+  // the main thread: copies used in other threads call over the bus.
   bool isDirect() const;
 
   // Lets go of this copy's share now.
@@ -68,7 +69,7 @@ private:
   struct Data;
   // A call by the direct connection when there is one, else by the bus.
   Result call(direct::Method method, const QString& name, const QVariantList& args) const;
-  Result busCall(direct::Method method, const QString& name, const QVariantList& args) const;
+  Result busCall(direct::Method method, const QString& name, const QVariantList& args, qint64 spent) const;
   Result directReply(const std::shared_ptr<direct::Link>& link, quint64 id, direct::Method method,
                      const QString& name) const;
   std::shared_ptr<direct::Link> directLink() const;

@@ -7,9 +7,8 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QDataStream>
-#include <QIODevice>
 #include <QThread>
+#include <QTimer>
 #include <utility>
 
 #include "platform/automation/classregistry.h"
@@ -244,9 +243,9 @@ void Server::reply(const QDBusMessage& message, const Result& result) {
     if (!wire) r = Result::failure(Error::make(ErrorKind::TypeMismatch, why));
   }
   if (!r.ok()) {
-    QDBusMessage e = message.createErrorReply(r.error->dbusName(), r.error->description);
+    QDBusMessage e = message.createErrorReply(r.error->dbusName(), carriedText(r.error->description));
     // Qt puts the description first; sub-system and code follow it.
-    e.setArguments({r.error->subSystem, r.error->code});
+    e.setArguments({carriedText(r.error->subSystem), r.error->code});
     m_connection.send(e);
     return;
   }
@@ -292,6 +291,8 @@ void Server::dispatch(const QDBusMessage& message) {
   const QVariantList args = message.arguments();
   const QString signature = message.signature();
   const FromRef fromRef = [this](const ObjectRef& ref) { return resolve(ref); };
+  // what the call's path and name take of its message, as its client counted
+  const auto spent = [&] { return callCost(path, args.value(0).toString(), nullptr).value_or(0); };
   const auto badSignature = [&](const QString& expected) {
     QDBusMessage e = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                                               QStringLiteral("%1 erwartet die Signatur \"%2\", nicht \"%3\".")
@@ -301,9 +302,9 @@ void Server::dispatch(const QDBusMessage& message) {
   QString why;
   if (member == QLatin1String("Invoke")) {
     if (signature != QLatin1String("sav")) return badSignature(QStringLiteral("sav"));
-    auto list = fromWire(args[1], fromRef, &why);
+    auto list = argsFromWire(args[1], fromRef, &why, spent());
     if (!list) return reply(message, Result::failure(Error::make(ErrorKind::TypeMismatch, why)));
-    return reply(message, invokeMember(t, args[0].toString(), list->toList()));
+    return reply(message, invokeMember(t, args[0].toString(), *list));
   }
   if (member == QLatin1String("Get")) {
     if (signature != QLatin1String("s")) return badSignature(QStringLiteral("s"));
@@ -311,7 +312,7 @@ void Server::dispatch(const QDBusMessage& message) {
   }
   if (member == QLatin1String("Put")) {
     if (signature != QLatin1String("sv")) return badSignature(QStringLiteral("sv"));
-    auto value = fromWire(args[1], fromRef, &why);
+    auto value = fromWire(args[1], fromRef, &why, spent());
     if (!value) return reply(message, Result::failure(Error::make(ErrorKind::TypeMismatch, why)));
     return reply(message, putProperty(t, args[0].toString(), *value));
   }
@@ -323,17 +324,6 @@ void Server::dispatch(const QDBusMessage& message) {
 
 // ---------------------------------------------------------------- direct connections
 
-// One frame of a direct connection's client, waiting to be served.
-struct Server::DirectCall {
-  QString client;
-  bool release = false;
-  quint64 id = 0;
-  direct::Method method = direct::Method::Invoke;
-  QString path;
-  QString name;
-  QByteArray arguments; // the values as they came, read when the call is served
-};
-
 void Server::answerAddress(const QDBusMessage& message) {
   const QString address = m_started && m_listener ? m_listener->address() : QString();
   m_connection.send(message.createReply(address));
@@ -341,52 +331,49 @@ void Server::answerAddress(const QDBusMessage& message) {
 
 void Server::acceptDirect(direct::Socket* socket) {
   socket->setParent(this);
+  // Refused at once past the bound: the client calls over the bus.
+  if (m_direct.size() >= direct::kMostConnections) {
+    delete socket;
+    return;
+  }
   const QString client = kDirectClient + QString::number(m_nextDirect++);
   m_direct.insert(client, {socket, {}, false});
+  socket->setLongestFrame(direct::kLongestHello);
+  socket->boundQueuedOutput(direct::kQueuedReplyBytes);
+  socket->watchStalls(direct::kStallMs);
   socket->onFrame = [this, client](const QByteArray& frame) { directFrame(client, frame); };
   socket->onClosed = [this, client] { dropDirect(client); };
+  QTimer::singleShot(direct::kHelloMs, socket, [this, client, socket] {
+    // What came meanwhile counts (the event loop may tell the timer first).
+    socket->receive();
+    const auto it = m_direct.constFind(client);
+    if (it != m_direct.constEnd() && !it->welcomed) dropDirect(client);
+  });
 }
 
 void Server::directFrame(const QString& client, const QByteArray& frame) {
   const auto it = m_direct.find(client);
   if (it == m_direct.end()) return;
-  QDataStream in(frame);
-  quint8 type = 0;
-  in >> type;
   if (!it->welcomed) {
     // The client says who it is on the bus and whom it wants to reach.
-    quint32 protocol = 0;
-    QString busClient, server;
-    in >> protocol >> busClient >> server;
-    const bool welcome = direct::Frame(type) == direct::Frame::Hello && in.status() == QDataStream::Ok &&
-                         protocol == direct::kProtocol && server == m_busName && m_started;
-    QByteArray answer;
-    QDataStream(&answer, QIODevice::WriteOnly) << quint8(direct::Frame::Welcome) << welcome;
-    it->socket->send(answer);
+    const std::optional<direct::Hello> hello = direct::readHello(frame);
+    const bool welcome =
+        hello && hello->protocol == direct::kProtocol && hello->server == m_busName && m_started;
+    it->socket->send(direct::welcomeFrame(welcome));
     if (!welcome) return dropDirect(client);
     it->welcomed = true;
-    it->busClient = busClient;
-    if (busClient.startsWith(QLatin1Char(':')) && !m_clients->watchedServices().contains(busClient))
-      watchClient(busClient);
+    it->busClient = hello->client;
+    it->socket->setLongestFrame(direct::kLongestFrame);
+    if (hello->client.startsWith(QLatin1Char(':')) && !m_clients->watchedServices().contains(hello->client))
+      watchClient(hello->client);
     return;
   }
-  DirectCall call;
-  call.client = client;
-  if (direct::Frame(type) == direct::Frame::Release) {
-    call.release = true;
-    in >> call.path;
-  } else if (direct::Frame(type) == direct::Frame::Call) {
-    quint8 method = 0;
-    in >> call.id >> method >> call.path >> call.name;
-    call.method = direct::Method(method);
-    call.arguments = frame.mid(in.device()->pos());
-  } else {
-    return dropDirect(client);
-  }
-  if (in.status() != QDataStream::Ok) return dropDirect(client);
+  // Anything but a whole call or release is no client of ours.
+  std::optional<direct::Request> request = direct::readRequest(frame);
+  if (!request) return dropDirect(client);
   // Served at once: the socket tells its frames from the event loop, in
   // their order.
-  serveInTurn([this, call] { dispatchDirect(call); });
+  serveInTurn([this, client, call = std::move(*request)] { dispatchDirect(client, call); });
 }
 
 void Server::dropDirect(const QString& client) {
@@ -401,42 +388,34 @@ void Server::dropDirect(const QString& client) {
   for (const QString& path : m_exports.keys()) release(path, client, true);
 }
 
-void Server::dispatchDirect(const DirectCall& call) {
+void Server::dispatchDirect(const QString& client, const direct::Request& call) {
   if (call.release) {
-    release(call.path, call.client, false);
+    release(call.path, client, false);
     return;
   }
   QObject* t = target(call.path);
   if (!t)
-    return answerDirect(call, Result::failure(Error::make(
-                                  ErrorKind::UnknownObject, QStringLiteral("Das Objekt %1 gibt es nicht (mehr).").arg(call.path))));
-  if (call.method == direct::Method::Members) return answerDirect(call, {memberNames(t), {}});
+    return answerDirect(client, call, Result::failure(Error::make(
+                                          ErrorKind::UnknownObject, QStringLiteral("Das Objekt %1 gibt es nicht (mehr).").arg(call.path))));
+  if (call.method == direct::Method::Members) return answerDirect(client, call, {memberNames(t), {}});
+  if (call.method == direct::Method::Get) return answerDirect(client, call, getProperty(t, call.name));
   const FromRef fromRef = [this](const ObjectRef& ref) { return resolve(ref); };
-  QDataStream in(call.arguments);
-  QVariantList args;
+  const qint64 spent = callCost(call.path, call.name, nullptr).value_or(0);
   QString why;
-  const auto mismatch = [&] { answerDirect(call, Result::failure(Error::make(ErrorKind::TypeMismatch, why))); };
-  if (call.method == direct::Method::Invoke) {
-    quint32 count = 0;
-    in >> count;
-    for (quint32 i = 0; i < count; ++i) {
-      auto value = readValue(in, fromRef, &why);
-      if (!value) return mismatch();
-      args.append(*value);
-    }
-    return answerDirect(call, invokeMember(t, call.name, args));
-  }
-  if (call.method == direct::Method::Get) return answerDirect(call, getProperty(t, call.name));
-  if (call.method == direct::Method::Put) {
-    auto value = readValue(in, fromRef, &why);
-    if (!value) return mismatch();
-    return answerDirect(call, putProperty(t, call.name, *value));
-  }
-  dropDirect(call.client); // no such method: not a client of ours
+  bool broken = false;
+  std::optional<QVariantList> args;
+  if (call.method == direct::Method::Invoke) args = readArguments(call.values(), fromRef, &why, &broken, spent);
+  else if (const auto value = readValue(call.values(), fromRef, &why, &broken, spent)) args = QVariantList{*value};
+  // Values cut off, with bytes over or of an unknown kind: not sent by a
+  // client of ours, and never run.
+  if (broken) return dropDirect(client);
+  if (!args) return answerDirect(client, call, Result::failure(Error::make(ErrorKind::TypeMismatch, why)));
+  if (call.method == direct::Method::Invoke) return answerDirect(client, call, invokeMember(t, call.name, *args));
+  answerDirect(client, call, putProperty(t, call.name, args->value(0)));
 }
 
-void Server::answerDirect(const DirectCall& call, const Result& result) {
-  const auto it = m_direct.constFind(call.client);
+void Server::answerDirect(const QString& client, const direct::Request& call, const Result& result) {
+  const auto it = m_direct.constFind(client);
   if (it == m_direct.constEnd() || !it->socket->isOpen()) {
     // The client went: one made for it goes at once.
     QObject* o = result.ok() ? objectOf(result.value) : nullptr;
@@ -444,22 +423,16 @@ void Server::answerDirect(const DirectCall& call, const Result& result) {
     return;
   }
   direct::Socket* socket = it->socket;
-  QString why;
   // The reply as the bus gives it: the value, or the error with its kind,
   // description, sub-system and code.
-  const auto frame = [&](const Result& r) -> std::optional<QByteArray> {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << quint8(direct::Frame::Reply) << call.id << r.ok();
-    if (r.ok() && call.method == direct::Method::Members) out << r.value.toStringList();
-    else if (!r.ok()) out << r.error->dbusName() << r.error->description << r.error->subSystem << qint64(r.error->code);
-    else if (!writeValue(out, r.value, [&](const QVariant& v) { return refFor(v, call.client); }, &why))
-      return std::nullopt;
-    return bytes;
-  };
-  std::optional<QByteArray> bytes = frame(result);
-  if (!bytes) bytes = frame(Result::failure(Error::make(ErrorKind::TypeMismatch, why)));
-  socket->send(*bytes);
+  if (!result.ok()) return void(socket->send(direct::errorReplyFrame(call.id, *result.error)));
+  if (call.method == direct::Method::Members)
+    return void(socket->send(direct::namesReplyFrame(call.id, result.value.toStringList())));
+  QByteArray value;
+  QString why;
+  if (!writeValue(value, result.value, [&](const QVariant& v) { return refFor(v, client); }, &why))
+    return void(socket->send(direct::errorReplyFrame(call.id, Error::make(ErrorKind::TypeMismatch, why))));
+  socket->send(direct::valueReplyFrame(call.id, value));
 }
 
 QString Server::introspection() const {

@@ -22,6 +22,7 @@ class ServerNode;
 namespace direct {
 class Listener;
 class Socket;
+struct Request;
 } // namespace direct
 
 class Server : public QObject {
@@ -104,7 +105,6 @@ private:
   friend class ServerNode;
 
   // The direct connections of the suite's clients (see direct.h).
-  struct DirectCall;
   struct Direct {
     direct::Socket* socket = nullptr;
     QString busClient; // the client's unique name on the bus, once it said it
@@ -114,8 +114,8 @@ private:
   void acceptDirect(direct::Socket* socket);
   void directFrame(const QString& client, const QByteArray& frame);
   void dropDirect(const QString& client);
-  void dispatchDirect(const DirectCall& call);
-  void answerDirect(const DirectCall& call, const Result& result);
+  void dispatchDirect(const QString& client, const direct::Request& call);
+  void answerDirect(const QString& client, const direct::Request& call, const Result& result);
 
   QPointer<QObject> m_root;
   QString m_classId;

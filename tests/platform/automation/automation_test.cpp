@@ -1,19 +1,26 @@
 // The automation layer over a real session bus: a server and its clients on
 // separate bus connections of this process, so every call crosses the bus.
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPoint>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -49,26 +56,16 @@ void registerTestClass(const QString& progId, const QString& classId) {
   ASSERT_TRUE(r.ok) << r.error.toStdString();
 }
 
-// Compares two values by kind and content (NIL, "" and 0 differ; object
-// references by where they lead).
+// Compares two values by kind and content: NIL, "" and 0 differ; 32- and
+// 64-bit integers and floats are kinds of their own, and so are string lists
+// and lists; object references compare by where they lead.
 bool sameValue(const QVariant& a, const QVariant& b) {
   if (a.isValid() != b.isValid()) return false;
   if (!a.isValid()) return true;
-  const auto kind = [](const QVariant& v) {
-    if (!Object::from(v).isNull()) return 7;
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double: return 1;
-    case QMetaType::QString: return 2;
-    case QMetaType::Bool: return 3;
-    case QMetaType::QDate: return 4;
-    case QMetaType::QDateTime: return 5;
-    case QMetaType::QVariantList: case QMetaType::QStringList: return 6;
-    default: return 0;
-    }
-  };
-  if (kind(a) != kind(b) || kind(a) == 0) return false;
-  if (kind(a) == 7) return Object::from(a) == Object::from(b);
-  if (kind(a) != 6) return a == b;
+  const Object oa = Object::from(a), ob = Object::from(b);
+  if (!oa.isNull() || !ob.isNull()) return !oa.isNull() && !ob.isNull() && oa == ob;
+  if (a.metaType() != b.metaType()) return false;
+  if (a.typeId() != QMetaType::QVariantList) return a == b;
   const QVariantList la = a.toList(), lb = b.toList();
   if (la.size() != lb.size()) return false;
   for (qsizetype i = 0; i < la.size(); ++i)
@@ -713,7 +710,7 @@ protected:
 // kind, sub-system, code and text.
 ::testing::AssertionResult sameResult(const Result& a, const Result& b) {
   const auto text = [](const Result& r) {
-    if (r.ok()) return QStringLiteral("%1 (%2)").arg(r.value.toString(), QString::fromLatin1(r.value.typeName()));
+    if (r.ok()) return QStringLiteral("%1 (%2)").arg(r.value.toString().left(200), QString::fromLatin1(r.value.typeName()));
     return QStringLiteral("error %1 [%2, %3]: %4")
         .arg(int(r.error->kind))
         .arg(r.error->subSystem)
@@ -756,6 +753,21 @@ TEST_P(AnswersAlike, OverTheDirectConnectionAndOverTheBus) {
 }
 
 Result echo(const Way& way, const QVariant& value) { return way.root.invoke(QStringLiteral("ECHO"), {value}); }
+
+// An array `depth` deep around `innermost`.
+QVariant nested(int depth, const QVariant& innermost) {
+  QVariant v = innermost;
+  for (int i = 0; i < depth; ++i) v = QVariantList{v};
+  return v;
+}
+
+// A call of VALTYPE with a text that makes it `over` bytes past the largest
+// message (what travels back is small: the text goes one way only).
+Result kindOfLongText(const Way& way, qint64 over) {
+  const QString name = QStringLiteral("VALTYPE");
+  const qint64 room = kLargestMessage - *callCost(QStringLiteral("/"), name, nullptr) - kTextOverhead;
+  return way.root.invoke(name, {QString(qsizetype(room + over), QLatin1Char('x'))});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, AnswersAlike,
@@ -837,7 +849,36 @@ INSTANTIATE_TEST_SUITE_P(
         AlikeCase{"NumberTooLarge", false,
                   [](const Way& w, const Way&) { return echo(w, std::numeric_limits<qulonglong>::max()); }},
         AlikeCase{"ErrorRaisedByTheMember", false, [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("REFUSE")); }},
-        AlikeCase{"Exception", false, [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("THROWS")); }}),
+        AlikeCase{"Exception", false, [](const Way& w, const Way&) { return w.root.invoke(QStringLiteral("THROWS")); }},
+        // kinds told apart
+        AlikeCase{"IntegersWideIntegersAndFloats", true,
+                  [](const Way& w, const Way&) { return echo(w, QVariantList{1, qlonglong(1) << 40, 1.0, 2.5f, -0.0}); }},
+        AlikeCase{"StringListComesBackAsAList", true,
+                  [](const Way& w, const Way&) { return echo(w, QStringList{QStringLiteral("a"), QString()}); }},
+        // texts
+        AlikeCase{"TextWithNul", false,
+                  [](const Way& w, const Way&) { return echo(w, QString::fromUtf16(u"a\0b", 3)); }},
+        AlikeCase{"LoneHighSurrogate", false,
+                  [](const Way& w, const Way&) { return echo(w, QString(QChar(0xD83D)) + QStringLiteral("x")); }},
+        AlikeCase{"LoneLowSurrogateInAnArray", false,
+                  [](const Way& w, const Way&) { return echo(w, QVariantList{QStringLiteral("x") + QChar(0xDE00)}); }},
+        AlikeCase{"SurrogatePair", true, [](const Way& w, const Way&) { return echo(w, QStringLiteral("Baum \U0001F333")); }},
+        AlikeCase{"NameWithNul", false,
+                  [](const Way& w, const Way&) { return w.root.invoke(QString::fromUtf16(u"EC\0HO", 5), {1}); }},
+        // nesting
+        AlikeCase{"NestingAtTheLimit", true,
+                  [](const Way& w, const Way&) { return echo(w, nested(kDeepestNesting, QVariant())); }},
+        AlikeCase{"NestingAtTheLimitAroundAReference", true,
+                  [](const Way& w, const Way&) { return echo(w, nested(kDeepestNesting, QVariant::fromValue(w.root))); }},
+        AlikeCase{"AssignmentNestedAtTheLimit", true,
+                  [](const Way& w, const Way&) { return w.root.put(QStringLiteral("CAPTION"), nested(kDeepestNesting, QDate(2024, 1, 2))); }},
+        AlikeCase{"NestingPastTheLimit", false,
+                  [](const Way& w, const Way&) { return echo(w, nested(kDeepestNesting + 1, 1)); }},
+        // size
+        AlikeCase{"SizeAtTheLimit", true, [](const Way& w, const Way&) { return kindOfLongText(w, 0); }},
+        AlikeCase{"SizePastTheLimit", false, [](const Way& w, const Way&) { return kindOfLongText(w, 1); }},
+        AlikeCase{"ThreeMillionNils", false,
+                  [](const Way& w, const Way&) { return echo(w, QVariantList(3'000'000, QVariant())); }}),
     [](const ::testing::TestParamInfo<AlikeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DirectTest, EachHoldGoesTheWayItCameAndAReferenceWorksOnBothWays) {
@@ -1010,18 +1051,10 @@ TEST_F(DirectTest, OnlyThisUserReachesTheSocketAndOnlyTheServerItNames) {
   bool closed = false;
   socket.onFrame = [&](const QByteArray& f) { frames.append(f); };
   socket.onClosed = [&] { closed = true; };
-  QByteArray hello;
-  QDataStream(&hello, QIODevice::WriteOnly) << quint8(direct::Frame::Hello) << direct::kProtocol
-                                            << m_busOnly.baseService() << m_server->busName();
-  ASSERT_TRUE(socket.send(hello));
+  ASSERT_TRUE(socket.send(direct::helloFrame({direct::kProtocol, m_busOnly.baseService(), m_server->busName()})));
   ASSERT_TRUE(testsupport::waitUntil("the server to close the connection", [&] { return closed; }));
   ASSERT_EQ(frames.size(), 1);
-  QDataStream welcome(frames.first());
-  quint8 type = 0;
-  bool welcomed = true;
-  welcome >> type >> welcomed;
-  EXPECT_EQ(type, quint8(direct::Frame::Welcome));
-  EXPECT_FALSE(welcomed);
+  EXPECT_EQ(direct::readWelcome(frames.first()), std::optional<bool>(false));
   other.shutDown();
   QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
@@ -1047,6 +1080,505 @@ TEST_F(DirectTest, APythonClientReachesEveryObjectWhileTheSuiteCallsDirectly) {
                                 QStringLiteral("ALIAS FIELDGET"), QStringLiteral("Süd")}));
   // What the suite's client holds directly is still its own.
   EXPECT_EQ(table.get(QStringLiteral("ALIAS")).value.toString(), QStringLiteral("Nord"));
+}
+
+TEST_F(DirectTest, CopiesOfAnObjectAreUsedFromTwoThreadsAtOnce) {
+  // The main thread calls directly while another thread calls through a
+  // copy of the same object (over the bus), and both ask, as fast as they
+  // can, which way the object's calls take.
+  const Object app = direct();
+  std::atomic<int> wrong{0};
+  std::atomic<bool> wentDirectly{false};
+  std::atomic<bool> asking{true};
+  std::unique_ptr<QThread> other(QThread::create([&] {
+    const Object copy = app;
+    while (asking)
+      if (copy.isDirect()) wentDirectly = true;
+    for (int i = 0; i < 300; ++i) {
+      const Object another = app;
+      if (another.isDirect()) wentDirectly = true;
+      const Result r = another.invoke(QStringLiteral("ADD"), {i, 1});
+      if (!r.ok() || r.value.toInt() != i + 1) ++wrong;
+    }
+  }));
+  other->start();
+  for (int i = 0; i < 200'000; ++i)
+    if (!app.isDirect()) ++wrong;
+  asking = false;
+  int i = 0;
+  while (!other->isFinished()) {
+    const Object copy = app;
+    const Result r = copy.invoke(QStringLiteral("ADD"), {i, 2});
+    if (!r.ok() || r.value.toInt() != i + 2) ++wrong;
+    ++i;
+    if (i % 64 == 0) QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(other->wait(testsupport::kWaitMs));
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FALSE(wentDirectly) << "a call of the other thread went over the direct connection";
+  EXPECT_TRUE(app.isDirect());
+}
+
+// ---------------------------------------------------------------- a server of another process
+
+// A connected socket to the server at `path` that writes what it is told,
+// byte for byte, and reads within bounded waits (the server is another
+// process: nothing of this one needs to run meanwhile).
+class RawClient {
+public:
+  // Not connected when the server's queue of connections is full.
+  explicit RawClient(const QByteArray& path) {
+    m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::fcntl(m_fd, F_SETFL, 0) != 0) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~RawClient() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return m_fd >= 0; }
+  int fd() const { return m_fd; }
+  // Writes all of `bytes`; false when the server has closed.
+  bool write(const QByteArray& bytes) {
+    for (qsizetype at = 0; at < bytes.size();) {
+      const ssize_t n = ::send(m_fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      at += n;
+    }
+    return true;
+  }
+  // The next frame the server sends; nothing when the connection ended or
+  // `ms` passed.
+  std::optional<QByteArray> frame(int ms = testsupport::kWaitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      if (std::optional<QByteArray> f = m_in.take()) return f;
+      if (m_ended || !readable(int(ms - clock.elapsed()))) return std::nullopt;
+      char chunk[4096];
+      const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+      if (n > 0) m_in.append(QByteArrayView(chunk, n));
+      else if (!(n < 0 && (errno == EINTR || errno == EAGAIN))) m_ended = true;
+    }
+  }
+  // Whether the server closes the connection within `ms` (what it sends
+  // meanwhile is read and dropped).
+  bool closedWithin(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_ended && clock.elapsed() < ms) frame(int(ms - clock.elapsed()));
+    return m_ended;
+  }
+  // Says Hello to the server of `busName` for the client of the bus
+  // connection `client` (a server lets go of the connections of a client
+  // that is not on the bus); true when it welcomes it.
+  bool hello(const QString& busName, const QDBusConnection& client) {
+    return write(direct::framed(direct::helloFrame({direct::kProtocol, client.baseService(), busName}))) &&
+           frame() == direct::welcomeFrame(true);
+  }
+
+private:
+  bool readable(int ms) {
+    pollfd p{m_fd, POLLIN, 0};
+    return ms > 0 && ::poll(&p, 1, ms) > 0;
+  }
+
+  int m_fd = -1;
+  bool m_ended = false;
+  direct::FrameBuffer m_in{std::numeric_limits<quint32>::max()};
+};
+
+QByteArray bytesOf(const std::function<void(direct::ByteWriter&)>& write) {
+  QByteArray bytes;
+  direct::ByteWriter out(bytes);
+  write(out);
+  return bytes;
+}
+
+QByteArray callOf(direct::Method method, const QString& name, const QByteArray& values = {}) {
+  return direct::framed(direct::callFrame(1, method, QStringLiteral("/"), name, values));
+}
+
+// What a process has used of the processor (in clock ticks) and its memory.
+qint64 cpuTicks(qint64 pid) {
+  const QByteArray stat = testsupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+qint64 residentKb(qint64 pid) {
+  for (const QByteArray& line : testsupport::readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
+
+// The test server (automation_testserver.cpp) in a process of its own, of
+// a class of its own; `inChild` runs in the process before the program.
+class ServerProcess {
+public:
+  static inline const QString progId = QStringLiteral("Civitect.Test.Other");
+  static inline const QString classId = QStringLiteral("{7E57E4D5-0000-4000-8000-0000000000F2}");
+
+  explicit ServerProcess(const QDBusConnection& bus, std::function<void()> inChild = {}) {
+    registerTestClass(progId, classId);
+    busName = busNameForClassId(classId);
+    if (inChild) process.setChildProcessModifier(inChild);
+    process.start(QStringLiteral(AUTOMATION_TESTSERVER_PROGRAM), {classId});
+    if (!testsupport::waitUntil("the test server to be ready", [&] { return process.canReadLine(); })) return;
+    QDBusMessage ask = QDBusMessage::createMethodCall(busName, QStringLiteral("/"), direct::kPeerInterface,
+                                                      direct::kAddressMethod);
+    socketPath = QFile::encodeName(bus.call(ask).arguments().value(0).toString());
+    pid = process.processId();
+  }
+  ~ServerProcess() {
+    process.kill();
+    process.waitForFinished(testsupport::kWaitMs);
+  }
+  bool ready() const { return !socketPath.isEmpty(); }
+  // A call over the bus, to see whether it still serves.
+  Result get(const QDBusConnection& bus, const QString& property) const {
+    return Object::fromRef(bus, {busName, QStringLiteral("/")}, false).get(property);
+  }
+
+  QProcess process;
+  QString busName;
+  QByteArray socketPath;
+  qint64 pid = 0;
+};
+
+// What a client of the socket sees of a frame no client of the suite sends.
+enum class Seen { Closed, Refused };
+
+struct BadInputCase {
+  const char* name;
+  bool hello;    // said Hello first
+  Seen seen;
+  std::function<void(RawClient&)> send;
+};
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInput : public DirectTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+// The server takes it as the bus would: a closed connection or an error,
+// the member never runs, and it goes on serving.
+TEST_P(BadInput, ClosesOrRefusesAndTheServerGoesOn) {
+  const BadInputCase& c = GetParam();
+  ServerProcess server(m_busOnly);
+  ASSERT_TRUE(server.ready());
+  RawClient client(server.socketPath);
+  ASSERT_TRUE(client.connected());
+  if (c.hello) {
+    ASSERT_TRUE(client.hello(server.busName, m_busOnly));
+  }
+  c.send(client);
+  if (c.seen == Seen::Closed) {
+    EXPECT_TRUE(client.closedWithin(testsupport::kWaitMs)) << "the server kept the connection";
+  } else {
+    const std::optional<direct::Reply> reply = direct::readReply(client.frame().value_or(QByteArray()));
+    ASSERT_TRUE(reply.has_value()) << "no reply";
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->errorName, Error::make(ErrorKind::TypeMismatch, {}).dbusName()) << reply->description.toStdString();
+    // the connection serves on
+    ASSERT_TRUE(client.write(callOf(direct::Method::Get, QStringLiteral("NAME"))));
+    const std::optional<direct::Reply> name = direct::readReply(client.frame().value_or(QByteArray()));
+    ASSERT_TRUE(name && name->ok);
+  }
+  EXPECT_EQ(server.process.state(), QProcess::Running) << server.process.readAllStandardError().toStdString();
+  const Result counter = server.get(m_busOnly, QStringLiteral("COUNTER"));
+  ASSERT_TRUE(counter.ok()) << counter.error->description.toStdString();
+  EXPECT_EQ(counter.value.toInt(), 0) << "BUMP ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, BadInput,
+    ::testing::Values(
+        BadInputCase{"ArraysNestedThirtyThousandDeep", true, Seen::Refused,
+                     [](RawClient& c) {
+                       c.write(callOf(direct::Method::Invoke, QStringLiteral("ECHO"), bytesOf([](direct::ByteWriter& out) {
+                                        out.u32(1);
+                                        for (int i = 0; i < 30000; ++i) {
+                                          out.u8('A');
+                                          out.u32(1);
+                                        }
+                                        out.u8('N');
+                                      })));
+                     }},
+        BadInputCase{"ArgumentCutOff", true, Seen::Closed,
+                     [](RawClient& c) {
+                       c.write(callOf(direct::Method::Invoke, QStringLiteral("BUMP"),
+                                      bytesOf([](direct::ByteWriter& out) { out.u32(1); })));
+                     }},
+        BadInputCase{"BytesAfterTheArguments", true, Seen::Closed,
+                     [](RawClient& c) {
+                       c.write(callOf(direct::Method::Invoke, QStringLiteral("BUMP"), bytesOf([](direct::ByteWriter& out) {
+                                        out.u32(0);
+                                        out.u8('N');
+                                      })));
+                     }},
+        BadInputCase{"BytesAfterAGet", true, Seen::Closed,
+                     [](RawClient& c) { c.write(callOf(direct::Method::Get, QStringLiteral("BUMP"), "N")); }},
+        BadInputCase{"UnknownKindOfValue", true, Seen::Closed,
+                     [](RawClient& c) {
+                       c.write(callOf(direct::Method::Invoke, QStringLiteral("ECHO"), bytesOf([](direct::ByteWriter& out) {
+                                        out.u32(1);
+                                        out.u8('Z');
+                                      })));
+                     }},
+        BadInputCase{"TextThatIsNoUtf8", true, Seen::Closed,
+                     [](RawClient& c) {
+                       c.write(callOf(direct::Method::Invoke, QStringLiteral("ECHO"), bytesOf([](direct::ByteWriter& out) {
+                                        out.u32(1);
+                                        out.u8('s');
+                                        out.u32(3);
+                                        out.u8(0xED); // a surrogate in UTF-8
+                                        out.u8(0xA0);
+                                        out.u8(0x80);
+                                      })));
+                     }},
+        BadInputCase{"ArrayCountPastTheFrame", true, Seen::Closed,
+                     [](RawClient& c) {
+                       c.write(callOf(direct::Method::Invoke, QStringLiteral("ECHO"), bytesOf([](direct::ByteWriter& out) {
+                                        out.u32(1);
+                                        out.u8('A');
+                                        out.u32(0x7FFFFFFF);
+                                      })));
+                     }},
+        BadInputCase{"UnknownMethod", true, Seen::Closed,
+                     [](RawClient& c) { c.write(callOf(direct::Method(7), QStringLiteral("BUMP"))); }},
+        BadInputCase{"UnknownFrame", true, Seen::Closed,
+                     [](RawClient& c) { c.write(direct::framed(QByteArray(1, char(9)))); }},
+        BadInputCase{"EmptyFrame", true, Seen::Closed, [](RawClient& c) { c.write(direct::framed({})); }},
+        BadInputCase{"CallWithoutHello", false, Seen::Closed,
+                     [](RawClient& c) { c.write(callOf(direct::Method::Invoke, QStringLiteral("BUMP"), QByteArray(4, '\0'))); }},
+        BadInputCase{"NoHello", false, Seen::Closed, [](RawClient&) {}},
+        BadInputCase{"HelloPastItsLength", false, Seen::Closed,
+                     [](RawClient& c) {
+                       c.write(direct::framed(direct::helloFrame({direct::kProtocol, QString(8192, QLatin1Char('x')), {}})));
+                     }},
+        BadInputCase{"StalledInsideAFrame", true, Seen::Closed,
+                     [](RawClient& c) {
+                       c.write(bytesOf([](direct::ByteWriter& out) { out.u32(1 << 20); }) + QByteArray(512 * 1024, 'N'));
+                     }},
+        BadInputCase{"FrameAnnouncedPastTheLongest", true, Seen::Closed, [](RawClient& c) {
+                       // 100 MB of a frame of 200 MB: the server reads none of it
+                       const QByteArray chunk(1 << 20, 'N');
+                       int written = 0;
+                       if (c.write(bytesOf([](direct::ByteWriter& out) { out.u32(200u << 20); })))
+                         while (written < 100 && c.write(chunk)) ++written;
+                       EXPECT_LT(written, 100);
+                     }}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DirectTest, AClientThatReadsNoRepliesIsReadNoFurther) {
+  ServerProcess server(m_busOnly);
+  ASSERT_TRUE(server.ready());
+  RawClient client(server.socketPath);
+  ASSERT_TRUE(client.connected() && client.hello(server.busName, m_busOnly));
+  const qint64 before = residentKb(server.pid);
+  // Requests of the names, their replies never read, until the server
+  // takes no more (or half a million went).
+  QByteArray stream;
+  qsizetype sent = 0;
+  int calls = 0;
+  ASSERT_EQ(::fcntl(client.fd(), F_SETFL, O_NONBLOCK), 0);
+  // Writes what the socket takes, beginning new requests while `more`;
+  // true when it takes no more for `waitMs`.
+  const auto push = [&](int waitMs, bool more) {
+    for (;;) {
+      if (sent == stream.size()) {
+        if (!more || calls == 500'000) return true;
+        stream = direct::framed(direct::callFrame(++calls, direct::Method::Members, QStringLiteral("/"), {}, {}));
+        sent = 0;
+      }
+      const ssize_t n = ::send(client.fd(), stream.constData() + sent, size_t(stream.size() - sent), MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += n;
+        continue;
+      }
+      pollfd p{client.fd(), POLLOUT, 0};
+      if (n < 0 && errno == EAGAIN && waitMs > 0 && ::poll(&p, 1, waitMs) > 0) continue;
+      return n < 0 && errno == EAGAIN;
+    }
+  };
+  ASSERT_TRUE(push(500, true));
+  const qint64 grown = residentKb(server.pid) - before;
+  EXPECT_LT(calls, 500'000) << "the server read every request";
+  EXPECT_LT(grown, 64 * 1024) << "the server grew by " << grown << " KB";
+  // Once the client reads, every reply comes, in order (and the server
+  // takes the rest of the last request).
+  int answered = 0;
+  while (answered < calls) {
+    push(0, false);
+    const std::optional<QByteArray> frame = client.frame();
+    ASSERT_TRUE(frame.has_value()) << "reply " << answered + 1 << " of " << calls;
+    ASSERT_EQ(direct::replyId(*frame), std::optional<quint64>(++answered));
+  }
+  EXPECT_TRUE(server.get(m_busOnly, QStringLiteral("NAME")).ok());
+}
+
+TEST_F(DirectTest, AFrameThatStallsIsClosedAndItsMemoryGivenBack) {
+  ServerProcess server(m_busOnly);
+  ASSERT_TRUE(server.ready());
+  RawClient client(server.socketPath);
+  ASSERT_TRUE(client.connected() && client.hello(server.busName, m_busOnly));
+  const qint64 before = residentKb(server.pid);
+  // 48 MB of a frame of 64 MB, then silence (the connection stays open)
+  const QByteArray chunk(1 << 20, 'N');
+  ASSERT_TRUE(client.write(bytesOf([](direct::ByteWriter& out) { out.u32(64u << 20); })));
+  for (int i = 0; i < 48; ++i) ASSERT_TRUE(client.write(chunk)) << "closed after " << i << " MB";
+  ASSERT_TRUE(testsupport::waitUntil("the server to hold what came of the frame",
+                                     [&] { return residentKb(server.pid) - before > 32 * 1024; }));
+  EXPECT_TRUE(client.closedWithin(testsupport::kWaitMs)) << "the server kept the stalled connection";
+  EXPECT_TRUE(testsupport::waitUntil("the server to give the frame's memory back",
+                                     [&] { return residentKb(server.pid) - before < 8 * 1024; }))
+      << "it holds " << residentKb(server.pid) - before << " KB more than before";
+  EXPECT_TRUE(server.get(m_busOnly, QStringLiteral("NAME")).ok());
+}
+
+struct CrowdCase {
+  const char* name;
+  rlim_t descriptors; // the server's limit
+  int connections;
+};
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+
+class Crowd : public DirectTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+// Connections that never say Hello: those past the bound are refused at
+// once, the server never spins, each is closed after its time, and then a
+// client of the suite gets through again.
+TEST_P(Crowd, IsTurnedAwayWithoutSpinningAndServedAgainAfter) {
+  const CrowdCase& c = GetParam();
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  ASSERT_GE(own.rlim_max, rlim_t(c.connections + 100));
+  rlimit raised = own;
+  raised.rlim_cur = own.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &own); });
+  const rlim_t descriptors = c.descriptors;
+  ServerProcess server(m_busOnly, [descriptors] {
+    rlimit l{descriptors, descriptors};
+    ::setrlimit(RLIMIT_NOFILE, &l);
+  });
+  ASSERT_TRUE(server.ready()) << server.process.readAllStandardError().toStdString();
+
+  std::vector<std::unique_ptr<RawClient>> crowd;
+  for (int i = 0; i < c.connections; ++i) crowd.push_back(std::make_unique<RawClient>(server.socketPath));
+  const qint64 ticks = cpuTicks(server.pid);
+  QThread::msleep(1000);
+  const qint64 spent = cpuTicks(server.pid) - ticks;
+  EXPECT_LT(spent, 20) << "the server used " << spent << "% of a processor for a second";
+  int refused = 0;
+  for (const auto& client : crowd) refused += !client->connected() || client->closedWithin(1);
+  EXPECT_GE(refused, c.connections - direct::kMostConnections);
+  for (const auto& client : crowd) ASSERT_TRUE(!client->connected() || client->closedWithin(testsupport::kWaitMs));
+  crowd.clear();
+
+  EXPECT_EQ(server.get(m_busOnly, QStringLiteral("NAME")).value.toString(), QStringLiteral("Testserver"));
+  const Object again = bindDirectly(ServerProcess::progId, m_client);
+  EXPECT_EQ(again.get(QStringLiteral("NAME")).value.toString(), QStringLiteral("Testserver"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, Crowd,
+                         ::testing::Values(CrowdCase{"PastTheBound", 1024, 1100},
+                                           CrowdCase{"PastTheDescriptors", 40, 200}),
+                         [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
+
+class EndedBySignal : public DirectTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndedBySignal, AServerRemovesItsSocket) {
+  ServerProcess server(m_busOnly);
+  ASSERT_TRUE(server.ready());
+  ASSERT_TRUE(QFile::exists(QFile::decodeName(server.socketPath)));
+  ASSERT_EQ(::kill(pid_t(server.pid), GetParam()), 0);
+  ASSERT_TRUE(testsupport::waitForEnd(server.process, QStringLiteral("the test server after the signal")));
+  EXPECT_EQ(server.process.exitStatus(), QProcess::CrashExit) << "it ended by the signal";
+  EXPECT_FALSE(QFile::exists(QFile::decodeName(server.socketPath)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(DirectTest, SocketsOfServersThatNoLongerRunAreClearedInTheirFolder) {
+  // The id of a process that has ended.
+  qint64 gone = 0;
+  ASSERT_TRUE(QProcess::startDetached(QStringLiteral("/bin/true"), {}, {}, &gone));
+  ASSERT_TRUE(testsupport::waitUntil("a process to end", [&] { return ::kill(pid_t(gone), 0) != 0; }));
+  const QString folder = home::runtimeDir();
+  QTemporaryDir elsewhere;
+  const auto socketAt = [](const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::copy(native.begin(), native.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd); // nobody listens: left behind
+    return bound;
+  };
+  struct Entry {
+    QString path;
+    bool socket;
+    bool stays;
+  };
+  const QString deadName = QStringLiteral("direct-%1-").arg(gone);
+  const QList<Entry> entries = {
+      {folder + QLatin1Char('/') + deadName + QStringLiteral("1"), true, false},
+      {folder + QLatin1Char('/') + deadName + QStringLiteral("2"), false, true},  // no socket
+      {folder + QStringLiteral("/direct-%1-77").arg(QCoreApplication::applicationPid()), true, true}, // runs
+      {folder + QStringLiteral("/other-%1-1").arg(gone), true, true},           // not a server's
+      {elsewhere.path() + QLatin1Char('/') + deadName + QStringLiteral("1"), true, true}}; // another folder
+  for (const Entry& e : entries) {
+    if (e.socket) ASSERT_TRUE(socketAt(e.path)) << e.path.toStdString();
+    else testsupport::writeFile(e.path, "x");
+  }
+  TestApplication otherApp;
+  Server other(&otherApp, QStringLiteral("{0F0F0F0F-1111-4222-8333-444455556667}"), QStringList{QStringLiteral("x")},
+               QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other")));
+  ASSERT_TRUE(other.startUp());
+  for (const Entry& e : entries) EXPECT_EQ(QFileInfo::exists(e.path), e.stays) << e.path.toStdString();
+  other.shutDown();
+  QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+TEST_F(DirectTest, AWaitEndsWhenTheProgramQuitsAsOverTheBus) {
+  ServerProcess server(m_busOnly);
+  ASSERT_TRUE(server.ready());
+  // A client calls SLEEP(5000) and quits 300 ms into the call.
+  QStringList seen[2];
+  for (int directly = 0; directly < 2; ++directly) {
+    seen[directly] = testsupport::programOutput(
+        QStringLiteral(AUTOMATION_TESTSERVER_PROGRAM),
+        {QStringLiteral("--quit-while-waiting"), ServerProcess::progId, directly ? QStringLiteral("direct") : QStringLiteral("bus")});
+    ASSERT_EQ(seen[directly].size(), 2) << seen[directly].join(QLatin1Char('|')).toStdString();
+    EXPECT_LT(seen[directly][0].toInt(), 4000) << (directly ? "directly" : "over the bus");
+  }
+  EXPECT_EQ(seen[1][1].toStdString(), seen[0][1].toStdString());
+  EXPECT_TRUE(seen[1][1].contains(QStringLiteral("SLEEP"))) << seen[1][1].toStdString();
+}
+
+TEST_F(DirectTest, NestedCallsKeepNoReadBufferOnTheStack) {
+  // Two servers call each other back, 40 calls deep, one of them with a
+  // stack of 1 MB.
+  ServerProcess server(m_busOnly, [] {
+    rlimit l{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_STACK, &l);
+  });
+  ASSERT_TRUE(server.ready());
+  const Object other = bindDirectly(ServerProcess::progId, m_client);
+  const Result r = other.invoke(QStringLiteral("NEST"), {kProgId, ServerProcess::progId, 40});
+  ASSERT_TRUE(r.ok()) << r.error->description.toStdString();
+  EXPECT_EQ(r.value, QVariant(40)) << r.value.toString().toStdString();
+  EXPECT_EQ(server.process.state(), QProcess::Running);
 }
 
 // ---------------------------------------------------------------- other bindings

@@ -1,17 +1,27 @@
 // automation-testserver <class id>: a server of the automation tests in a
 // process of its own, so that a test can see what its clients see when it
-// ends. It serves TestApplication (testobjects.h) with one more member, END,
-// which ends the process at once, in the middle of the call; prints "ready"
-// once it owns its bus name and serves until it is ended.
+// ends, and feed it what no client of the suite sends. It serves
+// TestApplication (testobjects.h) with two more members: END, which ends the
+// process at once, in the middle of the call, and SLEEP, which keeps the
+// process busy without serving anything; prints "ready" once it owns its
+// bus name and serves until it is ended.
 //
 // automation-testserver --client <prog id>: a client in a process of its
 // own, so that a test can see what a server does when its client ends. It
 // binds the running server, waits for the direct connection, opens the
 // table "Nord" (OPENDB), prints "direct" or "bus" and the table's path, and
 // ends at once without releasing it.
+//
+// automation-testserver --quit-while-waiting <prog id> direct|bus: a
+// client that calls SLEEP(5000) of the running server, directly or over the
+// bus, and quits its event loop 300 ms into the call; prints how long the
+// call took (ms) and its error (or "ok").
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <iostream>
 #include <unistd.h>
 
@@ -26,19 +36,28 @@ class EndingApplication : public TestApplication {
 public:
   // Ends the server while its caller waits for the answer.
   Q_INVOKABLE int END() { ::_exit(0); }
+  // Busy for `ms` without serving anything.
+  Q_INVOKABLE int SLEEP(int ms) {
+    QThread::msleep(ms);
+    return ms;
+  }
 };
 
-} // namespace
-
-int client(const QString& progId) {
+automation::Object bindDirectly(const QString& progId) {
   const automation::Result bound = automation::getActiveObject(progId);
   if (!bound.ok()) {
     std::cerr << bound.error->description.toStdString() << '\n';
-    return 1;
+    return {};
   }
   const automation::Object root = automation::Object::from(bound.value);
   const QDeadlineTimer bound30(30000);
   while (!root.isDirect() && !bound30.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return root;
+}
+
+int client(const QString& progId) {
+  const automation::Object root = bindDirectly(progId);
+  if (root.isNull()) return 1;
   const automation::Result table = root.invoke(QStringLiteral("OPENDB"), {QStringLiteral("Nord")});
   if (!table.ok()) {
     std::cerr << table.error->description.toStdString() << '\n';
@@ -49,11 +68,39 @@ int client(const QString& progId) {
   ::_exit(0); // no release, no goodbye
 }
 
+int quitWhileWaiting(const QString& progId, bool directly) {
+  automation::Object root = bindDirectly(progId);
+  if (root.isNull()) return 1;
+  if (!directly) {
+    // a bus connection that never looked the server up calls over the bus
+    const QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    root = automation::Object::fromRef(other, root.ref(), false);
+  }
+  if (root.isDirect() != directly) {
+    std::cerr << "the call would not go " << (directly ? "directly" : "over the bus") << '\n';
+    return 1;
+  }
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(300, qApp, &QCoreApplication::quit);
+    QElapsedTimer clock;
+    clock.start();
+    const automation::Result r = root.invoke(QStringLiteral("SLEEP"), {5000});
+    std::cout << clock.elapsed() << '\n' << (r.ok() ? std::string("ok") : r.error->description.toStdString()) << std::endl;
+  });
+  QApplication::exec();
+  ::_exit(0);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc == 3 && QByteArray(argv[1]) == "--client") return client(QString::fromUtf8(argv[2]));
+  if (argc == 4 && QByteArray(argv[1]) == "--quit-while-waiting")
+    return quitWhileWaiting(QString::fromUtf8(argv[2]), QByteArray(argv[3]) == "direct");
   if (argc != 2) {
-    std::cerr << "usage: automation-testserver <class id> | --client <prog id>\n";
+    std::cerr << "usage: automation-testserver <class id> | --client <prog id> | "
+                 "--quit-while-waiting <prog id> direct|bus\n";
     return 2;
   }
   EndingApplication root;

@@ -1,8 +1,11 @@
 #pragma once
 // Objects served in the automation tests.
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <stdexcept>
@@ -84,6 +87,21 @@ public:
     const automation::Result r = automation::createObject(progId);
     return r.ok() ? QStringLiteral("bound ") + automation::Object::from(r.value).service()
                   : QStringLiteral("failed ") + r.error->description;
+  }
+  // Calls NEST of the server of `next` (bound by its ProgID, directly),
+  // which calls this one back, `depth` calls deep in all: the depth
+  // reached, or what went wrong.
+  Q_INVOKABLE QVariant NEST(const QString& next, const QString& back, int depth) {
+    if (depth <= 0) return 0;
+    const automation::Result bound = automation::getActiveObject(next);
+    if (!bound.ok()) return bound.error->description;
+    const automation::Object other = automation::Object::from(bound.value);
+    const QDeadlineTimer until(20000);
+    while (!other.isDirect() && !until.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (!other.isDirect()) return QStringLiteral("keine direkte Verbindung zu %1").arg(next);
+    const automation::Result r = other.invoke(QStringLiteral("NEST"), {back, next, depth - 1});
+    if (!r.ok()) return r.error->description;
+    return r.value.typeId() == QMetaType::Int ? QVariant(r.value.toInt() + 1) : r.value;
   }
   // Runs a modal dialog that closes after `ms` milliseconds.
   Q_INVOKABLE bool MODAL(int ms) {
