@@ -211,6 +211,26 @@ TEST_P(TopobaseControlTest, AttributesTakeTheirTypeAndRefuseWhatDoesNotFit) {
             QStringList({QString::number(fid) + "|0101000001|125|3"}));
 }
 
+// A class's name goes into statements as the catalogue spells it: a row
+// another program wrote there whose name is no SQL name is no class, and
+// nothing of it reaches the database.
+TEST_P(TopobaseControlTest, ACatalogueRowWhoseNameIsNoSqlNameIsNoClass) {
+  auto control = loggedIn();
+  control->CreateTopicWithoutDialog("TB_Civitect");
+  const QString name = "tb_topic ADD COLUMN z integer; DROP TABLE tb_display_model; ALTER TABLE tb_topic";
+  ASSERT_EQ(control->executeSql("INSERT INTO tb_feature_class (name, topic, feature_type, auto_label) VALUES ('" + name +
+                                "', 'TB_Civitect', 1, 0)"),
+            1)
+      << control->LastError().toStdString();
+  ASSERT_EQ(control->executeSql("INSERT INTO tb_display_model (id, name) VALUES (1, 'Vorher')"), 1);
+  ASSERT_EQ(control->executeSql("commit"), 1);
+  EXPECT_EQ(control->CreateFeatureClassAttribute(name, "Nr", 2, 10, 0, 1), topobase::Missing);
+  EXPECT_EQ(control->InsertPointFeature(name, 1, 2, 0, 0), 0);
+  EXPECT_EQ(control->InsertAutoLabels(name, 1), 0);
+  control->executeSql("commit");
+  EXPECT_EQ(names(), QStringList({"Vorher"}));
+}
+
 TEST_P(TopobaseControlTest, LinesAndPointsAreInsertedWithTheirGeometryEasting) {
   auto control = loggedIn();
   control->CreateTopicWithoutDialog("TB_Civitect");
