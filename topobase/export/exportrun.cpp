@@ -22,8 +22,6 @@
 #include "topobase/topobaseerror.h"
 #include "ui_WDLGTBEXPORT_VO.h"
 
-using topobase::sqlQuoted;
-
 namespace tbexport {
 
 namespace {
@@ -33,10 +31,6 @@ const QString kCaption = QStringLiteral("Datenexport");
 
 QString fidText(qint64 fid) { return QString::number(fid); }
 
-QString keyStatement(const QString& featureClass, const QString& key, qint64 fid) {
-  return QStringLiteral("update ") + featureClass + QStringLiteral(" set schluesselnummer=") + sqlQuoted(key) +
-         QStringLiteral(" where FID=") + fidText(fid);
-}
 
 QString orientationStatement(const QString& featureClass, double gon, qint64 fid) {
   return QStringLiteral("update ") + featureClass + QStringLiteral("_GEO set ORIENTATION=") + decimalText(gon) +
@@ -71,6 +65,13 @@ void ExportRun::send(const QString& statement, const char* logPrefix) {
   if (logPrefix) log(QLatin1String(logPrefix) + statement);
   if (m_control->executeSql(statement) <= 0)
     log(QStringLiteral("  von der Topobase abgewiesen: ") + m_control->LastError());
+}
+
+QString ExportRun::quoted(const QString& text) const { return topobase::sqlQuoted(text, m_control->connection().dialect()); }
+
+QString ExportRun::keyStatement(const QString& featureClass, const QString& key, qint64 fid) const {
+  return QStringLiteral("update ") + featureClass + QStringLiteral(" set schluesselnummer=") + quoted(key) +
+         QStringLiteral(" where FID=") + fidText(fid);
 }
 
 QString ExportRun::mapped(const QString& logicalClass) {
@@ -375,7 +376,7 @@ void ExportRun::blockReference(const Element& element, QString key, const QList<
   if (block == QLatin1String("360FIRL") && key == QLatin1String("30040")) key = QStringLiteral("03500");
   send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
   writeObjectData(featureClass, entries, fid);
-  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set blockname=") + sqlQuoted(block) +
+  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set blockname=") + quoted(block) +
            QStringLiteral(" where FID=") + fidText(fid),
        "ExecuteSQL: ");
   ++m_blocks;
@@ -392,7 +393,7 @@ void ExportRun::text(const Element& element, const QString& key) {
   log(QStringLiteral("FID: %1 (ACDBTEXT in FeatureClass %2 eingetragen)").arg(fid).arg(featureClass));
   if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
   const QString string = properties.value(1).toString();
-  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set cv_text=") + sqlQuoted(string) +
+  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set cv_text=") + quoted(string) +
            QStringLiteral(" where FID=") + fidText(fid),
        "");
   m_control->InsertAutoLabels(featureClass, fid);
@@ -435,7 +436,7 @@ void ExportRun::createObjectDataAttributes(const QString& featureClass, const QL
 void ExportRun::writeObjectData(const QString& featureClass, const QList<ObjectDataEntry>& entries, qint64 fid) {
   for (const ObjectDataEntry& entry : entries)
     send(QStringLiteral("update ") + featureClass + QStringLiteral(" set ") + entry.attribute() + QLatin1Char('=') +
-         objectDataValueText(entry.value) + QStringLiteral(" where FID=") + fidText(fid));
+         objectDataValueText(entry.value, m_control->connection().dialect()) + QStringLiteral(" where FID=") + fidText(fid));
 }
 
 void ExportRun::finish() {

@@ -30,8 +30,8 @@
 // into the two frame classes of the display model only, whatever object
 // its key names. A hatch angle that a pass could not use is not carried
 // over to the next element. Texts, key values,
-// block names and object-data values keep their apostrophes (doubled in
-// the statements). Object-data attributes an existing class lacks are
+// block names and object-data values keep their apostrophes and
+// backslashes (sqlQuoted for the database logged in to). Object-data attributes an existing class lacks are
 // created before their values are written.
 #include <QList>
 #include <QSet>
@@ -85,6 +85,9 @@ private:
   void ensureObjectDataAttributes(const QString& featureClass, const QList<ObjectDataEntry>& entries);
   // Sends a statement; `logPrefix` null: not logged.
   void send(const QString& statement, const char* logPrefix = nullptr);
+  // A text as a literal of the database logged in to (sqlQuoted).
+  QString quoted(const QString& text) const;
+  QString keyStatement(const QString& featureClass, const QString& key, qint64 fid) const;
   void log(const QString& line);
   void finish();
 

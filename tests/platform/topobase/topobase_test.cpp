@@ -41,8 +41,20 @@ TEST(TopobaseService, AConnectionStringNamesAServerAnythingElseAFolder) {
 }
 
 TEST(TopobaseSql, TextsAreQuotedAsTypedAndUpperCasedLetterByLetter) {
-  EXPECT_EQ(topobase::sqlQuoted("Bau'grenze"), "'Bau''grenze'");
-  EXPECT_EQ(topobase::sqlQuoted(""), "''");
+  using topobase::Dialect;
+  struct Case {
+    QString text, sqlite, postgres;
+  };
+  // PostgreSQL reads a backslash in '…' as an escape while
+  // standard_conforming_strings is off, in E'…' always
+  const QList<Case> cases = {{"Bau'grenze", "'Bau''grenze'", "'Bau''grenze'"},
+                             {"", "''", "''"},
+                             {"C:\\Pläne\\", "'C:\\Pläne\\'", "E'C:\\\\Pläne\\\\'"},
+                             {"\\'; DROP TABLE x; --", "'\\''; DROP TABLE x; --'", "E'\\\\''; DROP TABLE x; --'"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(topobase::sqlQuoted(c.text, Dialect::SQLite), c.sqlite) << c.text.toStdString();
+    EXPECT_EQ(topobase::sqlQuoted(c.text, Dialect::PostgreSQL), c.postgres) << c.text.toStdString();
+  }
   EXPECT_EQ(topobase::sqlIdentifier("a\"b"), "\"a\"\"b\"");
   EXPECT_EQ(topobase::sqlUpper(QString::fromUtf8("Flächen-Größe")), QString::fromUtf8("FLÄCHEN-GRÖßE"));
 }
@@ -116,10 +128,11 @@ TEST_P(TopobaseControlTest, ARejectedStatementUndoesOnlyItself) {
 TEST_P(TopobaseControlTest, NamesAndUpperCaseMatchWithoutCaseUmlautsToo) {
   auto control = loggedIn();
   const QString name = QString::fromUtf8("Flächen-Größe");
-  control->executeSql("insert into Tb_Display_Model (Id,Name) values (1," + topobase::sqlQuoted(name) + ")");
+  const topobase::Dialect dialect = control->connection().dialect();
+  control->executeSql("insert into Tb_Display_Model (Id,Name) values (1," + topobase::sqlQuoted(name, dialect) + ")");
   control->executeSql("insert into tb_display_model (id,name) values (2,'Andere')");
   EXPECT_EQ(control->executeSql("delete from tb_display_model where upper(name)=" +
-                                topobase::sqlQuoted(topobase::sqlUpper(name))),
+                                topobase::sqlQuoted(topobase::sqlUpper(name), dialect)),
             1);
   control->executeSql("commit");
   EXPECT_EQ(names(), QStringList({"Andere"}));
@@ -133,6 +146,25 @@ TEST_P(TopobaseControlTest, TheAdministrationGivesAUserANewPassword) {
   EXPECT_EQ(control.openWithoutDialog(kUser, "neu", db.service()), 1) << control.LastError().toStdString();
   EXPECT_FALSE(topobase::createTopobaseUser(db.adminService(), "", "x", &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// A role's password reaches PostgreSQL as a literal: it is read as typed
+// whether the server takes a backslash in a literal as an escape
+// (standard_conforming_strings off) or not.
+TEST_P(TopobaseControlTest, APasswordWithApostrophesAndBackslashesIsTakenAsTyped) {
+  const QStringList settings = GetParam() == Backend::PostgreSQL ? QStringList{"on", "off"} : QStringList{QString()};
+  for (const QString& setting : settings) {
+    const QString password = "a'b\\c\\'d\\\\" + setting;
+    const QString admin = setting.isEmpty()
+                              ? db.adminService()
+                              : db.adminService() + QStringLiteral(" options='-c standard_conforming_strings=%1'").arg(setting);
+    QString error;
+    ASSERT_TRUE(topobase::createTopobaseUser(admin, kUser, password, &error))
+        << setting.toStdString() << ": " << error.toStdString();
+    topobase::TopobaseControl control;
+    EXPECT_EQ(control.openWithoutDialog(kUser, password, db.service()), 1)
+        << setting.toStdString() << ": " << control.LastError().toStdString();
+  }
 }
 
 TEST_P(TopobaseControlTest, FeatureClassesAreCreatedOnceInAnExistingTopicAndCommitAtOnce) {
