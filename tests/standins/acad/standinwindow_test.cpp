@@ -2,6 +2,7 @@
 // lines and drawings the suite sent to AutoCAD.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -128,4 +129,31 @@ TEST_F(StandinWindowTest, SelectOnScreenTakesWhatTheUserTicks) {
   set->SELECTONSCREEN();
   EXPECT_EQ(rows.size(), 6);
   EXPECT_EQ(set->COUNT(), 2) << "cancelled: nothing added";
+}
+
+// A layer or block name a client gave may be megabytes long: the pick
+// dialog's row shows its beginning, cut with "…", and the dialog is there
+// at once.
+TEST_F(StandinWindowTest, APickRowShowsWhatFitsOfAHugeName) {
+  AcadDocument* document = m_app.documents()->active();
+  EntityData tree{EntityData::kBlockReference};
+  tree.layer = QString(16 << 20, QLatin1Char('L'));
+  tree.name = QStringLiteral("LAUBBAUM");
+  const QString handle = document->modelSpace()->add(tree)->data().handle;
+  auto* set = qobject_cast<AcadSelectionSet*>(document->selectionSets()->ADD(QStringLiteral("Wahl")));
+  ASSERT_TRUE(set);
+  QString row;
+  QElapsedTimer clock;
+  testsupport::ModalAnswerer answerer([&](QWidget* w) {
+    auto* list = w->findChild<QListWidget*>();
+    if (!list || w->windowTitle() != QStringLiteral("Objekte wählen")) return false;
+    EXPECT_LT(clock.elapsed(), 1000) << "the dialog came late";
+    row = list->item(0)->text();
+    qobject_cast<QDialog*>(w)->reject();
+    return true;
+  });
+  clock.start();
+  set->SELECTONSCREEN();
+  EXPECT_EQ(row, handle + QStringLiteral("  AcDbBlockReference  Layer ") + QString(199 - handle.size() - 28, QLatin1Char('L')) +
+                     QStringLiteral("…"));
 }
