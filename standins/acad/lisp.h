@@ -11,6 +11,14 @@ struct LispForm {
   QString text;          // a string's content, a symbol's or number's spelling
   QList<LispForm> items; // a list's elements
 
+  LispForm() = default;
+  LispForm(const LispForm&) = default;
+  LispForm(LispForm&&) noexcept = default;
+  LispForm& operator=(const LispForm&) = default;
+  LispForm& operator=(LispForm&&) noexcept = default;
+  // Takes nested lists apart without recursion, however deep they nest.
+  ~LispForm();
+
   bool isList() const { return kind == Kind::List; }
   bool isString() const { return kind == Kind::String; }
   // The list's first element when it is a symbol, upper-cased; empty otherwise.
@@ -19,4 +27,5 @@ struct LispForm {
 
 // The forms of `line` in order. A form left open at the end of the line is
 // dropped; text outside parentheses (a plain command) reads as symbols.
+// Time and memory grow with the line's length, nesting included.
 QList<LispForm> readLisp(const QString& line);
