@@ -5,8 +5,8 @@
 namespace {
 
 // Reads forms without recursion: the lists being read wait on a stack of
-// their own, so nesting costs memory in proportion to the text, never the
-// program's stack. Atoms and strings without escapes are slices of the text.
+// their own, at most kDeepestList deep; a list deeper than that is read over.
+// Atoms and strings without escapes are slices of the text.
 class Reader {
 public:
   explicit Reader(const QString& text) : m_text(text) {}
@@ -22,19 +22,25 @@ public:
         return std::nullopt;
       }
       const QChar c = peek();
-      LispForm done;
-      if (c == QLatin1Char('(')) {
+      if (c == QLatin1Char('\'')) {
+        ++m_pos; // a quoted form reads as the form itself
+        continue;
+      }
+      if (c == QLatin1Char('(') && open.size() < kDeepestList) {
         ++m_pos;
         LispForm list;
         list.kind = LispForm::Kind::List;
         open.append(std::move(list));
         continue;
       }
-      if (c == QLatin1Char('\'')) {
-        ++m_pos; // a quoted form reads as the form itself
-        continue;
-      }
-      if (c == QLatin1Char(')')) {
+      LispForm done;
+      if (c == QLatin1Char('(')) {
+        if (!skipList()) {
+          m_open = true;
+          return std::nullopt;
+        }
+        done.kind = LispForm::Kind::List; // read over: it stands as an empty list
+      } else if (c == QLatin1Char(')')) {
         if (open.isEmpty()) return std::nullopt;
         ++m_pos;
         done = open.takeLast();
@@ -74,18 +80,46 @@ private:
     }
   }
 
+  // Where the string opened at `begin` (behind its quote) ends: the index of
+  // its closing quote, -1 when it stays open; *escapes tells whether it holds
+  // a backslash.
+  qsizetype stringEnd(qsizetype begin, bool* escapes) const {
+    for (qsizetype i = begin; i < m_text.size(); ++i) {
+      if (m_text[i] == QLatin1Char('"')) return i;
+      if (m_text[i] == QLatin1Char('\\')) {
+        *escapes = true;
+        ++i; // the escaped character, a quote too
+      }
+    }
+    return -1;
+  }
+
+  // Reads over the list that opens here, strings and comments as they read;
+  // false when it stays open.
+  bool skipList() {
+    qsizetype depth = 0;
+    for (;;) {
+      skipBlanks();
+      if (atEnd()) return false;
+      const QChar c = m_text[m_pos++];
+      if (c == QLatin1Char('"')) {
+        bool escapes = false;
+        const qsizetype end = stringEnd(m_pos, &escapes);
+        if (end < 0) return false;
+        m_pos = end + 1;
+      } else if (c == QLatin1Char('(')) {
+        ++depth;
+      } else if (c == QLatin1Char(')') && --depth == 0) {
+        return true;
+      }
+    }
+  }
+
   std::optional<LispForm> string() {
     const qsizetype begin = ++m_pos; // behind the opening quote
-    qsizetype end = begin;
     bool escapes = false;
-    while (end < m_text.size() && m_text[end] != QLatin1Char('"')) {
-      if (m_text[end] == QLatin1Char('\\')) {
-        escapes = true;
-        ++end; // the escaped character, a quote too
-      }
-      ++end;
-    }
-    if (end >= m_text.size()) {
+    const qsizetype end = stringEnd(begin, &escapes);
+    if (end < 0) {
       m_pos = m_text.size();
       m_open = true;
       return std::nullopt;
@@ -137,14 +171,6 @@ private:
 };
 
 } // namespace
-
-LispForm::~LispForm() {
-  QList<LispForm> rest = std::move(items);
-  while (!rest.isEmpty()) {
-    LispForm last = rest.takeLast();
-    rest.append(std::move(last.items)); // `last` goes with no list left in it
-  }
-}
 
 QString LispForm::head() const {
   if (!isList() || items.isEmpty() || items.first().kind != Kind::Symbol) return QString();

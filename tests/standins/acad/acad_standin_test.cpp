@@ -441,13 +441,16 @@ TEST_P(Releases, AnOverlongCommandLineIsRefusedAtOnce) {
     }
     EXPECT_TRUE(refused.error->description.contains(QStringLiteral("16385"))) << refused.error->description.toStdString();
   }
-  // At once: no longer than carrying the text takes, which is measured here
-  // with a variable of that size (the bus carries 16 MB in about a second).
+  // At once: hardly longer than carrying the text to the stand-in takes,
+  // measured with the same line rejected at the door (a busy AutoCAD); the
+  // bus carries 16 MB in about a second.
   const Object doc = object(app, "ACTIVEDOCUMENT");
+  call(app, "STANDINREFUSE", {1});
   clock.restart();
-  call(doc, "SETVARIABLE", {QStringLiteral("USERS1"), huge});
+  const bool rejected = release == 14 ? !ddeExecute(QStringLiteral("autocad.r14.dde"), QStringLiteral("SYSTEM"), huge)
+                                      : !doc.invoke(QStringLiteral("SENDCOMMAND"), {huge}).ok();
   const qint64 carrying = clock.elapsed();
-  call(doc, "SETVARIABLE", {QStringLiteral("USERS1"), QString()});
+  EXPECT_TRUE(rejected) << "rejected as busy";
   EXPECT_LT(refusing, 2 * carrying + 1000) << "carrying 16 MB took " << carrying << " ms";
   EXPECT_FALSE(get(app, "VERSION").toString().isEmpty()) << "the stand-in serves on";
   EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList(), QStringList{longest});

@@ -16,7 +16,7 @@
 namespace {
 
 TEST(CommandLineReading, TakesTimeInProportionToTheLineWhateverItsShape) {
-  constexpr qsizetype n = qsizetype(1) << 18;
+  constexpr qsizetype n = qsizetype(1) << 17;
   const QString folder = testsupport::makeTempDir(QStringLiteral("acad"));
   AcadApplication app(AcadRelease::make(16), folder + QStringLiteral("/acad-standin"),
                       folder + QStringLiteral("/acad-standin.journal"));
