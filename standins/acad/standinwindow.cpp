@@ -75,9 +75,8 @@ void StandinWindow::refresh() {
 void StandinWindow::showStatus(const QString& text) { statusBar()->showMessage(text, 5000); }
 
 void StandinWindow::addJournalEntry(const Journal::Entry& entry) {
-  QString line = entry.line;
-  line.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
-  m_journal->appendPlainText(entry.at.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + line);
+  m_journal->appendPlainText(entry.at.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") +
+                             Journal::escaped(entry.line));
 }
 
 void StandinWindow::closeEvent(QCloseEvent* event) {

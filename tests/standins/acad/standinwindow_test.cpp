@@ -58,13 +58,15 @@ TEST_F(StandinWindowTest, ShowsTheCaptionTheDrawingsAndTheCommandLines) {
   m_app.receiveCommand(QStringLiteral("(setvar \"users1\" (map_version)) "));
   m_app.receiveCommand(QStringLiteral("(setvar \"users1\" \"\") "));
   m_app.receiveCommand(QStringLiteral("(34:SYMB_UPDATE \"Grünfläche\")\r\n"));
+  m_app.receiveCommand(QStringLiteral("(princ \"a\\nb\")\n")); // a typed "\n", then a line break
 
   EXPECT_EQ(window->windowTitle(), QStringLiteral("AutoCAD Map 2005 - [Zeichnung2.dwg]"));
   EXPECT_EQ(drawings(), (QStringList{QStringLiteral("   Zeichnung1.dwg"), QStringLiteral("▶ Zeichnung2.dwg")}));
   const QStringList shown = journalText().split(QLatin1Char('\n'));
-  ASSERT_EQ(shown.size(), 6);
+  ASSERT_EQ(shown.size(), 7);
   EXPECT_TRUE(shown[0].endsWith(QStringLiteral("  (vl-load-all \"start.lsp\") ")));
   EXPECT_TRUE(shown[5].endsWith(QStringLiteral("  (34:SYMB_UPDATE \"Grünfläche\")\\r\\n")));
+  EXPECT_TRUE(shown[6].endsWith(QStringLiteral("  (princ \"a\\\\nb\")\\n"))) << shown[6].toStdString();
 
   m_app.documents()->activate(m_app.documents()->list().first());
   EXPECT_EQ(drawings().first(), QStringLiteral("▶ Zeichnung1.dwg"));
