@@ -25,6 +25,7 @@ QString Journal::fileLine(const QDateTime& at, const QString& line) {
 
 void Journal::append(const QString& line, const QStringList& inputs) {
   const Entry entry{QDateTime::currentDateTime(), line, inputs};
+  if (m_entries.size() >= kKeptLines) m_entries.removeFirst();
   m_entries.append(entry);
   QFile file(m_filePath);
   if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write((fileLine(entry.at, line) + QLatin1Char('\n')).toUtf8());

@@ -1,8 +1,8 @@
 #pragma once
 // The journal of the command lines the stand-in received, in the order they
-// came, each with the inputs AutoCAD takes from it (commandline.h): kept for
-// this run (lines(), inputs()) and appended to a file that outlives it, one
-// line per command line:
+// came, each with the inputs AutoCAD takes from it (commandline.h): the last
+// kKeptLines of this run kept (lines(), inputs()), every line appended to a
+// file that outlives it, one line per command line:
 //     yyyy-MM-dd HH:mm:ss.zzz<TAB><the command line, escaped()>
 #include <QDateTime>
 #include <QList>
@@ -19,11 +19,14 @@ public:
     QStringList inputs;
   };
 
+  // A stand-in that runs for days keeps no more than these in memory.
+  static constexpr qsizetype kKeptLines = 10000;
+
   explicit Journal(QString filePath, QObject* parent = nullptr);
 
   QString filePath() const { return m_filePath; }
   void append(const QString& line, const QStringList& inputs);
-  // The command lines of this run, exactly as received.
+  // The last kKeptLines command lines of this run, exactly as received.
   QStringList lines() const;
   // Their inputs, in order.
   QStringList inputs() const;

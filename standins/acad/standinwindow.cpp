@@ -29,6 +29,7 @@ StandinWindow::StandinWindow(AcadApplication* app)
   auto* commandsLayout = new QVBoxLayout(commands);
   m_journal->setReadOnly(true);
   m_journal->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_journal->setMaximumBlockCount(kShownLines); // the oldest lines go
   m_journal->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   commandsLayout->addWidget(m_journal);
 

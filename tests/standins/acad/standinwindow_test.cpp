@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -74,6 +75,24 @@ TEST_F(StandinWindowTest, ShowsTheCaptionTheDrawingsAndTheCommandLines) {
   EXPECT_TRUE(journalText().isEmpty());
 }
 
+TEST_F(StandinWindowTest, ALongRunKeepsOnlyTheLatestLines) {
+  // A stand-in that runs for days keeps a bounded part of what it received;
+  // the file keeps every line.
+  const qsizetype lines = Journal::kKeptLines + 5;
+  for (qsizetype i = 0; i < lines; ++i) m_app.journal()->append(QString::number(i), {QString::number(i)});
+  const QStringList kept = m_app.journal()->lines();
+  ASSERT_EQ(kept.size(), Journal::kKeptLines);
+  EXPECT_EQ(kept.first(), QStringLiteral("5"));
+  EXPECT_EQ(kept.last(), QString::number(lines - 1));
+  EXPECT_EQ(m_app.journal()->inputs().size(), Journal::kKeptLines);
+  const QStringList shown = journalText().split(QLatin1Char('\n'));
+  ASSERT_EQ(shown.size(), StandinWindow::kShownLines);
+  EXPECT_TRUE(shown.last().endsWith(QStringLiteral("  ") + QString::number(lines - 1)));
+  QFile file(m_app.journal()->filePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().count('\n'), lines);
+}
+
 TEST_F(StandinWindowTest, PictureOfTheWindowForTheDemo) {
   // Writes the picture only when asked to (CIVITECT_SCREENSHOT_DIR).
   const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
@@ -100,13 +119,16 @@ TEST_F(StandinWindowTest, PictureOfTheWindowForTheDemo) {
 TEST_F(StandinWindowTest, SelectOnScreenTakesWhatTheUserTicks) {
   AcadDocument* document = m_app.documents()->active();
   AcadModelSpace* space = document->modelSpace();
-  EntityData line{EntityData::kPolyline};
+  EntityData line;
+  line.type = EntityData::kPolyline;
   line.layer = QStringLiteral("Bau-Grenze");
   line.coordinates = {0, 0, 10, 0, 10, 10};
   line.closed = true;
-  EntityData tree{EntityData::kBlockReference};
+  EntityData tree;
+  tree.type = EntityData::kBlockReference;
   tree.name = QStringLiteral("LAUBBAUM");
-  EntityData text{EntityData::kText};
+  EntityData text;
+  text.type = EntityData::kText;
   text.text = QStringLiteral("Grünfläche");
   const QList<AcadEntity*> entities = {space->add(line), space->add(tree), space->add(text)};
   auto* set = qobject_cast<AcadSelectionSet*>(document->selectionSets()->ADD(QStringLiteral("TBExport")));
@@ -120,8 +142,9 @@ TEST_F(StandinWindowTest, SelectOnScreenTakesWhatTheUserTicks) {
     if (first) {
       list->item(0)->setCheckState(Qt::Checked);
       list->item(2)->setCheckState(Qt::Checked);
-      if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty())
+      if (const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR"); !dir.isEmpty()) {
         EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/acad-standin-pick.png")));
+      }
       qobject_cast<QDialog*>(w)->accept();
     } else {
       list->item(1)->setCheckState(Qt::Checked);
@@ -153,7 +176,8 @@ TEST_F(StandinWindowTest, WhatGoesWhileTheUserPicksStaysUntilThePickIsDone) {
 
   for (const bool closeTheDrawing : {false, true}) {
     AcadDocument* document = m_app.documents()->createUnnamed();
-    EntityData line{EntityData::kPolyline};
+    EntityData line;
+    line.type = EntityData::kPolyline;
     line.coordinates = {0, 0, 10, 0};
     AcadEntity* entity = document->modelSpace()->add(line);
     QPointer<AcadSelectionSet> set = qobject_cast<AcadSelectionSet*>(document->selectionSets()->ADD(QStringLiteral("Wahl")));
@@ -194,7 +218,8 @@ TEST_F(StandinWindowTest, WhatGoesWhileTheUserPicksStaysUntilThePickIsDone) {
 // at once.
 TEST_F(StandinWindowTest, APickRowShowsWhatFitsOfAHugeName) {
   AcadDocument* document = m_app.documents()->active();
-  EntityData tree{EntityData::kBlockReference};
+  EntityData tree;
+  tree.type = EntityData::kBlockReference;
   tree.layer = QString(16 << 20, QLatin1Char('L'));
   tree.name = QStringLiteral("LAUBBAUM");
   const QString handle = document->modelSpace()->add(tree)->data().handle;
