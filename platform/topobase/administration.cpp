@@ -73,7 +73,7 @@ bool createSqliteUser(const Service& service, const QString& user, const QString
 
 // Opens the server's database `dbname` as the service's own user.
 bool openAdmin(AdminConnection& admin, const Service& service, const QString& dbname, QString* error) {
-  admin.db().setConnectOptions(postgresConnectOptions(service, {QStringLiteral("dbname")}));
+  setPostgresService(admin.db(), service);
   admin.db().setDatabaseName(dbname);
   if (admin.db().open()) return true;
   *error = admin.db().lastError().text();
@@ -126,8 +126,8 @@ bool createTopobaseUser(const QString& serviceText, const QString& user, const Q
   QString reason;
   const QString fault = userNameFault(user);
   const Service service = parseService(serviceText);
-  bool ok = fault.isEmpty();
-  if (!ok) reason = fault;
+  bool ok = fault.isEmpty() && service.fault.isEmpty();
+  if (!ok) reason = fault.isEmpty() ? service.fault : fault;
   else if (service.kind == Service::Kind::PostgreSQL)
     ok = createPostgresUser(service, user, password, &reason);
   else
