@@ -167,8 +167,10 @@ bool Connection::openPostgres(const QString& user, const QString& password, cons
     return fail(QStringLiteral("Die Datenbank hat kein Schema des Topobase-Benutzers \"%1\".").arg(userKey(user)));
   // the notices of tables that are there already are nobody's business
   query.exec(QStringLiteral("SET client_min_messages TO warning"));
-  if (!query.exec(QStringLiteral("SET search_path TO ") + sqlIdentifier(userKey(user))))
-    return fail(databaseMessage(query.lastError()));
+  // login() took the user's name (userNameFault): its schema is an identifier
+  const std::optional<QString> schema = sqlIdentifier(userKey(user));
+  if (!schema || !query.exec(QStringLiteral("SET search_path TO ") + *schema))
+    return fail(schema ? databaseMessage(query.lastError()) : userNameFault(user));
   return true;
 }
 

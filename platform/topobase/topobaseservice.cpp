@@ -77,6 +77,13 @@ QString userNameFault(const QString& user) {
   if (key.contains(QLatin1Char('/')) || key.contains(QLatin1Char('\\')) || key.startsWith(QLatin1Char('.')) ||
       key.contains(QChar(0)))
     return QStringLiteral("Der Topobase-Benutzer \"%1\" ist kein gültiger Name.").arg(user);
+  // the role and schema of its name: PostgreSQL would cut a longer one
+  if (!sqlIdentifier(key))
+    return QStringLiteral("Der Name des Topobase-Benutzers \"%1\" ist zu lang: er hat %2 Bytes (UTF-8), "
+                          "die Topobase nimmt höchstens %3.")
+        .arg(user)
+        .arg(key.toUtf8().size())
+        .arg(kMaxIdentifierBytes);
   return {};
 }
 

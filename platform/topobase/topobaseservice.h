@@ -42,7 +42,8 @@ bool isDriverField(const QString& key, const QString& value);
 // compare without case, so every database keeps them in lower case.
 QString userKey(const QString& user);
 // Why `user` cannot name a Topobase user (empty when it can): it must not be
-// empty, nor hold a folder separator or begin with a dot.
+// empty, nor hold a folder separator or begin with a dot, and its key is a
+// name PostgreSQL keeps whole (sqlIdentifier), on either kind of service.
 QString userNameFault(const QString& user);
 
 // The database file of `user` in the folder of a Folder service.

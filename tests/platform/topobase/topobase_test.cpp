@@ -171,6 +171,51 @@ TEST_P(TopobaseControlTest, APasswordWithApostrophesAndBackslashesIsTakenAsTyped
   }
 }
 
+// PostgreSQL keeps a name to 63 bytes of UTF-8 and cuts a longer one: a
+// role and schema made with the cut name were not found by their whole
+// name again. A user or a database whose name is longer is refused, on
+// either kind of database; one of 63 bytes is set up twice and logs in.
+TEST_P(TopobaseControlTest, NamesLongerThanPostgreSQLKeepsAreRefused) {
+  const QString umlauts = QString(31, QChar(0x00C4)); // "Ä", two bytes each
+  struct Case {
+    QString user;
+    QString database; // on PostgreSQL; empty: the fixture's
+    bool accepted;
+  };
+  const QList<Case> cases = {
+      {umlauts + "A", "", true},
+      {QString(63, 'b'), "", true},
+      {umlauts + QChar(0x00C4), "", false},
+      {QString(64, 'c'), "", false},
+      {"Zweiter", "tb_" + QString(30, QChar(0x00FC)), true},
+      {"Dritter", "tb_" + QString(30, QChar(0x00F6)) + "x", false},
+  };
+  for (const Case& c : cases) {
+    if (!c.database.isEmpty() && GetParam() == Backend::SQLite) continue;
+    const QString admin = c.database.isEmpty() ? db.adminService()
+                                               : QString(db.adminService()).replace("dbname=topobase", "dbname='" + c.database + "'");
+    const QString service = QString(db.service()).replace("dbname=topobase", "dbname='" + c.database + "'");
+    const std::string what = c.user.toStdString() + " " + c.database.toStdString();
+    for (int run = 0; run < 2; ++run) {
+      QString error;
+      EXPECT_EQ(topobase::createTopobaseUser(admin, c.user, kPassword, &error), c.accepted) << what << ": " << error.toStdString();
+      if (!c.accepted)
+        EXPECT_TRUE(error.contains("63") && error.contains(c.database.isEmpty() ? c.user : c.database))
+            << what << ": " << error.toStdString();
+    }
+    topobase::TopobaseControl control;
+    EXPECT_EQ(control.openWithoutDialog(c.user, kPassword, c.database.isEmpty() ? db.service() : service), c.accepted ? 1 : 0)
+        << what << ": " << control.LastError().toStdString();
+    if (!c.accepted && c.database.isEmpty()) EXPECT_TRUE(control.LastError().contains("63")) << control.LastError().toStdString();
+  }
+  if (GetParam() == Backend::PostgreSQL) {
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'ää%' OR rolname LIKE 'bbb%' OR rolname LIKE 'ccc%'"),
+              QStringList({"2"}));
+    EXPECT_EQ(db.rows("SELECT datname FROM pg_database WHERE datname LIKE 'tb\\_%'"),
+              QStringList({"tb_" + QString(30, QChar(0x00FC))}));
+  }
+}
+
 TEST_P(TopobaseControlTest, FeatureClassesAreCreatedOnceInAnExistingTopicAndCommitAtOnce) {
   auto control = loggedIn();
   const QString longest = QString("CV_L_") + QString(27, 'x');
