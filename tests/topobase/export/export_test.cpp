@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "frame/globals/globals.h"
 #include "lib/kv_class/globalstore.h"
@@ -178,12 +179,17 @@ protected:
     EXPECT_TRUE(call(record, "ATTACHTO", {QVariant::fromValue(entity)}).toBool());
   }
 
-  // The fixture drawing in the stand-in; the handles of its elements.
-  QStringList drawFixture(const Object& acad) {
+  // The model space and the object-data tables of the stand-in's drawing.
+  void openDrawing(const Object& acad) {
     const Object document = Object::from(get(acad, "ACTIVEDOCUMENT"));
     m_space = Object::from(get(document, "MODELSPACE"));
     const Object map = Object::from(call(acad, "GETINTERFACEOBJECT", {QStringLiteral("AutoCADMap.Application.2")}));
     m_tables = Object::from(get(Object::from(call(Object::from(get(map, "PROJECTS")), "ITEM", {0})), "ODTABLES"));
+  }
+
+  // The fixture drawing in the stand-in; the handles of its elements.
+  QStringList drawFixture(const Object& acad) {
+    openDrawing(acad);
     call(m_tables, "ADD", {QStringLiteral("Nutzung"), array({array({QStringLiteral("ART"), 3}),
                                                              array({QStringLiteral("FLAECHE"), 2}),
                                                              array({QStringLiteral("ANZAHL"), 1})})});
@@ -413,10 +419,7 @@ TEST_P(HostileObjectDataTest, NamesThatAreNoSqlNamesAreNotSentAndTheRunSaysWhatD
     ASSERT_EQ(control.executeSql("commit"), 1);
   }
   const Object acad = startAcad(16);
-  const Object document = Object::from(get(acad, "ACTIVEDOCUMENT"));
-  m_space = Object::from(get(document, "MODELSPACE"));
-  const Object map = Object::from(call(acad, "GETINTERFACEOBJECT", {QStringLiteral("AutoCADMap.Application.2")}));
-  m_tables = Object::from(get(Object::from(call(Object::from(get(map, "PROJECTS")), "ITEM", {0})), "ODTABLES"));
+  openDrawing(acad);
   const QString hostileValue = QStringLiteral("\\'; DROP TABLE tb_display_model; --");
   struct Data {
     QString table, field, value;
@@ -484,6 +487,33 @@ INSTANTIATE_TEST_SUITE_P(Databases, HostileObjectDataTest,
                            return topobasetest::backendName(info.param.backend) +
                                   (*info.param.standardConformingStrings ? "_StandardConformingStringsOff" : "");
                          });
+
+// A real of the drawing's object data that is no number (NaN, infinite)
+// goes in as NULL beside the others of its element: "nan" or "inf" in the
+// statement would be read as a column's name and refused.
+TEST_P(ExportRunTest, ObjectDataThatAreNoNumbersGoInAsNull) {
+  TopobaseDatabase db(GetParam());
+  TOPOBASE_SET_UP(db);
+  useTopobase(db);
+  const Object acad = startAcad(16);
+  openDrawing(acad);
+  call(m_tables, "ADD", {QStringLiteral("Mass"), array({array({QStringLiteral("WERT"), 2}), array({QStringLiteral("ART"), 3})})});
+  const QList<double> values = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), 2.5};
+  for (int i = 0; i < values.size(); ++i) {
+    const Object line = polyline("Bau-Grenze", {0, double(i), 10, double(i)}, false);
+    xdata(line, QStringLiteral("Civitect_NT"), {QStringLiteral("030800000%1").arg(i)});
+    attach(QStringLiteral("Mass"), line, {values[i], QStringLiteral("Art %1").arg(i)});
+  }
+  exportWith(acad);
+  EXPECT_EQ(rows("SELECT schluesselnummer, CAST(mass_wert * 10 AS integer), mass_art FROM cv_l_bau_grenze000 ORDER BY fid"),
+            QStringList({"0308000000|<null>|Art 0", "0308000001|<null>|Art 1", "0308000002|<null>|Art 2",
+                         "0308000003|25|Art 3"}));
+  EXPECT_FALSE(logLines().join('\n').contains("abgewiesen")) << logLines().join('\n').toStdString();
+  const QList<ui::MessageBoxRequest> boxes = takeBoxes();
+  ASSERT_EQ(boxes.size(), 1) << "the label box only: " << boxes.last().text.toStdString();
+  EXPECT_EQ(boxes[0].caption, "CV-Topobase");
+}
 
 // The demo's development plan (samples/demoprojects) as a planner exports
 // it: every element with its data of the suite becomes a feature, the trees
