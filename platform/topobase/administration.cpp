@@ -73,7 +73,7 @@ bool createSqliteUser(const Service& service, const QString& user, const QString
 
 // Opens the server's database `dbname` as the service's own user.
 bool openAdmin(AdminConnection& admin, const Service& service, const QString& dbname, QString* error) {
-  admin.db().setConnectOptions(postgresConnectOptions(service, {QStringLiteral("dbname")}));
+  setPostgresService(admin.db(), service);
   admin.db().setDatabaseName(dbname);
   if (admin.db().open()) return true;
   *error = admin.db().lastError().text();
@@ -81,12 +81,22 @@ bool openAdmin(AdminConnection& admin, const Service& service, const QString& db
 }
 
 bool createPostgresDatabase(const Service& service, const QString& dbname, QString* error) {
+  // PostgreSQL would create it under a cut name, which the service does not name
+  const std::optional<QString> identifier = sqlIdentifier(dbname);
+  if (!identifier) {
+    *error = QStringLiteral("Ich lege die Datenbank \"%1\" nicht an: ihr Name hat %2 Bytes (UTF-8), "
+                            "PostgreSQL nimmt höchstens %3.")
+                 .arg(dbname)
+                 .arg(dbname.toUtf8().size())
+                 .arg(kMaxIdentifierBytes);
+    return false;
+  }
   AdminConnection maintenance(QStringLiteral("QPSQL"));
   if (!openAdmin(maintenance, service, QStringLiteral("postgres"), error)) return false;
   if (!maintenance.run(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), error, {dbname})) return false;
   if (maintenance.found()) return true;
   // upper() and lower() of every letter need a character type of Unicode
-  const QString create = QStringLiteral("CREATE DATABASE ") + sqlIdentifier(dbname) +
+  const QString create = QStringLiteral("CREATE DATABASE ") + *identifier +
                          QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8'");
   return maintenance.run(create + QStringLiteral(" LOCALE 'C.UTF-8'"), error) || maintenance.run(create, error);
 }
@@ -108,7 +118,13 @@ bool createPostgresUser(const Service& service, const QString& user, const QStri
       return false;
     }
   }
-  const QString role = sqlIdentifier(userKey(user));
+  // createTopobaseUser took the user's name (userNameFault): its role is an identifier
+  const std::optional<QString> identifier = sqlIdentifier(userKey(user));
+  if (!identifier) {
+    *error = userNameFault(user);
+    return false;
+  }
+  const QString& role = *identifier;
   if (!admin.run(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), error, {userKey(user)})) return false;
   // a role's password is a literal (the statement takes no bound values)
   const QString login = QStringLiteral(" LOGIN PASSWORD ") + sqlQuoted(password, Dialect::PostgreSQL);
@@ -126,8 +142,8 @@ bool createTopobaseUser(const QString& serviceText, const QString& user, const Q
   QString reason;
   const QString fault = userNameFault(user);
   const Service service = parseService(serviceText);
-  bool ok = fault.isEmpty();
-  if (!ok) reason = fault;
+  bool ok = fault.isEmpty() && service.fault.isEmpty();
+  if (!ok) reason = fault.isEmpty() ? service.fault : fault;
   else if (service.kind == Service::Kind::PostgreSQL)
     ok = createPostgresUser(service, user, password, &reason);
   else

@@ -71,11 +71,17 @@ void installSqliteCaseFunctions(QSqlDatabase& db) {
   sqlite3_create_function_v2(h, "lower", 1, flags, nullptr, &changeCase<sqlLower>, nullptr, nullptr, nullptr);
 }
 
-QString postgresConnectOptions(const Service& service, const QStringList& omitted) {
+void setPostgresService(QSqlDatabase& db, const Service& service) {
   QStringList pairs;
-  for (const auto& [key, value] : service.options)
-    if (!omitted.contains(key)) pairs << key + QLatin1Char('=') + connectValue(value);
-  return pairs.join(QLatin1Char(' '));
+  for (const auto& [key, value] : service.options) {
+    if (!isDriverField(key, value)) pairs << key + QLatin1Char('=') + connectValue(value);
+    else if (key == QLatin1String("dbname")) db.setDatabaseName(value);
+    else if (key == QLatin1String("host")) db.setHostName(value);
+    else if (key == QLatin1String("port")) db.setPort(value.toInt());
+    else if (key == QLatin1String("user")) db.setUserName(value);
+    else db.setPassword(value);
+  }
+  db.setConnectOptions(pairs.join(QLatin1Char(' ')));
 }
 
 Connection::Connection() : m_name(nextConnectionName()) {}
@@ -93,6 +99,7 @@ bool Connection::login(const QString& user, const QString& password, const QStri
   const QString fault = userNameFault(user);
   if (!fault.isEmpty()) return fail(fault);
   const Service service = parseService(serviceText);
+  if (!service.fault.isEmpty()) return fail(service.fault);
   const bool ok = service.kind == Service::Kind::PostgreSQL
                       ? openPostgres(user, password, service)
                       : openSqlite(user, password, service.folder, serviceText);
@@ -147,8 +154,8 @@ bool Connection::openPostgres(const QString& user, const QString& password, cons
   if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
     return fail(QStringLiteral("Der PostgreSQL-Treiber von Qt SQL (QPSQL) ist nicht installiert."));
   m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+  setPostgresService(m_db, service);
   // the Topobase user logs in, whoever the service names
-  m_db.setConnectOptions(postgresConnectOptions(service, {QStringLiteral("user"), QStringLiteral("password")}));
   m_db.setUserName(userKey(user));
   m_db.setPassword(password);
   if (!m_db.open()) return fail(databaseMessage(m_db.lastError()));
@@ -160,8 +167,10 @@ bool Connection::openPostgres(const QString& user, const QString& password, cons
     return fail(QStringLiteral("Die Datenbank hat kein Schema des Topobase-Benutzers \"%1\".").arg(userKey(user)));
   // the notices of tables that are there already are nobody's business
   query.exec(QStringLiteral("SET client_min_messages TO warning"));
-  if (!query.exec(QStringLiteral("SET search_path TO ") + sqlIdentifier(userKey(user))))
-    return fail(databaseMessage(query.lastError()));
+  // login() took the user's name (userNameFault): its schema is an identifier
+  const std::optional<QString> schema = sqlIdentifier(userKey(user));
+  if (!schema || !query.exec(QStringLiteral("SET search_path TO ") + *schema))
+    return fail(schema ? databaseMessage(query.lastError()) : userNameFault(user));
   return true;
 }
 

@@ -81,8 +81,11 @@ private:
 // (SQLite's own change only ASCII), as PostgreSQL's and Oracle's do.
 void installSqliteCaseFunctions(QSqlDatabase& db);
 
-// Qt SQL's options for a PostgreSQL connection from the service's options,
-// leaving out `omitted` keys ("user", "password" …): key='value' pairs.
-QString postgresConnectOptions(const Service& service, const QStringList& omitted);
+// Sets a QPSQL connection up for what `service` names: the database, host,
+// port, user and password as the connection's fields (Qt quotes them for
+// libpq as they are), every other option as a key='value' pair of its
+// connect options, where Qt turns every ";" into a blank (parseService
+// refuses such a value). A caller sets a field again to log in otherwise.
+void setPostgresService(QSqlDatabase& db, const Service& service);
 
 } // namespace topobase

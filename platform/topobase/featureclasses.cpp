@@ -27,6 +27,13 @@ bool FeatureClasses::isSqlName(const QString& name, int maxLength) {
   return name.size() <= maxLength && sqlName.match(name).hasMatch();
 }
 
+QString FeatureClasses::sqlNameRule(const QString& name, int maxLength) {
+  return QStringLiteral("\"%1\" ist kein Name, den die Topobase annimmt (ein Buchstabe, dann Buchstaben, Ziffern und "
+                        "\"_\", höchstens %2 Zeichen)")
+      .arg(name)
+      .arg(maxLength);
+}
+
 qint64 FeatureClasses::failed(const QString& message) {
   m_connection.failWith(message);
   return 0;

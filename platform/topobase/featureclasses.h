@@ -61,6 +61,9 @@ public:
   // label class is longer than its feature class).
   static constexpr int kMaxCatalogueName = 63;
   static bool isSqlName(const QString& name, int maxLength = kMaxName);
+  // Why `name` fails isSqlName, in German, for a message: "\"Flur(alt)\" ist
+  // kein Name, den die Topobase annimmt (…)".
+  static QString sqlNameRule(const QString& name, int maxLength = kMaxName);
 
   int createTopic(const QString& topic);
   // 1 when a table of that name is there, else 0.

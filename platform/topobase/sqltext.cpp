@@ -32,7 +32,8 @@ QString sqlQuoted(const QString& text, Dialect dialect) {
   return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
-QString sqlIdentifier(const QString& name) {
+std::optional<QString> sqlIdentifier(const QString& name) {
+  if (name.contains(QChar(0)) || name.toUtf8().size() > kMaxIdentifierBytes) return std::nullopt;
   QString doubled = name;
   doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
   return QLatin1Char('"') + doubled + QLatin1Char('"');

@@ -30,6 +30,17 @@ bool connectionOptions(const QString& text, QList<QPair<QString, QString>>* opti
 
 } // namespace
 
+bool isDriverField(const QString& key, const QString& value) {
+  if (key == QLatin1String("port")) {
+    // a list of ports (one per host) stays an option
+    bool number = false;
+    const int port = value.toInt(&number);
+    return number && port > 0 && port < 65536;
+  }
+  return key == QLatin1String("dbname") || key == QLatin1String("host") || key == QLatin1String("user") ||
+         key == QLatin1String("password");
+}
+
 QString Service::option(const QString& key) const {
   for (const auto& [name, value] : options)
     if (name == key) return value;
@@ -44,6 +55,13 @@ Service parseService(const QString& text) {
   // A folder's path may hold an "=", a connection string always does.
   if ((isUri(service) || service.contains(QLatin1Char('='))) && connectionOptions(service, &result.options)) {
     result.kind = Service::Kind::PostgreSQL;
+    for (const auto& [key, value] : result.options)
+      if (value.contains(QLatin1Char(';')) && !isDriverField(key, value)) {
+        result.fault = QStringLiteral("Der Wert der Option \"%1\" des Topobase-Dienstes enthält ein Semikolon; "
+                                      "so kann ich ihn nicht an PostgreSQL übergeben.")
+                           .arg(key);
+        break;
+      }
     return result;
   }
   result.options.clear();
@@ -59,6 +77,13 @@ QString userNameFault(const QString& user) {
   if (key.contains(QLatin1Char('/')) || key.contains(QLatin1Char('\\')) || key.startsWith(QLatin1Char('.')) ||
       key.contains(QChar(0)))
     return QStringLiteral("Der Topobase-Benutzer \"%1\" ist kein gültiger Name.").arg(user);
+  // the role and schema of its name: PostgreSQL would cut a longer one
+  if (!sqlIdentifier(key))
+    return QStringLiteral("Der Name des Topobase-Benutzers \"%1\" ist zu lang: er hat %2 Bytes (UTF-8), "
+                          "die Topobase nimmt höchstens %3.")
+        .arg(user)
+        .arg(key.toUtf8().size())
+        .arg(kMaxIdentifierBytes);
   return {};
 }
 

@@ -22,17 +22,28 @@ struct Service {
   QString folder;
   // PostgreSQL: the connection's options as libpq read them, in its order.
   QList<QPair<QString, QString>> options;
+  // Why the service cannot be used (empty when it can), in German.
+  QString fault;
 
   QString option(const QString& key) const;
 };
 
+// What `text` names. Qt's PostgreSQL driver turns every ";" of the options
+// it passes on into a blank: the database, host, port, user and password
+// are handed to it as fields of their own (isDriverField), and a
+// service whose other options hold a ";" has a fault that names the option.
 Service parseService(const QString& text);
+// Whether Qt's PostgreSQL driver takes the option `key` of a service with
+// `value` as a field of its own (database name, host, port, user,
+// password), which it quotes for libpq as it is.
+bool isDriverField(const QString& key, const QString& value);
 
 // The role, schema and file name of a Topobase user: Topobase user names
 // compare without case, so every database keeps them in lower case.
 QString userKey(const QString& user);
 // Why `user` cannot name a Topobase user (empty when it can): it must not be
-// empty, nor hold a folder separator or begin with a dot.
+// empty, nor hold a folder separator or begin with a dot, and its key is a
+// name PostgreSQL keeps whole (sqlIdentifier), on either kind of service.
 QString userNameFault(const QString& user);
 
 // The database file of `user` in the folder of a Folder service.

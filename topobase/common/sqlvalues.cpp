@@ -3,6 +3,8 @@
 #include <cmath>
 
 QString SqlNumber::text() const {
+  // "nan" and "inf" would be read as names of columns
+  if (!std::isfinite(value)) return QStringLiteral("NULL");
   // no "-0" for a zero that was computed from a negative factor
   const double v = value == 0 ? 0.0 : value;
   return QString::number(v, 'f', decimals);

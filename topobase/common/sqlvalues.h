@@ -8,7 +8,7 @@
 // A number of a statement, without leading blanks, "." as decimal point.
 // Computed numbers (sizes, spacings, weights) are written with ten
 // decimals, constants as they are written (0.1, 0.025, 1.5), whole
-// numbers without decimals.
+// numbers without decimals. A value that is not finite is NULL.
 struct SqlNumber {
   double value = 0;
   int decimals = 0;
@@ -20,7 +20,8 @@ struct SqlNumber {
 };
 
 // A computed number with "." as decimal point, at most ten decimals and
-// no trailing zeros: "100", "88.8888888889", "-0.5".
+// no trailing zeros: "100", "88.8888888889", "-0.5"; "NULL" for a value
+// that is not finite.
 QString decimalText(double value);
 
 // The whole part of the number a stored text starts with

@@ -114,11 +114,7 @@ void ExportRun::skipped(const QString& reason) {
 
 QString ExportRun::createFailure(int result, const QString& name) const {
   switch (result) {
-  case topobase::BadName:
-    return QStringLiteral("\"%1\" ist kein Name, den die Topobase annimmt (ein Buchstabe, dann Buchstaben, Ziffern und "
-                          "\"_\", höchstens %2 Zeichen)")
-        .arg(name)
-        .arg(FeatureClasses::kMaxName);
+  case topobase::BadName: return FeatureClasses::sqlNameRule(name);
   case topobase::Exists: return QStringLiteral("\"%1\" gibt es schon").arg(name);
   case topobase::BadDefinition: return QStringLiteral("Typ, Länge oder Genauigkeit passen nicht");
   default: return m_control->LastError();
@@ -161,10 +157,25 @@ bool ExportRun::createClassAttribute(const QString& featureClass, const QString&
   return false;
 }
 
-QString ExportRun::mapped(const QString& logicalClass) {
+QString ExportRun::mapped(const QString& logicalClass, QString* refusal) {
   if (!m_dialog.featureClasses())
     throw TopobaseError(QStringLiteral("Die Tabelle TBFEATURE.DBF ist nicht geöffnet."));
-  return m_dialog.featureClasses()->GetUniqueFeatureClass(logicalClass);
+  try {
+    return m_dialog.featureClasses()->GetUniqueFeatureClass(logicalClass);
+  } catch (const FeatureClassNameError& refused) {
+    *refusal = refused.message();
+    return {};
+  }
+}
+
+void ExportRun::lineClassNotMade(const QString& featureClass, const QString& logged, const QString& told) {
+  skipped(logged);
+  if (m_classesTold.contains(featureClass)) return;
+  m_classesTold.insert(featureClass);
+  ui::messageBox({nullptr, QStringLiteral("Create ") + featureClass,
+                  told + QStringLiteral("\n\nWas in diese Featureklasse gehört, übertrage ich nicht; der Export geht "
+                                        "weiter. Die Einzelheiten stehen in %1.")
+                             .arg(wdlgTBExport::logFile())});
 }
 
 bool ExportRun::login() {
@@ -341,7 +352,13 @@ QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalCla
       m_hatchAngle = leadingNumber(field(code == 1 ? QStringLiteral("HPANG") : QStringLiteral("HPANG_F")));
       *logicalClass = QStringLiteral("CV_L_") + QString(layer).replace(QLatin1Char('-'), QLatin1Char('_'));
       *chosenBy = code;
-      return mapped(*logicalClass);
+      QString refusal;
+      const QString feature = mapped(*logicalClass, &refusal);
+      if (feature.isEmpty()) {
+        m_hatchAngle = 0;
+        lineClassNotMade(*logicalClass, refusal, refusal);
+      }
+      return feature;
     }
     return {};
   } catch (const AcadFailure& failure) {
@@ -368,7 +385,12 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
   m_hatchAngle = 0;
   QString logical = frame ? kLegendFrameBlackWhite
                           : QString(element.data.layerClass).replace(QStringLiteral("CV_"), QStringLiteral("CV_L_"));
-  QString featureClass = mapped(logical);
+  QString refusal;
+  QString featureClass = mapped(logical, &refusal);
+  if (featureClass.isEmpty()) {
+    lineClassNotMade(logical, refusal, refusal);
+    return;
+  }
   for (int pass = 1;;) {
     const int result = ensureClass(featureClass, closed ? 2 : 3);
     if (result != 0) log(QStringLiteral(" cFeatureClass: ") + featureClass);
@@ -377,11 +399,10 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
       log(featureClass + QStringLiteral(" Attribute: 'Schluesselnummer' in ") + kTopic + QStringLiteral(" erzeugt!"));
       if (m_dialog.objectDataFlag()) createObjectDataAttributes(featureClass, entries);
     } else if (result >= 2) {
-      skipped(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3")
-                  .arg(featureClass)
-                  .arg(result)
-                  .arg(createFailure(result, featureClass)));
-      ui::messageBox({nullptr, QStringLiteral("Create ") + featureClass, QString::number(result)});
+      const QString reason = createFailure(result, featureClass);
+      lineClassNotMade(featureClass,
+                       QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3").arg(featureClass).arg(result).arg(reason),
+                       QStringLiteral("Ich konnte die Featureklasse %1 nicht anlegen: %2.").arg(featureClass, reason));
       return;
     } else if (m_dialog.objectDataFlag()) {
       ensureObjectDataAttributes(featureClass, entries);
@@ -428,8 +449,9 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
       pass = 3;
     } else if (upper == kLegendFrameBlackWhite) {
       logical = kLegendFrameColour;
-      featureClass = mapped(logical);
-      further = true;
+      featureClass = mapped(logical, &refusal);
+      further = !featureClass.isEmpty();
+      if (!further) lineClassNotMade(logical, refusal, refusal);
     }
     ++m_lines;
     if (pass >= 3 || !further) return;
@@ -439,7 +461,13 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
 
 void ExportRun::blockReference(const Element& element, QString key, const QList<ObjectDataEntry>& read) {
   const QList<ObjectDataEntry> entries = sendableEntries(read);
-  const QString featureClass = mapped(QString(element.data.layerClass).replace(QStringLiteral("CV_"), QStringLiteral("CV_B_")));
+  QString refusal;
+  const QString featureClass =
+      mapped(QString(element.data.layerClass).replace(QStringLiteral("CV_"), QStringLiteral("CV_B_")), &refusal);
+  if (featureClass.isEmpty()) {
+    skipped(refusal);
+    return;
+  }
   const int result = ensureClass(featureClass, 1);
   if (result == 1) {
     createClassAttribute(featureClass, QStringLiteral("Schluesselnummer"), 2, 10, 0);

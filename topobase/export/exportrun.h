@@ -21,7 +21,10 @@
 // time; so does every statement the database refuses, with its reason.
 // An element that is passed over wholly or in part (AutoCAD could not hand
 // it over, its class could not be created, a feature was not inserted) is
-// logged by its place in the selection and its handle. The attribute of an
+// logged by its place in the selection and its handle. A layer whose class
+// name makes no feature class (TBFEATURE.DBF refuses it) and a line class
+// that cannot be created are told once a run per class, in a box
+// captioned "Create " and the class that says why. The attribute of an
 // object-data field is named in its statements as it stands, table, "_",
 // field: one that is no SQL name (FeatureClasses::isSqlName) is neither
 // created nor written, and the log names the element, the table and the
@@ -84,13 +87,19 @@ private:
   void text(const Element& element, const QString& key);
   // The class of a further pass chosen by the look-up of the key value: by
   // the display code of `pass` or, when that names neither hatch nor fill,
-  // of a pass after it (`chosenBy` tells which); empty when none chooses one.
+  // of a pass after it (`chosenBy` tells which); empty when none chooses one
+  // or its name makes no feature class (told by lineClassNotMade).
   QString lookUpClass(const QString& key, int pass, QString* logicalClass, int* chosenBy);
   // Creates the feature class `name` unless it is there: 0 when it was
   // there, else CreateFeatureClass's result (1 created).
   int ensureClass(const QString& name, int type);
-  // The feature class of a logical class name (TBFEATURE).
-  QString mapped(const QString& logicalClass);
+  // The feature class of `logicalClass` (TBFEATURE.DBF); empty, with
+  // `refusal`, when its name makes none (FeatureClassNameError).
+  QString mapped(const QString& logicalClass, QString* refusal);
+  // A line class that cannot be made (its name makes no feature class, or
+  // creating it failed): the element is passed over with `logged`, and a
+  // box captioned "Create " and the class says `told`, once a run per class.
+  void lineClassNotMade(const QString& featureClass, const QString& logged, const QString& told);
   // Object-data attributes that `featureClass` may lack, as TBATT tells.
   void ensureObjectDataAttributes(const QString& featureClass, const QList<ObjectDataEntry>& entries);
   // Sends a statement; `logPrefix` null: not logged (named when refused).
@@ -131,6 +140,7 @@ private:
   double m_hatchAngle = 0;
   QSet<QString> m_ensured; // class and attribute pairs made sure of in this run
   QSet<QString> m_missingAttributes; // those that could not be created
+  QSet<QString> m_classesTold;       // line classes a box said could not be made
   // the element being exported (from 1) and what names it
   int m_element = 0;
   automation::Object m_elementObject;

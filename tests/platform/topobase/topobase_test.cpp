@@ -2,7 +2,10 @@
 // folder of SQLite databases or at a PostgreSQL server, and how statements
 // behave on both (transactions ended by "commit", a rejected statement that
 // undoes only itself, names and upper() without regard to case).
+#include <QDir>
 #include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "platform/topobase/administration.h"
@@ -10,6 +13,7 @@
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/topobase/topobaseservice.h"
 #include "tests/platform/topobase/topobasefixture.h"
+#include "tests/support/postgres.h"
 
 using topobase::Service;
 using topobasetest::Backend;
@@ -164,6 +168,51 @@ TEST_P(TopobaseControlTest, APasswordWithApostrophesAndBackslashesIsTakenAsTyped
     topobase::TopobaseControl control;
     EXPECT_EQ(control.openWithoutDialog(kUser, password, db.service()), 1)
         << setting.toStdString() << ": " << control.LastError().toStdString();
+  }
+}
+
+// PostgreSQL keeps a name to 63 bytes of UTF-8 and cuts a longer one: a
+// role and schema made with the cut name were not found by their whole
+// name again. A user or a database whose name is longer is refused, on
+// either kind of database; one of 63 bytes is set up twice and logs in.
+TEST_P(TopobaseControlTest, NamesLongerThanPostgreSQLKeepsAreRefused) {
+  const QString umlauts = QString(31, QChar(0x00C4)); // "Ä", two bytes each
+  struct Case {
+    QString user;
+    QString database; // on PostgreSQL; empty: the fixture's
+    bool accepted;
+  };
+  const QList<Case> cases = {
+      {umlauts + "A", "", true},
+      {QString(63, 'b'), "", true},
+      {umlauts + QChar(0x00C4), "", false},
+      {QString(64, 'c'), "", false},
+      {"Zweiter", "tb_" + QString(30, QChar(0x00FC)), true},
+      {"Dritter", "tb_" + QString(30, QChar(0x00F6)) + "x", false},
+  };
+  for (const Case& c : cases) {
+    if (!c.database.isEmpty() && GetParam() == Backend::SQLite) continue;
+    const QString admin = c.database.isEmpty() ? db.adminService()
+                                               : QString(db.adminService()).replace("dbname=topobase", "dbname='" + c.database + "'");
+    const QString service = QString(db.service()).replace("dbname=topobase", "dbname='" + c.database + "'");
+    const std::string what = c.user.toStdString() + " " + c.database.toStdString();
+    for (int run = 0; run < 2; ++run) {
+      QString error;
+      EXPECT_EQ(topobase::createTopobaseUser(admin, c.user, kPassword, &error), c.accepted) << what << ": " << error.toStdString();
+      if (!c.accepted)
+        EXPECT_TRUE(error.contains("63") && error.contains(c.database.isEmpty() ? c.user : c.database))
+            << what << ": " << error.toStdString();
+    }
+    topobase::TopobaseControl control;
+    EXPECT_EQ(control.openWithoutDialog(c.user, kPassword, c.database.isEmpty() ? db.service() : service), c.accepted ? 1 : 0)
+        << what << ": " << control.LastError().toStdString();
+    if (!c.accepted && c.database.isEmpty()) EXPECT_TRUE(control.LastError().contains("63")) << control.LastError().toStdString();
+  }
+  if (GetParam() == Backend::PostgreSQL) {
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'ää%' OR rolname LIKE 'bbb%' OR rolname LIKE 'ccc%'"),
+              QStringList({"2"}));
+    EXPECT_EQ(db.rows("SELECT datname FROM pg_database WHERE datname LIKE 'tb\\_%'"),
+              QStringList({"tb_" + QString(30, QChar(0x00FC))}));
   }
 }
 
@@ -351,6 +400,67 @@ TEST(TopobaseServer, AConnectionTheServerDropsIsClosed) {
   EXPECT_EQ(control.IsOpen(), 0) << control.LastError().toStdString();
   EXPECT_FALSE(control.LastError().isEmpty());
   EXPECT_EQ(db.rows("SELECT count(*) FROM tb_display_model"), QStringList({"0"}));
+}
+
+// Qt's PostgreSQL driver turns every ";" of its connect options into a
+// blank, quoted or not. A database, host, user or password of the service
+// holding one reaches the server as typed all the same, for the
+// administration and for the login; any other option holding one is
+// refused, naming it, before anything is created.
+TEST(TopobaseServer, ServiceValuesWithASemicolonReachTheServerAsTypedOrAreRefused) {
+  testsupport::PostgresCluster cluster;
+  if (!cluster.available()) GTEST_SKIP() << cluster.error().toStdString();
+  ASSERT_TRUE(cluster.start()) << cluster.error().toStdString();
+  // the socket's folder again under a name with ";"
+  const QString socketDir = topobase::parseService(cluster.service("postgres")).option("host");
+  QTemporaryDir links(QDir::tempPath().size() < 60 ? QDir::tempPath() + "/tbXXXXXX" : "/tmp/tbXXXXXX");
+  ASSERT_TRUE(links.isValid());
+  const QString linked = links.filePath("sock;et");
+  ASSERT_TRUE(QFile::link(socketDir, linked));
+  cluster.psql("postgres", "tbadmin", cluster.adminPassword(),
+               "CREATE ROLE \"tb;admin\" SUPERUSER LOGIN PASSWORD 'ad;min'");
+  struct Case {
+    const char* what;
+    QString admin, service;
+    QString database; // where the user is logged in; empty: refused
+    QString refusedKey;
+  };
+  const QString at = "host=" + socketDir + " port=5432 ";
+  const QString superuser = " user=tbadmin password=" + cluster.adminPassword();
+  const QList<Case> cases = {
+      {"database", at + "dbname='plan;2024'" + superuser, at + "dbname='plan;2024'", "plan;2024", ""},
+      {"administrator", at + "dbname=topobase user='tb;admin' password='ad;min'", at + "dbname=topobase", "topobase", ""},
+      {"host", "host='" + linked + "' port=5432 dbname=topobase" + superuser, "host='" + linked + "' port=5432 dbname=topobase",
+       "topobase", ""},
+      {"URI", "postgresql://tb%3Badmin:ad%3Bmin@/plan%3B2025?host=" + socketDir, "postgresql:///plan%3B2025?host=" + socketDir,
+       "plan;2025", ""},
+      {"other option", at + "dbname=topobase application_name='Plan;2024'" + superuser,
+       at + "dbname=topobase application_name='Plan;2024'", "", "application_name"},
+  };
+  for (const Case& c : cases) {
+    QString error;
+    const bool created = topobase::createTopobaseUser(c.admin, kUser, kPassword, &error);
+    topobase::TopobaseControl control;
+    const int open = control.openWithoutDialog(kUser, kPassword, c.service);
+    if (c.database.isEmpty()) {
+      EXPECT_FALSE(created) << c.what;
+      EXPECT_EQ(open, 0) << c.what;
+      for (const QString& refusal : {error, control.LastError()})
+        EXPECT_TRUE(refusal.contains("\"" + c.refusedKey + "\"") && refusal.contains("Semikolon")) << c.what << ": "
+                                                                                                     << refusal.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(created) << c.what << ": " << error.toStdString();
+    EXPECT_EQ(open, 1) << c.what << ": " << control.LastError().toStdString();
+    QSqlQuery query;
+    if (open != 1 || !control.connection().run("SELECT current_database(), current_user", {}, &query) || !query.next())
+      continue;
+    EXPECT_EQ(query.value(0).toString(), c.database) << c.what;
+    EXPECT_EQ(query.value(1).toString(), kUser.toLower()) << c.what;
+  }
+  EXPECT_EQ(cluster.psql("postgres", "tbadmin", cluster.adminPassword(),
+                         "SELECT datname FROM pg_database WHERE datname LIKE 'plan%' ORDER BY datname"),
+            QStringList({"plan;2024", "plan;2025"}));
 }
 
 TEST(TopobaseControlFactory, TheControlIsMadeByItsProgIdUnlessMissing) {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "frame/globals/globals.h"
 #include "lib/kv_class/globalstore.h"
@@ -28,6 +29,7 @@
 #include "tests/designation-server/serverfixture.h"
 #include "tests/platform/topobase/topobasefixture.h"
 #include "tests/support/testhome.h"
+#include "tests/topobase/dbfread.h"
 #include "tests/support/wait.h"
 #include "topobase/export/exportrules.h"
 #include "topobase/export/wdlgtbexport.h"
@@ -35,6 +37,7 @@
 
 using automation::Object;
 using topobasetest::Backend;
+using topobasetest::dbfRecords;
 using topobasetest::kPassword;
 using topobasetest::kUser;
 using topobasetest::TopobaseDatabase;
@@ -178,12 +181,17 @@ protected:
     EXPECT_TRUE(call(record, "ATTACHTO", {QVariant::fromValue(entity)}).toBool());
   }
 
-  // The fixture drawing in the stand-in; the handles of its elements.
-  QStringList drawFixture(const Object& acad) {
+  // The model space and the object-data tables of the stand-in's drawing.
+  void openDrawing(const Object& acad) {
     const Object document = Object::from(get(acad, "ACTIVEDOCUMENT"));
     m_space = Object::from(get(document, "MODELSPACE"));
     const Object map = Object::from(call(acad, "GETINTERFACEOBJECT", {QStringLiteral("AutoCADMap.Application.2")}));
     m_tables = Object::from(get(Object::from(call(Object::from(get(map, "PROJECTS")), "ITEM", {0})), "ODTABLES"));
+  }
+
+  // The fixture drawing in the stand-in; the handles of its elements.
+  QStringList drawFixture(const Object& acad) {
+    openDrawing(acad);
     call(m_tables, "ADD", {QStringLiteral("Nutzung"), array({array({QStringLiteral("ART"), 3}),
                                                              array({QStringLiteral("FLAECHE"), 2}),
                                                              array({QStringLiteral("ANZAHL"), 1})})});
@@ -413,10 +421,7 @@ TEST_P(HostileObjectDataTest, NamesThatAreNoSqlNamesAreNotSentAndTheRunSaysWhatD
     ASSERT_EQ(control.executeSql("commit"), 1);
   }
   const Object acad = startAcad(16);
-  const Object document = Object::from(get(acad, "ACTIVEDOCUMENT"));
-  m_space = Object::from(get(document, "MODELSPACE"));
-  const Object map = Object::from(call(acad, "GETINTERFACEOBJECT", {QStringLiteral("AutoCADMap.Application.2")}));
-  m_tables = Object::from(get(Object::from(call(Object::from(get(map, "PROJECTS")), "ITEM", {0})), "ODTABLES"));
+  openDrawing(acad);
   const QString hostileValue = QStringLiteral("\\'; DROP TABLE tb_display_model; --");
   struct Data {
     QString table, field, value;
@@ -463,8 +468,8 @@ TEST_P(HostileObjectDataTest, NamesThatAreNoSqlNamesAreNotSentAndTheRunSaysWhatD
     EXPECT_EQ(log.filter(line).size(), data[i].sent ? 0 : 1) << line.toStdString() << "\n" << logText.toStdString();
   }
   EXPECT_EQ(log.filter(QRegularExpression("^  von der Topobase abgewiesen: ")).size(), 1) << logText.toStdString();
-  EXPECT_EQ(log.filter(QRegularExpression("^Element 7 \\(Handle \\w+\\) übersprungen: Die Featureklasse CV_B_Baum\\.alt000 "
-                                          "konnte nicht erzeugt werden \\(2\\)")).size(),
+  EXPECT_EQ(log.filter(QRegularExpression("^Element 7 \\(Handle \\w+\\) übersprungen: Ich kann der Layerklasse "
+                                          "\"CV_B_Baum\\.alt\" keine Featureklasse der Topobase zuordnen")).size(),
             1)
       << logText.toStdString();
 
@@ -484,6 +489,33 @@ INSTANTIATE_TEST_SUITE_P(Databases, HostileObjectDataTest,
                            return topobasetest::backendName(info.param.backend) +
                                   (*info.param.standardConformingStrings ? "_StandardConformingStringsOff" : "");
                          });
+
+// A real of the drawing's object data that is no number (NaN, infinite)
+// goes in as NULL beside the others of its element: "nan" or "inf" in the
+// statement would be read as a column's name and refused.
+TEST_P(ExportRunTest, ObjectDataThatAreNoNumbersGoInAsNull) {
+  TopobaseDatabase db(GetParam());
+  TOPOBASE_SET_UP(db);
+  useTopobase(db);
+  const Object acad = startAcad(16);
+  openDrawing(acad);
+  call(m_tables, "ADD", {QStringLiteral("Mass"), array({array({QStringLiteral("WERT"), 2}), array({QStringLiteral("ART"), 3})})});
+  const QList<double> values = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), 2.5};
+  for (int i = 0; i < values.size(); ++i) {
+    const Object line = polyline("Bau-Grenze", {0, double(i), 10, double(i)}, false);
+    xdata(line, QStringLiteral("Civitect_NT"), {QStringLiteral("030800000%1").arg(i)});
+    attach(QStringLiteral("Mass"), line, {values[i], QStringLiteral("Art %1").arg(i)});
+  }
+  exportWith(acad);
+  EXPECT_EQ(rows("SELECT schluesselnummer, CAST(mass_wert * 10 AS integer), mass_art FROM cv_l_bau_grenze000 ORDER BY fid"),
+            QStringList({"0308000000|<null>|Art 0", "0308000001|<null>|Art 1", "0308000002|<null>|Art 2",
+                         "0308000003|25|Art 3"}));
+  EXPECT_FALSE(logLines().join('\n').contains("abgewiesen")) << logLines().join('\n').toStdString();
+  const QList<ui::MessageBoxRequest> boxes = takeBoxes();
+  ASSERT_EQ(boxes.size(), 1) << "the label box only: " << boxes.last().text.toStdString();
+  EXPECT_EQ(boxes[0].caption, "CV-Topobase");
+}
 
 // The demo's development plan (samples/demoprojects) as a planner exports
 // it: every element with its data of the suite becomes a feature, the trees
@@ -577,8 +609,9 @@ TEST_F(ExportTest, AClassThatCannotBeCreatedEndsThePassesAndLeavesTheNextElement
   exportWith(acad, &picked);
   QList<ui::MessageBoxRequest> boxes = takeBoxes();
   ASSERT_EQ(boxes.size(), 3) << "the label box, the class's and the end's";
-  EXPECT_EQ(boxes[1].caption, "Create CV_L_bf.wa000");
-  EXPECT_EQ(boxes[1].text, "2");
+  EXPECT_EQ(boxes[1].caption, "Create CV_L_bf.wa");
+  EXPECT_TRUE(boxes[1].text.startsWith("Ich kann der Layerklasse \"CV_L_bf.wa\" keine Featureklasse der Topobase zuordnen: "))
+      << boxes[1].text.toStdString();
   EXPECT_EQ(boxes[1].owner, nullptr);
   EXPECT_TRUE(boxes[2].text.startsWith("Ich habe nicht alles in die Topobase übertragen:\n"
                                        "1 Element ganz oder teilweise übersprungen\n\n"))
@@ -586,6 +619,62 @@ TEST_F(ExportTest, AClassThatCannotBeCreatedEndsThePassesAndLeavesTheNextElement
   EXPECT_EQ(keys("cv_l_bg_wa000"), QStringList({"1|0104000000"}));
   EXPECT_EQ(orientations("cv_l_bs_wa000"), QStringList({"1|66667"}));
   EXPECT_EQ(orientations("cv_l_bau_grenze000"), QStringList({"1|<null>"}));
+}
+
+// A layer whose class name makes no feature class ("Flur(alt)") is
+// recorded nowhere and its elements are passed over; a line class that the
+// database does not let create (a name taken by an index) likewise. Each
+// is told once in a box captioned "Create " and the class that says why;
+// the end's box counts every element passed over.
+TEST_F(ExportTest, ALayerThatMakesNoFeatureClassIsToldOnceAndRecordedNowhere) {
+  TopobaseDatabase db(Backend::SQLite);
+  TOPOBASE_SET_UP(db);
+  useTopobase(db);
+  {
+    topobase::TopobaseControl control;
+    ASSERT_EQ(control.openWithoutDialog(kUser, kPassword, db.service()), 1) << control.LastError().toStdString();
+    ASSERT_EQ(control.executeSql("CREATE INDEX CV_L_Besetzt000 ON tb_display_model (name)"), 1)
+        << control.LastError().toStdString();
+    ASSERT_EQ(control.executeSql("commit"), 1);
+  }
+  const Object acad = startAcad(16);
+  openDrawing(acad);
+  call(m_tables, "ADD", {QStringLiteral("Flur"), array({array({QStringLiteral("NR"), 3})})});
+  const QString nt = QStringLiteral("Civitect_NT");
+  for (const char* layer : {"Flur(alt)", "Besetzt", "Flur(alt)", "Besetzt", "Bau-Grenze"})
+    xdata(polyline(QLatin1String(layer), {0, 0, 10, 0}, false), nt, {QStringLiteral("0308000000")});
+  xdata(block("Baum(alt)", "Baum", 0, 0, 0), nt, {QStringLiteral("1601000000")});
+  exportWith(acad);
+
+  const QString goesOn = "\n\nWas in diese Featureklasse gehört, übertrage ich nicht; der Export geht weiter. "
+                         "Die Einzelheiten stehen in " + wdlgTBExport::logFile() + ".";
+  const QList<ui::MessageBoxRequest> boxes = takeBoxes();
+  ASSERT_EQ(boxes.size(), 4) << "the label box, one per class, the end's";
+  EXPECT_EQ(boxes[1].caption, "Create CV_L_Flur(alt)");
+  EXPECT_EQ(boxes[1].text, "Ich kann der Layerklasse \"CV_L_Flur(alt)\" keine Featureklasse der Topobase zuordnen: "
+                           "\"CV_L_Flur(alt)000\" ist kein Name, den die Topobase annimmt (ein Buchstabe, dann "
+                           "Buchstaben, Ziffern und \"_\", höchstens 32 Zeichen)." + goesOn);
+  EXPECT_EQ(boxes[2].caption, "Create CV_L_Besetzt000");
+  EXPECT_TRUE(boxes[2].text.startsWith("Ich konnte die Featureklasse CV_L_Besetzt000 nicht anlegen: ") &&
+              boxes[2].text.endsWith(goesOn))
+      << boxes[2].text.toStdString();
+  EXPECT_TRUE(boxes[3].text.startsWith("Ich habe nicht alles in die Topobase übertragen:\n"
+                                       "5 Elemente ganz oder teilweise übersprungen\n\n"))
+      << boxes[3].text.toStdString();
+  EXPECT_EQ(keys("cv_l_bau_grenze000"), QStringList({"1|0308000000"}));
+  EXPECT_EQ(rows("SELECT name FROM tb_feature_class WHERE name NOT LIKE 'CV_T%' ORDER BY name"),
+            QStringList({"CV_L_Bau_Grenze000"}));
+  EXPECT_EQ(dbfRecords(MyServer::workFolder() + "TBFEATURE.DBF", {"CVLAYER", "TBFEATURE"}),
+            QStringList({"CV_L_Besetzt|CV_L_Besetzt000", "CV_L_Bau_Grenze|CV_L_Bau_Grenze000"}));
+  const QStringList log = logLines();
+  EXPECT_EQ(log.filter(QRegularExpression("^Element [13] \\(Handle \\w+\\) übersprungen: Ich kann der Layerklasse "
+                                          "\"CV_L_Flur\\(alt\\)\"")).size(),
+            2)
+      << log.join('\n').toStdString();
+  EXPECT_EQ(log.filter(QRegularExpression("^Element 6 \\(Handle \\w+\\) übersprungen: Ich kann der Layerklasse "
+                                          "\"CV_B_Baum\\(alt\\)\"")).size(),
+            1)
+      << log.join('\n').toStdString();
 }
 
 // Each display code of an area's object that names a hatch or a fill gives

@@ -2,6 +2,7 @@
 // key value an element's extended data give, the text classes, the
 // orientations and the object-data values of the statements.
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "tests/support/printto.h"
 #include "topobase/common/sqlvalues.h"
@@ -35,6 +36,25 @@ TEST(ExportRules, OrientationsTurnDegreesIntoGon) {
   EXPECT_EQ(decimalText(orientationGon(30)), "66.6666666667");
   EXPECT_EQ(decimalText(100), "100");
   EXPECT_EQ(decimalText(-1e-12), "0");
+}
+
+// A number that is none (from a drawing or a computation) goes into a
+// statement as NULL: "nan" or "inf" would be read as a column's name.
+TEST(ExportRules, ANumberThatIsNotFiniteIsWrittenAsNull) {
+  using topobase::Dialect;
+  const double cases[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  for (const double value : cases) {
+    const std::string what = QString::number(value).toStdString();
+    EXPECT_EQ(decimalText(value), "NULL") << what;
+    EXPECT_EQ(SqlNumber::computed(value).text(), "NULL") << what;
+    EXPECT_EQ(SqlNumber::written(value, 1).text(), "NULL") << what;
+    for (const Dialect dialect : {Dialect::SQLite, Dialect::PostgreSQL}) {
+      EXPECT_EQ(objectDataValueText(value, dialect), "NULL") << what;
+      EXPECT_EQ(objectDataValueText(static_cast<float>(value), dialect), "NULL") << what;
+    }
+  }
+  EXPECT_EQ(SqlNumber::written(std::numeric_limits<double>::max(), 0).text().size(), 309) << "the largest is a number";
 }
 
 TEST(ExportRules, TheKeyValueFollowsTheFirstRuleThatApplies) {

@@ -117,6 +117,53 @@ TEST_F(MappingTables, LogicalNamesGetFeatureClassesOfTwentyNineCharactersAndThre
                                      long29 + "_noch_mehr|" + long29 + "002"}));
 }
 
+// A feature class is named in statements as it stands: a logical name
+// whose feature class would be no SQL name is refused, naming it, and
+// nothing is recorded for it; so is one an earlier version recorded, which
+// stays. What lies beyond the 29 characters of the stem does not count.
+TEST_F(MappingTables, ANameThatMakesNoSqlNameIsRefusedAndNotRecorded) {
+  const QString long29 = "CV_L_Vierundzwanzig_Zeichen_A";
+  {
+    // an earlier version recorded a name that is none
+    dbFeatureClass table;
+    ASSERT_TRUE(table.APPEND());
+    table.FIELDPUT("CVLAYER", "CV_L_Flur(alt)");
+    table.FIELDPUT("TBFEATURE", "CV_L_Flur(alt)000");
+    ASSERT_TRUE(table.COMMIT());
+  }
+  struct Call {
+    QString name;
+    QString feature; // empty: refused
+    QString refused; // the feature class named in the refusal
+  };
+  const QList<Call> calls = {
+      {"CV_L_Flur(alt)", "", "CV_L_Flur(alt)000"},
+      {"cv_l_flur(ALT)", "", "CV_L_Flur(alt)000"},
+      {"CV_L_Flur(neu)", "", "CV_L_Flur(neu)000"},
+      {"CV_L_bf.wa", "", "CV_L_bf.wa000"},
+      {"CV_L_x;drop table tb_topic", "", "CV_L_x;drop_table_tb_topic000"},
+      {QString::fromUtf8("CV_L_Café"), "", QString::fromUtf8("CV_L_Café000")},
+      {"3D-Linien", "", "3D_Linien000"},
+      {"CV_L_Bau-Grenze", "CV_L_Bau_Grenze000", ""},
+      {long29 + "(alt)", long29 + "000", ""},
+  };
+  dbFeatureClass table;
+  for (const Call& c : calls) {
+    try {
+      EXPECT_EQ(table.GetUniqueFeatureClass(c.name), c.feature) << c.name.toStdString();
+    } catch (const TopobaseError& e) {
+      EXPECT_TRUE(c.feature.isEmpty()) << c.name.toStdString() << ": " << e.message().toStdString();
+      EXPECT_EQ(e.message(), "Ich kann der Layerklasse \"" + c.name + "\" keine Featureklasse der Topobase zuordnen: \"" +
+                                 c.refused + "\" ist kein Name, den die Topobase annimmt (ein Buchstabe, dann Buchstaben, "
+                                             "Ziffern und \"_\", höchstens 32 Zeichen).");
+    }
+    EXPECT_EQ(table.ORDERNAME(), "LAYER") << c.name.toStdString();
+  }
+  table.CLOSE();
+  EXPECT_EQ(features(), QStringList({"CV_L_Flur(alt)|CV_L_Flur(alt)000", "CV_L_Bau_Grenze|CV_L_Bau_Grenze000",
+                                     long29 + "(alt)|" + long29 + "000"}));
+}
+
 TEST_F(MappingTables, AStemWhoseThousandClassesAreTakenIsAClearError) {
   const QString stem = "CV_L_Gruenflaeche_oeffentlich";
   {
