@@ -115,7 +115,8 @@ QVariant KRV2000::DEFAULTFILEPATH() {
 }
 
 void KRV2000::setDEFAULTFILEPATH(const QVariant& path) {
-  if (path.typeId() != QMetaType::QString) return;
+  // a text that can be no path is not taken, as no text is
+  if (path.typeId() != QMetaType::QString || !winpath::lengthRefusal(path.toString()).isEmpty()) return;
   QString p = path.toString();
   while (p.endsWith(QLatin1Char(' '))) p.chop(1);
   if (!p.endsWith(QLatin1Char('\\'))) p += QLatin1Char('\\');

@@ -202,6 +202,10 @@ int KRV2000::IMPORTPOINTSFROMDB() {
 int KRV2000::CREATEDB(const QVariant& fileName, const QVariant& fieldSpecification) {
   const QString name = text(fileName).trimmed();
   if (name.isEmpty()) return 0;
+  if (const QString why = dbGeneralDBServer::targetRefusal(name); !why.isEmpty()) {
+    LOGGING(QStringLiteral("CreateDB: ") + why);
+    return 0;
+  }
   std::vector<xbase::FieldDef> fields;
   for (const QString& item : text(fieldSpecification).split(QLatin1Char(';'))) {
     const QStringList parts = item.split(QLatin1Char('-'));

@@ -127,7 +127,8 @@ QVariant CVFSSERV::DEFAULTFILEPATH() const {
 }
 
 void CVFSSERV::setDEFAULTFILEPATH(const QVariant& path) {
-  if (path.typeId() != QMetaType::QString) return;
+  // a text that can be no path is not taken, as no text is
+  if (path.typeId() != QMetaType::QString || !winpath::lengthRefusal(path.toString()).isEmpty()) return;
   QString p = path.toString().trimmed();
   if (!p.endsWith(QLatin1Char('\\'))) p += QLatin1Char('\\');
   m_defaultFilePath = p;

@@ -22,6 +22,10 @@ bool existsIn(const QString& folder, const QString& name) {
 } // namespace
 
 bool OPENLAWTEXT(const QString& nameIn) {
+  if (const QString why = winpath::lengthRefusal(nameIn); !why.isEmpty()) {
+    LOGGING(QStringLiteral("Gesetzestext nicht geöffnet: ") + why);
+    return false;
+  }
   const QString sys = gcSYSPath;
   QString name = nameIn;
   while (name.endsWith(QLatin1Char(' '))) name.chop(1);

@@ -24,6 +24,16 @@ QString dbGeneralDBServer::resolveTablePath(const QString& fileName) {
   return winpath::toNative(name);
 }
 
+QString dbGeneralDBServer::targetRefusal(const QString& target) {
+  if (const QString why = winpath::lengthRefusal(target); !why.isEmpty()) return why;
+  const QString name = target.trimmed();
+  if (name.isEmpty()) return QStringLiteral("Es wurde kein Ziel angegeben.");
+  if (name.endsWith(QLatin1Char('\\')) || name.endsWith(QLatin1Char('/')))
+    return QStringLiteral("Das Ziel %1 nennt keinen Dateinamen.").arg(name);
+  if (QFileInfo(winpath::toNative(name)).isDir()) return QStringLiteral("Das Ziel %1 ist ein Ordner.").arg(name);
+  return QString();
+}
+
 void dbGeneralDBServer::fail(const QString& message, xbase::Error::Kind kind) const {
   m_lastError = message;
   m_lastErrorKind = kind;
@@ -32,6 +42,10 @@ void dbGeneralDBServer::fail(const QString& message, xbase::Error::Kind kind) co
 dbGeneralDBServer::dbGeneralDBServer(const QString& fileName, const QVariant& shared, bool readOnly,
                                      const QString& driver, QObject* parent)
     : DataSource(parent), m_driver(driver.isEmpty() ? QStringLiteral("DBFCDX") : driver.toUpper()) {
+  if (const QString why = winpath::lengthRefusal(fileName); !why.isEmpty()) {
+    fail(why);
+    return;
+  }
   const QString path = resolveTablePath(fileName);
   const QFileInfo info(path);
   m_fileSpec = {QDir::cleanPath(info.absoluteFilePath()), info.completeBaseName(),
@@ -283,6 +297,10 @@ QString dbGeneralDBServer::ORDERKEY() const {
 }
 
 bool dbGeneralDBServer::SetIndex(const QString& orderOrBag) {
+  if (const QString why = winpath::lengthRefusal(orderOrBag); !why.isEmpty()) {
+    fail(why, xbase::Error::Kind::Argument);
+    return false;
+  }
   const QString name = orderOrBag.trimmed();
   if (name.contains(QLatin1Char('.')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
     return guarded([&] {
@@ -293,16 +311,19 @@ bool dbGeneralDBServer::SetIndex(const QString& orderOrBag) {
 }
 
 bool dbGeneralDBServer::CREATEORDER(const QString& orderName, const QString& indexFile, const QString& keyExpression) {
-  return guarded([&] {
-    std::string bag;
-    const QString file = indexFile.trimmed();
-    if (!file.isEmpty() && file.compare(m_fileSpec.FILENAME, Qt::CaseInsensitive) != 0) {
-      QString path = file;
-      if (!path.contains(QLatin1Char('\\')) && !path.contains(QLatin1Char('/'))) path = m_fileSpec.PATH + path;
-      if (QFileInfo(path).suffix().isEmpty())
-        path += m_driver.contains(QLatin1String("NTX")) ? QStringLiteral(".NTX") : QStringLiteral(".CDX");
-      bag = QFile::encodeName(winpath::toNative(path)).toStdString();
+  const QString file = indexFile.trimmed();
+  QString path; // of an index file of its own; empty for the production index
+  if (!file.isEmpty() && file.compare(m_fileSpec.FILENAME, Qt::CaseInsensitive) != 0) {
+    path = file.contains(QLatin1Char('\\')) || file.contains(QLatin1Char('/')) ? file : m_fileSpec.PATH + file;
+    if (const QString why = targetRefusal(path); !why.isEmpty()) {
+      fail(QStringLiteral("Ich lege den Index nicht an: ") + why, xbase::Error::Kind::Argument);
+      return false;
     }
+    if (QFileInfo(path).suffix().isEmpty())
+      path += m_driver.contains(QLatin1String("NTX")) ? QStringLiteral(".NTX") : QStringLiteral(".CDX");
+  }
+  return guarded([&] {
+    const std::string bag = path.isEmpty() ? std::string() : QFile::encodeName(winpath::toNative(path)).toStdString();
     m_table->createOrder(orderName.trimmed().toStdString(), keyExpression.toStdString(), bag);
     return true;
   });
@@ -472,6 +493,10 @@ int dbGeneralDBServer::REPLACE(const QVariant& value, const QString& field, cons
 }
 
 bool dbGeneralDBServer::COPYDB(const QString& target, const QString& driver, int scope) {
+  if (const QString why = targetRefusal(target); !why.isEmpty()) {
+    fail(QStringLiteral("Ich kopiere die Tabelle nicht: ") + why, xbase::Error::Kind::Argument);
+    return false;
+  }
   return guarded([&] {
     // RECNO() 0 matches no record: a table at its end copies none.
     const std::string condition =
@@ -496,6 +521,10 @@ bool dbGeneralDBServer::APPENDDB(dbGeneralDBServer& source) {
 }
 
 bool dbGeneralDBServer::APPENDDB(const QString& sourceFile, const QString& driver) {
+  if (const QString why = winpath::lengthRefusal(sourceFile); !why.isEmpty()) {
+    fail(why, xbase::Error::Kind::Argument);
+    return false;
+  }
   const bool ok = guarded([&] {
     m_table->appendFrom(QFile::encodeName(resolveTablePath(sourceFile)).toStdString(), {},
                         driver.toUpper().toStdString());

@@ -55,7 +55,8 @@ class dbGeneralDBServer : public DataSource {
 public:
   // `fileName` is Windows-style or native, with or without folder (a bare
   // name lies in the current folder) and extension (".DBF" is added when
-  // none is given). `shared`: NIL for the session default (shared).
+  // none is given). `shared`: NIL for the session default (shared). A name
+  // longer than a path can be (winpath::lengthRefusal) opens nothing.
   explicit dbGeneralDBServer(const QString& fileName, const QVariant& shared = QVariant(), bool readOnly = false,
                              const QString& driver = QStringLiteral("DBFCDX"), QObject* parent = nullptr);
   // A server without a table (for the dictionary operations).
@@ -168,7 +169,8 @@ public:
 
   // Copies the visible records (with memos, no index) into a new table.
   // `scope` 1: only the current record (none when the table stands at its
-  // end); 0: every visible record.
+  // end); 0: every visible record. A target that names no new file
+  // (targetRefusal) is refused and nothing is written.
   bool COPYDB(const QString& target, const QString& driver = QString(), int scope = 0);
   // Appends every visible record of `source` by field name.
   bool APPENDDB(dbGeneralDBServer& source);
@@ -186,6 +188,11 @@ public:
 
   // Native path of a table name as the server resolves it.
   static QString resolveTablePath(const QString& fileName);
+  // Why `target` cannot be the name of a file a table (or its index) is
+  // written to, in German; empty when it can. Refused: a name longer than
+  // a path can be, one without a file name (empty, or ending in "\" or
+  // "/"), and one that names a folder (before an extension is added).
+  static QString targetRefusal(const QString& target);
 
 protected:
   int fieldIndex(int position) const; // 0-based, -1 when absent

@@ -1,6 +1,7 @@
 #include "lib/kv_server/dbserverbyname.h"
 
 #include "platform/automation/dispatcher.h"
+#include "platform/winpath/winpath.h"
 
 dbServerByName::dbServerByName(const QString& fileName, const QVariant& shared, bool readOnly, const QString& driver,
                                QObject* parent)
@@ -14,6 +15,12 @@ void dbServerByName::raiseLastError(const QString& format) {
   default: code = MyServer::USED() ? 0 : EG_OPEN; break;
   }
   automation::raiseError(driver(), format.arg(lastError()), code);
+}
+
+void dbServerByName::raiseOpenFailure(const QString& fileName) {
+  raiseLastError(winpath::lengthRefusal(fileName).isEmpty()
+                     ? QStringLiteral("Die Tabelle %1 konnte nicht geöffnet werden: %2").arg(fileName)
+                     : QStringLiteral("Die Tabelle konnte nicht geöffnet werden: %1"));
 }
 
 void dbServerByName::check() {

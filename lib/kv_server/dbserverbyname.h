@@ -29,10 +29,13 @@ public:
   static T* openForClient(const QString& fileName, const QVariant& shared, bool readOnly, const QString& driver) {
     auto* server = new T(fileName, shared, readOnly, driver);
     if (server->USED()) return server;
-    server->raiseLastError(QStringLiteral("Die Tabelle %1 konnte nicht geöffnet werden: %2").arg(fileName));
+    server->raiseOpenFailure(fileName);
     delete server;
     return nullptr;
   }
+  // Raises why the table `fileName` could not be opened (lastError()),
+  // naming it unless it is longer than a path can be.
+  void raiseOpenFailure(const QString& fileName);
 
   // Structure
   Q_INVOKABLE bool USED() const { return MyServer::USED(); }

@@ -111,6 +111,12 @@ QList<QVariantList> MyServer::GETNEWFIELDS(const QList<QVariantList>& wanted, co
 }
 
 bool MyServer::CREATEFROMDIC(const QString& fileName, const QString& driver, const QString& dictionaryName) {
+  QString name = fileName;
+  if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/'))) name = workFolder() + name;
+  if (const QString why = targetRefusal(name); !why.isEmpty()) {
+    fail(QStringLiteral("Ich lege die Tabelle nicht an: ") + why, xbase::Error::Kind::Argument);
+    return false;
+  }
   const QString drv = driver.isEmpty() ? QStringLiteral("DBFCDX") : driver;
   QString dict = dictionaryName;
   if (dict.isEmpty())
@@ -119,8 +125,6 @@ bool MyServer::CREATEFROMDIC(const QString& fileName, const QString& driver, con
   const QList<QVariantList> structure = dictionary.GETSTRUCTURE(dict);
   bool created = false;
   if (!structure.isEmpty()) {
-    QString name = fileName;
-    if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/'))) name = workFolder() + name;
     std::vector<xbase::FieldDef> fields;
     for (const QVariantList& f : structure)
     {
@@ -142,6 +146,10 @@ bool MyServer::CREATEFROMDIC(const QString& fileName, const QString& driver, con
 }
 
 bool MyServer::CHKINDEXFROMDIC(const QString& dictionaryName) {
+  if (const QString why = winpath::lengthRefusal(dictionaryName); !why.isEmpty()) {
+    fail(why, xbase::Error::Kind::Argument);
+    return false;
+  }
   DBSTRUCTURE dictionary;
   const QList<QVariantList> orders = dictionary.GETINDEX(dictionaryName);
   dictionary.CLOSE();

@@ -183,6 +183,10 @@ QString filled(QString text, const QString& path) {
 QString engineErrorText(xbase::Error::Kind kind, const QString& message, const QString& file) {
   Parts parts = split(message);
   if (parts.path.isEmpty()) parts.path = file;
+  // what is no file is told by what it is
+  static const QRegularExpression notAFile(QStringLiteral("^not a regular file \\(mode (\\d+)\\)$"));
+  if (const QRegularExpressionMatch match = notAFile.match(parts.fault); match.hasMatch() && !parts.path.isEmpty())
+    return notAFileText(QDir::toNativeSeparators(parts.path), match.captured(1).toUInt());
   static const std::vector<std::pair<QRegularExpression, QString>> phrases = [] {
     std::vector<std::pair<QRegularExpression, QString>> out;
     for (const Phrase& phrase : kPhrases)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace errortext {
 
@@ -103,6 +104,19 @@ QString fileErrorText(const QFileDevice& file) {
   case QFileDevice::UnspecifiedError: break;
   }
   return QStringLiteral("Unbekannter Fehler beim Zugriff auf die Datei");
+}
+
+QString notAFileText(const QString& path, unsigned mode) {
+  QString what;
+  switch (mode & S_IFMT) {
+  case S_IFDIR: what = QStringLiteral("ein Ordner"); break;
+  case S_IFIFO: what = QStringLiteral("eine Named Pipe (FIFO)"); break;
+  case S_IFCHR:
+  case S_IFBLK: what = QStringLiteral("ein Gerät"); break;
+  case S_IFSOCK: what = QStringLiteral("ein Socket"); break;
+  default: what = QStringLiteral("etwas anderes"); break;
+  }
+  return QStringLiteral("Ich öffne %1 nicht: Das ist keine Datei, sondern %2.").arg(path, what);
 }
 
 } // namespace errortext

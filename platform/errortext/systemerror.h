@@ -21,5 +21,8 @@ QString translated(const QString& message);
 // Why the file `file` failed, in German: the system's reason when it gave
 // one, else the kind of failure.
 QString fileErrorText(const QFileDevice& file);
+// Why `path` is not opened as a file: by its type (st_mode) it is a folder,
+// a FIFO, a device or a socket. German, naming `path` as given.
+QString notAFileText(const QString& path, unsigned mode);
 
 } // namespace errortext

@@ -30,6 +30,60 @@ QString targetOf(const QString& path) {
   return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
+QString unreadable(const QString& path, const QString& why) {
+  return QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2.").arg(path, why);
+}
+
+// A file opened for reading, a regular file only. It is opened without
+// waiting (a FIFO's open waits for a writer) and looked at through its
+// descriptor, so that nothing can take its place between the look and the
+// read: a FIFO, a device or a folder is refused before a byte is read.
+class Source {
+public:
+  explicit Source(const QString& path) : m_path(path) {
+    m_fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0) {
+      m_error = unreadable(path, errortext::systemText(errno));
+      return;
+    }
+    if (::fstat(m_fd, &m_stat) != 0) m_error = unreadable(path, errortext::systemText(errno));
+    else if (!S_ISREG(m_stat.st_mode)) m_error = errortext::notAFileText(path, m_stat.st_mode);
+    else ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    if (!m_error.isEmpty()) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~Source() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  // Empty while the file can be read.
+  const QString& error() const { return m_error; }
+  // The size and the permission bits its directory entry gives.
+  qint64 size() const { return qint64(m_stat.st_size); }
+  unsigned mode() const { return unsigned(m_stat.st_mode); }
+  // Up to `size` bytes into `data`: how many, 0 at the end, -1 after a
+  // failure (error() says why).
+  qint64 read(char* data, qint64 size) {
+    for (;;) {
+      const ssize_t n = ::read(m_fd, data, size_t(size));
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      m_error = unreadable(m_path, errortext::systemText(errno));
+      return -1;
+    }
+  }
+
+private:
+  QString m_path;
+  int m_fd = -1;
+  struct stat m_stat {};
+  QString m_error;
+};
+
 } // namespace
 
 Writer::Writer(const QString& path) : m_path(path), m_target(targetOf(path)) {
@@ -143,22 +197,43 @@ Result save(const QString& path, const QByteArray& bytes) {
 }
 
 Result copy(const QString& from, const QString& to) {
-  QFile in(from);
-  const auto unread = [&] {
-    return Result::failure(
-        QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2.").arg(from, errortext::fileErrorText(in)));
-  };
-  if (!in.open(QIODevice::ReadOnly)) return unread();
+  Source in(from);
+  if (!in.error().isEmpty()) return Result::failure(in.error());
   Writer out(to);
-  struct stat st {};
-  if (::fstat(in.handle(), &st) == 0) out.setMode(st.st_mode);
+  out.setMode(in.mode());
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   for (;;) {
     const qint64 n = in.read(buffer.data(), buffer.size());
-    if (n < 0) return unread(); // the writer drops what it has
+    if (n < 0) return Result::failure(in.error()); // the writer drops what it has
     if (n == 0 || !out.write(buffer.constData(), n)) break;
   }
   return out.commit();
+}
+
+Result read(const QString& path, qint64 limit, QByteArray* bytes) {
+  bytes->clear();
+  Source in(path);
+  if (!in.error().isEmpty()) return Result::failure(in.error());
+  if (in.size() > limit)
+    return Result::failure(
+        QStringLiteral("Ich lese die Datei %1 nicht: Sie ist mit %2 Bytes größer als die %3 Bytes, die ich auf einmal lese.")
+            .arg(path)
+            .arg(in.size())
+            .arg(limit));
+  // as many bytes as the directory entry gives, from the start
+  bytes->resize(in.size());
+  qint64 got = 0;
+  while (got < bytes->size()) {
+    const qint64 n = in.read(bytes->data() + got, bytes->size() - got);
+    if (n < 0) {
+      bytes->clear();
+      return Result::failure(in.error());
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  bytes->resize(got);
+  return {};
 }
 
 Identity identityOf(const QString& path) {

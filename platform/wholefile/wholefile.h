@@ -1,5 +1,5 @@
 #pragma once
-// Files the suite replaces whole, and settings files it cannot read.
+// Files the suite replaces or reads whole, and settings files it cannot read.
 //
 // A file replaced whole (a registry hive, an INI file, a control file, a
 // copy) is written to a temporary file beside it. Every write, the flush to
@@ -18,7 +18,7 @@
 
 namespace wholefile {
 
-// The outcome of a save: ok, or why not (German, naming the file).
+// The outcome of a save or a read: ok, or why not (German, naming the file).
 struct Result {
   bool ok = true;
   QString error;
@@ -90,8 +90,14 @@ private:
 // Replaces the file `path` with `bytes` (see Writer).
 Result save(const QString& path, const QByteArray& bytes);
 // Replaces the file `to` with a copy of `from`, with the permissions of
-// `from` (see Writer).
+// `from` (see Writer). `from` is read as read() reads it.
 Result copy(const QString& from, const QString& to);
+
+// Reads the regular file `path` whole into `bytes`: as many bytes as its
+// directory entry gives. Anything else (a FIFO, a device, a folder) is
+// refused, naming it, without waiting for it, and a file larger than
+// `limit` bytes is refused before a byte is read; `bytes` stays empty then.
+Result read(const QString& path, qint64 limit, QByteArray* bytes);
 
 // What tells one version of a file from the next: a save of this layer (or
 // of another program that replaces a file) gives a new identity, and so does

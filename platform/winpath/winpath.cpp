@@ -48,6 +48,25 @@ QString join(const QString& folder, const QString& rest) {
 
 bool isDriveLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
+// The entry of `folder` that is `part` without regard to case; empty when
+// there is none. `part` is folded once, not once per entry.
+QString entryWithoutCase(const QString& folder, const QString& part) {
+  const QString folded = part.toCaseFolded();
+  const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+  const QStringList entries =
+      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& entry : entries)
+    if (entry.compare(part, Qt::CaseInsensitive) == 0 || entry.toCaseFolded() == folded) return entry;
+  return QString();
+}
+
+// Appends a component to `path` in place (so that a path of many components
+// is built in time linear in its length).
+void appendComponent(QString& path, const QString& part) {
+  if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+  path += part;
+}
+
 } // namespace
 
 bool isUnc(const QString& path) {
@@ -118,6 +137,23 @@ bool setCurrentDir(const QString& path) {
   return !native.isEmpty() && QDir::setCurrent(native);
 }
 
+QString lengthRefusal(const QString& text) {
+  // UTF-8 bytes, counted only as far as a path reaches
+  qsizetype bytes = 0;
+  for (qsizetype i = 0; i < text.size() && bytes <= kLongestPath; ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x80) bytes += 1;
+    else if (c < 0x800) bytes += 2;
+    else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+      bytes += 4, ++i;
+    else bytes += 3;
+  }
+  if (bytes <= kLongestPath) return QString();
+  return QStringLiteral("Der Name ist mit %1 Zeichen länger, als ein Pfad sein kann (höchstens %2 Bytes).")
+      .arg(text.size())
+      .arg(kLongestPath);
+}
+
 QString resolveCase(const QString& nativePath) {
   if (nativePath.isEmpty() || QFileInfo::exists(nativePath)) return nativePath;
   const bool absolute = nativePath.startsWith(QLatin1Char('/'));
@@ -125,27 +161,17 @@ QString resolveCase(const QString& nativePath) {
   QString current = absolute ? QStringLiteral("/") : QString();
   for (qsizetype i = 0; i < parts.size(); ++i) {
     const QString& part = parts[i];
-    const QString candidate = current.isEmpty() ? part : join(current, part);
-    if (part == QLatin1String(".") || part == QLatin1String("..") || QFileInfo::exists(candidate)) {
-      current = candidate;
-      continue;
-    }
-    const QDir dir(current.isEmpty() ? QStringLiteral(".") : current);
-    QString match;
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& entry : entries)
-      if (entry.compare(part, Qt::CaseInsensitive) == 0 || entry.toCaseFolded() == part.toCaseFolded()) {
-        match = entry;
-        break;
-      }
+    const qsizetype folderLength = current.size();
+    appendComponent(current, part);
+    if (part == QLatin1String(".") || part == QLatin1String("..") || QFileInfo::exists(current)) continue;
+    current.truncate(folderLength);
+    const QString match = entryWithoutCase(current, part);
     if (match.isEmpty()) {
       // the rest does not exist: keep it as written
-      QString out = current;
-      for (qsizetype k = i; k < parts.size(); ++k) out = out.isEmpty() ? parts[k] : join(out, parts[k]);
-      return out;
+      for (qsizetype k = i; k < parts.size(); ++k) appendComponent(current, parts[k]);
+      return current;
     }
-    current = current.isEmpty() ? match : join(current, match);
+    appendComponent(current, match);
   }
   return current;
 }

@@ -14,12 +14,27 @@
 // - Every component is resolved without regard to case when the exact name
 //   does not exist ("*.PAT" finds "acad.pat", "CIVITECT.INI" finds
 //   "Civitect.INI"); components that do not exist yet are kept as written.
+//   The work grows with the path's length and its folders' entries, never
+//   with their product.
+// - A path has at most kLongestPath bytes. A text longer than that names no
+//   file: lengthRefusal() says so, and whatever turns a client's text into a
+//   file, folder or table name asks it first.
 #include <QString>
 #include <QStringList>
 
 namespace winpath {
 
 inline constexpr const char* kDriveTableKey = "SOFTWARE\\Terravid\\Civitect\\Laufwerke";
+
+// The longest path the file system takes (PATH_MAX): 4,096 bytes of its
+// encoding, UTF-8.
+inline constexpr qsizetype kLongestPath = 4096;
+
+// Why `text` cannot name a file, folder or table: it is longer than a path
+// can be. German, without repeating the text; empty when it fits. Looks at
+// no more of the text than a path can hold, so a member that asks it first
+// refuses a name of any length at once, with its own error for a bad name.
+QString lengthRefusal(const QString& text);
 
 // The native path for a Windows-style (or native) path; relative paths stay
 // relative to the current folder. Empty when the path names an unmapped share.

@@ -104,11 +104,14 @@ std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool creat
     } else if (!create) {
         throw Error::cannotOpen(Error::Kind::NotFound, path, path + ": file not found");
     }
+    // Opened without waiting (a FIFO's open would wait for its other end)
+    // and used only when it is a regular file: reading a FIFO or a device
+    // would wait for whatever writes into it.
     bool writable = true;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0), 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS) && !create) {
         writable = false;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     }
     if (fd < 0)
         throw Error::cannotOpen(errno == ENOENT ? Error::Kind::NotFound : Error::Kind::General, path,
@@ -118,6 +121,12 @@ std::shared_ptr<SharedFile> SharedFile::open(const std::string& path, bool creat
         ::close(fd);
         throw Error(msg);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error::cannotOpen(Error::Kind::General, path,
+                                path + ": not a regular file (mode " + std::to_string(st.st_mode) + ")");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::shared_ptr<SharedFile> file(new SharedFile(path, fd, writable, st.st_dev, st.st_ino));
     registry()[{st.st_dev, st.st_ino}] = file;
     return file;

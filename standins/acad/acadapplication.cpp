@@ -176,6 +176,7 @@ void AcadApplication::QUIT() {
 
 void AcadApplication::LOADARX(const QString& file) {
   if (!m_gate.admit()) return;
+  if (const QString why = winpath::lengthRefusal(file); !why.isEmpty()) return raise(why, kInvalidArg);
   const QString name = arxFileName(file);
   if (name.isEmpty()) return raise(QStringLiteral("LOADARX erwartet den Namen einer ARX-Anwendung."), kInvalidArg);
   for (const QString& loaded : m_arx)
@@ -186,6 +187,7 @@ void AcadApplication::LOADARX(const QString& file) {
 
 void AcadApplication::UNLOADARX(const QString& name) {
   if (!m_gate.admit()) return;
+  if (const QString why = winpath::lengthRefusal(name); !why.isEmpty()) return raise(why, kInvalidArg);
   const QString file = arxFileName(name);
   for (qsizetype i = 0; i < m_arx.size(); ++i) {
     if (!file.isEmpty() && sameArx(m_arx[i], file)) {

@@ -36,9 +36,15 @@ const QStringList kReadOnlyVariables = {QStringLiteral("ACADVER"), QStringLitera
                                         QStringLiteral("DWGPREFIX"), QStringLiteral("DWGTITLED")};
 
 // A text argument naming a file, as a native path; empty when it is none.
-QString nativePath(const QVariant& file) {
-  if (file.typeId() != QMetaType::QString || file.toString().trimmed().isEmpty()) return QString();
-  return winpath::toNative(file.toString().trimmed());
+// A text longer than a path can be names none: *error says so.
+QString nativePath(const QVariant& file, QString* error) {
+  if (file.typeId() != QMetaType::QString) return QString();
+  if (const QString why = winpath::lengthRefusal(file.toString()); !why.isEmpty()) {
+    *error = why;
+    return QString();
+  }
+  const QString name = file.toString().trimmed();
+  return name.isEmpty() ? QString() : winpath::toNative(name);
 }
 
 // "C:\A\B.DWG" -> "B": the name AutoCAD gives the block of an inserted file;
@@ -312,8 +318,13 @@ bool AcadDocument::startFromTemplate(const QVariant& templateFile, QString* erro
     return false;
   }
   DrawingContent content = newContent();
+  QString refusal;
+  const QString native = nativePath(templateFile, &refusal);
+  if (!refusal.isEmpty()) {
+    *error = refusal;
+    return false;
+  }
   const QString text = templateFile.toString().trimmed();
-  const QString native = nativePath(templateFile);
   // A bare name ("acad.dwt") is AutoCAD's own template, found along its
   // template path; a path must name an existing file.
   if (!native.isEmpty() && (QFileInfo::exists(native) || text.contains(QLatin1Char('\\')) || text.contains(QLatin1Char('/'))))
@@ -327,10 +338,11 @@ bool AcadDocument::startFromTemplate(const QVariant& templateFile, QString* erro
 }
 
 bool AcadDocument::load(const QVariant& file, QString* error) {
-  const QString native = nativePath(file);
+  QString refusal;
+  const QString native = nativePath(file, &refusal);
   DrawingContent content = newContent();
   if (native.isEmpty()) {
-    *error = QStringLiteral("Es wurde keine Zeichnungsdatei angegeben.");
+    *error = refusal.isEmpty() ? QStringLiteral("Es wurde keine Zeichnungsdatei angegeben.") : refusal;
     return false;
   }
   if (!readDrawingFile(native, &content, error)) return false;
@@ -343,9 +355,10 @@ bool AcadDocument::load(const QVariant& file, QString* error) {
 }
 
 bool AcadDocument::saveTo(const QString& file, QString* error) {
-  const QString native = nativePath(file);
+  QString refusal;
+  const QString native = nativePath(file, &refusal);
   if (native.isEmpty()) {
-    *error = QStringLiteral("Es wurde kein Dateiname angegeben.");
+    *error = refusal.isEmpty() ? QStringLiteral("Es wurde kein Dateiname angegeben.") : refusal;
     return false;
   }
   DrawingContent content = m_content;

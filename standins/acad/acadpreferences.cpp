@@ -1,5 +1,6 @@
 #include "standins/acad/acadpreferences.h"
 
+#include "platform/winpath/winpath.h"
 #include "standins/acad/acadapplication.h"
 
 namespace {
@@ -20,6 +21,9 @@ QString AcadSettings::supportPath() const {
 
 void AcadSettings::setSupportPath(const QString& path) {
   if (!admitWrite()) return;
+  for (const QString& folder : path.split(QLatin1Char(';')))
+    if (const QString why = winpath::lengthRefusal(folder); !why.isEmpty())
+      return AcadApplication::raise(why, kInvalidArg);
   m_app->setSupportPath(path);
   emit m_app->changed();
 }
@@ -30,6 +34,7 @@ QString AcadSettings::plotStylePath() const {
 
 void AcadSettings::setPlotStylePath(const QString& path) {
   if (!admitWrite()) return;
+  if (const QString why = winpath::lengthRefusal(path); !why.isEmpty()) return AcadApplication::raise(why, kInvalidArg);
   m_app->acadRegistry().setSetting(AcadRegistry::kPlotStylePath, path);
   emit m_app->changed();
 }

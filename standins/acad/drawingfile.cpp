@@ -1,6 +1,5 @@
 #include "standins/acad/drawingfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +9,9 @@
 #include <QtEndian>
 #include <cmath>
 
+#include "platform/automation/value.h"
 #include "platform/cadwidgets/dwgpreview.h"
+#include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
 
 namespace {
@@ -273,12 +274,15 @@ void EntityData::setXData(const XData& group) {
 }
 
 bool readDrawingFile(const QString& native, DrawingContent* content, QString* error) {
-  QFile file(native);
-  if (!QFileInfo(native).isFile() || !file.open(QIODevice::ReadOnly)) {
+  if (!QFileInfo::exists(native)) {
     *error = QStringLiteral("Die Datei %1 wurde nicht gefunden.").arg(winpath::toWindows(native));
     return false;
   }
-  const QByteArray bytes = file.readAll();
+  QByteArray bytes;
+  if (const wholefile::Result read = wholefile::read(native, automation::kLargestMessage, &bytes); !read) {
+    *error = read.error;
+    return false;
+  }
   const qsizetype marker = bytes.indexOf(kContentMarker);
   if (!bytes.startsWith("AC10") || marker < 0) return true;
   const qsizetype from = marker + qsizetype(qstrlen(kContentMarker));
@@ -289,16 +293,13 @@ bool readDrawingFile(const QString& native, DrawingContent* content, QString* er
 
 bool writeDrawingFile(const QString& native, const QByteArray& signature, const DrawingContent& content,
                       QString* error) {
-  QFile out(native);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(winpath::toWindows(native), out.errorString());
-    return false;
-  }
   const QByteArray bytes = cadwidgets::drawingFile(
       signature, kContentMarker + contentJson(content) + '\n',
       drawingPreview(QFileInfo(native).completeBaseName(), content));
-  if (out.write(bytes) != bytes.size() || !out.flush()) {
-    *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(winpath::toWindows(native), out.errorString());
+  // replaced whole: never half a drawing, and nothing in the file's place
+  // (a FIFO) is waited for
+  if (const wholefile::Result saved = wholefile::save(native, bytes); !saved) {
+    *error = saved.error;
     return false;
   }
   return true;

@@ -80,7 +80,9 @@ struct DrawingContent {
 // Reads the content of a drawing file into `content` (variables it does not
 // know are left as they are). A file that the stand-in did not write (a real
 // drawing) opens as an empty drawing. False with the reason when there is
-// no such file.
+// no such file, when it is no regular file (a FIFO, a folder) or larger than
+// one message of the bus can carry (automation::kLargestMessage): nothing is
+// read then.
 bool readDrawingFile(const QString& nativePath, DrawingContent* content, QString* error);
 // Writes `content` as a drawing file with the file signature `signature`
 // ("AC1018" for release 16); false with the reason.

@@ -21,6 +21,7 @@
 #include "tests/support/createatonce.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
+#include "tests/support/watchedcall.h"
 
 using namespace automation;
 using registry::Root;
@@ -469,6 +470,106 @@ TEST_F(KorvalisTest, PythonCadSidePlaysEveryRequest) {
   EXPECT_TRUE(shown.contains(QStringLiteral("Programmfehler: Messagebox vom Typ HINWEIS nicht verfügbar!")))
       << shown.join(" | ").toStdString();
 }
+
+// ---------------------------------------------------------------- names longer than a path
+
+// What a member that takes a file or table name answers a name longer than a
+// path can be: its error object for a bad name, the 0 or nothing it answers
+// one (with a line in the log), or (a property) the value it had.
+enum class NameAnswer { Error, Logged, FormerValue };
+
+struct HugeNameCase {
+  const char* member;
+  bool onTable; // the table object OPENDB hands out, else the application object
+  const char* method;
+  QVariantList (*args)(const QString& name);
+  NameAnswer answer;
+  QVariant answered; // what a logged refusal answers
+  const char* logged;
+  qint64 code = 0;
+};
+
+void PrintTo(const HugeNameCase& c, std::ostream* os) { *os << c.member; }
+
+class HugeName : public KorvalisTest, public ::testing::WithParamInterface<HugeNameCase> {};
+
+// A name of 16 MB is refused at once; another client waits no longer than a
+// generous bound for its own answer meanwhile.
+TEST_P(HugeName, IsRefusedAtOnceWhileAnotherClientIsServed) {
+  const HugeNameCase& c = GetParam();
+  const QString program = preparedProgram();
+  const QString dbk = QFileInfo(program).absolutePath();
+  testsupport::writeFile(dbk + QStringLiteral("/Civitect.INI"), "[System]\r\nLogging=1\r\nLoadMap=1\r\n[ACAD]\r\nTimeout=5\r\n");
+  ASSERT_EQ(run({QStringLiteral("/REGSERVER")}, program).exitCode, 0);
+  // korvalis writes its log into the folder it starts in, this test's
+  const QString started = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dbk));
+  const Result bound = createObject(QStringLiteral("Korvalis2000.Application"), 20000);
+  QDir::setCurrent(started);
+  ASSERT_TRUE(bound.ok()) << bound.error->description.toStdString();
+  const Object app = Object::from(bound.value);
+  ASSERT_TRUE(testsupport::waitUntil("the shell window (APPLICATIONWINDOW)",
+                                     [&] { return app.get(QStringLiteral("APPLICATIONWINDOW")).value.isValid(); }));
+  Object target = app;
+  if (c.onTable) {
+    const Result table = app.invoke(QStringLiteral("OPENDB"), {winpath::toWindows(dbk) + QStringLiteral("\\WSLC")});
+    ASSERT_TRUE(table.ok()) << table.error->description.toStdString();
+    target = Object::from(table.value);
+  }
+  const QString member = QString::fromLatin1(c.member);
+  const QVariant former = c.answer == NameAnswer::FormerValue ? target.get(member).value : QVariant();
+  const QString hugeName(16 << 20, QLatin1Char('A'));
+
+  const int promptMs = 10000; // generous; these took tens of seconds before
+  const testsupport::WatchedCall w =
+      testsupport::callWhileAnotherAsks(busName(), target.path(), QString::fromLatin1(c.method), member, c.args(hugeName), promptMs);
+  ASSERT_TRUE(w.answered) << c.member << " gave no answer within " << promptMs << " ms";
+  RecordProperty("tookMs", int(w.tookMs));
+  RecordProperty("anotherClientWaitedMs", int(w.longestWaitMs));
+  EXPECT_LT(w.longestWaitMs, promptMs) << "another client waited behind " << c.member;
+  EXPECT_TRUE(w.othersAnswered);
+  const QString tooLong = QStringLiteral("länger, als ein Pfad sein kann");
+  switch (c.answer) {
+  case NameAnswer::Error:
+    ASSERT_FALSE(w.result.ok()) << c.member << " answered";
+    EXPECT_EQ(w.result.error->code, c.code);
+    EXPECT_TRUE(w.result.error->description.contains(tooLong)) << w.result.error->description.left(200).toStdString();
+    EXPECT_LT(w.result.error->description.size(), 1000) << "the error repeats the name";
+    break;
+  case NameAnswer::Logged: {
+    ASSERT_TRUE(w.result.ok()) << w.result.error->description.left(200).toStdString();
+    EXPECT_EQ(w.result.value, c.answered);
+    const QStringList logs = QDir(dbk).entryList({QStringLiteral("*.LOG")});
+    ASSERT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
+    const QString log = QString::fromUtf8(testsupport::readFile(dbk + QLatin1Char('/') + logs[0]));
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged) + QStringLiteral("Der Name ist mit 16777216 Zeichen ") + tooLong))
+        << log.right(2000).toStdString();
+    break;
+  }
+  case NameAnswer::FormerValue:
+    ASSERT_TRUE(w.result.ok()) << w.result.error->description.left(200).toStdString();
+    EXPECT_EQ(w.result.value, former);
+    break;
+  }
+  EXPECT_EQ(app.get(QStringLiteral("NAME")).value.toString(), QStringLiteral("Korvalis2000-ActiveXServer"));
+  EXPECT_TRUE(app.invoke(QStringLiteral("quit")).ok());
+  EXPECT_TRUE(testsupport::waitUntil("korvalis to leave the bus after QUIT", [] { return !serverRunning(); }));
+}
+
+QVariantList nameAlone(const QString& name) { return {name}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, HugeName,
+    ::testing::Values(
+        HugeNameCase{"SHOWGESETZ", false, "Invoke", nameAlone, NameAnswer::Logged, QVariant(), "Gesetzestext nicht geöffnet: "},
+        HugeNameCase{"CREATEDB", false, "Invoke",
+                     [](const QString& name) { return QVariantList{name, QStringLiteral("NAME-C-10-0")}; },
+                     NameAnswer::Logged, 0, "CreateDB: "},
+        HugeNameCase{"OPENDB", false, "Invoke", nameAlone, NameAnswer::Error, {}, "", 21},
+        HugeNameCase{"DEFAULTFILEPATH", false, "Put", nameAlone, NameAnswer::FormerValue, {}, ""},
+        HugeNameCase{"COPYDB", true, "Invoke", nameAlone, NameAnswer::Error, {}, "", 1},
+        HugeNameCase{"APPENDDB", true, "Invoke", nameAlone, NameAnswer::Error, {}, "", 1}),
+    [](const ::testing::TestParamInfo<HugeNameCase>& info) { return std::string(info.param.member); });
 
 // ---------------------------------------------------------------- the object itself
 

@@ -1,11 +1,13 @@
 // Settings files on a full disk: a save that cannot be completed leaves the
 // old file exactly as it was and no temporary file beside it, and says so in
 // German, naming the file. The disk is made full with a file-size limit in a
-// child process (tests/support/filesizelimit.h).
+// child process (tests/support/filesizelimit.h). Copies, and reading a file
+// whole for a caller.
 #include <QDir>
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "lib/kv_std/inifilespec.h"
 #include "platform/registry/registry.h"
@@ -123,6 +125,50 @@ TEST(WholeFile, ACopyKeepsTheSourcesPermissionsAndALinkStays) {
   EXPECT_FALSE(missing.ok);
   EXPECT_TRUE(missing.error.contains(dir + QStringLiteral("/fehlt.dwg"))) << missing.error.toStdString();
   EXPECT_EQ(testsupport::readFile(dir + QStringLiteral("/ziel.dwg")), QByteArray("neu"));
+}
+
+// A file is read for a caller only when it is a regular file no larger than
+// the caller's limit; anything else is refused, naming it, before a byte is
+// read and without waiting for it (a FIFO's open or read would wait for a
+// writer that never comes). A copy reads its source so too.
+TEST(WholeFile, OnlyARegularFileWithinTheLimitIsRead) {
+  const QString dir = testsupport::makeTempDir();
+  testsupport::writeFile(dir + QStringLiteral("/text.txt"), "Erste Zeile\r\nZweite");
+  {
+    QFile large(dir + QStringLiteral("/gross.txt"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(qint64(300) << 20)); // sparse
+  }
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo")).constData(), 0666), 0);
+  QDir(dir).mkdir(QStringLiteral("ordner"));
+  struct Case {
+    const char* name;
+    const char* refusal; // empty: read
+  };
+  const Case cases[] = {
+      {"text.txt", ""},
+      {"gross.txt", "Sie ist mit 314572800 Bytes größer als die 1048576 Bytes, die ich auf einmal lese."},
+      {"fifo", "Das ist keine Datei, sondern eine Named Pipe (FIFO)."},
+      {"ordner", "Das ist keine Datei, sondern ein Ordner."},
+      {"fehlt.txt", "kann nicht gelesen werden: Die Datei oder das Verzeichnis wurde nicht gefunden."},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+    QByteArray bytes("vorher");
+    const wholefile::Result read = wholefile::read(path, 1 << 20, &bytes);
+    if (!*c.refusal) {
+      EXPECT_TRUE(read.ok) << read.error.toStdString();
+      EXPECT_EQ(bytes, QByteArray("Erste Zeile\r\nZweite"));
+      continue;
+    }
+    EXPECT_FALSE(read.ok) << c.name;
+    EXPECT_TRUE(read.error.contains(path) && read.error.contains(QString::fromUtf8(c.refusal))) << read.error.toStdString();
+    EXPECT_TRUE(bytes.isEmpty()) << c.name;
+  }
+  const wholefile::Result copied = wholefile::copy(dir + QStringLiteral("/fifo"), dir + QStringLiteral("/kopie"));
+  EXPECT_FALSE(copied.ok);
+  EXPECT_TRUE(copied.error.contains(QStringLiteral("Named Pipe (FIFO)"))) << copied.error.toStdString();
+  EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/kopie")));
 }
 
 TEST(WholeFile, UnreadableFilesAreSaidOnceAndReachALateHandler) {

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "platform/registry/registry.h"
@@ -64,4 +65,58 @@ TEST(Winpath, MasksMatchWithoutCase) {
       {"plan_01.dwg", "PLAN_??.DWG", true}, {"plan_1.dwg", "PLAN_??.DWG", false},
   };
   for (const Case& c : cases) EXPECT_EQ(matchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+// A name of any length is resolved in time that grows with its length:
+// one long component in a folder of many entries, many components that
+// stay, many that do not exist. Each keeps its spelling (nothing matches).
+TEST(Winpath, LongNamesResolveInTimeLinearInTheirLength) {
+  const QString root = testsupport::makeTempDir();
+  for (int i = 0; i < 4000; ++i) testsupport::writeFile(root + QStringLiteral("/Eintrag%1.DBF").arg(i), "");
+  const qsizetype length = 2 << 20;
+  struct Case {
+    const char* what;
+    QString tail;
+  };
+  const Case cases[] = {
+      {"one component", QString(2 * length, QLatin1Char('A'))},
+      {"many \".\" components", QStringLiteral("./").repeated(length / 2) + QStringLiteral("Neu.DBF")},
+      {"many missing folders", QStringLiteral("x/").repeated(length / 2) + QStringLiteral("Neu.DBF")},
+  };
+  for (const Case& c : cases) {
+    QElapsedTimer clock;
+    clock.start();
+    const QString native = toNative(root + QLatin1Char('/') + c.tail);
+    // generous: the quadratic resolution took minutes for these
+    EXPECT_LT(clock.elapsed(), 10000) << c.what;
+    EXPECT_TRUE(native == root + QLatin1Char('/') + c.tail) << c.what;
+  }
+}
+
+TEST(Winpath, ANameLongerThanAPathIsRefusedWithoutRepeatingIt) {
+  struct Case {
+    const char* what;
+    QString text;
+    bool fits;
+  };
+  const QString umlaut = QStringLiteral("ä"); // two bytes
+  const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // four bytes, two UTF-16 units
+  const Case cases[] = {
+      {"4096 ASCII bytes", QString(kLongestPath, QLatin1Char('a')), true},
+      {"4097 ASCII bytes", QString(kLongestPath + 1, QLatin1Char('a')), false},
+      {"2048 two-byte letters", umlaut.repeated(2048), true},
+      {"2049 two-byte letters", umlaut.repeated(2049), false},
+      {"1024 four-byte letters", clef.repeated(1024), true},
+      {"1024 four-byte letters and one byte", clef.repeated(1024) + QLatin1Char('a'), false},
+      {"16 MB", QString(16 << 20, QLatin1Char('a')), false},
+      {"empty", QString(), true},
+  };
+  for (const Case& c : cases) {
+    const QString why = lengthRefusal(c.text);
+    EXPECT_EQ(why.isEmpty(), c.fits) << c.what;
+    if (!c.fits) {
+      EXPECT_TRUE(why.contains(QString::number(kLongestPath))) << why.toStdString();
+      EXPECT_LT(why.size(), 200) << c.what;
+    }
+  }
 }

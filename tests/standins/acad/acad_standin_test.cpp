@@ -11,6 +11,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "platform/automation/automation.h"
 #include "platform/automation/ddechannel.h"
@@ -19,6 +20,7 @@
 #include "platform/winpath/winpath.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
+#include "tests/support/watchedcall.h"
 
 using namespace automation;
 using registry::Root;
@@ -579,6 +581,117 @@ TEST_P(MultiDocument, DocumentsAreAddedOpenedAndActivated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MultiDocument, ::testing::Values(15, 16));
+
+// ---------------------------------------------------------------- names longer than a path
+
+// A member that takes a file name (a drawing, a template, an ARX
+// application, a folder of the settings) refuses a name longer than a path
+// can be at once, with its AutoCAD error; another client waits no longer
+// than a generous bound meanwhile.
+struct HugeNameCase {
+  const char* what;
+  const char* object; // the path from the application object ("" for itself)
+  const char* method;
+  const char* member;
+  QVariantList (*args)(const QString& name);
+  qint64 code;
+};
+
+void PrintTo(const HugeNameCase& c, std::ostream* os) { *os << c.what; }
+
+class HugeName : public StandinTest, public ::testing::WithParamInterface<HugeNameCase> {};
+
+constexpr qint64 kFailed = -2147467259;          // E_FAIL
+constexpr qint64 kInvalidArgument = -2147024809; // E_INVALIDARG
+
+TEST_P(HugeName, IsRefusedAtOnceWithItsAutoCADError) {
+  const HugeNameCase& c = GetParam();
+  const Object app = startAs(16);
+  const Object target = *c.object ? object(app, QString::fromLatin1(c.object)) : app;
+  const QString hugeName(16 << 20, QLatin1Char('A'));
+  const int promptMs = 10000; // generous; these gave no answer within 10 s before
+  const testsupport::WatchedCall w = testsupport::callWhileAnotherAsks(
+      target.service(), target.path(), QString::fromLatin1(c.method), QString::fromLatin1(c.member), c.args(hugeName), promptMs);
+  ASSERT_TRUE(w.answered) << c.what << " gave no answer within " << promptMs << " ms";
+  RecordProperty("tookMs", int(w.tookMs));
+  RecordProperty("anotherClientWaitedMs", int(w.longestWaitMs));
+  EXPECT_LT(w.longestWaitMs, promptMs) << "another client waited behind " << c.what;
+  EXPECT_TRUE(w.othersAnswered);
+  ASSERT_FALSE(w.result.ok()) << c.what << " took the name";
+  EXPECT_EQ(w.result.error->subSystem, QStringLiteral("AutoCAD"));
+  EXPECT_EQ(w.result.error->code, c.code);
+  EXPECT_TRUE(w.result.error->description.contains(QStringLiteral("länger, als ein Pfad sein kann")))
+      << w.result.error->description.left(200).toStdString();
+  EXPECT_LT(w.result.error->description.size(), 1000) << "the error repeats the name";
+  EXPECT_EQ(get(app, "DOCUMENTS.COUNT").toInt(), 1) << "a drawing was added or closed";
+  EXPECT_EQ(get(app, "NAME").toString(), QStringLiteral("AutoCAD"));
+}
+
+QVariantList nameAlone(const QString& name) { return {name}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, HugeName,
+    ::testing::Values(
+        HugeNameCase{"DOCUMENTS_ADD", "DOCUMENTS", "Invoke", "ADD", nameAlone, kFailed},
+        HugeNameCase{"DOCUMENTS_OPEN", "DOCUMENTS", "Invoke", "OPEN", nameAlone, kFailed},
+        HugeNameCase{"ACTIVEDOCUMENT_NEW", "ACTIVEDOCUMENT", "Invoke", "NEW", nameAlone, kFailed},
+        HugeNameCase{"ACTIVEDOCUMENT_OPEN", "ACTIVEDOCUMENT", "Invoke", "OPEN", nameAlone, kFailed},
+        HugeNameCase{"ACTIVEDOCUMENT_SAVEAS", "ACTIVEDOCUMENT", "Invoke", "SAVEAS", nameAlone, kFailed},
+        HugeNameCase{"ACTIVEDOCUMENT_CLOSE", "ACTIVEDOCUMENT", "Invoke", "CLOSE",
+                     [](const QString& name) { return QVariantList{true, name}; }, kFailed},
+        HugeNameCase{"LOADARX", "", "Invoke", "LOADARX", nameAlone, kInvalidArgument},
+        HugeNameCase{"UNLOADARX", "", "Invoke", "UNLOADARX", nameAlone, kInvalidArgument},
+        HugeNameCase{"SUPPORTPATH", "PREFERENCES.FILES", "Put", "SUPPORTPATH", nameAlone, kInvalidArgument},
+        HugeNameCase{"PRINTERSTYLESHEETPATH", "PREFERENCES.FILES", "Put", "PRINTERSTYLESHEETPATH", nameAlone,
+                     kInvalidArgument}),
+    [](const ::testing::TestParamInfo<HugeNameCase>& info) { return std::string(info.param.what); });
+
+// A drawing is read only when it is a regular file no larger than a message
+// of the bus: a file of 300 MB is refused before a byte is read.
+TEST_F(StandinTest, ADrawingLargerThanAMessageIsNotRead) {
+  const Object app = startAs(16);
+  const QString folder = testsupport::makeTempDir(QStringLiteral("zeichnungen"));
+  {
+    QFile file(folder + QStringLiteral("/Gross.dwg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(300) << 20)); // sparse: takes no room on the disk
+  }
+  const qint64 pid = QDBusConnection::sessionBus().interface()->servicePid(app.service()).value();
+  const qint64 peakBefore = testsupport::peakMemoryKib(pid);
+  ASSERT_GT(peakBefore, 0);
+  const Result r = object(app, "DOCUMENTS").invoke("OPEN", {winpath::toWindows(folder) + QStringLiteral("\\Gross.dwg")});
+  expectAutoCADError(r, "a drawing of 300 MB");
+  EXPECT_TRUE(r.error->description.contains(QStringLiteral("Gross.dwg")) &&
+              r.error->description.contains(QString::number(qint64(300) << 20)))
+      << r.error->description.toStdString();
+  EXPECT_LT(testsupport::peakMemoryKib(pid) - peakBefore, 100 * 1024) << "the stand-in read the file";
+  EXPECT_EQ(get(app, "DOCUMENTS.COUNT").toInt(), 1);
+}
+
+// A FIFO is never waited for: opening one is refused, naming it, and saving
+// under its name puts the drawing in its place.
+TEST_F(StandinTest, AFifoIsNeitherReadNorWaitedFor) {
+  const Object app = startAs(16);
+  const QString folder = testsupport::makeTempDir(QStringLiteral("zeichnungen"));
+  const QString fifo = folder + QStringLiteral("/Fifo.dwg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+
+  const testsupport::WatchedCall opened = testsupport::callWhileAnotherAsks(
+      app.service(), object(app, "DOCUMENTS").path(), QStringLiteral("Invoke"), QStringLiteral("OPEN"), {winpath::toWindows(fifo)}, 10000);
+  ASSERT_TRUE(opened.answered) << "OPEN waits for the FIFO";
+  ASSERT_FALSE(opened.result.ok());
+  EXPECT_TRUE(opened.result.error->description.contains(QStringLiteral("Named Pipe (FIFO)")))
+      << opened.result.error->description.toStdString();
+
+  const testsupport::WatchedCall saved = testsupport::callWhileAnotherAsks(
+      app.service(), doc.path(), QStringLiteral("Invoke"), QStringLiteral("SAVEAS"), {winpath::toWindows(fifo)}, 10000);
+  ASSERT_TRUE(saved.answered) << "SAVEAS waits for a reader of the FIFO";
+  EXPECT_TRUE(saved.result.ok()) << saved.result.error->description.toStdString();
+  EXPECT_TRUE(QFileInfo(fifo).isFile());
+  EXPECT_TRUE(testsupport::readFile(fifo).startsWith("AC1018"));
+  EXPECT_EQ(get(app, "NAME").toString(), QStringLiteral("AutoCAD"));
+}
 
 TEST_F(StandinTest, InSingleDocumentModeANewDrawingTakesTheActiveOnesPlace) {
   const Object app = startAs(16);
