@@ -26,6 +26,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/cv_server/hostileobjects.h"
+#include "tests/support/printto.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -312,19 +313,17 @@ TEST_F(PopupTest, KeyNumbersAndCommandsThatWouldLeaveTheirPlaceDrawNothing) {
   const automation::Object space = automation::Object::from(document.get(QStringLiteral("MODELSPACE")).value);
   ASSERT_TRUE(space.invoke(QStringLiteral("ADDLIGHTWEIGHTPOLYLINE"), {QVariant(QVariantList{0.0, 0.0, 10.0, 0.0, 10.0, 10.0})}).ok());
   const int before = journal().size();
+  QStringList told, expected; // each box's caption and first line
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.typus.toStdString());
     QTreeWidgetItem* item = p.itemNamed(r.code);
-    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item, nullptr) << r.typus.toStdString();
     p.TreeView()->setCurrentItem(item);
     ui::MessageBoxRecorder boxes;
     p.ACADCMD();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("Objekt zeichnen"));
-    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QString::fromUtf8("Ich kann das Objekt „") + r.typus +
-                                                 QString::fromUtf8("“ nicht zeichnen")))
-        << boxes.boxes()[0].text.toStdString();
+    for (const ui::MessageBoxRequest& box : boxes.boxes()) told << box.caption + " | " + box.text.section("\r\n", 0, 0);
+    expected << QString::fromUtf8("Objekt zeichnen | Ich kann das Objekt „") + r.typus + QString::fromUtf8("“ nicht zeichnen:");
   }
+  EXPECT_EQ(told, expected);
   EXPECT_EQ(journal().mid(before), QStringList()) << "not even the command bar's focus";
   EXPECT_EQ(space.get(QStringLiteral("COUNT")).value.toInt(), 1) << "model space is untouched";
 }

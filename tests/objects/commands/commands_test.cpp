@@ -394,18 +394,16 @@ TEST_F(DrawAndLineTypes, KeyNumbersAndCommandsThatWouldLeaveTheirPlaceReachNothi
   standinInvoke({"ACTIVEDOCUMENT", "MODELSPACE"}, "ADDLIGHTWEIGHTPOLYLINE", {QVariant(QVariantList{0.0, 0.0, 10.0, 0.0, 10.0, 10.0})});
   ASSERT_EQ(standinGet({"ACTIVEDOCUMENT", "MODELSPACE", "COUNT"}).toInt(), 1);
   MyServer& table = *host.objectTable();
-  int objects = 0;
+  QStringList told, expected; // each box's caption and first line
   for (table.GOTOP(); !table.Eof(); table.SKIP()) {
     const QString name = table.FieldGetTrim("TYPUS");
     ui::MessageBoxRecorder boxes;
     EXPECT_TRUE(drawObject(&host, table).isEmpty()) << name.toStdString();
-    ASSERT_EQ(boxes.boxes().size(), 1) << name.toStdString();
-    EXPECT_EQ(boxes.boxes()[0].caption, "Objekt zeichnen");
-    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QString::fromUtf8("Ich kann das Objekt „") + name + QString::fromUtf8("“ nicht zeichnen")))
-        << boxes.boxes()[0].text.toStdString();
-    ++objects;
+    for (const ui::MessageBoxRequest& box : boxes.boxes()) told << box.caption + " | " + box.text.section("\r\n", 0, 0);
+    expected << QString::fromUtf8("Objekt zeichnen | Ich kann das Objekt „") + name + QString::fromUtf8("“ nicht zeichnen:");
   }
-  EXPECT_EQ(objects, rows.size());
+  EXPECT_EQ(expected.size(), rows.size());
+  EXPECT_EQ(told, expected);
   EXPECT_TRUE(journal().isEmpty()) << journal().join(" | ").toStdString();
   EXPECT_EQ(standinGet({"ACTIVEDOCUMENT", "MODELSPACE", "COUNT"}).toInt(), 1) << "model space is untouched";
 }
