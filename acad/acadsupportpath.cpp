@@ -38,6 +38,12 @@ bool holdsFolder(const QString& supportPath, const QString& folder) {
   return std::any_of(elements.begin(), elements.end(), [&](const QString& e) { return comparable(e) == wanted; });
 }
 
+// Whether a folder can be one element of AutoCAD's support path. AutoCAD
+// splits the path at every ";": a folder holding one would stand there as
+// two other folders (a part "C:\Temp" searched before the add-on's own
+// folders for "start.lsp"), and the check would never find it there again.
+bool fitsSupportPath(const QString& folder) { return !folder.contains(QLatin1Char(';')); }
+
 // The folder of a [SupportPfad] entry beside the "SYS" folder `baseFolder`.
 QString entryFolder(const QString& baseFolder, const QString& entry) {
   return QString(baseFolder).replace(QStringLiteral("\\SYS\\"), QStringLiteral("\\") + entry);
@@ -49,7 +55,7 @@ QStringList suiteSupportFolders(const QString& baseFolder) {
   QStringList folders;
   for (const QString& entry : supportFolderEntries()) {
     const QString folder = entryFolder(baseFolder, entry);
-    if (DIREXISTS(folder)) folders << folder;
+    if (fitsSupportPath(folder) && DIREXISTS(folder)) folders << folder;
   }
   return folders;
 }
@@ -66,10 +72,15 @@ bool CHKACADSUPPORTPATH(const QString& baseFolder) {
 
   QString addition;
   QString userFolder;
+  QStringList unfit; // existing folders AutoCAD's path cannot hold
   bool changed = false;
   for (const QString& entry : entries) {
     const QString folder = entryFolder(baseFolder, entry);
     if (entry == QLatin1String("USR")) userFolder = folder;
+    if (!fitsSupportPath(folder)) {
+      if (DIREXISTS(folder)) unfit << folder;
+      continue;
+    }
     if (readable && !holdsFolder(supportPath, folder) && DIREXISTS(folder)) {
       if (!addition.isEmpty()) addition += QLatin1Char(';');
       addition += folder;
@@ -84,6 +95,17 @@ bool CHKACADSUPPORTPATH(const QString& baseFolder) {
                     QString(addition).replace(QStringLiteral(";"), QStringLiteral(";\r\n")) +
                     QStringLiteral("erweitert werden!\r\n\r\nIch nehme diese Änderung jetzt vor!"));
     ACADSETPROP(QStringLiteral("SUPPORTPATH"), addition + supportPath);
+  }
+  if (!unfit.isEmpty()) {
+    for (const QString& folder : unfit)
+      LOGGING(QStringLiteral("AcadSupportPath: Verzeichnis mit \";\" nicht aufgenommen: ") + folder);
+    ui::warningBox(nullptr, QStringLiteral("AutoCAD Support-Pfad"),
+                   QStringLiteral("Ich nehme diese Verzeichnisse nicht in den AutoCAD-Supportpfad auf, weil ihr Name ein "
+                                  "\";\" enthält:\r\n") +
+                       unfit.join(QStringLiteral("\r\n")) +
+                       QStringLiteral("\r\nAutoCAD trennt die Verzeichnisse des Supportpfades mit \";\" und fände sie "
+                                      "dort nicht.\r\nBitte ändern Sie den Abschnitt [SupportPfad] der Civitect.INI oder "
+                                      "installieren Sie Civitect in ein Verzeichnis ohne \";\"."));
   }
 
   const QString choice = RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("ACAD-Plotstiltabelle"));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStringBuilder>
 
 #include "frame/about/wdtainfo.h"
 #include "app/krv2000.h"
@@ -67,8 +68,9 @@ QString KRV2000::GETSYSTEMINFO(const QVariant& keyValue) {
 void KRV2000::SHOWMESSAGE(const QVariant& typeValue, const QVariant& textValue) {
   const QString type = text(typeValue);
   const QString message = text(textValue);
-  LOGGING(QStringLiteral("ActiveX-Anfrage: ShowMessage ") + type + QLatin1Char(' ') + message);
-  if (type.trimmed().toUpper() == QLatin1String("CVNT_INFO")) {
+  // one copy of a text that may be megabytes long
+  LOGGING(QStringLiteral("ActiveX-Anfrage: ShowMessage ") % type % QLatin1Char(' ') % message);
+  if (type.trimmed().compare(QLatin1String("CVNT_INFO"), Qt::CaseInsensitive) == 0) {
     SHOWINFOWINDOW(nullptr);
     return;
   }

@@ -53,7 +53,8 @@ QObject* CVFSSERV::OPENSERVER(const QVariant&) {
   LOGGING(QStringLiteral("ActiveX-Anfrage: OpenServer ") + fileName);
   if (m_server) {
     table().CLOSE();
-    m_server.reset();
+    // A client's call of it (the table SERVER hands out) may wait in a box.
+    automation::deleteWhenNoMemberRuns(m_server.release());
   }
   m_tableError.clear();
   const QString tableName =

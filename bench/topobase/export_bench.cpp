@@ -191,7 +191,6 @@ void BM_Export(benchmark::State& state) {
 }
 
 void BM_FeaturesThroughTheControl(benchmark::State& state) {
-  using topobase::sqlQuoted;
   QElapsedTimer clock;
   qint64 spent = 0;
   for (auto _ : state) {
@@ -212,6 +211,7 @@ void BM_FeaturesThroughTheControl(benchmark::State& state) {
         fid = control.InsertPointFeature(f.featureClass, f.coordinates[0], f.coordinates[1], 0, f.orientation);
       }
       const QString where = " where FID=" + QString::number(fid);
+      const auto sqlQuoted = [&](const QString& text) { return topobase::sqlQuoted(text, control.connection().dialect()); };
       if (!f.text.isEmpty()) {
         control.executeSql("update " + f.featureClass + " set cv_text=" + sqlQuoted(f.text) + where);
         control.InsertAutoLabels(f.featureClass, fid);

@@ -1,7 +1,8 @@
 #include "lib/kv_class/typedmessagebox.h"
 
 ui::MessageBoxRequest TypedMessageBox(const QString& type, const QString& caption, const QString& text, QString* kind) {
-  const QString upper = type.trimmed().toUpper();
+  // Of a type longer than a box shows, no more is upper-cased than it shows.
+  const QString upper = type.trimmed().left(ui::kBoxTextCharacters).toUpper();
   if (kind) *kind = upper;
   ui::MessageBoxRequest box;
   box.topMost = true;

@@ -5,7 +5,8 @@
 // type's icon; any other type shows "Messagebox vom Typ <TYPE> nicht
 // verfügbar!" under "Programmfehler" with the information icon. The box has
 // no owner and an OK button, stands in front of every window and is brought
-// to the foreground. `kind` receives the trimmed, upper-cased type.
+// to the foreground. `kind` receives the trimmed, upper-cased type (as far as
+// a box shows it: a type longer than that names no box either way).
 #include "platform/ui/messagebox.h"
 
 ui::MessageBoxRequest TypedMessageBox(const QString& type, const QString& caption, const QString& text,

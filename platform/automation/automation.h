@@ -73,7 +73,10 @@
 // object goes, the export ends; an object marked with handOver() is then
 // deleted (a table server opened for the client), any other stays with its
 // owner (a window). An object destroyed on the serving side answers
-// UnknownObject afterwards.
+// UnknownObject afterwards. An object is never deleted under a member of its
+// own that runs: a release (or a client's leaving) that comes while the
+// member waits in a box takes effect once it has answered (see MemberRun in
+// dispatcher.h).
 //
 // Threads and re-entrancy. Requests are served on the thread of the Server
 // object, the user-interface thread, one after another between events.

@@ -1,12 +1,16 @@
 #include "platform/automation/dispatcher.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QMetaClassInfo>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
+#include <QThread>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -198,9 +202,101 @@ std::optional<QMetaProperty> findProperty(const QObject* target, const QString& 
   return mo->property(*it);
 }
 
+// ---------------------------------------------------------------- members that run
+
+// The members running on this thread, innermost last (runs nest: one that
+// starts in another's event loop ends before that one goes on), and what
+// waits for them.
+struct Runs {
+  QList<QPointer<QObject>> running;
+  struct Waiter {
+    QPointer<QObject> object;
+    QPointer<QObject> context;
+    std::function<void()> then;
+    bool deletion = false; // the object's deferred deletion, held back
+  };
+  QList<Waiter> waiting;
+};
+thread_local Runs t_runs;
+
+bool isAtOrAbove(const QObject* object, const QObject* below) {
+  for (const QObject* o = below; o; o = o->parent())
+    if (o == object) return true;
+  return false;
+}
+
+// Holds back the deferred deletion of an object whose member runs, and
+// posts it anew once the run has ended (the deletion then happens when the
+// event loop that called the member goes on). It sees the events of the
+// main thread's objects, as every filter of the application does.
+class DeletionHold : public QObject {
+public:
+  static void installOnce() {
+    static QPointer<DeletionHold> hold;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (hold || !app || QThread::currentThread() != app->thread()) return;
+    hold = new DeletionHold(app);
+    app->installEventFilter(hold);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::DeferredDelete || !memberRuns(watched)) return false;
+    QList<Runs::Waiter>& waiting = t_runs.waiting;
+    const bool held = std::any_of(waiting.cbegin(), waiting.cend(),
+                                  [&](const Runs::Waiter& w) { return w.deletion && w.object == watched; });
+    if (!held) {
+      waiting.append({watched, watched, [object = QPointer<QObject>(watched)] {
+                        if (object) QCoreApplication::postEvent(object, new QDeferredDeleteEvent());
+                      }, true});
+    }
+    return true;
+  }
+
+private:
+  explicit DeletionHold(QObject* parent) : QObject(parent) {}
+};
+
 } // namespace
 
+MemberRun::MemberRun(QObject* object) {
+  DeletionHold::installOnce();
+  t_runs.running.append(object);
+}
+
+MemberRun::~MemberRun() {
+  Runs& runs = t_runs;
+  runs.running.removeLast();
+  if (runs.waiting.isEmpty()) return;
+  // What waited for this run and waits for nothing else now goes on.
+  QList<std::function<void()>> due;
+  runs.waiting.removeIf([&](const Runs::Waiter& w) {
+    if (!w.object || !w.context) return true;
+    if (memberRuns(w.object)) return false;
+    due.append(w.then);
+    return true;
+  });
+  for (const std::function<void()>& then : due) then();
+}
+
+bool memberRuns(const QObject* object) {
+  for (const QPointer<QObject>& running : std::as_const(t_runs.running))
+    if (running && isAtOrAbove(object, running)) return true;
+  return false;
+}
+
+void whenNoMemberRuns(QObject* object, QObject* context, std::function<void()> then) {
+  if (!object || !context) return;
+  if (!memberRuns(object)) return then();
+  t_runs.waiting.append({object, context, std::move(then)});
+}
+
+void deleteWhenNoMemberRuns(QObject* object, QObject* owner) {
+  whenNoMemberRuns(owner ? owner : object, object, [object] { delete object; });
+}
+
 Result invokeMember(QObject* target, const QString& name, const QVariantList& args) {
+  const MemberRun run(target);
   const QMetaObject* mo = target->metaObject();
   const MemberTable& t = membersOf(mo);
   const QList<int> candidates = t.methods.values(name.toLower());
@@ -229,6 +325,7 @@ bool hasMethod(const QObject* target, const QString& name, int argCount) {
 }
 
 Result getProperty(QObject* target, const QString& name) {
+  const MemberRun run(target);
   // The object's value: the member its DEFAULTVALUEDEFINITION names.
   if (name.isEmpty()) {
     const auto definition = findProperty(target, QStringLiteral("DEFAULTVALUEDEFINITION"));
@@ -255,6 +352,7 @@ Result getProperty(QObject* target, const QString& name) {
 }
 
 Result putProperty(QObject* target, const QString& name, const QVariant& value) {
+  const MemberRun run(target);
   auto p = findProperty(target, name);
   if (!p) {
     if (membersOf(target->metaObject()).methods.contains(name.toLower()))

@@ -63,6 +63,33 @@ void raiseError(const QString& subSystem, const QString& description, qint64 cod
 using ExceptionTranslator = std::function<Error(std::exception_ptr)>;
 void setExceptionTranslator(ExceptionTranslator translator);
 
+// Members that let events through while they run (a box, a dialog, a wait
+// for another program) meet calls, releases and deletions meanwhile. An
+// object is never deleted under a member of its own, or of an object below
+// it, that runs: a deferred deletion (deleteLater, also Qt's own, a window's
+// WA_DeleteOnClose) that comes meanwhile takes effect once the last such
+// member has returned. Every call by name (invokeMember, getProperty,
+// putProperty) is a run of the object's member, and the server counts the
+// calls it serves from before the member runs until the answer has gone out.
+// Runs are counted per thread; deletions are held back for the objects of
+// the main thread.
+class MemberRun {
+public:
+  explicit MemberRun(QObject* object);
+  ~MemberRun();
+  MemberRun(const MemberRun&) = delete;
+  MemberRun& operator=(const MemberRun&) = delete;
+};
+// Whether a member of `object`, or of an object below it, runs (on this thread).
+bool memberRuns(const QObject* object);
+// Calls `then` once no member of `object` or below it runs: at once when
+// none does, else when the last such run ends. Not at all once `object` or
+// `context` is gone.
+void whenNoMemberRuns(QObject* object, QObject* context, std::function<void()> then);
+// Deletes `object` at once, or once no member of `owner` (by default of the
+// object itself) runs: what a member may still use while its box waits.
+void deleteWhenNoMemberRuns(QObject* object, QObject* owner = nullptr);
+
 // Marks `object` as handed over to the clients it is returned to: it is
 // deleted when the last of them lets go. Answers `object`.
 template <typename T> T* handOver(T* object);

@@ -219,7 +219,30 @@ void Server::clientLeft(const QString& client) {
   for (const QString& direct : directs) dropDirect(direct);
 }
 
+int Server::heldReferenceCount() const {
+  int count = 0;
+  for (const Export& e : m_exports)
+    for (int references : e.holds) count += references;
+  return count;
+}
+
 void Server::dropExport(const QString& path) {
+  const auto waiting = m_exports.find(path);
+  if (waiting == m_exports.end()) return;
+  // A member of the object runs (a box, a call out): the drop waits until it
+  // has answered, and is no drop when that answer handed the object out anew.
+  if (QObject* running = waiting->object.data(); running && memberRuns(running)) {
+    if (!waiting->dropWaits) {
+      waiting->dropWaits = true;
+      whenNoMemberRuns(running, this, [this, path] {
+        const auto it = m_exports.find(path);
+        if (it == m_exports.end()) return;
+        it->dropWaits = false;
+        if (it->holds.isEmpty()) dropExport(path);
+      });
+    }
+    return;
+  }
   const Export e = m_exports.take(path);
   QObject* o = e.object.data();
   if (!o) return;
@@ -288,6 +311,8 @@ void Server::dispatch(const QDBusMessage& message) {
                                                QStringLiteral("Das Objekt %1 gibt es nicht (mehr).").arg(path))));
     return;
   }
+  // The object stays until the member has run and its answer has gone out.
+  const MemberRun run(t);
   const QVariantList args = message.arguments();
   const QString signature = message.signature();
   const FromRef fromRef = [this](const ObjectRef& ref) { return resolve(ref); };
@@ -397,6 +422,7 @@ void Server::dispatchDirect(const QString& client, const direct::Request& call) 
   if (!t)
     return answerDirect(client, call, Result::failure(Error::make(
                                           ErrorKind::UnknownObject, QStringLiteral("Das Objekt %1 gibt es nicht (mehr).").arg(call.path))));
+  const MemberRun run(t);
   if (call.method == direct::Method::Members) return answerDirect(client, call, {memberNames(t), {}});
   if (call.method == direct::Method::Get) return answerDirect(client, call, getProperty(t, call.name));
   const FromRef fromRef = [this](const ObjectRef& ref) { return resolve(ref); };

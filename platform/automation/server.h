@@ -77,8 +77,12 @@ public:
   QObject* root() const { return m_root; }
   QDBusConnection connection() const { return m_connection; }
 
-  // Objects exported for clients at the moment (tests look at it).
+  // Objects exported for clients at the moment, and the references the
+  // clients hold on them (tests look at them). An object whose last
+  // reference goes while a member of it runs stays exported until that
+  // member has answered (see MemberRun in dispatcher.h).
   int exportedObjectCount() const { return int(m_exports.size()); }
+  int heldReferenceCount() const;
 
   // Handles one call to `path` (used by the bus node, exposed for tests).
   void serve(const QDBusMessage& message);
@@ -88,6 +92,7 @@ private:
     QPointer<QObject> object;
     QHash<QString, int> holds; // client unique name -> references
     bool handedOver = false;
+    bool dropWaits = false; // the last hold went while a member of the object ran
   };
 
   QObject* target(const QString& path) const;

@@ -110,7 +110,8 @@ bool createPostgresUser(const Service& service, const QString& user, const QStri
   }
   const QString role = sqlIdentifier(userKey(user));
   if (!admin.run(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), error, {userKey(user)})) return false;
-  const QString login = QStringLiteral(" LOGIN PASSWORD ") + sqlQuoted(password);
+  // a role's password is a literal (the statement takes no bound values)
+  const QString login = QStringLiteral(" LOGIN PASSWORD ") + sqlQuoted(password, Dialect::PostgreSQL);
   return admin.run((admin.found() ? QStringLiteral("ALTER ROLE ") + role + QStringLiteral(" WITH")
                                   : QStringLiteral("CREATE ROLE ") + role) +
                        login,

@@ -14,13 +14,12 @@
 #include <QVariantList>
 #include <functional>
 
+#include "platform/topobase/sqltext.h"
 #include "platform/topobase/topobaseservice.h"
 
 class QSqlQuery;
 
 namespace topobase {
-
-enum class Dialect { SQLite, PostgreSQL };
 
 class Connection {
 public:

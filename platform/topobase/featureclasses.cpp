@@ -53,6 +53,9 @@ std::optional<FeatureClasses::ClassInfo> FeatureClasses::lookUp(const QString& n
       !query.next())
     return std::nullopt;
   const ClassInfo info{query.value(0).toString(), query.value(1).toString(), query.value(2).toInt()};
+  // the name goes into statements as it is spelt in the catalogue: a row
+  // another program wrote there with no SQL name is no class of ours
+  if (!isSqlName(info.name, kMaxCatalogueName)) return std::nullopt;
   // a class never changes once created: it is asked for again and again
   m_known.insert(k, info);
   return info;
@@ -67,7 +70,7 @@ QString FeatureClasses::topicName(const QString& topic) {
 }
 
 int FeatureClasses::tableExists(const QString& name) {
-  if (!m_connection.isOpen() || !isSqlName(name, 63)) return 0;
+  if (!m_connection.isOpen() || !isSqlName(name, kMaxCatalogueName)) return 0;
   QSqlQuery query;
   const bool ok =
       m_connection.dialect() == Dialect::PostgreSQL
@@ -248,7 +251,9 @@ int FeatureClasses::insertAutoLabels(const QString& featureClass, qint64 fid) {
                                        "WHERE upper(parent) = ? AND feature_type = ? AND auto_label = 1 ORDER BY name"),
                         {key(parent->name), int(LabelFeatures)}, &query))
     return 0;
-  while (query.next()) labels.append({query.value(0).toString(), query.value(1).toString()});
+  while (query.next())
+    if (isSqlName(query.value(0).toString(), kMaxCatalogueName))
+      labels.append({query.value(0).toString(), query.value(1).toString()});
   static const QRegularExpression id(QStringLiteral("\\$id\\b"), QRegularExpression::CaseInsensitiveOption);
   int made = 0;
   for (const Label& label : labels) {

@@ -57,6 +57,9 @@ public:
 
   // Longest name of a feature class or an attribute.
   static constexpr int kMaxName = 32;
+  // Longest name of a table the catalogue or the database may hold (a
+  // label class is longer than its feature class).
+  static constexpr int kMaxCatalogueName = 63;
   static bool isSqlName(const QString& name, int maxLength = kMaxName);
 
   int createTopic(const QString& topic);

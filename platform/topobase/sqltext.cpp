@@ -22,9 +22,13 @@ QString mapped(const QString& text, Map map) {
 
 } // namespace
 
-QString sqlQuoted(const QString& text) {
+QString sqlQuoted(const QString& text, Dialect dialect) {
   QString doubled = text;
   doubled.replace(QLatin1Char('\''), QLatin1String("''"));
+  if (dialect == Dialect::PostgreSQL && text.contains(QLatin1Char('\\'))) {
+    doubled.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return QLatin1String("E'") + doubled + QLatin1Char('\'');
+  }
   return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 

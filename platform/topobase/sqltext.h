@@ -5,9 +5,15 @@
 
 namespace topobase {
 
-// `text` between apostrophes, every apostrophe in it doubled, so the
-// database stores the text as typed.
-QString sqlQuoted(const QString& text);
+// The databases a Topobase service names (topobaseservice.h).
+enum class Dialect { SQLite, PostgreSQL };
+
+// `text` as a literal that `dialect` reads as typed: between apostrophes,
+// every apostrophe in it doubled. PostgreSQL reads a backslash in such a
+// literal as an escape while the server's standard_conforming_strings is
+// off, so there a text holding one becomes an escape literal (E'…', every
+// backslash doubled too), which reads the same under either setting.
+QString sqlQuoted(const QString& text, Dialect dialect);
 // `name` between double quotes (a doubled quote inside): an identifier
 // spelt exactly, for the names the administration creates.
 QString sqlIdentifier(const QString& name);

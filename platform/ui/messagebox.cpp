@@ -1,12 +1,14 @@
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/wholefile/wholefile.h"
@@ -101,9 +103,52 @@ int showQtBox(const MessageBoxRequest& r) {
   return escape;
 }
 
+// `text` cut to what a box shows (see messagebox.h). Looks at no more of it
+// than the bound.
+QString boxText(const QString& text) {
+  const qsizetype bound = qMin(text.size(), qsizetype(kBoxTextCharacters));
+  qsizetype lineEnd = -1; // the last line break within the bound
+  int lines = 1;
+  for (qsizetype i = 0; i < bound; ++i) {
+    if (text[i] != QLatin1Char('\n')) continue;
+    lineEnd = i;
+    if (++lines > kBoxTextLines) break;
+  }
+  qsizetype end = bound;
+  if (lines > kBoxTextLines) end = lineEnd;
+  else if (bound == text.size()) return text;
+  else if (lineEnd >= bound / 2) end = lineEnd; // whole lines, when that keeps most of it
+  QString shown = text.left(end);
+  while (shown.endsWith(QLatin1Char('\r')) || shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+  if (!shown.isEmpty() && shown.back().isHighSurrogate()) shown.chop(1);
+  return shown + QStringLiteral("\r\n") + kBoxTextCutMark;
+}
+
+QString boxCaption(const QString& caption) {
+  if (caption.size() <= kBoxCaptionCharacters) return caption;
+  QString shown = caption.left(kBoxCaptionCharacters);
+  if (shown.back().isHighSurrogate()) shown.chop(1);
+  return shown + QStringLiteral("…");
+}
+
+// Waits in an event loop until `hold` no longer exists (see kBoxHoldVariable).
+void waitWhileHeld(const QString& hold) {
+  if (hold.isEmpty() || !QFile::exists(hold)) return;
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (!QFile::exists(hold)) loop.quit();
+  });
+  look.start(20);
+  loop.exec();
+}
+
 } // namespace
 
-int messageBox(const MessageBoxRequest& request) {
+int messageBox(const MessageBoxRequest& asked) {
+  MessageBoxRequest request = asked;
+  request.caption = boxCaption(asked.caption);
+  request.text = boxText(asked.text);
   if (responder()) return responder()(request);
   if (qEnvironmentVariableIntValue(kAbortSwitch) != 0)
     qFatal("Message box without a responder: caption \"%s\", text \"%s\"",
@@ -162,7 +207,8 @@ QStringList MessageBoxRecorder::captions() const {
 void logMessageBoxesFromEnvironment() {
   const QString path = qEnvironmentVariable(kBoxLogVariable);
   if (path.isEmpty()) return;
-  setMessageBoxResponder([path](const MessageBoxRequest& r) {
+  const QString hold = qEnvironmentVariable(kBoxHoldVariable);
+  setMessageBoxResponder([path, hold](const MessageBoxRequest& r) {
     QFile log(path);
     if (log.open(QIODevice::Append)) {
       const QJsonObject box{{QStringLiteral("caption"), r.caption},
@@ -172,7 +218,9 @@ void logMessageBoxesFromEnvironment() {
                             {QStringLiteral("owner"), r.owner != nullptr},
                             {QStringLiteral("topMost"), r.topMost}};
       log.write(QJsonDocument(box).toJson(QJsonDocument::Compact) + '\n');
+      log.close(); // on the disk before the box waits
     }
+    waitWhileHeld(hold);
     if (r.defaultButton != 0) return r.defaultButton;
     switch (r.buttons) {
     case BoxButtons::YesNo:

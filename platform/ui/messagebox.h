@@ -2,6 +2,14 @@
 // Every message box of the suite goes through messageBox(). It answers with
 // the Windows answer codes the program compares with (Yes = 6).
 //
+// A box shows what fits on a screen, whatever it is handed (a client of the
+// automation bus may hand it megabytes): a text of more than kBoxTextLines
+// lines or kBoxTextCharacters characters is cut there (after a whole line
+// when one ends in the second half of the characters) and ends with the line
+// kBoxTextCutMark; a caption is cut after kBoxCaptionCharacters characters
+// and ends with "…". Responders, the log and standard error see the box as
+// it is shown.
+//
 // Tests install a responder (MessageBoxRecorder) that answers boxes and
 // records them. Without one, a box where nobody can see it (no window system,
 // or Qt's offscreen platform: a server started without a display) is written
@@ -35,6 +43,11 @@ struct MessageBoxRequest {
   bool topMost = false;  // in front of other programs' windows, and brought to the foreground
 };
 
+inline constexpr int kBoxTextLines = 40;
+inline constexpr int kBoxTextCharacters = 4000;
+inline constexpr int kBoxCaptionCharacters = 200;
+inline const QString kBoxTextCutMark = QStringLiteral("[…] (Text gekürzt)");
+
 // The environment variable that, set to 1, makes a box without a responder
 // end the process (qFatal).
 inline constexpr char kAbortSwitch[] = "CIVITECT_ABORT_ON_UNANSWERED_BOX";
@@ -57,6 +70,11 @@ MessageBoxResponder setMessageBoxResponder(MessageBoxResponder responder);
 // collect its boxes: each is appended to that file as one JSON line (caption,
 // text, icon, buttons, owner, topMost) and answered with its default button.
 inline constexpr char kBoxLogVariable[] = "CIVITECT_MESSAGEBOX_LOG";
+// With the log, the variable naming a file that holds the boxes open: while
+// that file exists, a logged box waits for its answer in an event loop, as a
+// box on the screen waits for its user (the program serves what comes
+// meanwhile), and takes its answer once the test removes the file.
+inline constexpr char kBoxHoldVariable[] = "CIVITECT_MESSAGEBOX_HOLD";
 // Installs that responder when the variable is set (a program's main calls it).
 void logMessageBoxesFromEnvironment();
 

@@ -16,6 +16,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/zip/fabzipfile.h"
+#include "project/database/projectnames.h"
 
 namespace projectarchives {
 namespace {
@@ -139,6 +140,19 @@ public:
 private:
   WDLGANIMATION m_dialog;
 };
+
+// Why the record `from` stands on cannot be a project: its name (trimmed)
+// or one of its folders; "" when it can.
+QString refusalOf(const dbGeneralDBServer& from, const QString& name) {
+  if (QString refusal = projectNameRefusal(name); !refusal.isEmpty()) return refusal;
+  for (const char* field : {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"}) {
+    const QString fieldName = QLatin1String(field);
+    if (from.FIELDPOS(fieldName) == 0) continue;
+    if (QString refusal = projectFolderRefusal(fieldName, from.FIELDGET(fieldName).toString()); !refusal.isEmpty())
+      return refusal;
+  }
+  return {};
+}
 
 qint64 sizeOf(const TableFiles& files) { return QFileInfo(files.table).size() + QFileInfo(files.memo).size(); }
 
@@ -279,6 +293,16 @@ void importProjects(QWidget* owner, MyServer& table) {
   table.SETORDER(QStringLiteral("PROJEKTE"));
   for (; !from.Eof(); from.SKIP()) {
     const QString name = from.FieldGetTrim(nameField);
+    // A record comes in only with a name and folders the new-project wizard
+    // takes: the name names the project's folders and is sought whole, the
+    // folders reach AutoCAD's command line. Nothing is stored for another.
+    if (const QString refusal = refusalOf(from, name); !refusal.isEmpty()) {
+      ui::messageBox({owner, kImportCaption,
+                      QStringLiteral("Ich kann das Projekt aus Datensatz ") + QString::number(from.RECNO()) +
+                          QStringLiteral(" der Datei ") + file + QStringLiteral(" nicht importieren!") + kCrLf + refusal,
+                      ui::BoxIcon::Warning, ui::BoxButtons::Ok});
+      continue;
+    }
     QString suffix;
     if (table.SEEKEXACT(dbUpper(name))) {
       const int answer = ui::messageBox(

@@ -7,8 +7,10 @@
 // and the name in "NAME"), and appends its records with new numbers from the
 // counter; a name that exists already is imported only when the user wants
 // it, with today's date behind it (and " 2", " 3" … when that name is taken
-// too). Only records travel, never files. A plain export asks before it
-// replaces either file of the pair.
+// too). A record whose name or folders the new-project wizard would refuse
+// (projectnames.h) is not imported: a box names the record and the value,
+// and the other records come. Only records travel, never files. A plain
+// export asks before it replaces either file of the pair.
 //
 // The three run the file dialogs and the copy-progress dialog with `owner`
 // as owner and work on `table`, the project explorer's project table; they

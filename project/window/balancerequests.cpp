@@ -6,6 +6,7 @@
 // but FIELDGETDB writes its log line first. Flags answer as the texts "1"
 // and "0"; an argument the client leaves out (NIL) stays apart from "" and 0.
 #include <QFile>
+#include <utility>
 
 #include "balance/createobjektdb.h"
 #include "balance/flserver.h"
@@ -13,6 +14,7 @@
 #include "lib/cv_server/dbfestsetz.h"
 #include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_server/valueconvert.h"
+#include "platform/automation/dispatcher.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "project/window/wdtapm.h"
@@ -27,11 +29,13 @@ const QString kZero = QStringLiteral("0");
 
 } // namespace
 
+// A table closed by a request may still be in use by another request of the
+// window that waits in a box (WRITEDB's save): it goes once no request of
+// the window runs.
 void WDTAPM::closeBalanceTable() {
   if (!m_balance) return;
   m_balance->CLOSE();
-  delete m_balance;
-  m_balance = nullptr;
+  automation::deleteWhenNoMemberRuns(std::exchange(m_balance, nullptr), this);
 }
 
 void WDTAPM::openProfileObjects() {
@@ -95,8 +99,7 @@ QString WDTAPM::CLOSEDB() {
   closeBalanceTable();
   if (m_objects) {
     m_objects->CLOSE();
-    delete m_objects;
-    m_objects = nullptr;
+    automation::deleteWhenNoMemberRuns(std::exchange(m_objects, nullptr), this);
   }
   return wasOpen ? kOne : kZero;
 }
@@ -110,6 +113,9 @@ QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const
     ui::warningBox(nullptr, QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
     return kOne;
   }
+  // The boxes below let other requests through: one may close the table
+  // meanwhile (it stays until this request has answered).
+  FLSERVER* const table = m_balance;
   QList<QPair<QString, QVariant>> fields = {{QStringLiteral("CODE_NR"), text(code)},
                                             {QStringLiteral("BEZEICHN"), text(description)},
                                             {QStringLiteral("FLAECHE"), value.isValid() ? value : QVariant(0)},
@@ -135,7 +141,7 @@ QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const
   // hold stores nothing (nor appends a record). The CAD side still hears
   // "1"; the user and the log are told.
   for (const auto& [field, v] : fields)
-    if (const QString refusal = m_balance->valueRefusal(field, v); !refusal.isEmpty()) {
+    if (const QString refusal = table->valueRefusal(field, v); !refusal.isEmpty()) {
       dbBufferedServer::warnValueRefused(refusal);
       LOGGING(QStringLiteral("WriteDB ") + text(handle) + QStringLiteral(": ") + refusal);
       return kOne;
@@ -144,15 +150,15 @@ QString WDTAPM::WRITEDB(const QVariant& code, const QVariant& description, const
   // a write without a handle appends. A record that cannot be appended (the
   // table locked at another workstation, a full disk) is not written over
   // another one, and is told as a refused value is.
-  if (!m_balance->seekHandle(text(handle)) && !m_balance->APPEND()) {
-    dbBufferedServer::warnNotStored(m_balance->lastError());
-    LOGGING(QStringLiteral("WriteDB ") + text(handle) + QStringLiteral(": ") + m_balance->lastError());
+  if (!table->seekHandle(text(handle)) && !table->APPEND()) {
+    dbBufferedServer::warnNotStored(table->lastError());
+    LOGGING(QStringLiteral("WriteDB ") + text(handle) + QStringLiteral(": ") + table->lastError());
     return kOne;
   }
-  for (const auto& [field, v] : fields) m_balance->FIELDPUT(field, v);
+  for (const auto& [field, v] : fields) table->FIELDPUT(field, v);
   // A refused lock is shown by the table server.
-  if (!m_balance->SAVERECORD())
-    LOGGING(QStringLiteral("WriteDB ") + text(handle) + QStringLiteral(": ") + m_balance->lastError());
+  if (!table->SAVERECORD())
+    LOGGING(QStringLiteral("WriteDB ") + text(handle) + QStringLiteral(": ") + table->lastError());
   return kOne;
 }
 

@@ -19,6 +19,7 @@
 #include "frame/globals/services.h"
 #include "frame/shell/myshellwindow.h"
 #include "lib/kv_std/mydir.h"
+#include "platform/automation/dispatcher.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
@@ -63,9 +64,10 @@ void WDTAPM::releaseBalanceWindow() {
   // A request served while the window waits in a modal dialog of its own
   // (its event loop runs deeper than when it was built) must not pull it
   // from under that dialog: it is hidden, and goes when the dialog is done.
-  // Otherwise it goes at once and lets go of its tables.
+  // Otherwise it goes at once and lets go of its tables (once a client's
+  // call of it that waits in a box has answered).
   if (loopLevel() <= m_balanceWindowLevel) {
-    delete window.data();
+    automation::deleteWhenNoMemberRuns(window);
     return;
   }
   window->hide();
@@ -86,7 +88,7 @@ void WDTAPM::endObjectList() {
   QPointer<QWidget> window = m_objectList;
   m_objectList = nullptr;
   if (!ui::invokeMethod(window, QStringLiteral("ENDWINDOW"))) window->close();
-  delete window.data();
+  if (window) automation::deleteWhenNoMemberRuns(window); // a client's call of it may wait in a box
 }
 
 void WDTAPM::SHOWOBJLIST(const QVariant& name) {

@@ -5,6 +5,8 @@
 // carries is not opened, and a box says why), PB_NEU makes a new drawing
 // from the start-drawing dialog, LOADRASTER loads the raster add-on the user
 // chose.
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include "platform/automation/dispatcher.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "project/database/projectnames.h"
 #include "project/window/projectfilecopy.h"
 #include "project/window/tab_zeichn.h"
 #include "platform/errortext/engineerror.h"
@@ -52,6 +55,16 @@ QString currentFolder() {
   return dir;
 }
 
+// The file type of `path` as the opening command tells DWG, DXF and TCD
+// apart: the upper-cased suffix of its file name from the last dot on
+// (".DXF" for C:\P\plan.dxf, "" for a name without one). A dot in a folder
+// or earlier in the name does not count.
+QString suffixOf(const QString& path) {
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  const qsizetype folder = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+  return dot > folder ? path.mid(dot).toUpper() : QString();
+}
+
 // Runs `body`; an error of AutoCAD or of the program is reported with the
 // opening command's warning.
 template <typename F>
@@ -63,12 +76,6 @@ void underErrorHandler(QWidget* owner, F&& body) {
   } catch (const std::exception& e) {
     startFailed(owner, errortext::exceptionText(e));
   }
-}
-
-// A new drawing's name names a file of the drawings directory: no folder,
-// no way up out of it.
-bool isPlainDrawingName(const QString& name) {
-  return !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/'));
 }
 
 } // namespace
@@ -104,10 +111,9 @@ void TAB_ZEICHN::PB_BEARBEITEN() {
   // A drawing read by a command line goes into it as a LISP string: one
   // whose name no LISP string carries is not opened, and AutoCAD is not
   // even started for it.
-  const QString upperPath = path.toUpper();
-  const bool tcd = upperPath.contains(QLatin1String(".TCD"));
+  const bool tcd = suffixOf(path) == QLatin1String(".TCD");
   QString refused;
-  const std::optional<QString> quoted = tcd || upperPath.contains(QLatin1String(".DXF"))
+  const std::optional<QString> quoted = tcd || suffixOf(path) == QLatin1String(".DXF")
                                             ? lispString(tcd ? QStringLiteral("ropenex&") + path : path, &refused)
                                             : std::optional<QString>(QString());
   if (!quoted) {
@@ -129,17 +135,17 @@ void TAB_ZEICHN::PB_BEARBEITEN() {
     underErrorHandler(this, [&] {
       LOADRASTER();
       ACADSETPROP(QStringLiteral("VISIBLE"), true);
-      const QString upper = path.toUpper();
-      if (upper.contains(QLatin1String(".TCD"))) {
+      const QString suffix = suffixOf(path);
+      if (suffix == QLatin1String(".TCD")) {
         // The add-on's own open command; whatever it answers is ignored.
         try {
           ACADSENDCOMMAND(QStringLiteral("(command ") + *quoted + QStringLiteral(") "));
         } catch (...) {
         }
         path.replace(QLatin1String(".TCD"), QLatin1String(".DWG"));
-      } else if (upper.contains(QLatin1String(".DXF"))) {
-        QString target = upper;
-        target.replace(QLatin1String(".DXF"), QLatin1String(".DWG"));
+      } else if (suffix == QLatin1String(".DXF")) {
+        QString target = path.toUpper();
+        target.replace(target.size() - suffix.size(), suffix.size(), QStringLiteral(".DWG"));
         // A drawing of that name is not overwritten without asking.
         const QString targetNative = winpath::toNative(target);
         if (QFileInfo(targetNative).isFile() && !askOverwrite(this, targetNative, winpath::toNative(path))) return;
@@ -169,22 +175,17 @@ void TAB_ZEICHN::PB_NEU() {
     dialog.setZEICHNUNGSNAME(QStringLiteral("ZEICHNG"));
     dialog.SHOW();
     QString name = dialog.ZEICHNUNGSNAME().trimmed();
-    // A name with a folder is refused: nothing is created.
     bool confirmed = dialog.RESULT() == 1;
-    if (confirmed && !isPlainDrawingName(name)) {
-      ui::warningBox(this, QStringLiteral("Neue Zeichnung"),
-                     QStringLiteral("Der Zeichnungsname\r\n") + name +
-                         QStringLiteral("\r\nenthält eine Verzeichnisangabe (\"..\", \"\\\" oder \"/\").\r\n"
-                                        "Neue Zeichnungen werden im Zeichnungsverzeichnis des Projektes erstellt.\r\n"
-                                        "Bitte geben Sie den Namen ohne Verzeichnis ein!"));
-      confirmed = false;
-    }
+    // A name with a folder or a control character is refused, and so is one
+    // the drawing table cannot record (it would take no notes): nothing is
+    // created, AutoCAD is not asked.
+    QString refusal = fileNameRefusal(name);
     if (!name.right(4).toUpper().endsWith(QLatin1String(".DWG"))) name += QStringLiteral(".DWG");
-    // A name the drawing table cannot record would take no notes: refused
-    // before AutoCAD makes the drawing.
-    if (const QString refusal = noteRefusal(name); confirmed && !refusal.isEmpty()) {
+    if (refusal.isEmpty()) refusal = noteRefusal(name);
+    if (confirmed && !refusal.isEmpty()) {
       ui::warningBox(this, QStringLiteral("Neue Zeichnung"),
-                     QStringLiteral("Die Zeichnung ") + name + QStringLiteral(" kann ich nicht anlegen:\r\n") + refusal);
+                     QStringLiteral("Die Zeichnung ") + shownWithControls(name) +
+                         QStringLiteral(" kann ich nicht anlegen:\r\n") + refusal);
       confirmed = false;
     }
     const QString path = m_pfad + name;

@@ -8,6 +8,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/wholefile/wholefile.h"
+#include "project/database/projectnames.h"
 
 QString describeFileForOverwrite(const QString& nativePath, bool fullPath) {
   const QFileInfo info(nativePath);
@@ -28,6 +29,14 @@ bool askOverwrite(QWidget* owner, const QString& existingNative, const QString& 
   return answer == ui::IDYES;
 }
 
+QString fileNameRefusal(const QString& name) {
+  if (const QString controls = controlCharacters(name); !controls.isEmpty())
+    return QStringLiteral("Der Name enthält ") + controls + QLatin1Char('.');
+  if (name.contains(QLatin1String("..")) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
+    return QStringLiteral("Der Name enthält eine Verzeichnisangabe (\"..\", \"\\\" oder \"/\").");
+  return {};
+}
+
 int copyIntoProjectDirectory(QWidget* owner, const QStringList& sources, const QString& directory) {
   int copied = 0;
   for (const QString& entry : sources) {
@@ -38,6 +47,12 @@ int copyIntoProjectDirectory(QWidget* owner, const QStringList& sources, const Q
       continue;
     }
     const QString name = QFileInfo(source).fileName();
+    if (const QString refusal = fileNameRefusal(name); !refusal.isEmpty()) {
+      ui::warningBox(owner, QStringLiteral("Datei kopieren"),
+                     QStringLiteral("Ich kopiere die Datei ") + shownWithControls(winpath::toWindows(source)) +
+                         QStringLiteral(" nicht in das Projekt.\r\n") + refusal);
+      continue;
+    }
     const QString target = winpath::toNative(directory + name);
     const QFileInfo targetInfo(target);
     if (targetInfo.exists()) {

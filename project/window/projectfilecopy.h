@@ -6,11 +6,18 @@
 // overwrite question (texts 61003 and 61004) that describes both files. A
 // source that is the target itself is skipped (a copy onto itself would
 // empty it), and a copy that fails is reported; an overwritten file is
-// replaced only by a whole copy.
+// replaced only by a whole copy. A source whose name a new drawing could not
+// have (fileNameRefusal) is not copied, and a box names it.
 #include <QString>
 #include <QStringList>
 
 class QWidget;
+
+// Why `name` cannot name a file of a project directory, a new drawing or a
+// file copied in: a folder part ("..", "\", "/"), or a control character (a
+// line break would end the line that hands the file to AutoCAD). "" when it
+// can.
+QString fileNameRefusal(const QString& name);
 
 // `sources`: Windows or native paths; `directory`: a Windows path ending in
 // a backslash. Returns the number of files copied.

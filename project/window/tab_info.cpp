@@ -17,6 +17,7 @@
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "project/database/projectnames.h"
 #include "project/wizard/choosefolder.h"
 #include "ui_TAB_INFO.h"
 
@@ -195,6 +196,11 @@ bool TAB_INFO::nameAcceptable() {
   const QString name = SERVER()->FieldGetTrim(QStringLiteral("P_NAME"));
   if (name.trimmed().isEmpty()) {
     ui::warningBox(this, kCaption, QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
+    return false;
+  }
+  // A name the new-project wizard refuses is refused here too.
+  if (const QString refusal = projectNameRefusal(name.trimmed()); !refusal.isEmpty()) {
+    ui::warningBox(this, kCaption, refusal);
     return false;
   }
   // Projects are opened by their upper-cased, trimmed name: a second

@@ -18,6 +18,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "project/database/pm_db.h"
+#include "project/database/projectnames.h"
 #include "project/wizard/choosefolder.h"
 #include "resources/resourceimages.h"
 #include "ui_WDTAPROJEKTNEU_VO.h"
@@ -147,10 +148,9 @@ bool WDTAPROJEKTNEU::lettersFit(const QString& text) {
 }
 
 bool WDTAPROJEKTNEU::folderFits(const QString& text) {
-  if (!lettersFit(storedFolder(text))) return false;
-  if (storedFolder(text).size() <= kFieldWidth) return true;
-  ui::warningBox(this, kCaption,
-                 QStringLiteral("Das Verzeichnis ist zu lang: es darf höchstens %1 Zeichen haben!").arg(kFieldWidth));
+  const QString refusal = projectFolderRefusal(pageField(), storedFolder(text));
+  if (refusal.isEmpty()) return true;
+  ui::warningBox(this, kCaption, refusal);
   return false;
 }
 
@@ -159,23 +159,8 @@ bool WDTAPROJEKTNEU::nameAcceptable(const QString& name) {
     ui::warningBox(this, kCaption, QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
     return false;
   }
-  // The name is stored and becomes the folders' name: nothing is made with
-  // a letter the table cannot store.
-  if (!lettersFit(name)) return false;
-  // The name becomes a folder below the base folder: it must not lead out of
-  // it or name a drive.
-  if (name.contains(QLatin1String("..")) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) ||
-      name.contains(QLatin1Char(':'))) {
-    ui::warningBox(this, kCaption,
-                   QStringLiteral("Der Projektname\r\n") + name +
-                       QStringLiteral("\r\nenthält eine Verzeichnisangabe (\"..\", \"\\\", \"/\" oder \":\").\r\n"
-                                      "Der Projektname wird zum Namen der Projektverzeichnisse.\r\n"
-                                      "Bitte geben Sie den Namen ohne Verzeichnis ein!"));
-    return false;
-  }
-  if (name.size() > kFieldWidth) {
-    ui::warningBox(this, kCaption,
-                   QStringLiteral("Der Projektname ist zu lang: er darf höchstens %1 Zeichen haben!").arg(kFieldWidth));
+  if (const QString refusal = projectNameRefusal(name); !refusal.isEmpty()) {
+    ui::warningBox(this, kCaption, refusal);
     return false;
   }
   if (nameTaken(name)) {

@@ -9,12 +9,12 @@
 // rebuild and opens the project.
 //
 // A name is taken when a project has the same whole name without regard to
-// case; a name of blanks, a name holding "..", "\", "/" or ":" (the folders
-// are named after it), and names and folders longer than their
-// 200-character fields are refused on their page. A record the table does
-// not take is reported with the project's name and leaves no blank record
-// behind. A folder that cannot be created is named in a warning; the record
-// stays.
+// case; a name of blanks, and the names and folders the project import
+// refuses as well (projectnames.h: a control character, a folder part in
+// the name, more than the 200-character fields hold) are refused on their
+// page. A record the table does not take is reported with the project's
+// name and leaves no blank record behind. A folder that cannot be created
+// is named in a warning; the record stays.
 #include "lib/kv_class/mydialogwindow.h"
 
 class MyServer;
@@ -43,9 +43,6 @@ public:
   QString SLE_NEU() const;
   void typeText(const QString& text);
 
-  // The most either text may hold: the width of P_NAME and of the folder fields.
-  static constexpr int kFieldWidth = 200;
-
 protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -62,13 +59,11 @@ private:
   // Warns and answers false when a letter `text` holds cannot be stored in
   // the page's field (a box naming field and letters).
   bool lettersFit(const QString& text);
-  // Warns and answers false when a folder text is too long to be stored or
-  // holds a letter its field cannot store.
+  // Warns and answers false when a folder text, as it would be stored, is
+  // refused by projectFolderRefusal (project/database/projectnames.h).
   bool folderFits(const QString& text);
-  // A name the project may have; else a box says why. Refused: no name, one
-  // holding "..", "\", "/" or ":" (it becomes the folders' name), one with a
-  // letter the tables' code page lacks, one longer than its field, one
-  // another project has.
+  // A name the project may have; else a box says why. Refused: no name, a
+  // name projectNameRefusal refuses, one another project has.
   bool nameAcceptable(const QString& name);
   // The name taken by an existing project (whole name, without case).
   bool nameTaken(const QString& name);

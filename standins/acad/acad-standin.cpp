@@ -61,6 +61,17 @@ int main(int argc, char** argv) {
   const QString program = QCoreApplication::applicationFilePath();
   AcadApplication acad(options.acadRelease(), program, journalFile(program));
   acad.setForgetsSupportPath(qEnvironmentVariable("ACAD_STANDIN_FORGETSUPPORTPATH") == QLatin1String("1"));
+  // Release 14 takes command lines over DDE. The service is there before the
+  // application object is: a client that has the object may send at once.
+  std::unique_ptr<automation::DdeServer> dde;
+  if (options.release == 14) {
+    dde = std::make_unique<automation::DdeServer>(
+        QStringLiteral("autocad.r14.dde"), QStringLiteral("SYSTEM"), [&acad](const QString& command) {
+          if (!acad.gate().admitCommand(nullptr)) return false;
+          return acad.receiveCommand(command);
+        });
+    if (!dde->isRegistered()) qWarning().noquote() << dde->errorString();
+  }
   automation::Server server(&acad, CLSID_ACADAPPLICATION, arguments);
   if (!server.startUp()) {
     qCritical().noquote() << "AutoCAD.Application ist über den D-Bus nicht erreichbar:" << server.errorString();
@@ -75,17 +86,6 @@ int main(int argc, char** argv) {
       QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("acad-standin-containers")));
   if (!containersServer.startUp())
     qWarning().noquote() << "AutoCAD.AcadDockableContainers ist nicht erreichbar:" << containersServer.errorString();
-
-  std::unique_ptr<automation::DdeServer> dde;
-  if (options.release == 14) {
-    dde = std::make_unique<automation::DdeServer>(
-        QStringLiteral("autocad.r14.dde"), QStringLiteral("SYSTEM"), [&acad](const QString& command) {
-          if (!acad.gate().admitCommand(nullptr)) return false;
-          acad.receiveCommand(command);
-          return true;
-        });
-    if (!dde->isRegistered()) qWarning().noquote() << dde->errorString();
-  }
 
   QObject::connect(&acad, &AcadApplication::quitRequested, &application, [&] {
     // The call that asked is answered first; then the program ends.

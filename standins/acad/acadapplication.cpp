@@ -8,6 +8,7 @@
 #include "standins/acad/acadentities.h"
 #include "standins/acad/acadmap.h"
 #include "standins/acad/acadpreferences.h"
+#include "standins/acad/commandline.h"
 #include "standins/acad/pickdialog.h"
 #include "standins/acad/journal.h"
 #include "standins/acad/standinwindow.h"
@@ -93,10 +94,22 @@ bool AcadApplication::setSdi(int value, QString* error) {
   return false;
 }
 
-void AcadApplication::receiveCommand(const QString& command, AcadDocument* target) {
-  m_journal->append(command);
-  if (AcadDocument* d = target ? target : m_documents->active()) d->interpret(command);
+bool AcadApplication::receiveCommand(const QString& command, AcadDocument* target, QString* refusal) {
+  if (command.size() > kMaxCommandLine) {
+    if (refusal)
+      *refusal = QStringLiteral("Die Befehlszeile ist %1 Zeichen lang; AutoCAD nimmt höchstens %2 Zeichen an. "
+                                "Ich habe sie weder ausgeführt noch aufgezeichnet.")
+                     .arg(command.size())
+                     .arg(kMaxCommandLine);
+    return false;
+  }
+  const QStringList inputs = commandInputs(command);
+  m_journal->append(command, inputs);
+  if (AcadDocument* d = target ? target : m_documents->active())
+    for (const QString& input : inputs)
+      if (isLispInput(input)) d->interpret(input);
   emit changed();
+  return true;
 }
 
 // ---------------------------------------------------------------- members
@@ -228,4 +241,5 @@ void AcadApplication::STANDINPICK(const QStringList& handles) { m_pick = handles
 void AcadApplication::STANDINREFUSE(int calls) { m_gate.refuse(calls); }
 void AcadApplication::STANDINDELAY(int ms) { m_gate.setDelay(ms); }
 QStringList AcadApplication::STANDINJOURNAL() { return m_journal->lines(); }
+QStringList AcadApplication::STANDININPUTS() { return m_journal->inputs(); }
 void AcadApplication::STANDINCLEARJOURNAL() { m_journal->clear(); }

@@ -81,6 +81,8 @@ public:
   Q_INVOKABLE void STANDINREFUSE(int calls);
   Q_INVOKABLE void STANDINDELAY(int ms);
   Q_INVOKABLE QStringList STANDINJOURNAL();
+  // The inputs AutoCAD takes from the journal's command lines, in order.
+  Q_INVOKABLE QStringList STANDININPUTS();
   Q_INVOKABLE void STANDINCLEARJOURNAL();
   // The entities (by handle) the next SELECTONSCREEN or object pick of the
   // Civitect menu picks, instead of asking the user; handles the drawing does
@@ -106,9 +108,12 @@ public:
   // 14 always 1). Kept under the active profile as AutoCAD keeps it.
   int sdi() const;
   bool setSdi(int value, QString* error);
-  // Takes one command line as AutoCAD's command line does: into the journal,
-  // then into the drawing `target` (the active one when null).
-  void receiveCommand(const QString& command, AcadDocument* target = nullptr);
+  // Takes one command line as AutoCAD's command line does: split into its
+  // inputs (commandline.h), into the journal, then each LISP input into the
+  // drawing `target` (the active one when null). A line longer than
+  // kMaxCommandLine is refused before anything happens: false, with the
+  // German reason in *refusal.
+  bool receiveCommand(const QString& command, AcadDocument* target = nullptr, QString* refusal = nullptr);
   // What the user picks in `document`: what STANDINPICK prepared, else what
   // the user ticks in the stand-in's pick dialog (nothing when cancelled).
   QList<AcadEntity*> pick(AcadDocument* document);

@@ -55,10 +55,9 @@ QString blockNameOf(const QString& file) {
 
 // "_.-INSERT" -> "INSERT".
 QString commandName(const LispForm& form) {
-  QString name = form.text;
-  while (!name.isEmpty() && (name[0] == QLatin1Char('_') || name[0] == QLatin1Char('.') || name[0] == QLatin1Char('-')))
-    name.remove(0, 1);
-  return name.toUpper();
+  qsizetype begin = 0;
+  while (begin < form.text.size() && QStringView(u"_.-").contains(form.text[begin])) ++begin;
+  return form.text.mid(begin).toUpper();
 }
 
 // A new drawing's content: its variables' defaults.
@@ -223,7 +222,9 @@ QList<ObjectDataRecord> AcadDocument::objectDataOf(const QString& handle) const 
 QObject* AcadDocument::APPLICATION() { return m_app->gate().admit() ? m_app : nullptr; }
 
 void AcadDocument::SENDCOMMAND(const QString& command) {
-  if (m_app->gate().admit()) m_app->receiveCommand(command, this);
+  if (!m_app->gate().admit()) return;
+  QString refusal;
+  if (!m_app->receiveCommand(command, this, &refusal)) AcadApplication::raise(refusal, AcadApplication::kInvalidArg);
 }
 
 std::optional<QVariant> AcadDocument::variable(const QString& name) const {
@@ -422,8 +423,8 @@ void AcadDocument::CLOSE(const QVariant& saveChanges, const QVariant& file) {
   m_app->documents()->close(this);
 }
 
-void AcadDocument::interpret(const QString& command) {
-  for (const LispForm& form : readLisp(command)) interpretForm(form);
+void AcadDocument::interpret(const QString& lispInput) {
+  for (const LispForm& form : readLisp(lispInput)) interpretForm(form);
 }
 
 void AcadDocument::interpretForm(const LispForm& form) {

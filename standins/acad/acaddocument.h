@@ -102,8 +102,9 @@ public:
   QObject* SELECTIONSETS();
   QObject* APPLICATION();
 
-  // The command line goes to the journal and, where the stand-in knows the
-  // expression, takes effect in this drawing.
+  // The command line goes to the journal and its LISP inputs, where the
+  // stand-in knows the expression, take effect in this drawing. A line longer
+  // than AutoCAD takes is refused (an error, nothing recorded).
   Q_INVOKABLE void SENDCOMMAND(const QString& command);
   Q_INVOKABLE QVariant GETVARIABLE(const QString& name);
   Q_INVOKABLE void SETVARIABLE(const QString& name, const QVariant& value);
@@ -149,8 +150,9 @@ public:
   bool startFromTemplate(const QVariant& templateFile, QString* error);
   bool load(const QVariant& file, QString* error);
   bool saveTo(const QString& file, QString* error);
-  // Interprets one command line in this drawing.
-  void interpret(const QString& command);
+  // Evaluates one LISP input of a command line in this drawing, as far as the
+  // stand-in follows its expressions.
+  void interpret(const QString& lispInput);
   std::optional<QVariant> variable(const QString& name) const;
   // Sets a system variable as SETVARIABLE does; false with the reason.
   bool setVariable(const QString& name, const QVariant& value, QString* error);

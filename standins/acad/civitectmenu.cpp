@@ -116,9 +116,12 @@ void CivitectMenu::showBalance() { balanceRequest(QStringLiteral("SHOWFLBIL"), Q
 void CivitectMenu::showObjectList() { balanceRequest(QStringLiteral("SHOWOBJLIST"), QStringLiteral("Objektliste")); }
 
 void CivitectMenu::balanceRequest(const QString& member, const QString& what) {
-  AcadDocument* drawing = m_app->documents()->active();
+  const AcadDocument* drawing = m_app->documents()->active();
   if (!drawing) return box(QStringLiteral("Es ist keine Zeichnung geöffnet: die ") + what + QStringLiteral(" gehört zu einer Zeichnung."));
-  const QString name = balanceName(drawing->name());
+  // The requests below wait for Civitect, serving AutoCAD's clients
+  // meanwhile: one of them may close the drawing.
+  const QString drawingName = drawing->name();
+  const QString name = balanceName(drawingName);
   automation::Object korvalis, project;
   if (!activeProject(&korvalis, &project)) return;
   if (!request(project, member, {name})) return;
@@ -130,7 +133,7 @@ void CivitectMenu::balanceRequest(const QString& member, const QString& what) {
   for (const char* kind : {"FL_", "LI_", "ME_"})
     any |= QFile::exists(winpath::toNative(folder + QLatin1String(kind) + name + QStringLiteral(".DBF")));
   if (!any)
-    return box(QStringLiteral("Zur Zeichnung ") + quoted(drawing->name()) + QStringLiteral(" gibt es im Projekt ") +
+    return box(QStringLiteral("Zur Zeichnung ") + quoted(drawingName) + QStringLiteral(" gibt es im Projekt ") +
                quoted(projectName) + QStringLiteral(" keine Bilanz: im Ordner ") + folder +
                QStringLiteral(" liegt keine der Tabellen FL_%1.DBF, LI_%1.DBF und ME_%1.DBF.").arg(name));
   if (m_window)

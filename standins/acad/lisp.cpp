@@ -4,34 +4,59 @@
 
 namespace {
 
+// Reads forms without recursion: the lists being read wait on a stack of
+// their own, at most kDeepestList deep; a list deeper than that is read over.
+// Atoms and strings without escapes are slices of the text.
 class Reader {
 public:
   explicit Reader(const QString& text) : m_text(text) {}
 
   // The next form; nothing at the end of the text or at a closing
-  // parenthesis (which is left for the caller).
+  // parenthesis outside any list (which is left for the caller).
   std::optional<LispForm> next() {
-    skipBlanks();
-    if (atEnd() || peek() == QLatin1Char(')')) return std::nullopt;
-    const QChar c = m_text[m_pos];
-    if (c == QLatin1Char('(')) {
-      ++m_pos;
-      LispForm list;
-      list.kind = LispForm::Kind::List;
-      while (auto item = next()) list.items.append(*item);
+    QList<LispForm> open; // the lists being read, innermost last
+    for (;;) {
+      skipBlanks();
       if (atEnd()) {
-        m_open = true;
+        if (!open.isEmpty()) m_open = true;
         return std::nullopt;
       }
-      ++m_pos; // ')'
-      return list;
+      const QChar c = peek();
+      if (c == QLatin1Char('\'')) {
+        ++m_pos; // a quoted form reads as the form itself
+        continue;
+      }
+      if (c == QLatin1Char('(') && open.size() < kDeepestList) {
+        ++m_pos;
+        LispForm list;
+        list.kind = LispForm::Kind::List;
+        open.append(std::move(list));
+        continue;
+      }
+      LispForm done;
+      if (c == QLatin1Char('(')) {
+        if (!skipList()) {
+          m_open = true;
+          return std::nullopt;
+        }
+        done.kind = LispForm::Kind::List; // read over: it stands as an empty list
+      } else if (c == QLatin1Char(')')) {
+        if (open.isEmpty()) return std::nullopt;
+        ++m_pos;
+        done = open.takeLast();
+      } else if (c == QLatin1Char('"')) {
+        std::optional<LispForm> s = string();
+        if (!s) {
+          m_open = true;
+          return std::nullopt;
+        }
+        done = std::move(*s);
+      } else {
+        done = atom();
+      }
+      if (open.isEmpty()) return done;
+      open.last().items.append(std::move(done));
     }
-    if (c == QLatin1Char('\'')) {
-      ++m_pos;
-      return next();
-    }
-    if (c == QLatin1Char('"')) return string();
-    return atom();
   }
 
   bool leftOpen() const { return m_open; }
@@ -48,45 +73,92 @@ private:
       if (peek().isSpace()) {
         ++m_pos;
       } else if (peek() == QLatin1Char(';')) {
-        while (!atEnd() && peek() != QLatin1Char('\n')) ++m_pos;
+        while (!atEnd() && peek() != QLatin1Char('\n') && peek() != QLatin1Char('\r')) ++m_pos;
       } else {
         break;
       }
     }
   }
 
+  // Where the string opened at `begin` (behind its quote) ends: the index of
+  // its closing quote, -1 when it stays open; *escapes tells whether it holds
+  // a backslash.
+  qsizetype stringEnd(qsizetype begin, bool* escapes) const {
+    for (qsizetype i = begin; i < m_text.size(); ++i) {
+      if (m_text[i] == QLatin1Char('"')) return i;
+      if (m_text[i] == QLatin1Char('\\')) {
+        *escapes = true;
+        ++i; // the escaped character, a quote too
+      }
+    }
+    return -1;
+  }
+
+  // Reads over the list that opens here, strings and comments as they read;
+  // false when it stays open.
+  bool skipList() {
+    qsizetype depth = 0;
+    for (;;) {
+      skipBlanks();
+      if (atEnd()) return false;
+      const QChar c = m_text[m_pos++];
+      if (c == QLatin1Char('"')) {
+        bool escapes = false;
+        const qsizetype end = stringEnd(m_pos, &escapes);
+        if (end < 0) return false;
+        m_pos = end + 1;
+      } else if (c == QLatin1Char('(')) {
+        ++depth;
+      } else if (c == QLatin1Char(')') && --depth == 0) {
+        return true;
+      }
+    }
+  }
+
   std::optional<LispForm> string() {
-    ++m_pos; // opening quote
+    const qsizetype begin = ++m_pos; // behind the opening quote
+    bool escapes = false;
+    const qsizetype end = stringEnd(begin, &escapes);
+    if (end < 0) {
+      m_pos = m_text.size();
+      m_open = true;
+      return std::nullopt;
+    }
+    m_pos = end + 1;
     LispForm s;
     s.kind = LispForm::Kind::String;
-    while (!atEnd()) {
-      const QChar c = m_text[m_pos++];
-      if (c == QLatin1Char('"')) return s;
-      if (c == QLatin1Char('\\') && !atEnd()) {
-        const QChar e = m_text[m_pos++];
-        if (e == QLatin1Char('n')) s.text += QLatin1Char('\n');
-        else if (e == QLatin1Char('r')) s.text += QLatin1Char('\r');
-        else if (e == QLatin1Char('t')) s.text += QLatin1Char('\t');
-        else if (e == QLatin1Char('e')) s.text += QChar(27);
-        else s.text += e;
+    if (!escapes) {
+      s.text = m_text.mid(begin, end - begin);
+      return s;
+    }
+    s.text.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i) {
+      const QChar c = m_text[i];
+      if (c != QLatin1Char('\\')) {
+        s.text += c;
         continue;
       }
-      s.text += c;
+      const QChar e = m_text[++i];
+      if (e == QLatin1Char('n')) s.text += QLatin1Char('\n');
+      else if (e == QLatin1Char('r')) s.text += QLatin1Char('\r');
+      else if (e == QLatin1Char('t')) s.text += QLatin1Char('\t');
+      else if (e == QLatin1Char('e')) s.text += QChar(27);
+      else s.text += e;
     }
-    m_open = true;
-    return std::nullopt;
+    return s;
   }
 
   LispForm atom() {
-    LispForm a;
+    const qsizetype begin = m_pos;
     while (!atEnd()) {
       const QChar c = peek();
       if (c.isSpace() || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('"') ||
           c == QLatin1Char(';'))
         break;
-      a.text += c;
       ++m_pos;
     }
+    LispForm a;
+    a.text = m_text.mid(begin, m_pos - begin);
     bool number = false;
     a.text.toDouble(&number);
     a.kind = number ? LispForm::Kind::Number : LispForm::Kind::Symbol;
@@ -110,7 +182,7 @@ QList<LispForm> readLisp(const QString& line) {
   QList<LispForm> forms;
   while (!reader.atEnd()) {
     if (auto form = reader.next()) {
-      forms.append(*form);
+      forms.append(std::move(*form));
     } else {
       if (reader.leftOpen()) break;
       reader.skipStray();

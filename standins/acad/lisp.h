@@ -17,6 +17,11 @@ struct LispForm {
   QString head() const;
 };
 
+// Lists nest at most this deep; a list deeper than that is read over and
+// stands as an empty list (the stand-in follows no expression that deep).
+inline constexpr qsizetype kDeepestList = 64;
+
 // The forms of `line` in order. A form left open at the end of the line is
 // dropped; text outside parentheses (a plain command) reads as symbols.
+// Time grows with the line's length, memory too, whatever the nesting.
 QList<LispForm> readLisp(const QString& line);

@@ -10,11 +10,20 @@
 
 namespace {
 
-// "2A  AcDbPolyline  Layer BAU-GRENZE  (geschlossen)"
+// A row shows this much: a layer or block name a client gave may be longer
+// than any list can show.
+constexpr qsizetype kRowCharacters = 200;
+
+QString row(const QString& text) {
+  return text.size() <= kRowCharacters ? text : text.left(kRowCharacters - 1) + QStringLiteral("…");
+}
+
+// "2A  AcDbPolyline  Layer BAU-GRENZE  (geschlossen)", of each name no more
+// than a row shows.
 QString describe(const EntityData& e) {
-  QString text = e.handle + QStringLiteral("  ") + e.type + QStringLiteral("  Layer ") + e.layer;
+  QString text = e.handle + QStringLiteral("  ") + e.type + QStringLiteral("  Layer ") + e.layer.left(kRowCharacters);
   if (e.type == EntityData::kPolyline) text += e.closed ? QStringLiteral("  (geschlossen)") : QStringLiteral("  (offen)");
-  else if (e.type == EntityData::kBlockReference) text += QStringLiteral("  Block ") + e.name;
+  else if (e.type == EntityData::kBlockReference) text += QStringLiteral("  Block ") + e.name.left(kRowCharacters);
   else text += QStringLiteral("  \"") + e.text.left(40) + QLatin1Char('"');
   return text;
 }
@@ -43,8 +52,8 @@ void PickDialog::build(const QString& title, const QString& prompt, const Note& 
   for (const QPointer<AcadEntity>& e : std::as_const(m_entities)) {
     QString text = describe(e->data());
     if (note)
-      if (const QString extra = note(e->data()); !extra.isEmpty()) text += QStringLiteral("  ") + extra;
-    auto* item = new QListWidgetItem(text, m_list);
+      if (const QString extra = note(e->data()); !extra.isEmpty()) text += QStringLiteral("  ") + extra.left(kRowCharacters);
+    auto* item = new QListWidgetItem(row(text), m_list);
     if (!m_one) {
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(Qt::Unchecked);

@@ -29,6 +29,7 @@ StandinWindow::StandinWindow(AcadApplication* app)
   auto* commandsLayout = new QVBoxLayout(commands);
   m_journal->setReadOnly(true);
   m_journal->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_journal->setMaximumBlockCount(kShownLines); // the oldest lines go
   m_journal->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   commandsLayout->addWidget(m_journal);
 
@@ -75,9 +76,8 @@ void StandinWindow::refresh() {
 void StandinWindow::showStatus(const QString& text) { statusBar()->showMessage(text, 5000); }
 
 void StandinWindow::addJournalEntry(const Journal::Entry& entry) {
-  QString line = entry.line;
-  line.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
-  m_journal->appendPlainText(entry.at.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + line);
+  m_journal->appendPlainText(entry.at.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") +
+                             Journal::escaped(entry.line));
 }
 
 void StandinWindow::closeEvent(QCloseEvent* event) {

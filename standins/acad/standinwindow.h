@@ -16,6 +16,9 @@ class StandinWindow : public QMainWindow {
   Q_OBJECT
 
 public:
+  // The command lines the window shows at most, the latest.
+  static constexpr int kShownLines = 1000;
+
   explicit StandinWindow(AcadApplication* app);
 
   // Shows the stand-in's state anew: title, header, drawings.

@@ -309,6 +309,55 @@ TEST_F(AcadStandin, SupportPathPresentInOtherCaseOrAsWholeElementOnly) {
   EXPECT_EQ(ACADGETPROP("SUPPORTPATH").toString(), sys + ";C:\\X;" + usr);
 }
 
+// AutoCAD splits its support path at every ";": a folder holding one, from
+// an INI entry or from the program's own folder, is never put on the path
+// (a part "C:\Temp" would come first), it is logged and named in a warning,
+// and the next check wants no restart for it.
+TEST_F(AcadStandin, AFolderWithASemicolonNeverGoesOnTheSupportPath) {
+  makeWorkFolder(iniWithTimeout(2, "[System]\r\nLogging=1\r\n[SupportPfad]\r\n01=USR\r\n02=GFK;C:\\Temp\r\n03=SYS\r\n"));
+  registerStandin(16);
+  bindStandin();
+  const QString usr = QString(gcSYSPath).replace("\\SYS\\", "\\USR");
+  const QString base = winpath::toWindows(root) + "\\Alt;Neu\\SYS\\"; // the program in a folder with ";"
+  const struct {
+    const char* what;
+    QString base;
+    QString added;       // what the first check puts in front
+    QStringList unfit;   // what it leaves out and names
+  } cases[] = {
+      {"an INI entry", gcSYSPath, usr + ";" + gcSYSPath.chopped(1) + ";",
+       {QString(gcSYSPath).replace("\\SYS\\", "\\GFK;C:\\Temp")}},
+      {"the program's folder", base, QString(),
+       {QString(base).replace("\\SYS\\", "\\USR"), QString(base).replace("\\SYS\\", "\\GFK;C:\\Temp"), base.chopped(1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& folder : c.unfit) ASSERT_TRUE(QDir().mkpath(winpath::toNative(folder)));
+    ASSERT_TRUE(QDir().mkpath(winpath::toNative(c.base)));
+    const QString acads = "C:\\ACAD\\Support";
+    ACADSETPROP("SUPPORTPATH", acads);
+    const QString warning = "Ich nehme diese Verzeichnisse nicht in den AutoCAD-Supportpfad auf, weil ihr Name ein \";\" "
+                            "enthält:\r\n" + c.unfit.join("\r\n") + "\r\nAutoCAD trennt";
+    for (int check = 1; check <= 2; ++check) {
+      SCOPED_TRACE(check);
+      ui::MessageBoxRecorder boxes;
+      const bool extended = check == 1 && !c.added.isEmpty();
+      EXPECT_EQ(CHKACADSUPPORTPATH(c.base), !extended) << "no restart for a folder that is left out";
+      EXPECT_EQ(ACADGETPROP("SUPPORTPATH").toString(), c.added + acads);
+      ASSERT_EQ(boxes.boxes().size(), extended ? 2 : 1) << boxes.texts().join('|').toStdString();
+      EXPECT_EQ(boxes.boxes().last().caption, "AutoCAD Support-Pfad");
+      EXPECT_EQ(boxes.boxes().last().icon, ui::BoxIcon::Warning);
+      EXPECT_TRUE(boxes.boxes().last().text.startsWith(warning)) << boxes.boxes().last().text.toStdString();
+    }
+    EXPECT_FALSE(ACADGETPROP("SUPPORTPATH").toString().contains("Temp"));
+    for (const QString& folder : c.unfit)
+      EXPECT_EQ(logText(root).count("\tAcadSupportPath: Verzeichnis mit \";\" nicht aufgenommen: " + folder + "\n"), 2)
+          << folder.toStdString();
+    EXPECT_EQ(suiteSupportFolders(c.base), c.added.isEmpty() ? QStringList() : c.added.chopped(1).split(';'))
+        << "nor does the installation put it there";
+  }
+}
+
 // A busy AutoCAD refuses the read of its support path until the guard gives
 // up (a negative time-out gives up after one refusal), then takes the write.
 TEST_F(AcadStandin, SupportPathThatCouldNotBeReadIsNotWritten) {

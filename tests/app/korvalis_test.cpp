@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -513,6 +514,32 @@ TEST(KRV2000Object, VisibleNeedsTheApplicationWindow) {
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(app.INTERACTIVE(), QVariant(false));
   EXPECT_EQ(getProperty(&app, QStringLiteral("APPLICATIONWINDOW")).value.value<QObject*>(), &window);
+}
+
+// SHOWMESSAGE with megabytes as its text, or as a type no box has (whose
+// box "Programmfehler" names it): the box shows the beginning, cut with the
+// mark, at once (the request copies the text a few times, for its log line).
+TEST(KRV2000Object, AHugeMessageIsShownCutAtOnce) {
+  KRV2000 app({QStringLiteral("korvalis"), QStringLiteral("/Automation")});
+  const QString huge(16 << 20, QLatin1Char('x'));
+  struct Case {
+    QString type, text, caption, begins;
+  } cases[] = {{QStringLiteral("WARNING"), huge, QStringLiteral("Civitect"), QStringLiteral("xxx")},
+               {huge, QStringLiteral("Text"), QStringLiteral("Programmfehler"), QStringLiteral("Messagebox vom Typ XXX")}};
+  for (const Case& c : cases) {
+    ui::MessageBoxRecorder boxes;
+    QElapsedTimer clock;
+    clock.start();
+    const Result r = invokeMember(&app, QStringLiteral("SHOWMESSAGE"), {c.type, c.text});
+    EXPECT_LT(clock.elapsed(), 10000) << c.caption.toStdString();
+    ASSERT_TRUE(r.ok()) << r.error->description.toStdString();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.captions()[0], c.caption);
+    const QString shown = boxes.texts()[0];
+    EXPECT_TRUE(shown.startsWith(c.begins)) << c.caption.toStdString();
+    EXPECT_TRUE(shown.endsWith(ui::kBoxTextCutMark)) << c.caption.toStdString();
+    EXPECT_LE(shown.size(), ui::kBoxTextCharacters + 2 + ui::kBoxTextCutMark.size());
+  }
 }
 
 TEST(KRV2000Object, QuitBeforeStartLeavesTheForegroundLockTimeoutAlone) {

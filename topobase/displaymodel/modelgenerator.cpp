@@ -8,8 +8,6 @@
 #include "topobase/displaymodel/rowwriter.h"
 #include "topobase/displaymodel/statementchannel.h"
 
-using topobase::sqlQuoted;
-
 namespace {
 
 // One layer group of an object: N (neutral), G (area borders), S (black
@@ -219,7 +217,7 @@ void ModelGenerator::writeHeader(qint64 modelId, const QList<qint64>& olderIds) 
   if (!olderIds.isEmpty()) {
     // trim(): a header an earlier version stored with blanks around its name goes too
     m_sql.send(QStringLiteral("delete from tb_display_model where upper(trim(name))=") +
-               sqlQuoted(topobase::sqlUpper(m_settings.name)));
+               m_sql.quoted(topobase::sqlUpper(m_settings.name)));
     for (const qint64 old : olderIds) {
       m_sql.send(QStringLiteral("delete from tb_display_model_definition where model_id=") + QString::number(old));
       m_sql.send(QStringLiteral("delete from tb_display_model_priority where model_id=") + QString::number(old));
@@ -228,8 +226,8 @@ void ModelGenerator::writeHeader(qint64 modelId, const QList<qint64>& olderIds) 
   }
   const QDate today = QDate::currentDate();
   m_sql.send(QStringLiteral("INSERT INTO TB_DISPLAY_MODEL (ID,NAME,SCALE,COMMENTARY,DATE_OF_CREATION,DESIGNER ) VALUES (") +
-             QString::number(modelId) + QLatin1Char(',') + sqlQuoted(m_settings.name) + QStringLiteral(", ") +
-             QString::number(m_settings.scale) + QLatin1Char(',') + sqlQuoted(m_settings.description) +
+             QString::number(modelId) + QLatin1Char(',') + m_sql.quoted(m_settings.name) + QStringLiteral(", ") +
+             QString::number(m_settings.scale) + QLatin1Char(',') + m_sql.quoted(m_settings.description) +
              QStringLiteral(",'%1.%2.%3','CIVITECT-AUTOMATED')").arg(today.day()).arg(today.month()).arg(today.year()));
   m_sql.send(QStringLiteral("commit"));
 }

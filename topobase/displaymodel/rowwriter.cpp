@@ -5,14 +5,11 @@
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/kv_logfile.h"
-#include "platform/topobase/sqltext.h"
 #include "topobase/displaymodel/prioritytable.h"
 #include "topobase/displaymodel/statementchannel.h"
 #include "topobase/mapping/dbfeatureclass.h"
 #include "topobase/options/textoptions.h"
 #include "topobase/topobaseerror.h"
-
-using topobase::sqlQuoted;
 
 namespace {
 
@@ -51,20 +48,20 @@ void RowWriter::write(qint64 modelId, const DisplayRow& row) {
   m_log.WRITE(QStringLiteral("cSQL: Schlüsselnummer: ") + m_keyValue);
   const QStringList values = {whole(definitionId),
                               whole(modelId),
-                              sqlQuoted(feature),
-                              sqlQuoted(m_fileName),
-                              sqlQuoted(row.elementName),
+                              m_sql.quoted(feature),
+                              m_sql.quoted(m_fileName),
+                              m_sql.quoted(row.elementName),
                               whole(row.elementColour),
                               row.elementSize.text(),
-                              sqlQuoted(row.hatch.name),
+                              m_sql.quoted(row.hatch.name),
                               row.hatch.spacing.text(),
-                              sqlQuoted(row.hatch.linetype),
+                              m_sql.quoted(row.hatch.linetype),
                               whole(row.hatch.colour),
-                              sqlQuoted(QStringLiteral("schluesselnummer")),
-                              sqlQuoted(m_keyValue),
-                              sqlQuoted(QStringLiteral("blockname")),
-                              sqlQuoted(dbUpper(row.blockName)),
-                              sqlQuoted(row.layerName)};
+                              m_sql.quoted(QStringLiteral("schluesselnummer")),
+                              m_sql.quoted(m_keyValue),
+                              m_sql.quoted(QStringLiteral("blockname")),
+                              m_sql.quoted(dbUpper(row.blockName)),
+                              m_sql.quoted(row.layerName)};
   const QString definition =
       QStringLiteral("INSERT INTO TB_DISPLAY_MODEL_DEFINITION (ID,MODEL_ID,F_TABLE_NAME,FILE_NAME,ELEMENT_NAME,"
                      "ELEMENT_COLOR,ELEMENT_SIZE,HATCH_PATTERN_NAME,HATCH_PATTERN_SPACE,HATCH_PATTERN_LINETYPE,"
@@ -82,7 +79,7 @@ void RowWriter::write(qint64 modelId, const DisplayRow& row) {
   const qint64 priorityId = drawId(m_priorityIds);
   const QString priority =
       QStringLiteral("INSERT INTO TB_DISPLAY_MODEL_PRIORITY (ID,MODEL_ID,F_TABLE_NAME,PRIORITY,ORDER_BY,LAYER_COLOR) VALUES (") +
-      QStringList{whole(priorityId), whole(modelId), sqlQuoted(feature), QStringLiteral("1"), QStringLiteral("''"),
+      QStringList{whole(priorityId), whole(modelId), m_sql.quoted(feature), QStringLiteral("1"), QStringLiteral("''"),
                   whole(layerColour(feature))}
           .join(QLatin1Char(',')) +
       QLatin1Char(')');

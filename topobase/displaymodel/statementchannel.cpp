@@ -1,6 +1,7 @@
 #include "topobase/displaymodel/statementchannel.h"
 
 #include "lib/kv_std/kv_logfile.h"
+#include "platform/topobase/sqltext.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "topobase/topobaseerror.h"
 
@@ -15,6 +16,10 @@ void StatementChannel::send(const QString& statement) {
   m_log.WRITE(QStringLiteral("Von der Topobase abgewiesen: ") + statement);
   m_log.WRITE(QStringLiteral("Meldung der Datenbank: ") + reason);
   throw TopobaseError(QStringLiteral("Die Topobase hat eine Anweisung abgewiesen: ") + reason);
+}
+
+QString StatementChannel::quoted(const QString& text) const {
+  return topobase::sqlQuoted(text, m_control.connection().dialect());
 }
 
 void StatementChannel::commit() {

@@ -17,6 +17,9 @@ public:
   virtual ~StatementChannel() = default;
 
   virtual void send(const QString& statement);
+  // A text as a literal of the database the control is logged in to
+  // (sqlQuoted): every text of the run's statements goes through it.
+  QString quoted(const QString& text) const;
   // Commits the run; throws TopobaseError when the database refused.
   void commit();
   void rollback();

@@ -100,16 +100,16 @@ AttributeDefinition attributeDefinition(int fieldType) {
   }
 }
 
-QString objectDataValueText(const QVariant& value) {
+QString objectDataValueText(const QVariant& value, topobase::Dialect dialect) {
   if (isNumber(value)) return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float
                                   ? decimalText(value.toDouble())
                                   : QString::number(value.toLongLong());
   if (value.typeId() == QMetaType::QVariantList) {
     QStringList parts;
     for (const QVariant& v : value.toList()) parts << (isNumber(v) ? decimalText(v.toDouble()) : v.toString());
-    return topobase::sqlQuoted(parts.join(QLatin1Char(',')));
+    return topobase::sqlQuoted(parts.join(QLatin1Char(',')), dialect);
   }
-  return topobase::sqlQuoted(value.toString());
+  return topobase::sqlQuoted(value.toString(), dialect);
 }
 
 } // namespace tbexport

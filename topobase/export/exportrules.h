@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "platform/topobase/sqltext.h"
+
 namespace tbexport {
 
 inline const QString kTopic = QStringLiteral("TB_Civitect");
@@ -65,10 +67,9 @@ struct AttributeDefinition {
   int dataType, length, precision;
 };
 AttributeDefinition attributeDefinition(int fieldType);
-// The value of an object-data field in an update statement: a text between
-// apostrophes (each apostrophe in it doubled), a number as decimalText
-// (sqlvalues.h) writes it, anything else (a point) as text between
-// apostrophes.
-QString objectDataValueText(const QVariant& value);
+// The value of an object-data field in an update statement of `dialect`: a
+// text as sqlQuoted writes it, a number as decimalText (sqlvalues.h) writes
+// it, anything else (a point) as a text.
+QString objectDataValueText(const QVariant& value, topobase::Dialect dialect);
 
 } // namespace tbexport

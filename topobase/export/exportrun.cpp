@@ -11,6 +11,7 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/kv_logfile.h"
+#include "platform/topobase/featureclasses.h"
 #include "platform/topobase/sqltext.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/ui/messagebox.h"
@@ -22,7 +23,7 @@
 #include "topobase/topobaseerror.h"
 #include "ui_WDLGTBEXPORT_VO.h"
 
-using topobase::sqlQuoted;
+using topobase::FeatureClasses;
 
 namespace tbexport {
 
@@ -32,11 +33,6 @@ constexpr double kPi = 3.141592653589793;
 const QString kCaption = QStringLiteral("Datenexport");
 
 QString fidText(qint64 fid) { return QString::number(fid); }
-
-QString keyStatement(const QString& featureClass, const QString& key, qint64 fid) {
-  return QStringLiteral("update ") + featureClass + QStringLiteral(" set schluesselnummer=") + sqlQuoted(key) +
-         QStringLiteral(" where FID=") + fidText(fid);
-}
 
 QString orientationStatement(const QString& featureClass, double gon, qint64 fid) {
   return QStringLiteral("update ") + featureClass + QStringLiteral("_GEO set ORIENTATION=") + decimalText(gon) +
@@ -57,6 +53,11 @@ QString ensuredKey(const QString& featureClass, const QString& attribute) {
   return dbUpper(featureClass) + QLatin1Char('|') + dbUpper(attribute);
 }
 
+// "1 Element", "2 Elemente".
+QString counted(int n, const char* one, const char* many) {
+  return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+}
+
 } // namespace
 
 ExportRun::ExportRun(wdlgTBExport& dialog) : m_dialog(dialog), m_drawing(dialog.drawing()) {}
@@ -64,13 +65,100 @@ ExportRun::ExportRun(wdlgTBExport& dialog) : m_dialog(dialog), m_drawing(dialog.
 ExportRun::~ExportRun() = default;
 
 void ExportRun::log(const QString& line) {
-  if (m_log) m_log->WRITEDATETIME(line);
+  if (!m_log) return;
+  // one entry, one line: a line break in a text of the drawing or in the
+  // database's message is written as "\n", so that no line of the log is
+  // without its date and time
+  QString entry = line;
+  entry.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+  entry.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+  entry.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+  m_log->WRITEDATETIME(entry);
 }
 
 void ExportRun::send(const QString& statement, const char* logPrefix) {
   if (logPrefix) log(QLatin1String(logPrefix) + statement);
-  if (m_control->executeSql(statement) <= 0)
-    log(QStringLiteral("  von der Topobase abgewiesen: ") + m_control->LastError());
+  if (m_control->executeSql(statement) > 0) return;
+  ++m_refusedStatements;
+  // a statement that is not logged is named with its refusal
+  log(QStringLiteral("  von der Topobase abgewiesen: ") + m_control->LastError() +
+      (logPrefix ? QString() : QStringLiteral(" (") + statement + QLatin1Char(')')));
+}
+
+QString ExportRun::quoted(const QString& text) const { return topobase::sqlQuoted(text, m_control->connection().dialect()); }
+
+QString ExportRun::keyStatement(const QString& featureClass, const QString& key, qint64 fid) const {
+  return QStringLiteral("update ") + featureClass + QStringLiteral(" set schluesselnummer=") + quoted(key) +
+         QStringLiteral(" where FID=") + fidText(fid);
+}
+
+QString ExportRun::elementName() {
+  if (!m_handleAsked && !m_elementObject.isNull()) {
+    m_handleAsked = true;
+    try {
+      m_handle = DrawingAccess::get(m_elementObject, QStringLiteral("HANDLE")).toString();
+    } catch (const AcadFailure&) {
+      // named by its place in the selection alone
+    }
+  }
+  if (m_handle.isEmpty()) return QStringLiteral("Element %1").arg(m_element);
+  return QStringLiteral("Element %1 (Handle %2)").arg(m_element).arg(m_handle);
+}
+
+void ExportRun::skipped(const QString& reason) {
+  log(elementName() + QStringLiteral(" übersprungen: ") + reason);
+  if (m_elementSkipped) return;
+  m_elementSkipped = true;
+  ++m_skippedElements;
+}
+
+QString ExportRun::createFailure(int result, const QString& name) const {
+  switch (result) {
+  case topobase::BadName:
+    return QStringLiteral("\"%1\" ist kein Name, den die Topobase annimmt (ein Buchstabe, dann Buchstaben, Ziffern und "
+                          "\"_\", höchstens %2 Zeichen)")
+        .arg(name)
+        .arg(FeatureClasses::kMaxName);
+  case topobase::Exists: return QStringLiteral("\"%1\" gibt es schon").arg(name);
+  case topobase::BadDefinition: return QStringLiteral("Typ, Länge oder Genauigkeit passen nicht");
+  default: return m_control->LastError();
+  }
+}
+
+void ExportRun::fieldNotWritten(const ObjectDataEntry& entry, const QString& reason) {
+  log(QStringLiteral("%1: Objektdaten der Tabelle \"%2\", Feld \"%3\" nicht übertragen: %4")
+          .arg(elementName(), entry.table, entry.field, reason));
+  ++m_unwrittenFields;
+}
+
+bool ExportRun::sendable(const ObjectDataEntry& entry) {
+  if (FeatureClasses::isSqlName(entry.attribute())) return true;
+  fieldNotWritten(entry, createFailure(topobase::BadName, entry.attribute()));
+  return false;
+}
+
+QList<ObjectDataEntry> ExportRun::sendableEntries(const QList<ObjectDataEntry>& entries) {
+  QList<ObjectDataEntry> out;
+  out.reserve(entries.size());
+  for (const ObjectDataEntry& entry : entries)
+    if (sendable(entry)) out.append(entry);
+  return out;
+}
+
+void ExportRun::attributeNotCreated(const QString& featureClass, const QString& attribute, int result) {
+  log(QStringLiteral("Das Attribut %1 der Featureklasse %2 konnte nicht erzeugt werden (%3): %4")
+          .arg(attribute, featureClass)
+          .arg(result)
+          .arg(createFailure(result, attribute)));
+  m_missingAttributes.insert(ensuredKey(featureClass, attribute));
+}
+
+bool ExportRun::createClassAttribute(const QString& featureClass, const QString& attribute, int dataType, int length,
+                                     int precision) {
+  const int result = m_control->CreateFeatureClassAttribute(featureClass, attribute, dataType, length, precision, 1);
+  if (result == topobase::Created || result == topobase::Exists) return true;
+  attributeNotCreated(featureClass, attribute, result);
+  return false;
 }
 
 QString ExportRun::mapped(const QString& logicalClass) {
@@ -128,11 +216,13 @@ void ExportRun::run() {
     if (login())
       for (int k = 1; k <= n; ++k) exportElement(k, n);
   } catch (const AcadFailure& failure) {
+    m_aborted = true;
     log(QStringLiteral("AutoCAD: ") + failure.description);
     ui::errorBox(&m_dialog, kCaption,
                  QStringLiteral("Ich konnte die Zeichnung in AutoCAD nicht lesen:\n%1\n\nDer Export wurde abgebrochen.")
                      .arg(failure.description));
   } catch (const TopobaseError& error) {
+    m_aborted = true;
     log(QStringLiteral("Abbruch: ") + error.message());
     ui::errorBox(&m_dialog, kCaption, QStringLiteral("Der Export wurde abgebrochen:\n%1").arg(error.message()));
   }
@@ -162,11 +252,11 @@ void ExportRun::textClasses() {
     missing = true;
     const int result = m_control->CreateFeatureClass(name, kTopic, 1, 0);
     if (result == 1) {
-      m_control->CreateFeatureClassAttribute(name, QStringLiteral("Schluesselnummer"), 2, 10, 0, 1);
-      m_control->CreateFeatureClassAttribute(name, QStringLiteral("blockname"), 2, 50, 0, 1);
-      m_control->CreateFeatureClassAttribute(name, QStringLiteral("cv_text"), 2, 500, 0, 1);
+      createClassAttribute(name, QStringLiteral("Schluesselnummer"), 2, 10, 0);
+      createClassAttribute(name, QStringLiteral("blockname"), 2, 50, 0);
+      createClassAttribute(name, QStringLiteral("cv_text"), 2, 500, 0);
     } else {
-      log(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3").arg(name).arg(result).arg(m_control->LastError()));
+      log(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3").arg(name).arg(result).arg(createFailure(result, name)));
     }
   }
   if (!missing) return;
@@ -182,13 +272,8 @@ void ExportRun::textClasses() {
                          "Drücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!");
   ui::messageBox({&m_dialog, QStringLiteral("CV-Topobase"), text, ui::BoxIcon::None, ui::BoxButtons::Ok});
   for (const QString& category : textCategories()) {
-    const QString label = QStringLiteral("CV_T_") + category + QStringLiteral("_TBL");
-    const int result = m_control->CreateFeatureClassAttribute(label, QStringLiteral("schluesselnummer"), 2, 10, 0, 1);
-    if (result != 1 && result != topobase::Exists)
-      log(QStringLiteral("Das Attribut schluesselnummer der Labelfeatureklasse %1 fehlt (%2): %3")
-              .arg(label)
-              .arg(result)
-              .arg(m_control->LastError()));
+    createClassAttribute(QStringLiteral("CV_T_") + category + QStringLiteral("_TBL"), QStringLiteral("schluesselnummer"), 2,
+                         10, 0);
   }
   send(QStringLiteral("commit"));
 }
@@ -197,15 +282,23 @@ void ExportRun::exportElement(int k, int n) {
   auto* ui = m_dialog.form();
   ui->PBELEMS->setValue(k * 100 / n);
   ui->FTPRUEFZAHL->setText(QString::number(k));
+  m_element = k;
+  m_elementObject = {};
+  m_handle.clear();
+  m_handleAsked = false;
+  m_elementSkipped = false;
   Element element;
   QList<ObjectDataEntry> entries;
   try {
     element = m_drawing.element(k - 1);
+    m_elementObject = element.object;
     if (!element.data.carriesData()) return;
     // object data are read only for the kinds that are exported
     if (m_dialog.objectDataFlag() && exported(element.data.kind)) entries = m_drawing.objectData(element.object);
   } catch (const AcadFailure& failure) {
-    log(QStringLiteral("Element %1 übersprungen: %2").arg(k).arg(failure.description));
+    // AutoCAD is not asked for the handle of an element it failed to hand over
+    m_handleAsked = true;
+    skipped(failure.description);
     // an AutoCAD that is gone ends the run
     if (!m_drawing.isBound() || m_drawing.activeDocument().isNull()) throw;
     return;
@@ -218,7 +311,7 @@ void ExportRun::exportElement(int k, int n) {
     else if (element.data.kind == QLatin1String("ACDBTEXT") || element.data.kind == QLatin1String("ACDBMTEXT"))
       text(element, key);
   } catch (const AcadFailure& failure) {
-    log(QStringLiteral("Element %1 übersprungen: %2").arg(k).arg(failure.description));
+    skipped(failure.description);
   }
 }
 
@@ -258,7 +351,9 @@ QString ExportRun::lookUpClass(const QString& key, int pass, QString* logicalCla
   }
 }
 
-void ExportRun::polyline(const Element& element, const QString& key, const QList<ObjectDataEntry>& entries) {
+void ExportRun::polyline(const Element& element, const QString& key, const QList<ObjectDataEntry>& read) {
+  // a field whose attribute no statement can name is left out (and logged) once
+  const QList<ObjectDataEntry> entries = sendableEntries(read);
   const DrawingAccess::Properties properties(element.object, {QStringLiteral("COORDINATES"), QStringLiteral("CLOSED")});
   const QList<double> coordinates = DrawingAccess::numbers(properties.value(0));
   const bool closed = properties.value(1).toBool();
@@ -278,14 +373,14 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
     const int result = ensureClass(featureClass, closed ? 2 : 3);
     if (result != 0) log(QStringLiteral(" cFeatureClass: ") + featureClass);
     if (result == 1) {
-      m_control->CreateFeatureClassAttribute(featureClass, QStringLiteral("Schluesselnummer"), 2, 10, 0, 1);
+      createClassAttribute(featureClass, QStringLiteral("Schluesselnummer"), 2, 10, 0);
       log(featureClass + QStringLiteral(" Attribute: 'Schluesselnummer' in ") + kTopic + QStringLiteral(" erzeugt!"));
       if (m_dialog.objectDataFlag()) createObjectDataAttributes(featureClass, entries);
     } else if (result >= 2) {
-      log(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3")
-              .arg(featureClass)
-              .arg(result)
-              .arg(m_control->LastError()));
+      skipped(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3")
+                  .arg(featureClass)
+                  .arg(result)
+                  .arg(createFailure(result, featureClass)));
       ui::messageBox({nullptr, QStringLiteral("Create ") + featureClass, QString::number(result)});
       return;
     } else if (m_dialog.objectDataFlag()) {
@@ -297,13 +392,15 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
     if (closed && coordinates.size() >= 2) m_control->AddPointToPolyline(handle, coordinates[0], coordinates[1], 0, 0);
     const qint64 fid = m_control->InsertLineFeature(featureClass, handle);
     log(QStringLiteral("FID: %1 (ACDBPOLYLINE in FeatureClass %2 eingetragen)").arg(fid).arg(featureClass));
-    if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
-    send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
-    if (m_dialog.objectDataFlag()) writeObjectData(featureClass, entries, fid);
-    if (m_hatchAngle > 0) {
-      send(orientationStatement(featureClass, orientationGon(m_hatchAngle), fid), "ExecuteSQL: ");
-      m_hatchAngle = 0;
+    if (fid > 0) {
+      send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
+      if (m_dialog.objectDataFlag()) writeObjectData(featureClass, entries, fid);
+      if (m_hatchAngle > 0)
+        send(orientationStatement(featureClass, orientationGon(m_hatchAngle), fid), "ExecuteSQL: ");
+    } else {
+      skipped(QStringLiteral("nicht in die Featureklasse %1 eingetragen: %2").arg(featureClass, m_control->LastError()));
     }
+    m_hatchAngle = 0;
     // the next pass, when there is to be one, writes into the class chosen now
     const QString inserted = featureClass;
     bool further = false;
@@ -323,7 +420,7 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
     }
     // a roof's direction goes to the feature this pass inserted
     if ((key == QLatin1String("CV_DS_0") || key == QLatin1String("CV_DS_1")) && pass == 1) {
-      send(orientationStatement(inserted, orientationGon(GetWinkel(coordinates)) + 100, fid), "ExecuteSQL: ");
+      if (fid > 0) send(orientationStatement(inserted, orientationGon(GetWinkel(coordinates)) + 100, fid), "ExecuteSQL: ");
       pass = 3;
     }
     const QString upper = logical.toUpper();
@@ -340,20 +437,21 @@ void ExportRun::polyline(const Element& element, const QString& key, const QList
   }
 }
 
-void ExportRun::blockReference(const Element& element, QString key, const QList<ObjectDataEntry>& entries) {
+void ExportRun::blockReference(const Element& element, QString key, const QList<ObjectDataEntry>& read) {
+  const QList<ObjectDataEntry> entries = sendableEntries(read);
   const QString featureClass = mapped(QString(element.data.layerClass).replace(QStringLiteral("CV_"), QStringLiteral("CV_B_")));
   const int result = ensureClass(featureClass, 1);
   if (result == 1) {
-    m_control->CreateFeatureClassAttribute(featureClass, QStringLiteral("Schluesselnummer"), 2, 10, 0, 1);
+    createClassAttribute(featureClass, QStringLiteral("Schluesselnummer"), 2, 10, 0);
     log(featureClass + QStringLiteral(" Attribute: 'Schluesselnummer' in ") + kTopic + QStringLiteral(" erzeugt!"));
-    m_control->CreateFeatureClassAttribute(featureClass, QStringLiteral("blockname"), 2, 255, 0, 1);
+    createClassAttribute(featureClass, QStringLiteral("blockname"), 2, 255, 0);
     log(featureClass + QStringLiteral(" Attribute: 'blockname' in ") + kTopic + QStringLiteral(" erzeugt!"));
     createObjectDataAttributes(featureClass, entries);
   } else if (result >= 2) {
-    log(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3")
-            .arg(featureClass)
-            .arg(result)
-            .arg(m_control->LastError()));
+    skipped(QStringLiteral("Die Featureklasse %1 konnte nicht erzeugt werden (%2): %3")
+                .arg(featureClass)
+                .arg(result)
+                .arg(createFailure(result, featureClass)));
     return;
   } else {
     ensureObjectDataAttributes(featureClass, entries);
@@ -368,16 +466,19 @@ void ExportRun::blockReference(const Element& element, QString key, const QList<
   log(QStringLiteral("FID: %1 (ACDBBLOCKREFERENCE in FeatureClass %2 eingetragen, Drehung: %3 TB-Gon: %4)")
           .arg(fid)
           .arg(featureClass, decimalText(degrees), decimalText(gon)));
-  if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
-  // upper case as the display model's rows have the block ("ß" stays), so
-  // that its definition finds the feature
-  const QString block = dbUpper(properties.value(2).toString());
-  if (block == QLatin1String("360FIRL") && key == QLatin1String("30040")) key = QStringLiteral("03500");
-  send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
-  writeObjectData(featureClass, entries, fid);
-  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set blockname=") + sqlQuoted(block) +
-           QStringLiteral(" where FID=") + fidText(fid),
-       "ExecuteSQL: ");
+  if (fid > 0) {
+    // upper case as the display model's rows have the block ("ß" stays), so
+    // that its definition finds the feature
+    const QString block = dbUpper(properties.value(2).toString());
+    if (block == QLatin1String("360FIRL") && key == QLatin1String("30040")) key = QStringLiteral("03500");
+    send(keyStatement(featureClass, key, fid), "ExecuteSQL: ");
+    writeObjectData(featureClass, entries, fid);
+    send(QStringLiteral("update ") + featureClass + QStringLiteral(" set blockname=") + quoted(block) +
+             QStringLiteral(" where FID=") + fidText(fid),
+         "ExecuteSQL: ");
+  } else {
+    skipped(QStringLiteral("nicht in die Featureklasse %1 eingetragen: %2").arg(featureClass, m_control->LastError()));
+  }
   ++m_blocks;
 }
 
@@ -390,9 +491,12 @@ void ExportRun::text(const Element& element, const QString& key) {
   const QList<double> point = DrawingAccess::numbers(properties.value(0));
   const qint64 fid = m_control->InsertPointFeature(featureClass, point.value(0), point.value(1), 0, 0);
   log(QStringLiteral("FID: %1 (ACDBTEXT in FeatureClass %2 eingetragen)").arg(fid).arg(featureClass));
-  if (fid <= 0) log(QStringLiteral("  nicht eingetragen: ") + m_control->LastError());
+  if (fid <= 0) {
+    skipped(QStringLiteral("nicht in die Featureklasse %1 eingetragen: %2").arg(featureClass, m_control->LastError()));
+    return;
+  }
   const QString string = properties.value(1).toString();
-  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set cv_text=") + sqlQuoted(string) +
+  send(QStringLiteral("update ") + featureClass + QStringLiteral(" set cv_text=") + quoted(string) +
            QStringLiteral(" where FID=") + fidText(fid),
        "");
   m_control->InsertAutoLabels(featureClass, fid);
@@ -410,8 +514,10 @@ void ExportRun::createAttribute(const QString& featureClass, const QString& attr
   if (m_ensured.contains(pair)) return;
   dbTBAtt* records = m_dialog.attributeRecords();
   if (!records) throw TopobaseError(QStringLiteral("Die Tabelle TBATT.DBF ist nicht geöffnet."));
-  if (!records->CheckAttribute(m_user, featureClass, attribute))
-    m_control->CreateFeatureClassAttribute(featureClass, attribute, dataType, length, precision, 1);
+  // a name no statement can carry is neither created nor recorded
+  if (!FeatureClasses::isSqlName(attribute)) attributeNotCreated(featureClass, attribute, topobase::BadName);
+  else if (!records->CheckAttribute(m_user, featureClass, attribute))
+    createClassAttribute(featureClass, attribute, dataType, length, precision);
   m_ensured.insert(pair);
 }
 
@@ -424,18 +530,27 @@ void ExportRun::ensureObjectDataAttributes(const QString& featureClass, const QL
 
 void ExportRun::createObjectDataAttributes(const QString& featureClass, const QList<ObjectDataEntry>& entries) {
   for (const ObjectDataEntry& entry : entries) {
+    if (!sendable(entry)) continue;
     const AttributeDefinition d = attributeDefinition(entry.type);
-    m_control->CreateFeatureClassAttribute(featureClass, entry.attribute(), d.dataType, d.length, d.precision, 1);
-    // TBATT learns of it, so that later elements find it recorded
-    if (dbTBAtt* records = m_dialog.attributeRecords()) records->CheckAttribute(m_user, featureClass, entry.attribute());
+    // TBATT learns of it, so that later elements find it recorded; one
+    // that could not be created is tried again by the next run
+    if (createClassAttribute(featureClass, entry.attribute(), d.dataType, d.length, d.precision))
+      if (dbTBAtt* records = m_dialog.attributeRecords()) records->CheckAttribute(m_user, featureClass, entry.attribute());
     m_ensured.insert(ensuredKey(featureClass, entry.attribute()));
   }
 }
 
 void ExportRun::writeObjectData(const QString& featureClass, const QList<ObjectDataEntry>& entries, qint64 fid) {
-  for (const ObjectDataEntry& entry : entries)
+  for (const ObjectDataEntry& entry : entries) {
+    // the attribute is named in the statement as it stands: only an SQL name goes
+    if (!sendable(entry)) continue;
+    if (m_missingAttributes.contains(ensuredKey(featureClass, entry.attribute()))) {
+      fieldNotWritten(entry, QStringLiteral("die Featureklasse %1 hat das Attribut %2 nicht").arg(featureClass, entry.attribute()));
+      continue;
+    }
     send(QStringLiteral("update ") + featureClass + QStringLiteral(" set ") + entry.attribute() + QLatin1Char('=') +
-         objectDataValueText(entry.value) + QStringLiteral(" where FID=") + fidText(fid));
+         objectDataValueText(entry.value, m_control->connection().dialect()) + QStringLiteral(" where FID=") + fidText(fid));
+  }
 }
 
 void ExportRun::finish() {
@@ -446,7 +561,20 @@ void ExportRun::finish() {
     m_loggedIn = false;
   }
   m_dialog.form()->PBCANCEL->setEnabled(true);
+  QStringList shortfall;
+  if (m_skippedElements > 0)
+    shortfall << counted(m_skippedElements, "Element ganz oder teilweise übersprungen", "Elemente ganz oder teilweise übersprungen");
+  if (m_unwrittenFields > 0)
+    shortfall << counted(m_unwrittenFields, "Objektdatenfeld nicht geschrieben", "Objektdatenfelder nicht geschrieben");
+  if (m_refusedStatements > 0)
+    shortfall << counted(m_refusedStatements, "Anweisung von der Topobase abgewiesen", "Anweisungen von der Topobase abgewiesen");
+  if (!shortfall.isEmpty()) log(QStringLiteral("Nicht alles übertragen: ") + shortfall.join(QStringLiteral(", ")));
   m_log.reset();
+  if (shortfall.isEmpty() || m_aborted) return;
+  ui::messageBox({&m_dialog, kCaption,
+                  QStringLiteral("Ich habe nicht alles in die Topobase übertragen:\n") + shortfall.join(QLatin1Char('\n')) +
+                      QStringLiteral("\n\nDie Einzelheiten stehen in %1.").arg(wdlgTBExport::logFile()),
+                  ui::BoxIcon::Warning});
 }
 
 } // namespace tbexport

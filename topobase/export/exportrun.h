@@ -19,6 +19,16 @@
 //
 // Every step goes to "CV2TB.LOG" in the work folder, with the date and
 // time; so does every statement the database refuses, with its reason.
+// An element that is passed over wholly or in part (AutoCAD could not hand
+// it over, its class could not be created, a feature was not inserted) is
+// logged by its place in the selection and its handle. The attribute of an
+// object-data field is named in its statements as it stands, table, "_",
+// field: one that is no SQL name (FeatureClasses::isSqlName) is neither
+// created nor written, and the log names the element, the table and the
+// field; nor are the values of an attribute that could not be created. A
+// run that passed over an element, left a field unwritten or had a
+// statement refused ends with a box that counts them and names the log; a
+// run in which all went in ends without one.
 // A failed login is reported in a box and in the log; so is an AutoCAD
 // that cannot be reached. Without the planning-designation server the
 // key numbers of closed polylines are not looked up (logged). An element
@@ -30,8 +40,8 @@
 // into the two frame classes of the display model only, whatever object
 // its key names. A hatch angle that a pass could not use is not carried
 // over to the next element. Texts, key values,
-// block names and object-data values keep their apostrophes (doubled in
-// the statements). Object-data attributes an existing class lacks are
+// block names and object-data values keep their apostrophes and
+// backslashes (sqlQuoted for the database logged in to). Object-data attributes an existing class lacks are
 // created before their values are written.
 #include <QList>
 #include <QSet>
@@ -83,8 +93,28 @@ private:
   QString mapped(const QString& logicalClass);
   // Object-data attributes that `featureClass` may lack, as TBATT tells.
   void ensureObjectDataAttributes(const QString& featureClass, const QList<ObjectDataEntry>& entries);
-  // Sends a statement; `logPrefix` null: not logged.
+  // Sends a statement; `logPrefix` null: not logged (named when refused).
   void send(const QString& statement, const char* logPrefix = nullptr);
+  // A text as a literal of the database logged in to (sqlQuoted).
+  QString quoted(const QString& text) const;
+  QString keyStatement(const QString& featureClass, const QString& key, qint64 fid) const;
+  // The element being exported, for the log: "Element 3 (Handle 2A)".
+  QString elementName();
+  // Logs that the element being exported was passed over, wholly or in
+  // part, and why; it counts once.
+  void skipped(const QString& reason);
+  // Why a creating operation of the control answered `result` for `name`.
+  QString createFailure(int result, const QString& name) const;
+  // Logs an object-data field of the element that is not written, and why.
+  void fieldNotWritten(const ObjectDataEntry& entry, const QString& reason);
+  // Whether the attribute of `entry` may be named in a statement; logs the
+  // field as not written when not.
+  bool sendable(const ObjectDataEntry& entry);
+  QList<ObjectDataEntry> sendableEntries(const QList<ObjectDataEntry>& entries);
+  // CreateFeatureClassAttribute; false, logged, when the attribute is not
+  // there after it. The values of such an attribute are not sent.
+  bool createClassAttribute(const QString& featureClass, const QString& attribute, int dataType, int length, int precision);
+  void attributeNotCreated(const QString& featureClass, const QString& attribute, int result);
   void log(const QString& line);
   void finish();
 
@@ -100,6 +130,18 @@ private:
   int m_blocks = 0;
   double m_hatchAngle = 0;
   QSet<QString> m_ensured; // class and attribute pairs made sure of in this run
+  QSet<QString> m_missingAttributes; // those that could not be created
+  // the element being exported (from 1) and what names it
+  int m_element = 0;
+  automation::Object m_elementObject;
+  QString m_handle;
+  bool m_handleAsked = false;
+  bool m_elementSkipped = false;
+  bool m_aborted = false; // a box already told that the run was broken off
+  // what did not go in, for the box at the end
+  int m_skippedElements = 0;
+  int m_unwrittenFields = 0;
+  int m_refusedStatements = 0;
 };
 
 } // namespace tbexport

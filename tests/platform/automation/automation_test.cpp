@@ -963,6 +963,92 @@ TEST_F(DirectTest, CallsOnTheConnectionOfAMemberThatWaitsAreServedInTheirOrder) 
   EXPECT_TRUE(app.isDirect());
 }
 
+// A client holds a table; another calls its member LINGER, which lets
+// events through as a box does, and meanwhile the table is let go of: the
+// table stays until LINGER has answered, and goes then.
+class LetGoWhileItsMemberRuns;
+struct LetGoCase {
+  const char* name;
+  bool direct;       // the holder reaches the server directly
+  bool holderLeaves; // the holder is a process that ends (leaves the bus, its direct connection closes)
+  // What happens while LINGER runs (for a holder of this process).
+  std::function<void(LetGoWhileItsMemberRuns& test, Object& table)> letGo;
+};
+void PrintTo(const LetGoCase& c, std::ostream* os) { *os << c.name; }
+
+class LetGoWhileItsMemberRuns : public DirectTest, public ::testing::WithParamInterface<LetGoCase> {
+public:
+  const QDBusConnection& busOnly() const { return m_busOnly; }
+  void waitForNoReferences() {
+    EXPECT_TRUE(testsupport::waitUntil("the server to let go of the holder's references",
+                                       [this] { return m_server->heldReferenceCount() == 0; }));
+  }
+};
+
+TEST_P(LetGoWhileItsMemberRuns, TheObjectStaysUntilTheMemberHasAnswered) {
+  const LetGoCase& c = GetParam();
+  const int aliveBefore = TestTable::alive;
+  const int destroyedBefore = TestTable::destroyedLingering;
+  QProcess holder;
+  Object table; // the holder's, when it is this process
+  ObjectRef ref;
+  if (c.holderLeaves) {
+    holder.start(QStringLiteral(AUTOMATION_TESTSERVER_PROGRAM),
+                 {QStringLiteral("--hold"), kProgId, c.direct ? QStringLiteral("direct") : QStringLiteral("bus")});
+    ASSERT_TRUE(testsupport::waitUntil("the holder's table", [&] { return holder.canReadLine(); }))
+        << holder.readAllStandardError().toStdString();
+    ref = {m_server->busName(), QString::fromUtf8(holder.readLine()).trimmed()};
+  } else {
+    const Object root = c.direct ? direct() : overBus();
+    table = Object::from(root.invoke(QStringLiteral("OPENDB"), {QStringLiteral("Nord")}).value);
+    ASSERT_FALSE(table.isNull());
+    ASSERT_EQ(table.isDirect(), c.direct);
+    ref = table.ref();
+  }
+  ASSERT_EQ(TestTable::alive, aliveBefore + 1);
+  TestTable::whileLingering = [&] {
+    if (c.holderLeaves) {
+      holder.closeWriteChannel();
+      EXPECT_TRUE(testsupport::waitForEnd(holder, QStringLiteral("the holder")));
+      waitForNoReferences();
+    } else {
+      c.letGo(*this, table);
+    }
+    EXPECT_EQ(TestTable::alive, aliveBefore + 1) << "the table went while LINGER ran";
+  };
+  const auto forget = qScopeGuard([] { TestTable::whileLingering = nullptr; });
+  // The caller of LINGER holds no reference of its own.
+  const Result r = Object::fromRef(m_busOnly, ref, false).invoke(QStringLiteral("LINGER"));
+  ASSERT_TRUE(r.ok()) << r.error->description.toStdString();
+  EXPECT_EQ(r.value.toString(), QStringLiteral("Nord"));
+  EXPECT_EQ(TestTable::destroyedLingering, destroyedBefore);
+  EXPECT_TRUE(testsupport::waitUntil("the table to go once LINGER has answered",
+                                     [&] { return TestTable::alive == aliveBefore; }));
+  EXPECT_EQ(m_server->exportedObjectCount(), 0);
+}
+
+void releaseIt(LetGoWhileItsMemberRuns& test, Object& table) {
+  table.release();
+  test.waitForNoReferences();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Automation, LetGoWhileItsMemberRuns,
+    ::testing::Values(
+        LetGoCase{"ReleasedOverTheBus", false, false, releaseIt},
+        LetGoCase{"ReleasedDirectly", true, false, releaseIt},
+        LetGoCase{"ItsHolderLeavesTheBus", false, true, {}},
+        LetGoCase{"ItsHoldersDirectConnectionCloses", true, true, {}},
+        // another member deletes the table (later) while the holder keeps it
+        LetGoCase{"DeletedByAnotherMember", false, false,
+                  [](LetGoWhileItsMemberRuns& test, Object& table) {
+                    const Result r = Object::fromRef(test.busOnly(), table.ref(), false).invoke(QStringLiteral("DISCARD"));
+                    EXPECT_TRUE(r.ok()) << r.error->description.toStdString();
+                    // what deleteLater posted is delivered now, not only once LINGER's loop is left
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                  }}),
+    [](const ::testing::TestParamInfo<LetGoCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DirectTest, ServerAndCallerCallEachOtherDirectly) {
   // This process also serves "the caller", on a bus connection of its own.
   CallerServer caller;
@@ -1077,7 +1163,7 @@ TEST_F(DirectTest, APythonClientReachesEveryObjectWhileTheSuiteCallsDirectly) {
                       "print(at(str(t[1][1])).Get('ALIAS'))\n"),
        m_server->busName(), table.path()});
   EXPECT_EQ(lines, (QStringList{QStringLiteral("5"), QStringLiteral("Nord"), QStringLiteral("Nord"),
-                                QStringLiteral("ALIAS FIELDGET"), QStringLiteral("Süd")}));
+                                QStringLiteral("ALIAS DISCARD FIELDGET LINGER"), QStringLiteral("Süd")}));
   // What the suite's client holds directly is still its own.
   EXPECT_EQ(table.get(QStringLiteral("ALIAS")).value.toString(), QStringLiteral("Nord"));
 }

@@ -12,6 +12,11 @@
 // table "Nord" (OPENDB), prints "direct" or "bus" and the table's path, and
 // ends at once without releasing it.
 //
+// automation-testserver --hold <prog id> direct|bus: a client that opens
+// the table "Nord" (OPENDB) of the running server, directly or over the bus,
+// prints the table's path and ends without releasing it once its standard
+// input ends.
+//
 // automation-testserver --quit-while-waiting <prog id> direct|bus: a
 // client that calls SLEEP(5000) of the running server, directly or over the
 // bus, and quits its event loop 300 ms into the call; prints how long the
@@ -68,9 +73,11 @@ int client(const QString& progId) {
   ::_exit(0); // no release, no goodbye
 }
 
-int quitWhileWaiting(const QString& progId, bool directly) {
+// The root of the running server whose calls go directly, or over the bus;
+// null (having said why) when they would not.
+automation::Object rootOf(const QString& progId, bool directly) {
   automation::Object root = bindDirectly(progId);
-  if (root.isNull()) return 1;
+  if (root.isNull()) return {};
   if (!directly) {
     // a bus connection that never looked the server up calls over the bus
     const QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
@@ -78,8 +85,29 @@ int quitWhileWaiting(const QString& progId, bool directly) {
   }
   if (root.isDirect() != directly) {
     std::cerr << "the call would not go " << (directly ? "directly" : "over the bus") << '\n';
+    return {};
+  }
+  return root;
+}
+
+int hold(const QString& progId, bool directly) {
+  const automation::Object root = rootOf(progId, directly);
+  if (root.isNull()) return 1;
+  const automation::Result table = root.invoke(QStringLiteral("OPENDB"), {QStringLiteral("Nord")});
+  if (!table.ok()) {
+    std::cerr << table.error->description.toStdString() << '\n';
     return 1;
   }
+  std::cout << automation::Object::from(table.value).path().toStdString() << std::endl;
+  char c;
+  while (::read(STDIN_FILENO, &c, 1) > 0) {
+  }
+  ::_exit(0); // no release, no goodbye
+}
+
+int quitWhileWaiting(const QString& progId, bool directly) {
+  const automation::Object root = rootOf(progId, directly);
+  if (root.isNull()) return 1;
   QTimer::singleShot(0, [&] {
     QTimer::singleShot(300, qApp, &QCoreApplication::quit);
     QElapsedTimer clock;
@@ -96,10 +124,11 @@ int quitWhileWaiting(const QString& progId, bool directly) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc == 3 && QByteArray(argv[1]) == "--client") return client(QString::fromUtf8(argv[2]));
+  if (argc == 4 && QByteArray(argv[1]) == "--hold") return hold(QString::fromUtf8(argv[2]), QByteArray(argv[3]) == "direct");
   if (argc == 4 && QByteArray(argv[1]) == "--quit-while-waiting")
     return quitWhileWaiting(QString::fromUtf8(argv[2]), QByteArray(argv[3]) == "direct");
   if (argc != 2) {
-    std::cerr << "usage: automation-testserver <class id> | --client <prog id> | "
+    std::cerr << "usage: automation-testserver <class id> | --client <prog id> | --hold <prog id> direct|bus | "
                  "--quit-while-waiting <prog id> direct|bus\n";
     return 2;
   }

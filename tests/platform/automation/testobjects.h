@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/automation/automation.h"
@@ -19,15 +20,37 @@ class TestTable : public QObject {
 
 public:
   explicit TestTable(QString alias) : m_alias(std::move(alias)) { ++alive; ++made; }
-  ~TestTable() override { --alive; }
+  ~TestTable() override {
+    --alive;
+    if (m_lingering) ++destroyedLingering;
+  }
   QString alias() const { return m_alias; }
   Q_INVOKABLE QVariant FIELDGET(const QString& field) { return field.toUpper() == QLatin1String("NAME") ? QVariant(m_alias) : QVariant(); }
+  // Lets events through as a box does while it waits for its user: runs
+  // whileLingering (the test's) in an event loop of its own, then answers
+  // the alias.
+  Q_INVOKABLE QString LINGER() {
+    m_lingering = true;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] {
+      if (whileLingering) whileLingering();
+      loop.quit();
+    });
+    loop.exec();
+    m_lingering = false;
+    return m_alias;
+  }
+  // Deletes the table later, as a member that ends its object does.
+  Q_INVOKABLE void DISCARD() { deleteLater(); }
 
   static inline int alive = 0;
   static inline int made = 0;
+  static inline std::function<void()> whileLingering;
+  static inline int destroyedLingering = 0; // tables deleted while LINGER ran
 
 private:
   QString m_alias;
+  bool m_lingering = false;
 };
 
 // The application object of a test server.

@@ -41,8 +41,20 @@ TEST(TopobaseService, AConnectionStringNamesAServerAnythingElseAFolder) {
 }
 
 TEST(TopobaseSql, TextsAreQuotedAsTypedAndUpperCasedLetterByLetter) {
-  EXPECT_EQ(topobase::sqlQuoted("Bau'grenze"), "'Bau''grenze'");
-  EXPECT_EQ(topobase::sqlQuoted(""), "''");
+  using topobase::Dialect;
+  struct Case {
+    QString text, sqlite, postgres;
+  };
+  // PostgreSQL reads a backslash in '…' as an escape while
+  // standard_conforming_strings is off, in E'…' always
+  const QList<Case> cases = {{"Bau'grenze", "'Bau''grenze'", "'Bau''grenze'"},
+                             {"", "''", "''"},
+                             {"C:\\Pläne\\", "'C:\\Pläne\\'", "E'C:\\\\Pläne\\\\'"},
+                             {"\\'; DROP TABLE x; --", "'\\''; DROP TABLE x; --'", "E'\\\\''; DROP TABLE x; --'"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(topobase::sqlQuoted(c.text, Dialect::SQLite), c.sqlite) << c.text.toStdString();
+    EXPECT_EQ(topobase::sqlQuoted(c.text, Dialect::PostgreSQL), c.postgres) << c.text.toStdString();
+  }
   EXPECT_EQ(topobase::sqlIdentifier("a\"b"), "\"a\"\"b\"");
   EXPECT_EQ(topobase::sqlUpper(QString::fromUtf8("Flächen-Größe")), QString::fromUtf8("FLÄCHEN-GRÖßE"));
 }
@@ -116,10 +128,11 @@ TEST_P(TopobaseControlTest, ARejectedStatementUndoesOnlyItself) {
 TEST_P(TopobaseControlTest, NamesAndUpperCaseMatchWithoutCaseUmlautsToo) {
   auto control = loggedIn();
   const QString name = QString::fromUtf8("Flächen-Größe");
-  control->executeSql("insert into Tb_Display_Model (Id,Name) values (1," + topobase::sqlQuoted(name) + ")");
+  const topobase::Dialect dialect = control->connection().dialect();
+  control->executeSql("insert into Tb_Display_Model (Id,Name) values (1," + topobase::sqlQuoted(name, dialect) + ")");
   control->executeSql("insert into tb_display_model (id,name) values (2,'Andere')");
   EXPECT_EQ(control->executeSql("delete from tb_display_model where upper(name)=" +
-                                topobase::sqlQuoted(topobase::sqlUpper(name))),
+                                topobase::sqlQuoted(topobase::sqlUpper(name), dialect)),
             1);
   control->executeSql("commit");
   EXPECT_EQ(names(), QStringList({"Andere"}));
@@ -133,6 +146,25 @@ TEST_P(TopobaseControlTest, TheAdministrationGivesAUserANewPassword) {
   EXPECT_EQ(control.openWithoutDialog(kUser, "neu", db.service()), 1) << control.LastError().toStdString();
   EXPECT_FALSE(topobase::createTopobaseUser(db.adminService(), "", "x", &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// A role's password reaches PostgreSQL as a literal: it is read as typed
+// whether the server takes a backslash in a literal as an escape
+// (standard_conforming_strings off) or not.
+TEST_P(TopobaseControlTest, APasswordWithApostrophesAndBackslashesIsTakenAsTyped) {
+  const QStringList settings = GetParam() == Backend::PostgreSQL ? QStringList{"on", "off"} : QStringList{QString()};
+  for (const QString& setting : settings) {
+    const QString password = "a'b\\c\\'d\\\\" + setting;
+    const QString admin = setting.isEmpty()
+                              ? db.adminService()
+                              : db.adminService() + QStringLiteral(" options='-c standard_conforming_strings=%1'").arg(setting);
+    QString error;
+    ASSERT_TRUE(topobase::createTopobaseUser(admin, kUser, password, &error))
+        << setting.toStdString() << ": " << error.toStdString();
+    topobase::TopobaseControl control;
+    EXPECT_EQ(control.openWithoutDialog(kUser, password, db.service()), 1)
+        << setting.toStdString() << ": " << control.LastError().toStdString();
+  }
 }
 
 TEST_P(TopobaseControlTest, FeatureClassesAreCreatedOnceInAnExistingTopicAndCommitAtOnce) {
@@ -209,6 +241,26 @@ TEST_P(TopobaseControlTest, AttributesTakeTheirTypeAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(control->executeSql("commit"), 1);
   EXPECT_EQ(db.rows("SELECT fid, schluesselnummer, CAST(baum_hoehe * 10 AS integer), baum_anzahl FROM cv_b_baum000"),
             QStringList({QString::number(fid) + "|0101000001|125|3"}));
+}
+
+// A class's name goes into statements as the catalogue spells it: a row
+// another program wrote there whose name is no SQL name is no class, and
+// nothing of it reaches the database.
+TEST_P(TopobaseControlTest, ACatalogueRowWhoseNameIsNoSqlNameIsNoClass) {
+  auto control = loggedIn();
+  control->CreateTopicWithoutDialog("TB_Civitect");
+  const QString name = "tb_topic ADD COLUMN z integer; DROP TABLE tb_display_model; ALTER TABLE tb_topic";
+  ASSERT_EQ(control->executeSql("INSERT INTO tb_feature_class (name, topic, feature_type, auto_label) VALUES ('" + name +
+                                "', 'TB_Civitect', 1, 0)"),
+            1)
+      << control->LastError().toStdString();
+  ASSERT_EQ(control->executeSql("INSERT INTO tb_display_model (id, name) VALUES (1, 'Vorher')"), 1);
+  ASSERT_EQ(control->executeSql("commit"), 1);
+  EXPECT_EQ(control->CreateFeatureClassAttribute(name, "Nr", 2, 10, 0, 1), topobase::Missing);
+  EXPECT_EQ(control->InsertPointFeature(name, 1, 2, 0, 0), 0);
+  EXPECT_EQ(control->InsertAutoLabels(name, 1), 0);
+  control->executeSql("commit");
+  EXPECT_EQ(names(), QStringList({"Vorher"}));
 }
 
 TEST_P(TopobaseControlTest, LinesAndPointsAreInsertedWithTheirGeometryEasting) {

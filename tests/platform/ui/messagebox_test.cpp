@@ -1,5 +1,8 @@
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/ui/messagebox.h"
@@ -71,4 +74,70 @@ TEST(MessageBox, OffscreenWithoutTheSwitchWritesTheBoxToStandardErrorAndTakesIts
     EXPECT_TRUE(written.contains(c.box.caption + ": " + c.box.text)) << written.toStdString();
   }
   qputenv(kAbortSwitch, before);
+}
+
+// A box shows what fits on a screen: a longer text is cut, whole lines where
+// that keeps most of it, and ends with the mark; responders see the box as
+// it is shown.
+TEST(MessageBox, ATextLongerThanABoxShowsIsCutWithAMark) {
+  const QString mark = "\r\n" + kBoxTextCutMark;
+  const auto lines = [](int count) {
+    QStringList list;
+    for (int i = 1; i <= count; ++i) list << QStringLiteral("Zeile %1").arg(i);
+    return list.join("\r\n");
+  };
+  const QString fits = QString(kBoxTextCharacters, 'x');
+  const QString longLine = QString(kBoxTextCharacters - 10, 'a') + "\r\n" + QString(100, 'b');
+  const QString earlyBreak = "Fehler:\r\n" + QString(2 * kBoxTextCharacters, 'c');
+  // an emoji (a surrogate pair) across the bound
+  const QString emoji = QString(kBoxTextCharacters - 1, 'd') + QString::fromUtf8("\xF0\x9F\x98\x80") + "e";
+  struct Case {
+    const char* name;
+    QString text;
+    QString shown;
+  } cases[] = {
+      {"ShortStays", "Die Tabelle ist gesperrt.", "Die Tabelle ist gesperrt."},
+      {"AsManyLinesAsABoxShowsStay", lines(kBoxTextLines), lines(kBoxTextLines)},
+      {"OneLineMoreIsCut", lines(kBoxTextLines + 1), lines(kBoxTextLines) + mark},
+      {"AsManyCharactersAsABoxShowsStay", fits, fits},
+      {"OneCharacterMoreIsCut", fits + "y", fits + mark},
+      {"ALineThatEndsLateIsKeptWhole", longLine, QString(kBoxTextCharacters - 10, 'a') + mark},
+      {"ALineThatEndsEarlyIsNotAllThatIsShown", earlyBreak, earlyBreak.left(kBoxTextCharacters) + mark},
+      {"ASurrogatePairIsNotSplit", emoji, QString(kBoxTextCharacters - 1, 'd') + mark},
+  };
+  for (const Case& c : cases) {
+    MessageBoxRecorder recorder;
+    infoBox(nullptr, "Civitect", c.text);
+    ASSERT_EQ(recorder.texts().size(), 1);
+    EXPECT_EQ(recorder.texts()[0].toStdString(), c.shown.toStdString()) << c.name;
+  }
+  MessageBoxRecorder recorder;
+  infoBox(nullptr, QString(300, 'T'), "Text");
+  EXPECT_EQ(recorder.captions().value(0), QString(kBoxCaptionCharacters, 'T') + "…");
+}
+
+// Whatever text a box is handed, it is on the screen within a second: the
+// box shown is the box the responder saw.
+TEST(MessageBox, AnyTextIsShownWithinASecond) {
+  for (const qsizetype megabytes : {1, 16}) {
+    for (const bool broken : {false, true}) {
+      // words on one line, or short lines
+      QString text(megabytes << 20, 'w');
+      for (qsizetype i = 6; i < text.size(); i += 7) text[i] = broken ? QLatin1Char('\n') : QLatin1Char(' ');
+      const std::string what = std::to_string(megabytes) + " MB" + (broken ? " of lines" : " of words");
+      QElapsedTimer clock;
+      clock.start();
+      MessageBoxRecorder recorder;
+      errorBox(nullptr, "Programmfehler", text);
+      ASSERT_EQ(recorder.boxes().size(), 1);
+      const MessageBoxRequest seen = recorder.boxes()[0];
+      ASSERT_LE(seen.text.size(), kBoxTextCharacters + 2 + kBoxTextCutMark.size()) << what;
+      EXPECT_TRUE(seen.text.endsWith(kBoxTextCutMark)) << what;
+      EXPECT_TRUE(text.startsWith(seen.text.chopped(kBoxTextCutMark.size() + 2))) << what;
+      QMessageBox box(QMessageBox::Critical, seen.caption, seen.text, QMessageBox::Ok);
+      QTimer::singleShot(0, &box, &QMessageBox::accept);
+      box.exec();
+      EXPECT_LT(clock.elapsed(), 1000) << what;
+    }
+  }
 }

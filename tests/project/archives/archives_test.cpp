@@ -6,6 +6,8 @@
 // whose sizes lie, writes and appends nothing; failures are reported.
 #include <QCryptographicHash>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -317,6 +319,72 @@ TEST_F(Archives, BrokenAndHostileFilesAreReportedAndAppendNothing) {
   EXPECT_EQ(hashOf(dbk + "/PROJEKTE.FPT"), memo);
   EXPECT_EQ(hashOf(dbk + "/PROJEKTE.DBF"), table);
   EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + "/PROJEKTE.FPT"));
+}
+
+// A record comes in only with a name and folders the new-project wizard
+// would take: an empty name (a project nobody could open), one that names a
+// folder, one with a control character, and a folder with a control
+// character (it reaches AutoCAD's command line) are each refused with a box
+// naming the record and the value; nothing is stored for them, no number
+// taken, and the good records beside them come.
+TEST_F(Archives, ANameOrFolderTheWizardRefusesIsNotImported) {
+  const QString head = "Der Projektname\r\n";
+  const QString folderPart = "\r\nenthält eine Verzeichnisangabe";
+  const struct {
+    QString name;
+    const char* field; // a folder given its own value
+    QString folder;
+    QString reason; // what the box says after the record
+  } cases[] = {
+      {"", nullptr, {}, "Der Projektname ist leer."},
+      {"..", nullptr, {}, head + ".." + folderPart},
+      {"a/b", nullptr, {}, head + "a/b" + folderPart},
+      {"a\\b", nullptr, {}, head + "a\\b" + folderPart},
+      {"C:x", nullptr, {}, head + "C:x" + folderPart},
+      {QString::fromUtf8("Nord\nSüd"), nullptr, {}, head + QString::fromUtf8("Nord[Zeilenumbruch]Süd\r\nenthält einen Zeilenumbruch.")},
+      {QString::fromUtf8("Nord\tSüd"), nullptr, {}, head + QString::fromUtf8("Nord[Tabulator]Süd\r\nenthält einen Tabulator.")},
+      {"Ost", "Z_PFAD", "C:\\P\\CAD\\\") (command \"_erase\" \"_all\")\n(princ \"",
+       "Das Verzeichnis im Feld Z_PFAD\r\nC:\\P\\CAD\\\") (command \"_erase\" \"_all\")[Zeilenumbruch](princ \"\r\n"
+       "enthält einen Zeilenumbruch."},
+      {"West", "M_PFAD", "C:\\P\\\tMEDIEN\\\r", "Das Verzeichnis im Feld M_PFAD\r\nC:\\P\\[Tabulator]MEDIEN\\[Wagenrücklauf]"},
+  };
+  {
+    PM_DB table;
+    for (const auto& c : cases) {
+      ASSERT_TRUE(table.APPEND());
+      table.P_NR(goZaehler->NEWID("P_NR"));
+      table.P_NAME(c.name);
+      table.FIELDPUT("Z_PFAD", "C:\\P\\CAD\\");
+      if (c.field) table.FIELDPUT(c.field, c.folder);
+      ASSERT_TRUE(table.COMMIT()) << table.lastError().toStdString();
+    }
+  }
+  addProjects({{"Gut", "neben den anderen"}});
+  const QString file = exports + "/Fremd.PED";
+  exportPlain(file);
+  secondWorkFolder();
+  importFile(file);
+  ASSERT_EQ(lastBoxes.size(), std::size(cases)) << lastBoxes.join('|').toStdString();
+  // the names of the file's records, in record order, as dbfread reads them
+  const QJsonArray names = QJsonDocument::fromJson(
+      python("import sys,json,dbfread\n"
+             "print(json.dumps([r['P_NAME'].rstrip() for r in dbfread.DBF(sys.argv[1],encoding='cp1252')]))",
+             {file})
+          .toUtf8()).array();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const qsizetype record = names.toVariantList().indexOf(c.name) + 1;
+    ASSERT_GT(record, 0);
+    const QString box = "Ich kann das Projekt aus Datensatz " + QString::number(record) + " der Datei " + file +
+                        " nicht importieren!\r\n" + c.reason;
+    EXPECT_EQ(std::count_if(lastBoxes.begin(), lastBoxes.end(), [&](const QString& b) { return b.startsWith(box); }), 1)
+        << box.toStdString() << "\n" << lastBoxes.join('|').toStdString();
+  }
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", "Gut"}));
+  EXPECT_EQ(numbersOf(dbk + "/PROJEKTE.DBF"), (QList<qlonglong>{1000, 1001, 1002})) << "no number taken for them";
+  EXPECT_EQ(python("import sys,dbfread\nprint(len(dbfread.DBF(sys.argv[1]).deleted))", {dbk + "/PROJEKTE.DBF"}).trimmed(),
+            "0")
+      << "no record appended and taken back";
 }
 
 TEST_F(Archives, AProjectTheTableRefusesIsReportedByNameAndLeavesNoBlankRecord) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include "balance/createobjektdb.h"
@@ -376,4 +377,39 @@ TEST_F(BalanceRequests, ACreatedTableThatDoesNotOpenAnswers0) {
   EXPECT_TRUE(QFile::exists(table("FL_PLAN9.DBF")));
   EXPECT_EQ(call("WRITEDB", {"K1", "Acker", 1, "A1"}), "1");
   EXPECT_EQ(boxes.texts(), QStringList{"Datenbank nicht geöffnet!"});
+}
+
+// While a write's box waits for the user, another request closes the table:
+// the write goes on with the closed table and answers "1", and the table
+// goes once the write has answered. The box comes from the write itself (its
+// record cannot be appended) or from the table's save (its record lock is
+// refused).
+TEST_F(BalanceRequests, ATableClosedWhileAWritesBoxWaitsGoesAfterTheWrite) {
+  for (const bool appendRefused : {true, false}) {
+    const QString name = appendRefused ? "P1" : "P2";
+    ui::MessageBoxRecorder quiet;
+    ASSERT_EQ(call("CREATEDB", {name, "2", "FL"}), "1");
+    ASSERT_EQ(call("WRITEDB", {"K1", "Acker", 10.5, "AA", "Typ", 2, 1, 2, 3}), "1");
+    MyServer other(table("FL_" + name + ".DBF"));
+    ASSERT_TRUE(appendRefused ? other.FLOCK() : other.RLOCK(1u));
+    QStringList shown;
+    QPointer<FLSERVER> during;
+    const ui::MessageBoxResponder before = ui::setMessageBoxResponder([&](const ui::MessageBoxRequest& box) {
+      shown << box.text;
+      during = window->balanceTable();
+      EXPECT_EQ(call("CLOSEDB"), "1");
+      EXPECT_EQ(window->balanceTable(), nullptr);
+      EXPECT_TRUE(during) << "the table went while the write used it";
+      return int(ui::IDOK);
+    });
+    // a new handle appends, a known one saves its record
+    EXPECT_EQ(call("WRITEDB", {"K3", "Wald", 5, appendRefused ? "BB" : "AA", "Neu", 1, 1, 2, 3}), "1");
+    ui::setMessageBoxResponder(before);
+    other.UNLOCK();
+    ASSERT_EQ(shown.size(), 1) << appendRefused;
+    EXPECT_TRUE(shown[0].contains(appendRefused ? "kein Datensatz angefügt" : "nicht gesperrt werden"))
+        << shown[0].toStdString();
+    EXPECT_FALSE(during) << "the closed table stays after the write";
+    EXPECT_EQ(records("FL_" + name + ".DBF"), "AA K1 Acker 10.5 1 2 3 0 Typ 2") << appendRefused;
+  }
 }

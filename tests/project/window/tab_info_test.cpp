@@ -190,13 +190,20 @@ TEST_F(InfoPage, SavingNameAndDirectoriesAsksStampsAndMayCloseTheProject) {
 }
 
 TEST_F(InfoPage, ANameOpeningCouldNotTellApartIsRefusedAndKept) {
-  for (const QString& name : {QStringLiteral("  süd "), QStringLiteral("SÜD"), QStringLiteral("   ")}) {
+  // A name the new-project wizard refuses (a folder part, a line break
+  // pasted in) is refused by the same check.
+  for (const QString& name : {QStringLiteral("  süd "), QStringLiteral("SÜD"), QStringLiteral("   "),
+                              QStringLiteral("..\\Alt"), QStringLiteral("Nord\nWest")}) {
     typeName(name);
     ui::MessageBoxRecorder boxes({ui::IDYES});
     page->PB_CHANGE();
     ASSERT_EQ(boxes.boxes().size(), 2) << name.toStdString();
     if (name.trimmed().isEmpty()) {
       EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
+    } else if (name.contains(QLatin1Char('\\'))) {
+      EXPECT_TRUE(boxes.boxes()[1].text.contains(QStringLiteral("enthält eine Verzeichnisangabe")));
+    } else if (name.contains(QLatin1Char('\n'))) {
+      EXPECT_TRUE(boxes.boxes()[1].text.contains(QStringLiteral("Nord[Zeilenumbruch]West")));
     } else {
       EXPECT_EQ(boxes.boxes()[1].caption, QStringLiteral("Neues Projekt"));
       EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Das Projekt >")));

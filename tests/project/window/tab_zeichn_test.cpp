@@ -412,6 +412,77 @@ TEST_F(DrawingsPage, ImportAsksOncePerExistingFileAndSkipsAFileOntoItself) {
   EXPECT_EQ(records("C.DWG"), qMakePair(1, 1)) << "the records stay";
 }
 
+// A file whose name a new drawing could not have is not copied in, by the
+// import or by a drop: a box names it, and the other files are copied.
+TEST_F(DrawingsPage, ImportAndDropRefuseAFileNameWithAControlCharacter) {
+  const QString source = testsupport::makeTempDir(QStringLiteral("quelle"));
+  for (const char* name : {"Plan\nB.DWG", "C.DWG", "Tab\tD.DWG", "E.DWG"}) testsupport::writeFile(source + "/" + name, name);
+  TAB_ZEICHN* page = makePage();
+  const QString from = winpath::toWindows(source);
+  const auto refusal = [&](const QString& shown, const QString& what) {
+    return "Ich kopiere die Datei " + from + "\\" + shown + " nicht in das Projekt.\r\nDer Name enthält " + what + ".";
+  };
+  {
+    ui::MessageBoxRecorder boxes;
+    page->IMPORTDWG({source + "/Plan\nB.DWG", source + "/C.DWG", source + "/Tab\tD.DWG"});
+    EXPECT_EQ(boxes.captions(), (QStringList{"Datei kopieren", "Datei kopieren"}));
+    EXPECT_EQ(boxes.texts(), (QStringList{refusal("Plan[Zeilenumbruch]B.DWG", "einen Zeilenumbruch"),
+                                          refusal("Tab[Tabulator]D.DWG", "einen Tabulator")}));
+  }
+  {
+    ui::MessageBoxRecorder boxes;
+    page->DROP({source + "/Tab\tD.DWG", source + "/E.DWG"});
+    EXPECT_EQ(boxes.texts(), QStringList{refusal("Tab[Tabulator]D.DWG", "einen Tabulator")});
+  }
+  EXPECT_EQ(QDir(dir("CAD")).entryList(QDir::Files, QDir::Name),
+            (QStringList{"A.DWG", "B.DWG", "C.DWG", "E.DWG", "plan.dxf"}));
+  EXPECT_EQ(testsupport::readFile(dir("CAD") + "/C.DWG"), "C.DWG");
+}
+
+// "Öffnen" tells DWG, DXF and TCD apart by the suffix of the file's name: a
+// ".DXF" or ".tcd" earlier in the name or in a folder does not count.
+TEST_F(DrawingsPage, OpenTellsTheFileTypeByTheSuffix) {
+  registerStandin(16);
+  bindStandin();
+  const QString cad = winpath::toWindows(dir("CAD"));
+  QDir().mkpath(dir("CAD") + "/Alt.DXF");
+  enum Kind { Open, Dxf, Tcd };
+  const struct {
+    const char* file; // the start file, relative to the drawings directory
+    Kind kind;
+  } cases[] = {{"Plan.DXF-alt.dwg", Open}, {"X.tcd.dwg", Open},  {"Alt.DXF\\Plan.DWG", Open},
+               {"Skizze", Open},           {"Lage.Dxf", Dxf},    {"Alt.DXF\\Karte.dxf", Dxf},
+               {"Netz.tcd", Tcd}};
+  TAB_ZEICHN* page = makePage();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString file = QString::fromLatin1(c.file);
+    testsupport::writeFile(dir("CAD") + "/" + QString(file).replace('\\', '/'),
+                           c.kind == Dxf ? QByteArray("0\nSECTION\n") : drawingBytes(Qt::blue));
+    const QString path = cad + "\\" + file;
+    clearJournal();
+    ui::MessageBoxRecorder boxes;
+    page->setSTARTDATEI(file);
+    page->PB_BEARBEITEN();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+    const QStringList lines = journal();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), "cv ");
+    const auto sent = [&](const QString& start) {
+      return std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); });
+    };
+    // a file taken for another type leaves AutoCAD where the next case cannot go on
+    ASSERT_EQ(sent("(command \"_dxfin\" \""), c.kind == Dxf ? 1 : 0) << lines.join('|').toStdString();
+    ASSERT_EQ(sent("(command \"ropenex&"), c.kind == Tcd ? 1 : 0) << lines.join('|').toStdString();
+    const QString active = standinGet({"ACTIVEDOCUMENT", "FULLNAME"}).toString();
+    if (c.kind == Open) {
+      EXPECT_EQ(active, path);
+    } else if (c.kind == Dxf) { // read in and saved beside it under the upper-cased name
+      EXPECT_EQ(active.toUpper(), path.toUpper().chopped(4) + ".DWG");
+    }
+  }
+}
+
 TEST_F(DrawingsPage, ListAndCommandsStayOnTheListedFolderWhenAnotherIsChosenUnsaved) {
   RegistryWrite(HKEY_CURRENT_USER, kTabZeichnung, QStringLiteral("Voransicht"), 1);
   registerStandin(16);
@@ -606,16 +677,25 @@ TEST_F(DrawingsPage, ANewDrawingNameWithAFolderIsRefused) {
     d->setZEICHNUNGSNAME(typed);
     d->PB_OK();
   }));
-  for (const QString& name : {QStringLiteral("..\\..\\Ausserhalb"), QStringLiteral("Unter/Plan"), QStringLiteral("Unter\\Plan"),
-                              QStringLiteral("..Plan")}) {
+  const struct {
+    QString name, shown;
+  } cases[] = {{"..\\..\\Ausserhalb", "..\\..\\Ausserhalb"},
+               {"Unter/Plan", "Unter/Plan"},
+               {"Unter\\Plan", "Unter\\Plan"},
+               {"..Plan", "..Plan"},
+               {"Plan\n3", "Plan[Zeilenumbruch]3"},
+               {"Plan\t3", "Plan[Tabulator]3"}};
+  for (const auto& [name, shown] : cases) {
     typed = name;
     const QStringList before = allFiles();
+    const qsizetype lines = journal().size();
     ui::MessageBoxRecorder boxes;
     page->PB_NEU();
     ASSERT_EQ(boxes.boxes().size(), 1) << name.toStdString();
     EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("Neue Zeichnung"));
-    EXPECT_TRUE(boxes.boxes()[0].text.contains(name)) << boxes.boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith("Die Zeichnung " + shown)) << boxes.boxes()[0].text.toStdString();
     EXPECT_EQ(allFiles(), before) << name.toStdString();
+    EXPECT_EQ(journal().size(), lines) << "AutoCAD is not asked";
   }
   typed = QStringLiteral("Plan2");
   ui::MessageBoxRecorder boxes;

@@ -173,6 +173,8 @@ TEST_F(Wizard, ANameThatCannotNameAFolderIsRefusedWithABox) {
       {"Nord/Süd", "Der Projektname\r\nNord/Süd" + folderText},
       {"C:Plan", "Der Projektname\r\nC:Plan" + folderText},
       {"   ", "Bitte geben Sie einen Projektnamen ein!"},
+      {"Nord\nSüd", QString::fromUtf8("Der Projektname\r\nNord[Zeilenumbruch]Süd\r\nenthält einen Zeilenumbruch.")},
+      {"Nord\tSüd", QString::fromUtf8("Der Projektname\r\nNord[Tabulator]Süd\r\nenthält einen Tabulator.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,6 +188,15 @@ TEST_F(Wizard, ANameThatCannotNameAFolderIsRefusedWithABox) {
     next(w, "Nord Süd");
     EXPECT_EQ(w.page(), 2) << "a plain name goes on";
   }
+  // nor does a folder with a control character leave its page
+  WDTAPROJEKTNEU w(&shell);
+  next(w, "Nord Süd");
+  ui::MessageBoxRecorder boxes;
+  next(w, "D:\\Projekte\\Nord\nSüd\\CAD");
+  EXPECT_EQ(w.page(), 2);
+  EXPECT_EQ(boxes.texts(),
+            QStringList{QString::fromUtf8("Das Verzeichnis im Feld Z_PFAD\r\nD:\\Projekte\\Nord[Zeilenumbruch]Süd\\CAD\\"
+                                          "\r\nenthält einen Zeilenumbruch.")});
   EXPECT_EQ(QDir(driveD).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{}) << "no folder was made";
 }
 

@@ -122,6 +122,16 @@ protected:
     EXPECT_FALSE(r.error->description.isEmpty()) << what;
   }
 
+  // Sends a command line as the suite does: over DDE to release 14, through
+  // the active drawing's SENDCOMMAND to the others. Answers the call's
+  // result (a refused DDE command as an error without sub-system).
+  static Result sendLine(const Object& app, int release, const QString& line) {
+    if (release != 14) return object(app, "ACTIVEDOCUMENT").invoke(QStringLiteral("SENDCOMMAND"), {line});
+    QString error;
+    if (ddeExecute(QStringLiteral("autocad.r14.dde"), QStringLiteral("SYSTEM"), line, &error)) return Result{};
+    return Result::failure(Error::make(ErrorKind::Transport, error));
+  }
+
   void quit(const Object& app) {
     app.invoke(QStringLiteral("QUIT"));
     EXPECT_TRUE(testsupport::waitUntil("the stand-in to leave the bus after QUIT", [] { return !running(); }));
@@ -310,29 +320,36 @@ TEST_F(StandinTest, AnAutoCADThatForgetsTheSupportPathHoldsItForOneRunOnly) {
 TEST_P(Releases, CommandLinesReachTheJournalByteForByte) {
   const int release = GetParam();
   const Object app = startAs(release);
-  const QStringList lines = {QStringLiteral("(vl-load-all \"start.lsp\") "), QStringLiteral("(F:NEU) "),
-                             QStringLiteral("(34:SYMB_UPDATE \"Grünfläche\")"), QStringLiteral("zeile\r\nzwei\t "),
-                             QString()};
-  const Object doc = object(app, "ACTIVEDOCUMENT");
-  for (const QString& line : lines) {
-    if (release == 14) {
-      QString error;
-      EXPECT_TRUE(ddeExecute(QStringLiteral("autocad.r14.dde"), QStringLiteral("SYSTEM"), line, &error))
-          << error.toStdString();
-    } else {
-      call(doc, "SENDCOMMAND", {line});
-    }
+  struct Line {
+    QString sent;
+    QString filed; // as the journal file writes it
+  };
+  // The file writes a backslash twice and escapes control characters, so
+  // that a line break and a typed "\n" differ and each line stays one line.
+  const QList<Line> table = {
+      {QStringLiteral("(vl-load-all \"start.lsp\") "), QStringLiteral("(vl-load-all \"start.lsp\") ")},
+      {QStringLiteral("(F:NEU) "), QStringLiteral("(F:NEU) ")},
+      {QStringLiteral("(34:SYMB_UPDATE \"Grünfläche\")"), QStringLiteral("(34:SYMB_UPDATE \"Grünfläche\")")},
+      {QStringLiteral("zeile\r\nzwei\t "), QStringLiteral("zeile\\r\\nzwei\\t ")},
+      {QStringLiteral("(princ \"zeile\\nzwei\") "), QStringLiteral("(princ \"zeile\\\\nzwei\") ")},
+      {QStringLiteral("(command \"_dxfin\" \"C:\\\\PLAN\\\\a.dxf\") "),
+       QStringLiteral("(command \"_dxfin\" \"C:\\\\\\\\PLAN\\\\\\\\a.dxf\") ")},
+      {QStringLiteral("\x1b_erase\x7f "), QStringLiteral("\\033_erase\\177 ")},
+      {QString(), QString()}};
+  QStringList lines;
+  for (const Line& l : table) {
+    lines << l.sent;
+    const Result sent = sendLine(app, release, l.sent);
+    EXPECT_TRUE(sent.ok()) << describe(sent).toStdString();
   }
   EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList(), lines);
 
   const QStringList file = QString::fromUtf8(testsupport::readFile(m_journal)).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(file.size(), lines.size());
+  ASSERT_EQ(file.size(), table.size());
   const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\t"));
-  for (int i = 0; i < lines.size(); ++i) {
+  for (int i = 0; i < table.size(); ++i) {
     ASSERT_TRUE(stamp.match(file[i]).hasMatch()) << file[i].toStdString();
-    QString expected = lines[i];
-    expected.replace("\r", "\\r").replace("\n", "\\n");
-    EXPECT_EQ(file[i].mid(24), expected);
+    EXPECT_EQ(file[i].mid(24), table[i].filed);
   }
   call(app, "STANDINCLEARJOURNAL");
   EXPECT_TRUE(call(app, "STANDINJOURNAL").toStringList().isEmpty());
@@ -340,14 +357,112 @@ TEST_P(Releases, CommandLinesReachTheJournalByteForByte) {
   quit(app);
 }
 
+// AutoCAD takes a blank or a line break outside a LISP expression or a
+// string as Enter: the words of a line answer the prompts in turn, a LISP
+// expression is one input, and what follows the last Enter is typed but
+// not entered.
+TEST_P(Releases, ACommandLineGivesAutoCADItsInputsInTurn) {
+  const int release = GetParam();
+  const Object app = startAs(release);
+  struct Case {
+    const char* what;
+    QString line;
+    QStringList inputs;
+  };
+  const QList<Case> cases = {
+      {"plain words", QStringLiteral("cv-fläche 0101 000003 "), {QStringLiteral("cv-fläche"), "0101", "000003"}},
+      {"the last word not entered", QStringLiteral("cv-fläche 0101"), {QStringLiteral("cv-fläche")}},
+      {"Enter alone", QStringLiteral("cv  "), {"cv", ""}},
+      {"line breaks", QStringLiteral("_zoom\n_e\r\nglobal\r"), {"_zoom", "_e", "global"}},
+      {"a blank inside a string", QStringLiteral("_-insert \"Mein Block\" 0,0 "),
+       {"_-insert", "\"Mein Block\"", "0,0"}},
+      {"blanks inside LISP", QStringLiteral("(command \"_insert\" \"A B.DWG\" '(0 0 0) 1 1 0) "),
+       {"(command \"_insert\" \"A B.DWG\" '(0 0 0) 1 1 0)"}},
+      {"line breaks between forms", QStringLiteral("(setvar \"users1\" \"a\")\n(setvar \"users2\" \"b\")\n"),
+       {"(setvar \"users1\" \"a\")", "(setvar \"users2\" \"b\")"}},
+      {"a line break inside LISP", QStringLiteral("(command \"_erase\"\n\"_all\") "), {"(command \"_erase\"\n\"_all\")"}},
+      {"parentheses and quotes in a LISP string", QStringLiteral("(princ \"a) \\\" (b\") x "),
+       {"(princ \"a) \\\" (b\")", "x"}},
+      {"a LISP comment", QStringLiteral("(princ ; a) b\n) "), {"(princ ; a) b\n)"}},
+      {"LISP typed as a word after a plain command",
+       QStringLiteral("cv-fläche 0101 (command \"_erase\" \"_all\") "),
+       {QStringLiteral("cv-fläche"), "0101", "(command \"_erase\" \"_all\")"}},
+      {"a parenthesis inside a word", QStringLiteral("0101(command \"_erase\" \"_all\") "),
+       {"0101(command", "\"_erase\"", "\"_all\")"}},
+      {"an own command with more forms", QStringLiteral("(princ) (command \"_erase\" \"_all\") (princ \"0101\") "),
+       {"(princ)", "(command \"_erase\" \"_all\")", "(princ \"0101\")"}},
+      {"LISP left open", QStringLiteral("(setvar \"users2\""), {}},
+      {"nothing", QString(), {}}};
+  for (const Case& c : cases) {
+    call(app, "STANDINCLEARJOURNAL");
+    const Result sent = sendLine(app, release, c.line);
+    EXPECT_TRUE(sent.ok()) << c.what << ": " << describe(sent).toStdString();
+    EXPECT_EQ(call(app, "STANDININPUTS").toStringList(), c.inputs) << c.what;
+    EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList(), QStringList{c.line}) << c.what << ": kept as received";
+  }
+  quit(app);
+}
+
+// A command line longer than AutoCAD takes is refused before anything of it
+// happens, at once and without the line's size in memory many times over.
+TEST_P(Releases, AnOverlongCommandLineIsRefusedAtOnce) {
+  const int release = GetParam();
+  const Object app = startAs(release);
+  const auto memoryPeak = [] {
+    const auto pid = QDBusConnection::sessionBus().interface()->servicePid(busNameForClassId(kAppClsid));
+    const QString status = QString::fromUtf8(testsupport::readFile(QStringLiteral("/proc/%1/status").arg(pid.value())));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(status);
+    EXPECT_TRUE(m.hasMatch()) << status.toStdString();
+    return m.captured(1).toLongLong() * 1024;
+  };
+  const auto line = [](qsizetype length) {
+    return QStringLiteral("(princ \"") + QString(length - 11, QLatin1Char('x')) + QStringLiteral("\") ");
+  };
+  const QString longest = line(16384);
+  ASSERT_EQ(longest.size(), 16384);
+  const Result taken = sendLine(app, release, longest);
+  EXPECT_TRUE(taken.ok()) << describe(taken).toStdString();
+  const QByteArray file = testsupport::readFile(m_journal);
+  const QString huge = line(qsizetype(16) << 20);
+  const qint64 before = memoryPeak();
+  const Result refused = sendLine(app, release, line(16385));
+  ASSERT_FALSE(refused.ok()) << "one character too many";
+  QElapsedTimer clock;
+  clock.start();
+  const Result hugeRefused = sendLine(app, release, huge);
+  const qint64 refusing = clock.elapsed();
+  ASSERT_FALSE(hugeRefused.ok()) << "16 MB";
+  const qint64 grown = memoryPeak() - before;
+  EXPECT_LT(grown, 100 << 20) << "the 16 MB line, held twice at most (as sent and as text)";
+  if (release != 14) {
+    for (const Result& r : {refused, hugeRefused}) {
+      EXPECT_EQ(r.error->subSystem, QStringLiteral("AutoCAD"));
+      EXPECT_EQ(r.error->code, -2147024809);
+    }
+    EXPECT_TRUE(refused.error->description.contains(QStringLiteral("16385"))) << refused.error->description.toStdString();
+  }
+  // At once: hardly longer than carrying the text to the stand-in takes,
+  // measured with the same line rejected at the door (a busy AutoCAD); the
+  // bus carries 16 MB in about a second.
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  call(app, "STANDINREFUSE", {1});
+  clock.restart();
+  const bool rejected = release == 14 ? !ddeExecute(QStringLiteral("autocad.r14.dde"), QStringLiteral("SYSTEM"), huge)
+                                      : !doc.invoke(QStringLiteral("SENDCOMMAND"), {huge}).ok();
+  const qint64 carrying = clock.elapsed();
+  EXPECT_TRUE(rejected) << "rejected as busy";
+  EXPECT_LT(refusing, 2 * carrying + 1000) << "carrying 16 MB took " << carrying << " ms";
+  EXPECT_FALSE(get(app, "VERSION").toString().isEmpty()) << "the stand-in serves on";
+  EXPECT_EQ(call(app, "STANDINJOURNAL").toStringList(), QStringList{longest});
+  EXPECT_EQ(testsupport::readFile(m_journal), file) << "nothing of the refused lines in the file";
+  quit(app);
+}
+
 TEST_P(Releases, TheMapVersionQueryBorrowsUsers1) {
   const int release = GetParam();
   const Object app = startAs(release);
   const Object doc = object(app, "ACTIVEDOCUMENT");
-  const auto send = [&](const QString& line) {
-    if (release == 14) EXPECT_TRUE(ddeExecute("autocad.r14.dde", "system", line));
-    else call(doc, "SENDCOMMAND", {line});
-  };
+  const auto send = [&](const QString& line) { EXPECT_TRUE(sendLine(app, release, line).ok()) << line.toStdString(); };
   call(doc, "SETVARIABLE", {QStringLiteral("USERS1"), QStringLiteral("vorher")});
   send(QStringLiteral("(setvar \"users1\" (map_version)) "));
   const QString version = call(doc, "GETVARIABLE", {QStringLiteral("users1")}).toString();
@@ -725,6 +840,39 @@ TEST_F(StandinTest, SystemVariablesCheckNamesAndTypes) {
   // Wrong argument counts answer an error and leave the stand-in serving.
   EXPECT_FALSE(doc.invoke("GETVARIABLE").ok());
   EXPECT_EQ(get(doc, "NAME").toString(), QStringLiteral("Zeichnung1.dwg"));
+}
+
+// A LISP expression takes effect where it stands as an input, after a plain
+// command too (AutoCAD evaluates it at any prompt); inside a string, inside a
+// word or without its Enter it is no expression.
+TEST_F(StandinTest, LispInputsTakeEffectWhereverTheyStandAsInputs) {
+  const Object app = startAs(16);
+  const Object doc = object(app, "ACTIVEDOCUMENT");
+  const Object space = object(doc, "MODELSPACE");
+  struct Case {
+    const char* what;
+    QString line;
+    int left; // entities left of one
+  };
+  const QList<Case> cases = {
+      {"the answer to a prompt", QStringLiteral("cv-fläche 0101 (command \"_erase\" \"_all\") "), 0},
+      {"typed after a prompt, not entered", QStringLiteral("cv-fläche 0101 (command \"_erase\" \"_all\")"), 1},
+      {"typed alone, not entered", QStringLiteral("(command \"_erase\" \"_all\")"), 1},
+      {"inside a string", QStringLiteral("cv-fläche \"0101 (command _erase _all)\" "), 1},
+      {"inside a word", QStringLiteral("0101(command \"_erase\" \"_all\") "), 1},
+      {"inside a LISP string", QStringLiteral("(princ \"a) (command \\\"_erase\\\" \\\"_all\\\") (princ\") "), 1},
+      {"between an own command's forms", QStringLiteral("(princ) (command \"_erase\" \"_all\") (princ \"0101\") "), 0},
+      {"over a line break", QStringLiteral("(command \"_erase\"\r\n\"_all\")\r\n"), 0}};
+  for (const Case& c : cases) {
+    if (get(space, "COUNT").toInt() == 0) call(space, "ADDLIGHTWEIGHTPOLYLINE", {array({0, 0, 10, 0})});
+    ASSERT_EQ(get(space, "COUNT").toInt(), 1);
+    call(doc, "SENDCOMMAND", {c.line});
+    EXPECT_EQ(get(space, "COUNT").toInt(), c.left) << c.what;
+  }
+  // Forms on lines of their own take effect in turn.
+  call(doc, "SENDCOMMAND", {QStringLiteral("(setvar \"users1\" \"a b\")\n(setvar \"users2\" (map_version))\n")});
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("USERS1")}).toString(), QStringLiteral("a b"));
+  EXPECT_EQ(call(doc, "GETVARIABLE", {QStringLiteral("USERS2")}).toString(), QStringLiteral("9.0"));
 }
 
 // ---------------------------------------------------------------- test controls

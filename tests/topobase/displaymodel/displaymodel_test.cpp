@@ -256,21 +256,42 @@ TEST_P(DisplayModelTest, TheFixtureProfileGivesExactlyTheExpectedRows) {
   EXPECT_EQ(db.rows("SELECT DISTINCT model_id FROM tb_display_model_priority"), QStringList({"1"}));
   EXPECT_EQ(bookkeeping(), QStringList({"1|Plan 'Nord'|" + kUser}));
 
-  // every row is logged as sent, computed numbers with ten decimals
+  // every row is logged as sent, computed numbers with ten decimals; on
+  // PostgreSQL the file name's backslashes make it an escape literal, read
+  // as typed (above) whatever the server's standard_conforming_strings
+  const QString fileName = GetParam() == Backend::PostgreSQL ? "E'" + QString(prototype).replace("\\", "\\\\") + "'"
+                                                             : "'" + prototype + "'";
   const QStringList log = logLines();
   EXPECT_TRUE(log.first().startsWith("Export in Darstellungsmodell ")) << log.first().toStdString();
   EXPECT_TRUE(log.contains("cSQL: Schlüsselnummer: 0101000001"));
   EXPECT_TRUE(log.contains(
       "display_model_definition - Sende: INSERT INTO TB_DISPLAY_MODEL_DEFINITION (ID,MODEL_ID,F_TABLE_NAME,FILE_NAME,"
       "ELEMENT_NAME,ELEMENT_COLOR,ELEMENT_SIZE,HATCH_PATTERN_NAME,HATCH_PATTERN_SPACE,HATCH_PATTERN_LINETYPE,"
-      "HATCH_PATTERN_COLOR,ATTRIBUTE_1,VALUE_1,ATTRIBUTE_2,VALUE_2,LAYER_NAME) VALUES (3,1,'CV_L_SW_FL000','" +
-      prototype + "','sw-linie',8,0.1800000000,'ANSI31',2.0000000000,'sw-linie',8,'schluesselnummer','0101000001',"
-                  "'blockname','','sw-fl')"));
+      "HATCH_PATTERN_COLOR,ATTRIBUTE_1,VALUE_1,ATTRIBUTE_2,VALUE_2,LAYER_NAME) VALUES (3,1,'CV_L_SW_FL000'," +
+      fileName + ",'sw-linie',8,0.1800000000,'ANSI31',2.0000000000,'sw-linie',8,'schluesselnummer','0101000001',"
+                 "'blockname','','sw-fl')"));
   EXPECT_TRUE(log.contains("display_model_priority - Sende: INSERT INTO TB_DISPLAY_MODEL_PRIORITY (ID,MODEL_ID,"
                            "F_TABLE_NAME,PRIORITY,ORDER_BY,LAYER_COLOR) VALUES (7,1,'CV_B_BN_FL000',1,'',7)"));
   EXPECT_TRUE(log.contains("CV_L_A_B000    1 nicht vorhanden"));
   EXPECT_TRUE(log.contains("CV_L_A_B000    1 in DB aufgenommen"));
   EXPECT_TRUE(log.contains("CV_L_A_B000    1 schon vorhanden"));
+}
+
+// Texts with backslashes (the prototype's Windows path, a name typed so)
+// are stored as typed, also through a PostgreSQL session that reads a
+// backslash in a literal as an escape (standard_conforming_strings off).
+TEST_P(DisplayModelTest, BackslashesAreStoredAsTypedWhateverTheServerMakesOfThem) {
+  if (GetParam() == Backend::PostgreSQL)
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-DIENST"),
+                  db.service() + QStringLiteral(" options='-c standard_conforming_strings=off'"));
+  generate(fixtureObjects().mid(0, 1), [](Ui::WDLGTBDA_VO* form) {
+    form->SLENAME->setText("Plan\\Nord\\'");
+    form->SLEBESCHREIBUNG->setText("C:\\Plaene\\'; --");
+  });
+  EXPECT_EQ(boxes, QStringList());
+  EXPECT_EQ(models(), QStringList({"1|Plan\\Nord\\'|1000|C:\\Plaene\\'; --|CIVITECT-AUTOMATED"}));
+  const QString prototype = winpath::toWindows(work).toUpper().replace("DBK", "GFK") + "\\CVTOPOBASE.DWG";
+  EXPECT_EQ(db.rows("SELECT DISTINCT file_name FROM tb_display_model_definition"), QStringList({prototype}));
 }
 
 TEST_P(DisplayModelTest, ThreeRunsOfOneNameLeaveOneModelAndNoOrphanRows) {

@@ -383,6 +383,108 @@ TEST_P(ExportRunTest, TheDialogExportsEveryCaseIntoTheFeatureClassesOfItsLayers)
 INSTANTIATE_TEST_SUITE_P(Databases, ExportRunTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return topobasetest::backendName(info.param); });
 
+// Object-data table and field names come from whatever drawing the planner
+// got, and a value may hold anything. A name that is no SQL name is neither
+// created nor sent, and the log names the element, table and field; the
+// rest of the element's data, the features of its class and every other
+// table stay as they were. Values go in as typed, also on a PostgreSQL
+// server that reads backslashes in literals as escapes. The run ends with a
+// box that counts what did not go in and names the log.
+struct HostileCase {
+  Backend backend;
+  const char* standardConformingStrings; // the server's setting for the session; empty: its own
+};
+
+class HostileObjectDataTest : public ExportTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileObjectDataTest, NamesThatAreNoSqlNamesAreNotSentAndTheRunSaysWhatDidNotGoIn) {
+  TopobaseDatabase db(GetParam().backend);
+  TOPOBASE_SET_UP(db);
+  useTopobase(db);
+  const QString setting = QString::fromLatin1(GetParam().standardConformingStrings);
+  if (!setting.isEmpty())
+    RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-DIENST"),
+                  db.service() + QStringLiteral(" options='-c standard_conforming_strings=%1'").arg(setting));
+  {
+    // a display model that is there before the export
+    topobase::TopobaseControl control;
+    ASSERT_EQ(control.openWithoutDialog(kUser, kPassword, db.service()), 1) << control.LastError().toStdString();
+    ASSERT_EQ(control.executeSql("INSERT INTO tb_display_model (id, name) VALUES (1, 'Vorher')"), 1);
+    ASSERT_EQ(control.executeSql("commit"), 1);
+  }
+  const Object acad = startAcad(16);
+  const Object document = Object::from(get(acad, "ACTIVEDOCUMENT"));
+  m_space = Object::from(get(document, "MODELSPACE"));
+  const Object map = Object::from(call(acad, "GETINTERFACEOBJECT", {QStringLiteral("AutoCADMap.Application.2")}));
+  m_tables = Object::from(get(Object::from(call(Object::from(get(map, "PROJECTS")), "ITEM", {0})), "ODTABLES"));
+  const QString hostileValue = QStringLiteral("\\'; DROP TABLE tb_display_model; --");
+  struct Data {
+    QString table, field, value;
+    QString key; // of the line that carries it
+    bool sent;
+  };
+  const QList<Data> data = {
+      {"Flur", "Nr", "12\\3", "0308000000", true},
+      {"Eigner", "Name", hostileValue, "0308000001", true},
+      {"schluesselnummer='X' --", "x", "1", "0308000002", false},
+      {"schluesselnummer='Y'; DROP TABLE tb_display_model; --", "x", "2", "0308000003", false},
+      {"Flur-Daten", "Nr", "7", "0308000004", false},
+  };
+  QStringList handles;
+  for (int i = 0; i < data.size(); ++i) {
+    const Data& d = data[i];
+    call(m_tables, "ADD", {d.table, array({array({d.field, 3})})});
+    const Object line = polyline("Bau-Grenze", {0, double(i), 10, double(i)}, false);
+    xdata(line, QStringLiteral("Civitect_NT"), {d.key});
+    attach(d.table, line, {d.value});
+    handles << get(line, "HANDLE").toString();
+  }
+  // a key longer than the attribute holds: the database refuses it
+  xdata(polyline("Bau-Grenze", {0, 9, 10, 9}, false), QStringLiteral("Civitect_NT"), {QStringLiteral("03080000059999")});
+  // a tree on a layer that makes no class name: passed over
+  xdata(block("Baum.alt", "Baum", 0, 0, 0), QStringLiteral("Civitect_NT"), {QStringLiteral("1601000000")});
+
+  exportWith(acad);
+
+  // the features' own data untouched, the class without any attribute of a refused name
+  EXPECT_EQ(rows("SELECT * FROM cv_l_bau_grenze000 ORDER BY fid"),
+            QStringList({"1|0308000000|12\\3|<null>", "2|0308000001|<null>|" + hostileValue, "3|0308000002|<null>|<null>",
+                         "4|0308000003|<null>|<null>", "5|0308000004|<null>|<null>", "6|<null>|<null>|<null>"}));
+  // nothing dropped
+  EXPECT_EQ(rows("SELECT id, name FROM tb_display_model"), QStringList({"1|Vorher"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM tb_feature_class WHERE upper(name) LIKE 'CV_B%'"), QStringList({"0"}));
+
+  const QStringList log = logLines();
+  const QString logText = log.join('\n');
+  for (int i = 0; i < data.size(); ++i) {
+    const QString line = QStringLiteral("Element %1 (Handle %2): Objektdaten der Tabelle \"%3\", Feld \"%4\" nicht übertragen: ")
+                             .arg(i + 1)
+                             .arg(handles[i], data[i].table, data[i].field);
+    EXPECT_EQ(log.filter(line).size(), data[i].sent ? 0 : 1) << line.toStdString() << "\n" << logText.toStdString();
+  }
+  EXPECT_EQ(log.filter(QRegularExpression("^  von der Topobase abgewiesen: ")).size(), 1) << logText.toStdString();
+  EXPECT_EQ(log.filter(QRegularExpression("^Element 7 \\(Handle \\w+\\) übersprungen: Die Featureklasse CV_B_Baum\\.alt000 "
+                                          "konnte nicht erzeugt werden \\(2\\)")).size(),
+            1)
+      << logText.toStdString();
+
+  const QList<ui::MessageBoxRequest> boxes = takeBoxes();
+  ASSERT_EQ(boxes.size(), 2) << "the label box and the end's";
+  EXPECT_EQ(boxes[1].caption, "Datenexport");
+  EXPECT_EQ(boxes[1].icon, ui::BoxIcon::Warning);
+  EXPECT_EQ(boxes[1].text, "Ich habe nicht alles in die Topobase übertragen:\n1 Element ganz oder teilweise übersprungen\n"
+                           "3 Objektdatenfelder nicht geschrieben\n1 Anweisung von der Topobase abgewiesen\n\n"
+                           "Die Einzelheiten stehen in " + wdlgTBExport::logFile() + ".");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, HostileObjectDataTest,
+                         ::testing::Values(HostileCase{Backend::SQLite, ""}, HostileCase{Backend::PostgreSQL, ""},
+                                           HostileCase{Backend::PostgreSQL, "off"}),
+                         [](const auto& info) {
+                           return topobasetest::backendName(info.param.backend) +
+                                  (*info.param.standardConformingStrings ? "_StandardConformingStringsOff" : "");
+                         });
+
 // The demo's development plan (samples/demoprojects) as a planner exports
 // it: every element with its data of the suite becomes a feature, the trees
 // carry their object data, the areas their hatch classes.
@@ -450,8 +552,9 @@ TEST_F(ExportTest, WithoutTheDesignationServerAreasGoOnlyIntoTheClassOfTheirLaye
 }
 
 // A colour layer whose name makes no feature class: the box names the class,
-// the polyline's further passes end, and the colour hatch angle the look-up
-// chose for that pass does not turn the next element's feature.
+// the polyline's further passes end (the end's box counts it), and the
+// colour hatch angle the look-up chose for that pass does not turn the next
+// element's feature.
 TEST_F(ExportTest, AClassThatCannotBeCreatedEndsThePassesAndLeavesTheNextElementUnturned) {
   TopobaseDatabase db(Backend::SQLite);
   TOPOBASE_SET_UP(db);
@@ -473,10 +576,13 @@ TEST_F(ExportTest, AClassThatCannotBeCreatedEndsThePassesAndLeavesTheNextElement
   const QStringList picked = {get(area, "HANDLE").toString(), get(border, "HANDLE").toString()};
   exportWith(acad, &picked);
   QList<ui::MessageBoxRequest> boxes = takeBoxes();
-  ASSERT_EQ(boxes.size(), 2) << "the label box and the class's";
+  ASSERT_EQ(boxes.size(), 3) << "the label box, the class's and the end's";
   EXPECT_EQ(boxes[1].caption, "Create CV_L_bf.wa000");
   EXPECT_EQ(boxes[1].text, "2");
   EXPECT_EQ(boxes[1].owner, nullptr);
+  EXPECT_TRUE(boxes[2].text.startsWith("Ich habe nicht alles in die Topobase übertragen:\n"
+                                       "1 Element ganz oder teilweise übersprungen\n\n"))
+      << boxes[2].text.toStdString();
   EXPECT_EQ(keys("cv_l_bg_wa000"), QStringList({"1|0104000000"}));
   EXPECT_EQ(orientations("cv_l_bs_wa000"), QStringList({"1|66667"}));
   EXPECT_EQ(orientations("cv_l_bau_grenze000"), QStringList({"1|<null>"}));

@@ -82,12 +82,17 @@ TEST(ExportRules, TextsGoToTheClassOfTheirCategory) {
 }
 
 TEST(ExportRules, ObjectDataValuesAndAttributesFollowTheirFieldType) {
-  EXPECT_EQ(objectDataValueText(QString("W'A")), "'W''A'");
-  EXPECT_EQ(objectDataValueText(12), "12");
-  EXPECT_EQ(objectDataValueText(qint64(1) << 40), "1099511627776");
-  EXPECT_EQ(objectDataValueText(1234.5), "1234.5");
-  EXPECT_EQ(objectDataValueText(QVariantList{1.5, 2.0, 0.0}), "'1.5,2,0'");
-  EXPECT_EQ(objectDataValueText(QVariant()), "''");
+  using topobase::Dialect;
+  for (const Dialect dialect : {Dialect::SQLite, Dialect::PostgreSQL}) {
+    EXPECT_EQ(objectDataValueText(QString("W'A"), dialect), "'W''A'");
+    EXPECT_EQ(objectDataValueText(12, dialect), "12");
+    EXPECT_EQ(objectDataValueText(qint64(1) << 40, dialect), "1099511627776");
+    EXPECT_EQ(objectDataValueText(1234.5, dialect), "1234.5");
+    EXPECT_EQ(objectDataValueText(QVariantList{1.5, 2.0, 0.0}, dialect), "'1.5,2,0'");
+    EXPECT_EQ(objectDataValueText(QVariant(), dialect), "''");
+  }
+  // a backslash is a character of the text whatever the server's settings
+  EXPECT_EQ(objectDataValueText(QString("C:\\Pl\\'a"), Dialect::PostgreSQL), "E'C:\\\\Pl\\\\''a'");
   struct Case {
     int fieldType, dataType, length, precision;
   };
