@@ -4,6 +4,7 @@
 #include "acad/acadguard.h"
 #include "acad/acadsendcommand.h"
 #include "lib/kv_std/stdfunctions.h"
+#include "platform/ui/messagebox.h"
 
 using automation::Object;
 
@@ -27,13 +28,24 @@ Object dockableContainers() {
 } // namespace
 
 QString GETMAPVERSION() {
-  return AcadGuard().run(QStringLiteral("?"), [] {
+  QString refused;
+  const QString version = AcadGuard().run(QStringLiteral("?"), [&] {
     const QString previous = users1();
+    // a text that cannot be written back is not borrowed
+    refused.clear();
+    const std::optional<QString> restore = lispString(previous, &refused);
+    if (!restore) return QStringLiteral("?");
     ACADSENDCOMMAND(QStringLiteral("(setvar \"users1\" (map_version)) "));
     const QString version = users1();
-    ACADSENDCOMMAND(QStringLiteral("(setvar \"users1\" \"") + lispEscaped(previous) + QStringLiteral("\") "));
+    ACADSENDCOMMAND(QStringLiteral("(setvar \"users1\" ") + *restore + QStringLiteral(") "));
     return version;
   });
+  if (!refused.isEmpty())
+    ui::warningBox(nullptr, QStringLiteral("AutoCAD Map"),
+                   QStringLiteral("Ich kann die Version von AutoCAD Map nicht abfragen: die Systemvariable USERS1, "
+                                  "über die ich frage, könnte ich danach nicht auf ihren Wert zurücksetzen.\r\n") +
+                       refused);
+  return version;
 }
 
 void ACADLOADTREE() {

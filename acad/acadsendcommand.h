@@ -3,7 +3,7 @@
 // add-on goes through ACADSENDCOMMAND.
 #include <QString>
 
-#include "lib/cv_acad/cv_acad.h" // lispEscaped
+#include "lib/cv_acad/cv_acad.h" // lispString
 
 // Hands `line` to AutoCAD's command line, byte for byte as given (the caller
 // ends it with its blank): releases 15 and 16 through the active document's

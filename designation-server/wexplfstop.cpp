@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_class/mylistview.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/myserver.h"
@@ -71,13 +72,6 @@ int trailingZeros(const QString& code) {
 }
 
 QString trimmedField(MyServer& table, const char* field) { return table.FieldGetTrim(QString::fromLatin1(field)).trimmed(); }
-
-// A text inside a LISP string: backslash and double quote escaped.
-QString lispString(const QString& text) {
-  QString s = text;
-  s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-  return QLatin1Char('"') + s + QLatin1Char('"');
-}
 
 } // namespace
 
@@ -301,26 +295,18 @@ void WEXPLFSTOP::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
   ACADCMD();
 }
 
-QString WEXPLFSTOP::drawCommand(MyServer& t, const QString& key, bool* readFailed) {
+ObjectDrawLine WEXPLFSTOP::drawCommand(MyServer& t, const QString& key, bool* readFailed) {
   *readFailed = !t.USED();
-  if (*readFailed || key.isEmpty()) return QString();
+  if (*readFailed || key.isEmpty()) return {};
   // The record of the whole key number: the root item and a deleted object
   // have none, and nothing is drawn for them.
   const QString upper = dbKey(key);
   t.SEEKEXACT(upper);
   if (t.Eof() || dbKey(trimmedField(t, "CODE_NR")) != upper) {
     *readFailed = !t.lastError().isEmpty();
-    return QString();
+    return {};
   }
-  const QString code = trimmedField(t, "CODE_NR");
-  if (t.FIELDPOS(QStringLiteral("OBJBEF")) > 0 && t.FIELDGET(QStringLiteral("OBJBEF")).toString() == QLatin1String("1"))
-    return QLatin1Char('(') + trimmedField(t, "BEFEHL") + QLatin1Char(' ') + lispString(code) + QStringLiteral(") ");
-  switch (t.FIELDGET(QStringLiteral("FLAECHE")).toInt()) {
-  case 1: return QStringLiteral("cv-fläche ") + code + QLatin1Char(' ');
-  case 2: return QStringLiteral("cv-markierung ") + code + QLatin1Char(' ');
-  case 3: return QStringLiteral("cv-punkt ") + code + QLatin1Char(' ');
-  default: return QString(); // no kind that can be drawn
-  }
+  return objectDrawLine(t);
 }
 
 void WEXPLFSTOP::ACADCMD() {
@@ -328,10 +314,10 @@ void WEXPLFSTOP::ACADCMD() {
   QElapsedTimer clock;
   clock.start();
   const QString key = nameOf(m_selected);
-  QString command;
+  ObjectDrawLine draw;
   for (;;) {
     bool readFailed = false;
-    command = m_table ? drawCommand(*m_table, key, &readFailed) : QString();
+    draw = m_table ? drawCommand(*m_table, key, &readFailed) : ObjectDrawLine();
     if (!m_table) readFailed = true;
     if (!readFailed || clock.elapsed() > drawRetryMs()) break;
     // The record could not be read (the table is closed): try again while
@@ -341,6 +327,11 @@ void WEXPLFSTOP::ACADCMD() {
     QTimer::singleShot(250, &pause, &QEventLoop::quit);
     if (pause.exec() != 0) return;
   }
+  if (!draw.refusal.isEmpty()) {
+    ui::warningBox(this, QStringLiteral("Objekt zeichnen"), draw.refusal);
+    return;
+  }
+  const QString command = draw.line;
   if (command.isEmpty()) return;
   // A failure while sending ends silently; the command is not repeated.
   const automation::Result document = m_acad.get(QStringLiteral("ActiveDocument"));

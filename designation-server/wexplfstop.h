@@ -1,7 +1,9 @@
 #pragma once
 // The designation explorer popup: a narrow, top-most tree of every object of
 // the current profile. A double-click or "&Zeichnen" draws the object in
-// AutoCAD, "&Objektverwaltung" opens it in korvalis' object management,
+// AutoCAD (an object whose key number or own command cannot stand on the
+// command line is not sent: a warning says why), "&Objektverwaltung" opens
+// it in korvalis' object management,
 // "&Ausblenden" and the close box hide the window. The server object creates
 // it on the first SHOWPOPUP and has it rebuild its tree on REFRESHOBJLIST.
 //
@@ -18,6 +20,7 @@
 #include <QVector>
 #include <functional>
 
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_class/myexplorer.h"
 #include "platform/automation/object.h"
 
@@ -92,8 +95,9 @@ private:
   QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& code, const QString& typus, int image);
   void buildFromParents(MyServer& table);
   void buildFromKeyNumbers(MyServer& table);
-  // The command line that draws the record of `key`; empty without one.
-  QString drawCommand(MyServer& table, const QString& key, bool* readFailed);
+  // The command line that draws the record of `key` (objectDrawLine); no
+  // line without a record, or with the refusal for one that cannot be drawn.
+  ObjectDrawLine drawCommand(MyServer& table, const QString& key, bool* readFailed);
 
   PopupOwner& m_owner;
   QPointer<MyServer> m_table;

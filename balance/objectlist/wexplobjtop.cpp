@@ -151,7 +151,7 @@ void WEXPLOBJTOP::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
   if (!item) return;
   m_selected = item;
   // The root and the groups stand for no drawing object.
-  if (const QString handle = handleOf(item); !handle.isEmpty()) ZOOMTOOBJECT(handle);
+  if (const QString handle = handleOf(item); !handle.isEmpty()) ZOOMTOOBJECT(handle, this);
 }
 
 void registerObjectList() {

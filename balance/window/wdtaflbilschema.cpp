@@ -263,7 +263,7 @@ void WDTAFLBILSCHEMA::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
   BalancePageOwner* o = owner();
   if (!item || !o || !o->ONTOP() || !o->QUICKZOOM()) return;
   const QString object = item->data(0, ValueRole).toString().trimmed();
-  if (!object.isEmpty()) ZOOMTOOBJECT(object);
+  if (!object.isEmpty()) ZOOMTOOBJECT(object, this);
 }
 
 QList<SchemaLine> WDTAFLBILSCHEMA::GETPRINTARRAY() const {

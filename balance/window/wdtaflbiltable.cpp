@@ -181,7 +181,7 @@ void WDTAFLBILTABLE::LISTVIEWMOUSEBUTTONDOWN(const QPoint& pos) {
       QString id = list->value(hit.row(), QStringLiteral("OBJEKT_ID")).toString();
       while (id.endsWith(QLatin1Char(' '))) id.chop(1);
       m_selected = id;
-      if (BalancePageOwner* o = owner(); o && o->ONTOP() && o->QUICKZOOM()) ZOOMTOOBJECT(m_selected);
+      if (BalancePageOwner* o = owner(); o && o->ONTOP() && o->QUICKZOOM()) ZOOMTOOBJECT(m_selected, this);
     } else {
       m_table->GOTO(noted);
     }
@@ -194,7 +194,7 @@ void WDTAFLBILTABLE::CHKPBZEIGEN() {
   m_ui->PBZEIGEN->setEnabled(!m_selected.isEmpty() && !(o && o->QUICKZOOM()));
 }
 
-void WDTAFLBILTABLE::PBZEIGEN() { ZOOMTOOBJECT(m_selected.trimmed()); }
+void WDTAFLBILTABLE::PBZEIGEN() { ZOOMTOOBJECT(m_selected.trimmed(), this); }
 
 void WDTAFLBILTABLE::AUTOSIZE() {
   QTreeView* view = LVBILANZ()->reportView();

@@ -1,26 +1,22 @@
 #include "designation-server/symbols/symbolcommands.h"
 
-
 #include "lib/cv_acad/cv_acad.h"
 #include "platform/winpath/winpath.h"
 
 namespace symbols {
 
-namespace {
-QString quoted(const QString& text) { return QLatin1Char('"') + lispEscaped(text) + QLatin1Char('"'); }
-} // namespace
-
-QString insertCommand(const QString& key, const QString& scale, bool repeatedly) {
-  return QStringLiteral("(c:6_cv-punkt2 ") + quoted(key) + QLatin1Char(' ') + scale +
+std::optional<QString> insertCommand(const QString& key, const QString& scale, bool repeatedly, QString* refusal) {
+  const std::optional<QString> quoted = lispString(key, refusal);
+  if (!quoted) return std::nullopt;
+  return QStringLiteral("(c:6_cv-punkt2 ") + *quoted + QLatin1Char(' ') + scale +
          (repeatedly ? QStringLiteral(" 1") : QStringLiteral(" 0")) + QStringLiteral(") ");
 }
 
-QString ownFunctionCommand(const QString& function, const QString& key) {
-  return QLatin1Char('(') + function + QLatin1Char(' ') + quoted(key) + QStringLiteral(") ");
-}
-
-QString userSymbolCommand(const QString& key, const QString& blockName) {
-  return QStringLiteral("(F:CV_UserSymbol ") + quoted(key) + QLatin1Char(' ') + quoted(blockName) + QStringLiteral(") ");
+std::optional<QString> userSymbolCommand(const QString& key, const QString& blockName, QString* refusal) {
+  const std::optional<QString> quotedKey = lispString(key, refusal);
+  const std::optional<QString> quotedBlock = quotedKey ? lispString(blockName, refusal) : std::nullopt;
+  if (!quotedBlock) return std::nullopt;
+  return QStringLiteral("(F:CV_UserSymbol ") + *quotedKey + QLatin1Char(' ') + *quotedBlock + QStringLiteral(") ");
 }
 
 QString scaleText(double size, double divisor) {

@@ -1,16 +1,20 @@
 #pragma once
 // The command lines the symbol dialogs send to the CAD-side add-on, and the
 // rule for block names that become files of the user folder.
+// An object drawn by its own AutoLISP function is inserted with the line
+// objectDrawLine (lib/cv_server/drawline.h) builds for it.
 #include <QString>
+#include <optional>
 
 namespace symbols {
 
+// The texts go in as AutoLISP strings (lispString): a text that cannot be
+// one gives no line, and `refusal` says why.
 // Inserting a symbol: "(c:6_cv-punkt2 \"<key>\" <scale> <1|0>) ".
-QString insertCommand(const QString& key, const QString& scaleText, bool repeatedly);
-// An object drawn by its own AutoLISP function: "(<function> \"<key>\") ".
-QString ownFunctionCommand(const QString& function, const QString& key);
+std::optional<QString> insertCommand(const QString& key, const QString& scaleText, bool repeatedly,
+                                     QString* refusal = nullptr);
 // Creating a user symbol: "(F:CV_UserSymbol \"<key>\" \"<block>\") ".
-QString userSymbolCommand(const QString& key, const QString& blockName);
+std::optional<QString> userSymbolCommand(const QString& key, const QString& blockName, QString* refusal = nullptr);
 // The scale text of an insert: size / divisor with two decimals and a
 // decimal point; a divisor of 0 counts as 1.
 QString scaleText(double size, double divisor);

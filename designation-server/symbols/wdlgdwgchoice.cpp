@@ -18,6 +18,7 @@
 #include "designation-server/symbols/symbolcommands.h"
 #include "designation-server/symbols/symboldialogowner.h"
 #include "designation-server/symbols/wdlgnewsymbol.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/cadwidgets/controlfactory.h"
 #include "platform/cadwidgets/dwgthumbnail.h"
@@ -336,7 +337,7 @@ void WDLGDWGCHOICE::EDITCHANGE() {
   m_syncing = false;
 }
 
-QString WDLGDWGCHOICE::command(bool* sizeRefused) {
+QString WDLGDWGCHOICE::command(bool* sizeRefused, QString* refusal) {
   const QString file = selectedFile().toUpper();
   const auto symbol = std::find_if(m_symbols.begin(), m_symbols.end(), [&](const Symbol& s) { return s.drawing == file; });
   if (symbol == m_symbols.end()) return QString();
@@ -344,8 +345,11 @@ QString WDLGDWGCHOICE::command(bool* sizeRefused) {
   const bool repeatedly = m_ui->CHKMULTI->isChecked();
   MyServer* table = m_owner->profileTable();
   if (table && table->USED() && table->SEEKEXACT(dbKey(key)) && table->FIELDPOS(QStringLiteral("OBJBEF")) > 0 &&
-      table->FIELDGET(QStringLiteral("OBJBEF")).toString() == QLatin1String("1"))
-    return symbols::ownFunctionCommand(table->FieldGetTrim(QStringLiteral("BEFEHL")), table->FieldGetTrim(QStringLiteral("CODE_NR")));
+      table->FIELDGET(QStringLiteral("OBJBEF")).toString() == QLatin1String("1")) {
+    const ObjectDrawLine draw = objectDrawLine(*table);
+    *refusal = draw.refusal;
+    return draw.line;
+  }
   QString scale = QStringLiteral("1.0");
   if (m_sizeGiven) {
     double size = 0;
@@ -355,12 +359,21 @@ QString WDLGDWGCHOICE::command(bool* sizeRefused) {
     }
     scale = symbols::scaleText(size, m_divisor);
   }
-  return symbols::insertCommand(key, scale, repeatedly);
+  QString why;
+  const std::optional<QString> line = symbols::insertCommand(key, scale, repeatedly, &why);
+  if (!line) *refusal = QStringLiteral("Ich kann das Symbol nicht einfügen:\r\n") + why;
+  return line.value_or(QString());
 }
 
 void WDLGDWGCHOICE::PBOK() {
   bool sizeRefused = false;
-  const QString line = command(&sizeRefused);
+  QString refusal;
+  const QString line = command(&sizeRefused, &refusal);
+  if (!refusal.isEmpty()) {
+    // what the table holds cannot be sent; the dialog stays for another choice
+    ui::warningBox(this, kCaption, refusal + QStringLiteral("\r\n\r\nEs wurde nichts eingefügt."));
+    return;
+  }
   if (sizeRefused) {
     // a size that is no number sends nothing; the dialog stays for it
     ui::warningBox(this, kCaption,

@@ -7,7 +7,9 @@
 // one into the active drawing at a chosen size, deletes objects and hands
 // over to the new-symbol dialog. Opened by the server's CV_USERLIB with its
 // five arguments. The size is read as a planner writes it ("2,5" or "2.5");
-// one typed that is no number is refused with a box, and nothing is sent. A
+// one typed that is no number is refused with a box, and nothing is sent;
+// so is an object whose key number or own command cannot stand on
+// AutoCAD's command line (the box says why). A
 // drawing whose preview cannot be shown is listed with an empty thumbnail,
 // without a box.
 #include <QEventLoop>
@@ -93,8 +95,10 @@ private:
   void enableChoice(bool enable);
   QString selectedFile() const; // the selected drawing after its last "\"
   // The command line that inserts the chosen symbol (empty for none);
-  // `sizeRefused` when the size typed is no number, and nothing is to be sent.
-  QString command(bool* sizeRefused);
+  // `sizeRefused` when the size typed is no number, `refusal` (German) when
+  // the object's key number or own command cannot stand on the command
+  // line: then nothing is to be sent.
+  QString command(bool* sizeRefused, QString* refusal);
   void setThumbnailFile(int n, const QString& path);
 
   Ui::WDLGDWGCHOICE_VO* m_ui;

@@ -9,6 +9,7 @@
 #include "designation-server/symbols/symbolcommands.h"
 #include "designation-server/symbols/symboldialogowner.h"
 #include "lib/cv_acad/cv_acad.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_class/fieldedit.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/valueconvert.h"
@@ -27,6 +28,10 @@ QString WDLGNEWSYMBOL::keyExistsHint() {
 }
 QString WDLGNEWSYMBOL::keyTooLongHint(int width) {
   return QStringLiteral("Die Schlüsselnummer darf höchstens %1 Zeichen haben!").arg(width);
+}
+QString WDLGNEWSYMBOL::keyCharactersHint() {
+  return QStringLiteral("Die Schlüsselnummer darf keine Leerzeichen, keine Steuerzeichen und keines der Zeichen "
+                        "( ) \" ; enthalten!");
 }
 QString WDLGNEWSYMBOL::blockNameHint() {
   return QStringLiteral("Der Blockname ist ein Dateiname ohne Verzeichnis: Zeichen wie / \\ : * ? \" < > | ; , = ` "
@@ -79,6 +84,7 @@ QList<std::pair<QLineEdit*, QString>> WDLGNEWSYMBOL::fieldEdits() const {
 }
 
 QString WDLGNEWSYMBOL::fieldRefusals() const {
+  if (const QString refusal = keyNumberRefusal(keyNumber()); !refusal.isEmpty()) return refusal;
   for (const auto& [edit, field] : fieldEdits()) {
     const QString value = edit == m_ui->SLECODE ? keyNumber() : edit->text().trimmed();
     if (const QString refusal = m_table->valueRefusal(field, value); !refusal.isEmpty()) return refusal;
@@ -101,8 +107,13 @@ void WDLGNEWSYMBOL::EDITCHANGE(QObject* control) {
     // A key longer than the field would be cut on the way into the table and
     // could meet another object's key there.
     const bool tooLong = m_keyWidth > 0 && keyNumber().size() > m_keyWidth;
-    m_keyAccepted = !(keyExists() || keyNumber().size() <= 4 || tooLong);
-    m_keyHint = m_keyAccepted ? QString() : tooLong ? keyTooLongHint(m_keyWidth) : keyExistsHint();
+    // a key no key number may be would not stand on AutoCAD's command line
+    const bool badCharacters = !keyNumberRefusal(keyNumber()).isEmpty();
+    m_keyAccepted = !(keyExists() || keyNumber().size() <= 4 || tooLong || badCharacters);
+    m_keyHint = m_keyAccepted ? QString()
+                : badCharacters ? keyCharactersHint()
+                : tooLong ? keyTooLongHint(m_keyWidth)
+                          : keyExistsHint();
   }
   updateHintAndOk();
 }
@@ -119,6 +130,11 @@ void WDLGNEWSYMBOL::PBOK() {
   // what the table cannot store is refused before a file is touched or the
   // CAD side is asked for the block
   if (const QString refusal = fieldRefusals(); !refusal.isEmpty()) return ui::warningBox(this, kCaption, refusal);
+  // and so is a symbol whose command line could not be sent
+  QString why;
+  const std::optional<QString> command = symbols::userSymbolCommand(keyNumber(), blockName(), &why);
+  if (!command)
+    return ui::warningBox(this, kCaption, QStringLiteral("Ich kann das Symbol nicht anlegen:\r\n") + why);
   // The user folder is the sibling of the work folder "DBK".
   const QString userFolder = m_server->tableFolder().toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR"));
   const QString blockFile = winpath::toNative(userFolder + blockName() + QStringLiteral(".dwg"));
@@ -149,7 +165,7 @@ void WDLGNEWSYMBOL::PBOK() {
   }
   if (!aside.isEmpty()) QFile::remove(aside);
   hide();
-  AcadCMD(symbols::userSymbolCommand(keyNumber(), blockName()));
+  AcadCMD(*command);
   m_server->refreshObjectList();
   ENDDIALOG(1);
 }

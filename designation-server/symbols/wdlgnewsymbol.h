@@ -41,6 +41,8 @@ public:
   static QString enterKeyHint();
   static QString keyExistsHint();
   static QString keyTooLongHint(int width);
+  // The key holds what no key number may (keyNumberRefusal).
+  static QString keyCharactersHint();
   static QString blockNameHint();
   // The table the dialog was opened on is gone (also in the library's
   // delete message).
@@ -53,7 +55,8 @@ private:
   // The edits and the fields they fill.
   QList<std::pair<QLineEdit*, QString>> fieldEdits() const;
   // Why the table cannot store what the edits hold (the first refusal,
-  // naming field and value); empty when it can.
+  // naming field and value; a key number no key number may be); empty when
+  // it can.
   QString fieldRefusals() const;
   // A user edit of `control`: the key check (key edit) and the OK rule.
   void EDITCHANGE(QObject* control);

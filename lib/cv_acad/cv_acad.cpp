@@ -50,12 +50,68 @@ QVariant AcadGetProperty(const QString& selector) {
   return valueOf(acad.getPath(path << name));
 }
 
-QString lispEscaped(const QString& text) {
-  QString escaped;
-  escaped.reserve(text.size());
+std::optional<QString> lispString(const QString& text, QString* refusal) {
+  QString quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += QLatin1Char('"');
   for (const QChar c : text) {
-    if (c == QLatin1Char('\\') || c == QLatin1Char('"')) escaped += QLatin1Char('\\');
-    escaped += c;
+    switch (c.unicode()) {
+    case '\\': quoted += QLatin1String("\\\\"); break;
+    case '"': quoted += QLatin1String("\\\""); break;
+    case '\n': quoted += QLatin1String("\\n"); break;
+    case '\r': quoted += QLatin1String("\\r"); break;
+    case '\t': quoted += QLatin1String("\\t"); break;
+    default:
+      if (c.category() == QChar::Other_Control) {
+        if (refusal)
+          *refusal = QStringLiteral("Der Text „%1“ enthält %2, das AutoCAD in keinem LISP-Text annimmt.")
+                         .arg(visibleText(text), controlCharacterPhrase(c));
+        return std::nullopt;
+      }
+      quoted += c;
+    }
   }
-  return escaped;
+  quoted += QLatin1Char('"');
+  return quoted;
+}
+
+std::optional<QStringList> lispStrings(const QStringList& texts, QString* refusal) {
+  QStringList quoted;
+  quoted.reserve(texts.size());
+  for (const QString& text : texts) {
+    std::optional<QString> one = lispString(text, refusal);
+    if (!one) return std::nullopt;
+    quoted << *std::move(one);
+  }
+  return quoted;
+}
+
+namespace {
+
+// The name a message gives a control character: "Tabulator", "Steuerzeichen 7".
+QString controlCharacterName(QChar c) {
+  switch (c.unicode()) {
+  case '\t': return QStringLiteral("Tabulator");
+  case '\n': return QStringLiteral("Zeilenumbruch");
+  case '\r': return QStringLiteral("Wagenrücklauf");
+  default: return QStringLiteral("Steuerzeichen %1").arg(c.unicode());
+  }
+}
+
+} // namespace
+
+QString controlCharacterPhrase(QChar c) {
+  if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+    return QStringLiteral("ein Steuerzeichen (") + controlCharacterName(c) + QLatin1Char(')');
+  return QStringLiteral("das ") + controlCharacterName(c);
+}
+
+QString visibleText(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (const QChar c : text) {
+    if (c.category() == QChar::Other_Control) shown += QLatin1Char('[') + controlCharacterName(c) + QLatin1Char(']');
+    else shown += c;
+  }
+  return shown;
 }

@@ -3,7 +3,9 @@
 // planning-designation server): the running AutoCAD, a command line to its
 // active drawing, and its preferences by selector.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <optional>
 
 #include "platform/automation/object.h"
 
@@ -21,6 +23,24 @@ bool AcadCMD(const QString& command);
 // AutoCAD runs, the call failed or the selector is unknown.
 QVariant AcadGetProperty(const QString& selector);
 
-// `text` made fit to stand between the double quotes of an AutoLISP string:
-// every backslash and double quote escaped with a backslash.
-QString lispEscaped(const QString& text);
+// The one way a text goes into a command line as an AutoLISP string: `text`
+// between double quotes, every backslash and double quote escaped with a
+// backslash, a line break, carriage return and tab written as LISP writes
+// them (\n, \r, \t), every other character as it is. A text holding any
+// other control character has no LISP string that AutoCAD's command line
+// takes whole: it is refused (nothing is returned) and `refusal`, when
+// given, says why in German, naming the text and the character.
+std::optional<QString> lispString(const QString& text, QString* refusal = nullptr);
+// The AutoLISP strings of `texts`, in their order, for a series of lines
+// that is sent whole or not at all: nothing when lispString refuses one of
+// them (`refusal` then names it and says why).
+std::optional<QStringList> lispStrings(const QStringList& texts, QString* refusal = nullptr);
+
+// `text` as a message shows it: every control character written as its
+// name in brackets ("[Tabulator]", "[Zeilenumbruch]", "[Wagenrücklauf]",
+// "[Steuerzeichen 7]"), so that a box neither breaks its line nor hides it.
+QString visibleText(const QString& text);
+// A control character as a sentence names it: "ein Steuerzeichen
+// (Tabulator)", "… (Zeilenumbruch)", "… (Wagenrücklauf)", else "das
+// Steuerzeichen 7".
+QString controlCharacterPhrase(QChar c);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_server/tableorders.h"
 #include "platform/winpath/winpath.h"
 
@@ -24,4 +25,12 @@ QString prepare(const QString& baseName, const QString& driver) {
 dbFestsetz::dbFestsetz(const QString& baseName, const QVariant& shared, bool readOnly, const QString& driver)
     : MyServer(prepare(baseName, driver), shared, readOnly, driver) {
   if (USED()) SETORDER(QStringLiteral("CODE_NR"));
+}
+
+QString dbFestsetz::ruleRefusal(int position, const QVariant& value) const {
+  if (value.typeId() != QMetaType::QString) return {};
+  const QString field = FIELDNAME(position);
+  if (field.compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) == 0) return keyNumberRefusal(value.toString());
+  if (field.compare(QLatin1String("BEFEHL"), Qt::CaseInsensitive) == 0) return ownCommandRefusal(value.toString());
+  return {};
 }

@@ -20,6 +20,7 @@ public:
   // kept); true when found.
   bool SEEKCODE(const QString& code);
   // The key as the table stores and searches it: without surrounding blanks.
+  // What a key number may hold is keyNumberRefusal's (drawline.h).
   static QString normalizedCode(const QString& code) { return code.trimmed(); }
 
   // The values a new object gets, in the order they are written: 35

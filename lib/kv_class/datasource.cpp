@@ -50,6 +50,8 @@ QString DataSource::FieldGetTrim(const QString& name) const {
 
 QString DataSource::valueRefusal(int, const QVariant&) const { return {}; }
 
+QString DataSource::ruleRefusal(int, const QVariant&) const { return {}; }
+
 QString DataSource::valueRefusal(const QString& name, const QVariant& value) const {
   const int pos = FIELDPOS(name);
   return pos > 0 ? valueRefusal(pos, value) : QString();

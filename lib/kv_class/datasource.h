@@ -71,6 +71,11 @@ public:
   // without a structure of widths refuses nothing.
   virtual QString valueRefusal(int pos, const QVariant& value) const;
   QString valueRefusal(const QString& name, const QVariant& value) const;
+  // What the table's own rules refuse in a field although the field could
+  // store it (a key number with a blank, say), in German; "" when nothing.
+  // The table servers count it in valueRefusal; the windows tell it at
+  // every key typed, not only for a longer paste.
+  virtual QString ruleRefusal(int pos, const QVariant& value) const;
   // The text that tells a value refused by field `field` ("Der Wert …
   // passt nicht in das Feld …, Daten nicht gespeichert!").
   static QString refusalText(const QString& field, const QString& value);

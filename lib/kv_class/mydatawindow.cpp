@@ -353,7 +353,8 @@ bool MyDataWindow::putUserValue(QWidget* control, int pos, const QVariant& value
       // the table refuses it when the record is written.
       v = text.trimmed();
     } else {
-      return refuse(refusal, false);
+      // a key the table's rules refuse is told, not only beeped at
+      return refuse(refusal, !m_server->ruleRefusal(pos, text).isEmpty());
     }
   }
   // The control being edited keeps what the user typed; notifications of

@@ -12,8 +12,10 @@
 // than the field holds (a key typed beyond is not taken; a longer text
 // pasted or dropped is refused with the box that names field and value), a
 // text or memo edit takes no letter the tables' code page lacks (refused
-// with that box, typed or pasted; fieldedit.h), a choice that does not fit
-// is refused with that box, and the control shows the field again. An edit
+// with that box, typed or pasted; fieldedit.h), a text the table's own
+// rules refuse (ruleRefusal) is refused with its box at every key, a choice
+// that does not fit is refused with that box, and the control shows the
+// field again. An edit
 // with a number template (sleStandard) refuses, with that box, every key,
 // paste or drop that leaves it with no number or one beyond the template's
 // places; what fits goes to a text field with the point as its decimal

@@ -20,7 +20,7 @@ void dbBufferedServer::FIELDPUT(int position, const QVariant& value) {
   // it came, and COMMIT refuses it. One it can store is kept as the table
   // gives it back (a text padded to the field, a number as a number).
   QVariant stored = value;
-  if (fieldRefusal(def, value).isEmpty()) {
+  if (valueRefusal(position, value).isEmpty()) {
     try {
       stored = toVariant(toValue(def, value));
     } catch (const std::exception& e) {
@@ -76,7 +76,7 @@ bool dbBufferedServer::COMMIT() {
   // The whole record or nothing: a value its field cannot hold is found
   // before the first put, so the table and its locks stay as they are.
   for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
-    if (const QString why = fieldRefusal(m_table->fields()[it.key()], it.value()); !why.isEmpty()) {
+    if (const QString why = valueRefusal(it.key() + 1, it.value()); !why.isEmpty()) {
       m_valueRefused = true;
       fail(why, xbase::Error::Kind::Argument);
       takeBackAppend();

@@ -5,8 +5,9 @@
 // reaches the table before COMMIT (or SAVERECORD). COMMIT stores the whole
 // record or nothing: it checks every buffered value against its field first
 // (valueRefusal: a text longer than its field, a text that is no number or
-// no date of its field, a number with more decimals or wider than its field)
-// before anything is locked or put, then takes the record lock when it is not held (in
+// no date of its field, a number with more decimals or wider than its field,
+// and what the table's own rules refuse, ruleRefusal) before anything is
+// locked or put, then takes the record lock when it is not held (in
 // shared mode), writes the buffer, commits and gives back a lock it took; a
 // refused lock or value writes nothing, leaves no lock taken and keeps the
 // buffer. FIELDPUT keeps a value its field cannot store as it was given

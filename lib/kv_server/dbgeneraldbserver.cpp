@@ -173,7 +173,9 @@ void dbGeneralDBServer::FIELDPUT(int position, const QVariant& value) {
 
 QString dbGeneralDBServer::valueRefusal(int position, const QVariant& value) const {
   const int i = fieldIndex(position);
-  return i < 0 ? QString() : fieldRefusal(m_table->fields()[i], value);
+  if (i < 0) return {};
+  const QString why = fieldRefusal(m_table->fields()[i], value);
+  return why.isEmpty() ? ruleRefusal(position, value) : why;
 }
 
 DataSource::FieldType dbGeneralDBServer::fieldType(int position) const {

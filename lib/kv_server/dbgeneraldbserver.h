@@ -98,7 +98,8 @@ public:
   QString FieldGetTrim(int position) const;
   FieldType fieldType(int position) const override;
   bool isChanged() const override { return false; }
-  // The field's rule for what it stores (fieldRefusal of valueconvert.h).
+  // The field's rule for what it stores (fieldRefusal of valueconvert.h),
+  // then the table's own (ruleRefusal).
   using DataSource::valueRefusal;
   QString valueRefusal(int position, const QVariant& value) const override;
 

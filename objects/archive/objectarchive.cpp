@@ -8,6 +8,7 @@
 
 #include "frame/shell/wdlganimation.h"
 #include "frame/shell/windowhelpers.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_server/dbgeneraldbserver.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_std/resstrings.h"
@@ -145,8 +146,9 @@ QString exportObject(ObjectWindowHost& host) {
   return name;
 }
 
-int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* error) {
+int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* error, QStringList* refused) {
   if (error) error->clear();
+  if (refused) refused->clear();
   MyServer* table = host.objectTable();
   if (!table || !table->USED()) return 0;
   FabZipFile zip(archive);
@@ -178,6 +180,12 @@ int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* e
   for (int i = 1; i <= fieldCount; ++i) sourcePositions << source.FIELDPOS(table->FIELDNAME(i));
   int handed = 0;
   for (source.GOTOP(); !source.Eof(); source.SKIP()) {
+    // a key number or a command that cannot stand on AutoCAD's command line
+    // does not come in
+    if (const QString why = objectRecordRefusal(source); !why.isEmpty()) {
+      if (refused) *refused << why;
+      continue;
+    }
     const QString key = trimmedRight(source.FIELDGET(QStringLiteral("CODE_NR")).toString());
     QVariantList values;
     values.reserve(fieldCount);
@@ -217,11 +225,16 @@ int importObjects(ObjectWindowHost& host) {
   progress.setINFO(QStringLiteral("Objekt ") + shown);
   progress.SHOW();
   QString error;
-  const int handed = readObjectArchive(host, name, &error);
+  QStringList refused;
+  const int handed = readObjectArchive(host, name, &error, &refused);
   progress.ENDDIALOG();
   if (!error.isEmpty())
     ui::messageBox({owner, QStringLiteral("Objekte importieren"),
                     QStringLiteral("Ich konnte die Objekte nicht importieren:\r\n") + error, ui::BoxIcon::Warning,
                     ui::BoxButtons::Ok});
+  if (!refused.isEmpty())
+    ui::messageBox({owner, QStringLiteral("Objekte importieren"),
+                    QStringLiteral("Diese Objekte habe ich nicht importiert:\r\n") + refused.join(QStringLiteral("\r\n")),
+                    ui::BoxIcon::Warning, ui::BoxButtons::Ok});
   return handed;
 }

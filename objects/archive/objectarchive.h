@@ -8,6 +8,7 @@
 // removed when they end: nothing is written beside the archive or into the
 // current folder, where a user's own X.DBF could be overwritten.
 #include <QString>
+#include <QStringList>
 
 class ObjectWindowHost;
 
@@ -24,7 +25,9 @@ bool writeObjectArchive(ObjectWindowHost& host, const QString& archive, QString*
 
 // PBIMPORT: asks for an archive and creates a new object from each record of
 // its table through "Neu..." with the archive's values, matched by field
-// name. An archive with other than two entries, without a table entry, with
+// name. A record whose key number or own command breaks the rules of
+// lib/cv_server/drawline.h is not handed over: a warning names each such
+// record (number, name and what breaks the rule). An archive with other than two entries, without a table entry, with
 // an entry in a folder, with ".." or an absolute path imports nothing and
 // says nothing; one that unpacks to more than the temporary folder's file
 // system holds is refused before anything is written, and a damaged one
@@ -32,5 +35,7 @@ bool writeObjectArchive(ObjectWindowHost& host, const QString& archive, QString*
 // Returns the number of records handed to "Neu...".
 int importObjects(ObjectWindowHost& host);
 // The same without the file dialog, for the archive `archive` (native);
-// why a damaged archive imported nothing goes to `error`.
-int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* error = nullptr);
+// why a damaged archive imported nothing goes to `error`, each record not
+// handed over for its key number or command to `refused`.
+int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* error = nullptr,
+                      QStringList* refused = nullptr);

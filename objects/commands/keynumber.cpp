@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QList>
 
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/myserver.h"
@@ -53,8 +54,12 @@ void changeKeyNumber(ObjectWindowHost& host) {
     ui::warningBox(host.hostWindow(), caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
     return;
   }
-  // one the table cannot store (too long, a letter its code page lacks)
-  // moves nothing
+  // one no key number may be, or one the table cannot store (too long, a
+  // letter its code page lacks), moves nothing
+  if (const QString refusal = keyNumberRefusal(key); !refusal.isEmpty()) {
+    ui::warningBox(host.hostWindow(), caption, refusal);
+    return;
+  }
   for (const char* field : {"CODE_NR", "PARENT_ID"})
     if (const QString refusal = table->valueRefusal(QLatin1String(field), key); !refusal.isEmpty()) {
       ui::warningBox(host.hostWindow(), caption, refusal);

@@ -33,13 +33,19 @@ void WDTAFESTSETZ::closeEvent(QCloseEvent* event) {
   CVDATAWINDOW::closeEvent(event);
 }
 
-QString WDTAFESTSETZ::showElementCommand(const QString& objId) {
-  return QStringLiteral("(C:OBZEIG \"") + lispEscaped(objId.trimmed()) + QStringLiteral("\") ");
+std::optional<QString> WDTAFESTSETZ::showElementCommand(const QString& objId, QString* refusal) {
+  const std::optional<QString> quoted = lispString(objId.trimmed(), refusal);
+  if (!quoted) return std::nullopt;
+  return QStringLiteral("(C:OBZEIG ") + *quoted + QStringLiteral(") ");
 }
 
 void WDTAFESTSETZ::DDEOBJZEIG() {
   const QString handle = SERVER() && !SERVER()->Eof() ? SERVER()->FieldGetTrim(QStringLiteral("OBJ_ID")) : QString();
-  ACADSENDCOMMAND(showElementCommand(handle));
+  QString why;
+  if (const std::optional<QString> line = showElementCommand(handle, &why)) ACADSENDCOMMAND(*line);
+  else
+    ui::warningBox(this, QStringLiteral("Elemente anzeigen"),
+                   QStringLiteral("Ich kann das Element nicht in AutoCAD zeigen:\r\n") + why);
 }
 
 QWidget* openDesignationsWindow(QWidget* shell) {

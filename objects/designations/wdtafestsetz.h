@@ -3,6 +3,8 @@
 // the whole table as a grid (and a form) in which the fields are edited in
 // place, with the record menu of the table windows; "&Elemente anzeigen"
 // shows the current record's drawing element in AutoCAD.
+#include <optional>
+
 #include "frame/shell/myshellwindow.h"
 
 class WDTAFESTSETZ : public CVDATAWINDOW {
@@ -17,11 +19,13 @@ public:
   Q_INVOKABLE void VIEWFORM() { VIEWAS(FORMVIEW); }
   // Saves the current record; the window always closes.
   Q_INVOKABLE bool QUERYCLOSE();
-  // Sends AutoCAD "(C:OBZEIG \"<OBJ_ID>\") " for the current record.
+  // Sends AutoCAD "(C:OBZEIG \"<OBJ_ID>\") " for the current record; a
+  // handle no LISP string carries sends nothing, and a warning says why.
   Q_INVOKABLE void DDEOBJZEIG();
 
-  // The command line DDEOBJZEIG sends for a handle.
-  static QString showElementCommand(const QString& objId);
+  // The command line DDEOBJZEIG sends for a handle; nothing, with the
+  // reason in `refusal`, for one no LISP string carries.
+  static std::optional<QString> showElementCommand(const QString& objId, QString* refusal = nullptr);
 
 protected:
   void closeEvent(QCloseEvent* event) override;

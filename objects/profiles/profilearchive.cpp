@@ -16,7 +16,9 @@
 // folder, with "..", or with an absolute name is refused. An archive that
 // unpacks to more than the work folder's free space is refused before a
 // profile is made. A table without CODE_NR, a damaged archive (reported
-// with its reason: unreadable, an entry missing or not of its stated size)
+// with its reason: unreadable, an entry missing or not of its stated size),
+// a record whose key number or own command could not stand on AutoCAD's
+// command line (objectRecordRefusal; reported naming each record and key)
 // or a base name already taken in the work folder make no profile, and a
 // copy that fails leaves nothing of the new table behind.
 #include <QDate>
@@ -30,6 +32,7 @@
 #include "frame/shell/wdlganimation.h"
 #include "frame/shell/windowhelpers.h"
 #include "lib/cv_server/dbfestsetz.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_server/myserver.h"
 #include "objects/profiles/wdtaobjektprofil.h"
 #include "platform/ui/messagebox.h"
@@ -139,11 +142,21 @@ bool isZipFile(const QString& path) {
 }
 
 // Copies the visible records of the table at `source` into the new table
-// `target`, which must not exist yet; the source must hold key numbers.
-bool copyTable(const QString& source, const QString& target) {
+// `target`, which must not exist yet; the source must hold key numbers, and
+// none of its records a key number or own command that cannot stand on
+// AutoCAD's command line: those are named in `refused`, and nothing is copied.
+bool copyTable(const QString& source, const QString& target, QStringList& refused) {
   if (QFile::exists(target)) return false;
   MyServer from(source, true, true, QStringLiteral("DBFCDX"));
   if (!from.USED() || from.FIELDPOS(QStringLiteral("CODE_NR")) == 0) return false;
+  from.TURBOEIN();
+  for (from.GOTOP(); !from.Eof(); from.SKIP(1))
+    if (const QString why = objectRecordRefusal(from); !why.isEmpty()) refused << why;
+  from.TURBOAUS();
+  if (!refused.isEmpty()) {
+    from.CLOSE();
+    return false;
+  }
   const bool ok = WDTAOBJEKTPROFIL::copyRecords(from, target);
   from.CLOSE();
   return ok;
@@ -303,10 +316,11 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     const QString target = winpath::resolveCase(kept.folder() + base + QStringLiteral(".DBF"));
     bool made = false;
     QString failure; // why a damaged archive made no table
+    QStringList refused; // the records whose key number or command kept it out
     if (!base.isEmpty() && !QFile::exists(target)) {
       for (;;) { // one pass: each way out ends it with break
         if (QFile::exists(memoBeside(chosen))) {
-          made = copyTable(chosen, target);
+          made = copyTable(chosen, target, refused);
           break;
         }
         if (isZipFile(chosen)) {
@@ -317,7 +331,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
             // no entries: taken for a plain table without its memo file
             QTemporaryDir cleared;
             const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
-            made = !copy.isEmpty() && copyTable(copy, target);
+            made = !copy.isEmpty() && copyTable(copy, target, refused);
             break;
           }
           if (count != 2) break;
@@ -336,7 +350,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
           archive.setEXTRACTDIR(unpacked.path());
           archive.EXTRACTOPTIONS().OVERWRITE = true;
           if (archive.EXTRACT())
-            made = copyTable(winpath::resolveCase(unpacked.path() + QLatin1Char('/') + tableEntry), target);
+            made = copyTable(winpath::resolveCase(unpacked.path() + QLatin1Char('/') + tableEntry), target, refused);
           else
             failure = archive.errorString();
           break;
@@ -345,7 +359,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
         // blank memo references, beside the archive nothing is written
         QTemporaryDir cleared;
         const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
-        made = !copy.isEmpty() && copyTable(copy, target);
+        made = !copy.isEmpty() && copyTable(copy, target, refused);
         break;
       }
     }
@@ -362,6 +376,14 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     if (!made && !failure.isEmpty())
       ui::warningBox(this, QStringLiteral("Objektdaten importieren"),
                      QStringLiteral("Ich konnte das Objektprofil nicht importieren:\r\n") + failure);
+    if (!refused.isEmpty()) {
+      constexpr int kShown = 10;
+      QString text = QStringLiteral("Ich habe das Objektprofil nicht importiert: diese Objekte könnte ich nicht an "
+                                    "AutoCAD übergeben.\r\n") +
+                     refused.mid(0, kShown).join(QStringLiteral("\r\n"));
+      if (refused.size() > kShown) text += QStringLiteral("\r\nund %1 weitere").arg(refused.size() - kShown);
+      ui::warningBox(this, QStringLiteral("Objektdaten importieren"), text);
+    }
   }
   // the new table gets its index as every table does when first opened
   if (!created.isEmpty()) {

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "lib/cv_acad/cv_acad.h"
 #include "lib/cv_server/dbfestsetz.h"
 #include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_server/myserver.h"
@@ -51,7 +52,7 @@ ProfileJoinOutcome joinProfileTables(const QString& folder, const QString& sourc
   const int marked = source.FIELDPOS(QStringLiteral("USERMODD"));
 
   const auto notStored = [&](const QString& reason) {
-    outcome.notStored << trimRight(source.FIELDGET(code).toString()).trimmed();
+    outcome.notStored << visibleText(trimRight(source.FIELDGET(code).toString()).trimmed());
     if (outcome.notStoredReason.isEmpty()) outcome.notStoredReason = reason;
   };
   for (source.GOTOP(); !source.Eof(); source.SKIP(1)) {

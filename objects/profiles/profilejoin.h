@@ -4,7 +4,10 @@
 // appended with every field both tables have; an object both have is
 // overwritten only when the user asked for it and the source marks it
 // (USERMODD). Objects are matched by the whole key number, upper-cased.
-// Nothing is deleted, the source is not changed.
+// Nothing is deleted, the source is not changed. An object the target
+// refuses, also one whose key number or own command could not stand on
+// AutoCAD's command line (the target's dbFestsetz refuses it), is not taken
+// and is named.
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -10,7 +10,9 @@
 //     and put it in the table's place (the index goes, it is built anew);
 //  e) without previous key numbers: ALT_CODE gets each record's CODE_NR;
 //  f) orders CODE_NR and, with the field, alt_code; order CODE_NR;
-//  g) for each master record: find its profile record (without previous
+//  g) for each master record (but those whose key number or own command
+//     could not stand on AutoCAD's command line, objectRecordRefusal): find
+//     its profile record (without previous
 //     key numbers through the code translation table and alt_code, else by
 //     CODE_NR; a key number the table holds is never appended again), copy
 //     the master's fields into a found record the user never changed or a
@@ -26,10 +28,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <optional>
 
 #include "lib/cv_server/dbcodeupdate.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/inifilespec.h"
 #include "lib/kv_server/myserver.h"
@@ -81,6 +85,9 @@ int visibleRecords(MyServer& table) {
 struct Master {
   MyServer* table = nullptr;
   QList<QVariantList> structure;
+  // the records whose key number or own command could not stand on
+  // AutoCAD's command line: no profile takes them
+  QSet<int> refused;
 };
 
 class ProfileTable {
@@ -287,6 +294,7 @@ private:
       ++number;
       progress.SATZ(masterName ? trimRight(m.FIELDGET(masterName).toString()) : QString());
       progress.UPDATEBARSATZ(number);
+      if (master.refused.contains(m.RECNO())) continue;
       const QString key = dbUpper(trimRight(m.FIELDGET(masterCode).toString()));
       bool found = false;
       if (translate) {
@@ -351,7 +359,12 @@ ProfileUpgradeOutcome upgradeProfileTables(dbGeneralDBServer& profiles, const QS
   }
   outcome.masterFound = true;
   masterTable.SUSPENDNOTIFICATION();
-  Master master{&masterTable, masterTable.DBSTRUCT()};
+  Master master{&masterTable, masterTable.DBSTRUCT(), {}};
+  for (masterTable.GOTOP(); !masterTable.Eof(); masterTable.SKIP(1))
+    if (const QString why = objectRecordRefusal(masterTable); !why.isEmpty()) {
+      master.refused.insert(masterTable.RECNO());
+      outcome.refusedObjects << why;
+    }
   DBCODEUPDATE codes(folder);
 
   int count = 0;
@@ -404,6 +417,15 @@ bool UPDATEOBJEKTDBS() {
       outcome.failures << QStringLiteral("Die Liste der Objektprofile lässt sich nicht öffnen: ") + profiles.lastError();
     }
     profiles.CLOSE();
+  }
+  if (!outcome.refusedObjects.isEmpty()) {
+    constexpr int kShown = 10;
+    QString text = QStringLiteral("Diese Objekte der Mastertabelle CIVITECT habe ich in kein Objektprofil übernommen, "
+                                  "weil ich sie nicht an AutoCAD übergeben könnte:\r\n") +
+                   outcome.refusedObjects.mid(0, kShown).join(QStringLiteral("\r\n"));
+    if (outcome.refusedObjects.size() > kShown)
+      text += QStringLiteral("\r\nund %1 weitere").arg(outcome.refusedObjects.size() - kShown);
+    ui::warningBox(nullptr, QStringLiteral("Objektprofile aktualisieren"), text);
   }
   if (!outcome.complete())
     ui::warningBox(nullptr, QStringLiteral("Objektprofile aktualisieren"),

@@ -34,6 +34,10 @@ struct ProfileUpgradeOutcome {
   int alreadyDone = 0; // upgraded by an earlier, incomplete run
   // One line per profile that could not be upgraded: name, table and why.
   QStringList failures;
+  // One line per object of the master that no profile took because its key
+  // number or own command could not stand on AutoCAD's command line
+  // (objectRecordRefusal); the upgrade is complete without them.
+  QStringList refusedObjects;
   bool complete() const { return masterFound && failures.isEmpty(); }
 };
 
@@ -48,7 +52,8 @@ ProfileUpgradeOutcome upgradeProfileTables(dbGeneralDBServer& profiles, const QS
                                            StructureUpgradeProgress& progress, const QString& trigger = QString());
 
 // The upgrade of the work folder's profiles with the progress dialog; a
-// failure is told to the user. True when every profile was upgraded.
+// failure, and the master's objects no profile took, are told to the user.
+// True when every profile was upgraded.
 bool UPDATEOBJEKTDBS();
 
 // The start-up's check: without UPDATE.INI in the work folder true at once.

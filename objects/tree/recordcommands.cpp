@@ -7,6 +7,7 @@
 
 #include "acad/acadsendcommand.h"
 #include "lib/cv_server/dbobjverw.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "objects/tree/wdtaobjverw.h"
@@ -26,10 +27,12 @@ void WDTAOBJVERW::SETDEFAULTS() {
 QString WDTAOBJVERW::askNewCode(QString code) {
   // Asks until the user gives a key number that no object has, or gives up
   // (empty result). A key number is a whole key without surrounding blanks.
-  // A key the table cannot store (too long, a letter its code page lacks)
-  // is asked for again too.
+  // A key no key number may be (keyNumberRefusal), or one the table cannot
+  // store (too long, a letter its code page lacks), is asked for again too.
   const auto refusal = [this](const QString& key) {
-    return m_table->valueRefusal(QStringLiteral("CODE_NR"), dbObjVerw::normalizedCode(key));
+    const QString code = dbObjVerw::normalizedCode(key);
+    const QString why = keyNumberRefusal(code);
+    return why.isEmpty() ? m_table->valueRefusal(QStringLiteral("CODE_NR"), code) : why;
   };
   while (code.trimmed().isEmpty() || !refusal(code).isEmpty() || m_table->SEEKCODE(code)) {
     wdlgEingabe input(this, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
@@ -214,11 +217,17 @@ void WDTAOBJVERW::CHKCVFSSERV(ServerRequest request) {
   const automation::Object server = automation::Object::from(bound.value);
   if (request == ServerRequest::RefreshList) server.invoke(QStringLiteral("REFRESHOBJLIST"));
   else server.invoke(QStringLiteral("NOTIFY"), {10});
-  ACADSENDCOMMAND(symbolUpdateLine(name));
+  QString why;
+  if (const std::optional<QString> line = symbolUpdateLine(name, &why)) ACADSENDCOMMAND(*line);
+  else
+    ui::warningBox(this, QStringLiteral("Objektverwaltung"),
+                   QStringLiteral("Ich kann AutoCAD die Änderung des Objekts nicht mitteilen:\r\n") + why);
 }
 
-QString WDTAOBJVERW::symbolUpdateLine(const QString& code) {
-  return QStringLiteral("(34:SYMB_UPDATE \"") + lispEscaped(code) + QStringLiteral("\") ");
+std::optional<QString> WDTAOBJVERW::symbolUpdateLine(const QString& code, QString* refusal) {
+  const std::optional<QString> quoted = lispString(code, refusal);
+  if (!quoted) return std::nullopt;
+  return QStringLiteral("(34:SYMB_UPDATE ") + *quoted + QStringLiteral(") ");
 }
 
 void WDTAOBJVERW::PBABBRUCH() { ENDWINDOW(); }

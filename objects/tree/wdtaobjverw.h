@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "lib/kv_class/mydatawindow.h"
 
@@ -215,8 +216,9 @@ public:
   Q_INVOKABLE void PBABBRUCH();
   enum class ServerRequest { RefreshList, RecordChange };
   void CHKCVFSSERV(ServerRequest request);
-  // The command line that tells the CAD side an object's symbol changed.
-  static QString symbolUpdateLine(const QString& code);
+  // The command line that tells the CAD side an object's symbol changed;
+  // nothing, with the reason in `refusal`, for a key no LISP string carries.
+  static std::optional<QString> symbolUpdateLine(const QString& code, QString* refusal = nullptr);
   Q_INVOKABLE void SETDEFAULTS();
   bool recordChanged() const { return m_recordChanged; }
   bool treeRebuildPending() const { return m_rebuildTree; }

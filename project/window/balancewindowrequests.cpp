@@ -169,13 +169,24 @@ bool WDTAPM::CREATETBPROTOTYP() {
     LOGGING(QStringLiteral("TB-Prototyp-Zeichnung abgebrochen: ") + error.description);
     return false;
   };
+  // With its folder, so that AutoCAD need not find it along its support
+  // path. A drawing whose name no LISP string carries stops the series
+  // before anything is sent.
+  QStringList paths;
+  for (const QVariantList& entry : drawings) paths << folder + entry.value(0).toString();
+  QString refused;
+  const std::optional<QStringList> quoted = lispStrings(paths, &refused);
+  if (!quoted) {
+    ui::warningBox(nullptr, QStringLiteral("TB-Civitect Prototyp-Zeichnung erstellen"),
+                   QStringLiteral("Ich füge keine der Zeichnungen ein:\r\n") + refused);
+    return false;
+  }
   const automation::Result document = goAcad.get(QStringLiteral("ACTIVEDOCUMENT"));
   if (!document.ok()) return fail(*document.error);
   const automation::Object active = automation::Object::from(document.value);
-  for (const QVariantList& entry : drawings) {
-    // With its folder, so that AutoCAD need not find it along its support path.
-    const QString line = QStringLiteral("(Command \"_insert\" \"") + lispEscaped(folder + entry.value(0).toString()) +
-                         QStringLiteral("\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ");
+  for (const QString& path : *quoted) {
+    const QString line = QStringLiteral("(Command \"_insert\" ") + path +
+                         QStringLiteral(" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ");
     if (const automation::Result sent = active.invoke(QStringLiteral("SENDCOMMAND"), {line}); !sent.ok())
       return fail(*sent.error);
   }

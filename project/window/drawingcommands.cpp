@@ -1,8 +1,10 @@
 // Opening and creating drawings from the drawings page: PB_BEARBEITEN opens
 // the selected drawing or the start file by its type (DWG and any other
 // file opened, DXF read into a new drawing and saved as DWG, TCD handed to
-// the add-on's own open command), PB_NEU makes a new drawing from the
-// start-drawing dialog, LOADRASTER loads the raster add-on the user chose.
+// the add-on's own open command; a DXF or TCD whose path no AutoLISP string
+// carries is not opened, and a box says why), PB_NEU makes a new drawing
+// from the start-drawing dialog, LOADRASTER loads the raster add-on the user
+// chose.
 #include <algorithm>
 
 #include <QFileInfo>
@@ -106,6 +108,20 @@ void TAB_ZEICHN::PB_BEARBEITEN() {
     path = currentFolder() + QLatin1Char('\\') + m_selectedName;
     path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
   }
+  // A drawing read by a command line goes into it as a LISP string: one
+  // whose name no LISP string carries is not opened, and AutoCAD is not
+  // even started for it.
+  const bool tcd = suffixOf(path) == QLatin1String(".TCD");
+  QString refused;
+  const std::optional<QString> quoted = tcd || suffixOf(path) == QLatin1String(".DXF")
+                                            ? lispString(tcd ? QStringLiteral("ropenex&") + path : path, &refused)
+                                            : std::optional<QString>(QString());
+  if (!quoted) {
+    ui::warningBox(this, kCaption,
+                   QStringLiteral("Ich kann die Zeichnung %1 nicht öffnen:\r\n").arg(visibleText(path)) + refused);
+    RESTOREWORKPATH();
+    return;
+  }
   // Without AutoCAD every further call would wait for it in vain: the
   // start has said why it failed, and the command ends.
   if (!CHKOLEOPEN() && !ACADSTART()) {
@@ -123,7 +139,7 @@ void TAB_ZEICHN::PB_BEARBEITEN() {
       if (suffix == QLatin1String(".TCD")) {
         // The add-on's own open command; whatever it answers is ignored.
         try {
-          ACADSENDCOMMAND(QStringLiteral("(command \"ropenex&") + lispEscaped(path) + QStringLiteral("\") "));
+          ACADSENDCOMMAND(QStringLiteral("(command ") + *quoted + QStringLiteral(") "));
         } catch (...) {
         }
         path.replace(QLatin1String(".TCD"), QLatin1String(".DWG"));
@@ -134,7 +150,7 @@ void TAB_ZEICHN::PB_BEARBEITEN() {
         const QString targetNative = winpath::toNative(target);
         if (QFileInfo(targetNative).isFile() && !askOverwrite(this, targetNative, winpath::toNative(path))) return;
         ACADNEW(QString());
-        ACADSENDCOMMAND(QStringLiteral("(command \"_dxfin\" \"") + lispEscaped(path) + QStringLiteral("\") "));
+        ACADSENDCOMMAND(QStringLiteral("(command \"_dxfin\" ") + *quoted + QStringLiteral(") "));
         path.replace(QLatin1String(".DXF"), QLatin1String(".DWG"));
         ACADSENDCOMMAND(QStringLiteral("(command \"_zoom\" \"_e\") "));
         ACADCOMMAND(QStringLiteral("SAVEAS"), {target});

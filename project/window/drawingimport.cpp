@@ -1,7 +1,8 @@
 // Importing, assigning and deleting drawings, and the balance of a drawing,
 // from the drawings page: LOADDWG and IMPORTDWG copy chosen DWG and DXF
 // files into the drawings directory, DROP copies dropped files the same
-// way, PBZUORDNEN attaches the selected drawing to the map project,
+// way, PBZUORDNEN attaches the selected drawing to the map project (one
+// whose path no AutoLISP string carries is not: a box says why),
 // PB_LOESCHEN deletes it, PBFLAECHE opens its area balance.
 #include <QFile>
 #include <QFileDialog>
@@ -48,8 +49,17 @@ void TAB_ZEICHN::PBZUORDNEN() {
   CHANGEWORKPATH(m_pfad);
   if (m_hasSelection) {
     const QString path = m_pfad + m_selectedName;
+    QString refused;
+    const std::optional<QString> quoted = lispString(path, &refused);
+    if (!quoted) {
+      ui::warningBox(this, QStringLiteral("Zeichnung zuordnen"),
+                     QStringLiteral("Ich kann die Zeichnung %1 nicht dem Kartenprojekt zuordnen:\r\n").arg(visibleText(path)) +
+                         refused);
+      RESTOREWORKPATH();
+      return;
+    }
     ACADSETPROP(QStringLiteral("VISIBLE"), true);
-    ACADSENDCOMMAND(QStringLiteral("(CV_MapAttach \"") + lispEscaped(path) + QStringLiteral("\") "));
+    ACADSENDCOMMAND(QStringLiteral("(CV_MapAttach ") + *quoted + QStringLiteral(") "));
     ACADSENDCOMMAND(QStringLiteral("(command \"_mapwspace\" \"_on\") "));
     ACADSHOW();
   }

@@ -104,7 +104,8 @@ public:
   Q_INVOKABLE void WRITE2TB();
   Q_INVOKABLE void TBDWT();
   // Inserts every drawing of the GFK folder into AutoCAD's active drawing
-  // and saves it, after the user's OK; always false.
+  // and saves it, after the user's OK; always false. A drawing whose name
+  // no AutoLISP string carries sends nothing, and a box names it.
   Q_INVOKABLE bool CREATETBPROTOTYP();
 
   // The close query: when the project's record has unsaved edits, asks

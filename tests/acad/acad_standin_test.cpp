@@ -564,6 +564,18 @@ TEST_F(AcadStandin, MapVersionRestoresUsers1AsALispString) {
                                     "(setvar \"users1\" \"C:\\\\Pläne \\\"alt\\\"\") "}));
   EXPECT_EQ(ACADGETVARIABLE("USERS1").toString(), "C:\\Pläne \"alt\"") << "the old text is back";
 
+  // a text no LISP string could write back is not borrowed: nothing is
+  // sent, and a box says why
+  standinInvoke({"ACTIVEDOCUMENT"}, "SETVARIABLE", {"USERS1", "alt\x07"});
+  clearJournal();
+  {
+    ui::MessageBoxRecorder boxes;
+    EXPECT_EQ(GETMAPVERSION(), "?");
+    EXPECT_EQ(boxes.captions(), QStringList{"AutoCAD Map"});
+  }
+  EXPECT_TRUE(journal().isEmpty()) << journal().join(" | ").toStdString();
+  EXPECT_EQ(ACADGETVARIABLE("USERS1").toString(), "alt\x07");
+
   standinInvoke({}, "STANDINREFUSE", {1000000});
   clearJournal();
   EXPECT_EQ(GETMAPVERSION(), "?");

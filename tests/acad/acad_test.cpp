@@ -181,18 +181,6 @@ TEST_F(AcadGuardTest, SendCommandWithoutAutoCadSpendsOneTimeoutAndForgetsTheCapt
   EXPECT_LT(clock.elapsed(), 2500) << "the caption read used up the time-out; the send gives up at once";
 }
 
-TEST(LispEscapedTest, BackslashesAndQuotesAreEscaped) {
-  const std::pair<QString, QString> cases[] = {
-      {"", ""},
-      {"Map 6.0", "Map 6.0"},
-      {"C:\\Civitect\\SYS", "C:\\\\Civitect\\\\SYS"},
-      {"sagte \"ja\"", "sagte \\\"ja\\\""},
-      {"\\\"", "\\\\\\\""},
-      {"Grünfläche", "Grünfläche"},
-  };
-  for (const auto& [text, escaped] : cases) EXPECT_EQ(lispEscaped(text), escaped) << text.toStdString();
-}
-
 // The installed release as the status bar shows it.
 TEST_F(AcadGuardTest, AcadVersionTextFollowsTheRegisteredRelease) {
   makeWorkFolder("");

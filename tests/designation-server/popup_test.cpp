@@ -25,6 +25,8 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
+#include "tests/lib/cv_server/hostileobjects.h"
+#include "tests/support/printto.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -41,9 +43,10 @@ struct Row {
 
 // An object table with the fields the popup reads and the orders CODE_NR and
 // PARENTID; `withParent` and `withObjbef` leave those fields out when false.
-QString makeTable(const QList<Row>& rows, bool withParent = true, bool withObjbef = true) {
+// Its key numbers are `codeWidth` wide.
+QString makeTable(const QList<Row>& rows, bool withParent = true, bool withObjbef = true, int codeWidth = 10) {
   const QString path = testsupport::makeTempDir(QStringLiteral("popup")) + QStringLiteral("/OBJEKTE.DBF");
-  std::vector<xbase::FieldDef> fields{{"CODE_NR", 'C', 10, 0}, {"TYPUS", 'C', 60, 0}, {"FLAECHE", 'N', 2, 0}};
+  std::vector<xbase::FieldDef> fields{{"CODE_NR", 'C', codeWidth, 0}, {"TYPUS", 'C', 60, 0}, {"FLAECHE", 'N', 2, 0}};
   if (withParent) fields.push_back({"PARENT_ID", 'C', 10, 0});
   if (withObjbef) {
     fields.push_back({"OBJBEF", 'C', 1, 0});
@@ -165,8 +168,8 @@ protected:
     }
   }
 
-  WEXPLFSTOP& open(const QList<Row>& rows, bool withParent = true, bool withObjbef = true) {
-    owner.tablePath = makeTable(rows, withParent, withObjbef);
+  WEXPLFSTOP& open(const QList<Row>& rows, bool withParent = true, bool withObjbef = true, int codeWidth = 10) {
+    owner.tablePath = makeTable(rows, withParent, withObjbef, codeWidth);
     table = std::make_unique<MyServer>(owner.tablePath, true, false, QStringLiteral("DBFCDX"));
     table->SETORDER(QStringLiteral("CODE_NR"));
     owner.table = table.get();
@@ -292,6 +295,37 @@ TEST_F(PopupTest, DrawsTheSelectedObjectByItsWholeKey) {
   emit p.TreeView()->itemDoubleClicked(p.itemNamed(QStringLiteral("0101000000")), 0);
   EXPECT_EQ(journal().mid(before),
             (QStringList{QStringLiteral("(Odcl_SetCmdBarFocus) "), QStringLiteral("cv-fläche 0101000000 ")}));
+}
+
+// Key numbers and own commands of a table another program wrote (wider than
+// the dictionary's fields, any content): the popup sends AutoCAD nothing for
+// them, says why in a warning naming the object, and the drawing keeps what
+// it held.
+TEST_F(PopupTest, KeyNumbersAndCommandsThatWouldLeaveTheirPlaceDrawNothing) {
+  QList<Row> rows;
+  for (const hostile::Object& h : hostile::objects())
+    rows.append({h.code, QStringLiteral("0000000000"), h.name, h.kind, h.objbef, h.befehl});
+  WEXPLFSTOP& p = open(rows, true, true, 40);
+  const automation::Result acad = automation::getActiveObject(QStringLiteral("AutoCAD.Application"));
+  ASSERT_TRUE(acad.ok());
+  const automation::Object document =
+      automation::Object::from(automation::Object::from(acad.value).get(QStringLiteral("ACTIVEDOCUMENT")).value);
+  const automation::Object space = automation::Object::from(document.get(QStringLiteral("MODELSPACE")).value);
+  ASSERT_TRUE(space.invoke(QStringLiteral("ADDLIGHTWEIGHTPOLYLINE"), {QVariant(QVariantList{0.0, 0.0, 10.0, 0.0, 10.0, 10.0})}).ok());
+  const int before = journal().size();
+  QStringList told, expected; // each box's caption and first line
+  for (const Row& r : rows) {
+    QTreeWidgetItem* item = p.itemNamed(r.code);
+    ASSERT_NE(item, nullptr) << r.typus.toStdString();
+    p.TreeView()->setCurrentItem(item);
+    ui::MessageBoxRecorder boxes;
+    p.ACADCMD();
+    for (const ui::MessageBoxRequest& box : boxes.boxes()) told << box.caption + " | " + box.text.section("\r\n", 0, 0);
+    expected << QString::fromUtf8("Objekt zeichnen | Ich kann das Objekt „") + r.typus + QString::fromUtf8("“ nicht zeichnen:");
+  }
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(journal().mid(before), QStringList()) << "not even the command bar's focus";
+  EXPECT_EQ(space.get(QStringLiteral("COUNT")).value.toInt(), 1) << "model space is untouched";
 }
 
 // REFRESHOBJLIST rebuilds the tree: the item selected before is gone with

@@ -8,15 +8,15 @@
 
 namespace objecttest {
 
-QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name) {
+QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name, int codeWidth) {
   const QString path = QDir(folder).filePath(name + QStringLiteral(".DBF"));
   xbase::Table::create(QFile::encodeName(path).toStdString(),
-                       {{"CODE_NR", 'C', 10, 0},
+                       {{"CODE_NR", 'C', codeWidth, 0},
                         {"PARENT_ID", 'C', 10, 0},
                         {"TYPUS", 'C', 60, 0},
                         {"FLAECHE", 'N', 2, 0}, // as the dictionary has it: groups hold 99
                         {"OBJBEF", 'C', 1, 0},
-                        {"BEFEHL", 'C', 30, 0},
+                        {"BEFEHL", 'C', 40, 0},
                         {"BESCHR", 'M', 10, 0},
                         {"SYMB", 'C', 40, 0},
                         {"MITSYMB", 'C', 1, 0},

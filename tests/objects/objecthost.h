@@ -32,8 +32,10 @@ struct Row {
   QString memo;
 };
 
-// Creates OBJEKTE.DBF (with .FPT and .CDX) in `folder`; returns its path.
-QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name = QStringLiteral("OBJEKTE"));
+// Creates OBJEKTE.DBF (with .FPT and .CDX) in `folder`, its key numbers
+// `codeWidth` wide; returns its path.
+QString createObjectTable(const QString& folder, const QList<Row>& rows, const QString& name = QStringLiteral("OBJEKTE"),
+                          int codeWidth = 10);
 
 class Host : public QWidget, public ObjectWindowHost {
 public:

@@ -38,14 +38,24 @@ void CreateTBDWT(const QString& folderText) {
     return;
   const QList<QVariantList> drawings = MyDir(folder + QStringLiteral("*.DWG"));
   if (drawings.isEmpty()) return;
+  // A drawing whose name no LISP string carries stops the series before
+  // anything is sent.
+  QStringList files;
+  for (const QVariantList& drawing : drawings) files << folder + drawing.value(0).toString();
+  QString refused;
+  const std::optional<QStringList> paths = lispStrings(files, &refused);
+  if (!paths) {
+    ui::warningBox(nullptr, QStringLiteral("CVTOPOBASE.DWG erzeugen"),
+                   QStringLiteral("Ich füge keinen der Blöcke ein:\r\n") + refused);
+    return;
+  }
   const automation::Object acad = boundAcad();
   if (acad.isNull()) return;
-  for (const QVariantList& drawing : drawings) {
-    const QString path = lispEscaped(folder + drawing.value(0).toString());
+  for (const QString& path : *paths) {
     // the document active now: the user may switch drawings meanwhile
     const automation::Object document = objectAt(acad, QStringLiteral("ACTIVEDOCUMENT"));
     document.invoke(QStringLiteral("SENDCOMMAND"),
-                    {QStringLiteral("(command \"_insert\" \"") + path + QStringLiteral("\" '(0,0,0) 1 1 0) ")});
+                    {QStringLiteral("(command \"_insert\" ") + path + QStringLiteral(" '(0,0,0) 1 1 0) ")});
     document.invoke(QStringLiteral("SENDCOMMAND"), {QStringLiteral("(command \"_erase\" \"_all\")  ")});
   }
 }

@@ -6,7 +6,9 @@
 // drawing file of a folder, the first step of the template drawing
 // "CVTOPOBASE.DWG": after the user's OK it inserts each file at the origin
 // and erases what was drawn, so only the block definition stays. The user
-// then adds the line types and saves the drawing, as the box says.
+// then adds the line types and saves the drawing, as the box says. A file
+// whose name no AutoLISP string carries (lispString) stops it before
+// anything is sent, with a box that names the file.
 //
 // TB_test writes the extended data of "Civitect_NT" of every entity of the
 // active drawing's model space to the trace output (debug of KV_STD).

@@ -362,6 +362,9 @@ TEST(BalanceZoom, TheHandleStandsEscapedBetweenTheQuotes) {
   EXPECT_EQ(objectZoomCommand("a\"b\\c"), "(C:OBJZEIG \"a\\\"b\\\\c\") ");
   EXPECT_EQ(objectZoomCommand("\") (command \"_erase\" \"_all\""),
             "(C:OBJZEIG \"\\\") (command \\\"_erase\\\" \\\"_all\\\"\") ");
+  EXPECT_EQ(objectZoomCommand("2A\n(command \"_erase\" \"_all\")"),
+            "(C:OBJZEIG \"2A\\n(command \\\"_erase\\\" \\\"_all\\\")\") ");
+  EXPECT_FALSE(objectZoomCommand("2A\x1b").has_value());
 }
 
 TEST_F(BalanceWindow, ARowClickZoomsAtOnceOnTopWithAutoZoomElseTheButtonDoes) {

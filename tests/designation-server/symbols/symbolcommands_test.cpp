@@ -18,9 +18,16 @@ TEST(SymbolCommands, KeysAndBlockNamesAreEscapedInTheLispStrings) {
   EXPECT_EQ(insertCommand(QStringLiteral("15030"), QStringLiteral("2.50"), true), "(c:6_cv-punkt2 \"15030\" 2.50 1) ");
   EXPECT_EQ(insertCommand(QStringLiteral("15030"), QStringLiteral("1.0"), false), "(c:6_cv-punkt2 \"15030\" 1.0 0) ");
   EXPECT_EQ(insertCommand(QStringLiteral("1\"5\\"), QStringLiteral("1.0"), false), "(c:6_cv-punkt2 \"1\\\"5\\\\\" 1.0 0) ");
-  EXPECT_EQ(ownFunctionCommand(QStringLiteral("c:baum"), QStringLiteral("15\"1")), "(c:baum \"15\\\"1\") ");
   EXPECT_EQ(userSymbolCommand(QStringLiteral("15099"), QStringLiteral("MEIN\"BLOCK")),
             "(F:CV_UserSymbol \"15099\" \"MEIN\\\"BLOCK\") ");
+  // a line break goes in as LISP writes it; another control character
+  // gives no line at all
+  EXPECT_EQ(insertCommand(QStringLiteral("15\n30"), QStringLiteral("1.0"), false), "(c:6_cv-punkt2 \"15\\n30\" 1.0 0) ");
+  QString refusal;
+  EXPECT_FALSE(insertCommand(QStringLiteral("15\x07"), QStringLiteral("1.0"), false, &refusal).has_value());
+  EXPECT_TRUE(refusal.contains(QStringLiteral("Steuerzeichen 7"))) << refusal.toStdString();
+  EXPECT_FALSE(userSymbolCommand(QStringLiteral("15099"), QStringLiteral("BLOCK\x1b"), &refusal).has_value());
+  EXPECT_TRUE(refusal.contains(QStringLiteral("Steuerzeichen 27"))) << refusal.toStdString();
 }
 
 TEST(SymbolCommands, BlockNamesArePlainFileNames) {

@@ -20,6 +20,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "tests/designation-server/symbols/symbolfixture.h"
+#include "tests/lib/cv_server/hostileobjects.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -250,15 +251,39 @@ TEST_F(SymbolLibrary, SizeEditAndSliderKeepInStep) {
   EXPECT_EQ(d->form()->SLEVORGABE->text(), "20");
 }
 
+// An object drawn by its own function is inserted by it. An own command
+// another program wrote that could not stand inside one call is not sent: a
+// box says why, and the library stays for another choice.
 TEST_F(SymbolLibrary, ObjectsWithTheirOwnFunctionAreDrawnByIt) {
-  ASSERT_TRUE(owner.table->SEEKEXACT("1608000000"));
-  owner.table->FIELDPUT("OBJBEF", "1");
-  owner.table->FIELDPUT("BEFEHL", " c:spielplatz ");
-  ASSERT_TRUE(owner.table->COMMIT());
-  auto d = open(QStringLiteral("16"), 25, 10);
-  d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "1608000000 Spielplatz"));
-  d->PBOK();
-  EXPECT_EQ(journal(), QStringList({"(c:spielplatz \"1608000000\") "}));
+  struct Case {
+    QString befehl;
+    QStringList sent;
+    QString box; // the box's text begins so; "" for none
+  };
+  const QList<Case> cases = {
+      {" c:spielplatz ", {"(c:spielplatz \"1608000000\") "}, ""},
+      {hostile::kErasingCommand, {}, QString::fromUtf8("Ich kann das Objekt „Spielplatz“ nicht zeichnen:\r\nDer Befehl")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.befehl.toStdString());
+    ASSERT_TRUE(owner.table->SEEKEXACT("1608000000"));
+    owner.table->FIELDPUT("OBJBEF", "1");
+    owner.table->FIELDPUT("BEFEHL", c.befehl);
+    ASSERT_TRUE(owner.table->COMMIT());
+    auto d = open(QStringLiteral("16"), 25, 10);
+    d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "1608000000 Spielplatz"));
+    const int before = journal().size();
+    ui::MessageBoxRecorder boxes;
+    d->PBOK();
+    EXPECT_EQ(journal().mid(before), c.sent);
+    EXPECT_EQ(d->isEnded(), c.box.isEmpty());
+    if (c.box.isEmpty()) {
+      EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+    } else {
+      ASSERT_EQ(boxes.boxes().size(), 1);
+      EXPECT_TRUE(boxes.texts()[0].startsWith(c.box)) << boxes.texts()[0].toStdString();
+    }
+  }
 }
 
 TEST_F(SymbolLibrary, CancelSendsNothing) {

@@ -151,6 +151,11 @@ TEST_F(NewSymbol, KeyCheckAndOkRule) {
       {"16990", "Eiche", "..\\DBK\\CIVITECT", WDLGNEWSYMBOL::blockNameHint(), false}, // a path
       {"16990", "Eiche", "USR/EICHE", WDLGNEWSYMBOL::blockNameHint(), false},
       {"16990", "Eiche", "EI*CHE", WDLGNEWSYMBOL::blockNameHint(), false},
+      // keys that could not stand on AutoCAD's command line
+      {"1699 00003", "Eiche", "sy-eiche", WDLGNEWSYMBOL::keyCharactersHint(), false},
+      {"1699(0)003", "Eiche", "sy-eiche", WDLGNEWSYMBOL::keyCharactersHint(), false},
+      {"1699;00003", "Eiche", "sy-eiche", WDLGNEWSYMBOL::keyCharactersHint(), false},
+      {"1699\"00003", "Eiche", "sy-eiche", WDLGNEWSYMBOL::keyCharactersHint(), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " / " + c.name + " / " + c.block);

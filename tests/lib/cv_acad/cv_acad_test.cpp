@@ -96,3 +96,48 @@ TEST_P(CvAcad, AutoCadsWindowIsFoundByItsCaptionAndShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, CvAcad, ::testing::Values(14, 15, 16));
+
+// Every text a command line carries as an AutoLISP string: ordinary texts
+// exactly as before (backslash and double quote escaped), a line break, a
+// carriage return and a tab written as LISP writes them, every other control
+// character refused with the reason naming text and character.
+TEST(LispString, EscapesWhatLispWritesAndRefusesOtherControlCharacters) {
+  struct Case {
+    QString text;
+    const char* quoted; // nullptr: refused
+    QString named;      // how the refusal names the character
+  };
+  const QList<Case> cases = {
+      {"", "\"\""},
+      {"Map 6.0", "\"Map 6.0\""},
+      {"C:\\Civitect\\SYS", "\"C:\\\\Civitect\\\\SYS\""},
+      {"sagte \"ja\"", "\"sagte \\\"ja\\\"\""},
+      {"\\\"", "\"\\\\\\\"\""},
+      {QString::fromUtf8("Grünfläche"), "\"Grünfläche\""},
+      {"\") (command \"_erase\" \"_all\"", "\"\\\") (command \\\"_erase\\\" \\\"_all\\\"\""},
+      {"Plan\nNord.dwg", "\"Plan\\nNord.dwg\""},
+      {"Plan\r\nNord", "\"Plan\\r\\nNord\""},
+      {"0101\t000003", "\"0101\\t000003\""},
+      {"a\\n", "\"a\\\\n\""}, // a typed backslash-n stays two characters
+      {"Plan\x07.dwg", nullptr, "Steuerzeichen 7"},
+      {"\x1b[2J", nullptr, "Steuerzeichen 27"},
+      {QStringLiteral("x") + QChar(0) + QStringLiteral("y"), nullptr, "Steuerzeichen 0"},
+      {"Ende\x7f", nullptr, "Steuerzeichen 127"},
+      {QStringLiteral("C1") + QChar(0x85), nullptr, "Steuerzeichen 133"},
+  };
+  for (const Case& c : cases) {
+    QString refusal;
+    const std::optional<QString> quoted = lispString(c.text, &refusal);
+    if (c.quoted) {
+      ASSERT_TRUE(quoted.has_value()) << c.text.toStdString() << ": " << refusal.toStdString();
+      EXPECT_EQ(*quoted, QString::fromUtf8(c.quoted)) << c.text.toStdString();
+      EXPECT_TRUE(refusal.isEmpty());
+    } else {
+      EXPECT_FALSE(quoted.has_value()) << c.text.toStdString();
+      EXPECT_TRUE(refusal.contains(c.named)) << refusal.toStdString();
+      EXPECT_TRUE(refusal.contains(QStringLiteral("[") + c.named + QStringLiteral("]")))
+          << "the text is named, its control character visible: " << refusal.toStdString();
+      EXPECT_FALSE(lispString(c.text).has_value()) << "refused without a refusal asked for, too";
+    }
+  }
+}

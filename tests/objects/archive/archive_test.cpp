@@ -11,10 +11,12 @@
 #include <memory>
 
 #include "frame/shell/wdlganimation.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_server/myserver.h"
 #include "objects/archive/objectarchive.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
+#include "tests/lib/cv_server/hostileobjects.h"
 #include "tests/objects/objecthost.h"
 #include "tests/lib/cv_server/demomaster.h"
 #include "tests/support/craftzip.h"
@@ -260,6 +262,36 @@ TEST_F(ObjectArchive, AnOlderTableImportsItsSharedFields) {
   EXPECT_EQ(values[2].toString().trimmed(), "Altes Objekt");
   EXPECT_FALSE(values[1].isValid()); // PARENT_ID: not in the archive, left unset
   EXPECT_FALSE(values[5].isValid()); // BEFEHL
+}
+
+// The records of an archive from elsewhere whose key number or own command
+// could not stand on AutoCAD's command line are not handed to "Neu...": one
+// box names each such record and what is wrong with it; the others come in.
+TEST_F(ObjectArchive, KeyNumbersAndCommandsThatWouldLeaveTheirPlaceAreNotImported) {
+  QTemporaryDir elsewhere;
+  QList<objecttest::Row> rows;
+  for (const hostile::Object& h : hostile::objects())
+    rows.append({h.code, "0000000000", h.name, h.kind, h.objbef, h.befehl});
+  rows.append({"0101000006", "0000000000", "Gut", 1, "1", "c:gut 2"});
+  const QString table = objecttest::createObjectTable(elsewhere.path(), rows, "FREMD", 40);
+  const QString archive = out.filePath("FREMD.FED");
+  run("/usr/bin/python3", {"-c",
+                           "import sys, zipfile\n"
+                           "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                           "z.write(sys.argv[2], 'FREMD.DBF'); z.write(sys.argv[3], 'FREMD.FPT')\n",
+                           archive, table, elsewhere.filePath("FREMD.FPT")});
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(chooseEach({archive}));
+  EXPECT_EQ(importObjects(*host), 1);
+  ASSERT_EQ(host->newCalls.size(), 1);
+  EXPECT_EQ(host->newCalls[0].key, "0101000006");
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Objekte importieren");
+  QStringList expected{"Diese Objekte habe ich nicht importiert:"};
+  for (int i = 0; i < rows.size() - 1; ++i)
+    expected << QStringLiteral("Datensatz %1 („%2“): ").arg(i + 1).arg(rows[i].name) +
+                    (rows[i].objbef == "1" ? ownCommandRefusal(rows[i].befehl) : keyNumberRefusal(rows[i].code));
+  EXPECT_EQ(boxes.texts()[0].split("\r\n"), expected);
 }
 
 TEST_F(ObjectArchive, ArchivesThatImportNothing) {

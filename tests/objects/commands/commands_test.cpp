@@ -1,4 +1,4 @@
-// The object commands: the draw command lines, a new key number, the
+// The object commands: drawing an object, a new key number, the
 // Topobase display model and the line types of the support folders.
 #include <QDir>
 #include <QFile>
@@ -8,6 +8,7 @@
 
 #include "acad/acadcalls.h"
 #include "frame/globals/globals.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "objects/commands/drawcommand.h"
 #include "objects/commands/hiddencommands.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "tests/acad/acadfixture.h"
+#include "tests/lib/cv_server/hostileobjects.h"
 #include "tests/objects/objecthost.h"
 #include "tests/support/modal.h"
 
@@ -89,26 +91,6 @@ TEST(LineTypes, AWriteProtectedFileIsReadAllTheSame) {
   EXPECT_TRUE(lineTypeNames({winpath::toWindows(dir.path() + "/PLAN.LIN")}).contains("BAUGRENZE"));
 }
 
-TEST(DrawCommand, FormsOfTheCommandLine) {
-  struct Case {
-    QString objbef, befehl, code;
-    int kind;
-    QString line;
-  };
-  const QList<Case> cases = {
-      {"0", "", "0101000001", 1, QString::fromUtf8("cv-fläche 0101000001 ")},
-      {"0", "", "0201000001", 2, "cv-markierung 0201000001 "},
-      {"0", "", "0301000001 ", 3, "cv-punkt 0301000001 "},
-      {"1", " c:baum ", " 4001000001", 3, "(c:baum \"4001000001\") "},
-      {"1", "", "4001000002", 1, "( \"4001000002\") "},
-      {"1", "c:x", "A\"B\\C", 1, "(c:x \"A\\\"B\\\\C\") "},
-      {"0", "", "0101000009", 0, ""},
-      {"", "c:x", "0101000009", 7, ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(drawCommandLine(c.objbef, c.befehl, c.code, c.kind), c.line) << c.code.toStdString();
-}
-
 class ObjectCommands : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -152,6 +134,12 @@ TEST_F(ObjectCommands, NewKeyNumberRefusesEmptyAndExistingWholeKeys) {
        QString::fromUtf8("Der Wert 0101ř00009 passt nicht in das Feld CODE_NR: das Zeichen ř gibt es in seinem "
                          "Zeichensatz Windows-1252 nicht, Daten nicht gespeichert!")},
       {"01010000091", "Der Wert 01010000091 passt nicht in das Feld CODE_NR, Daten nicht gespeichert!"},
+      // One that could not stand on AutoCAD's command line: nothing moves.
+      {"0101 00003", keyNumberRefusal("0101 00003")},
+      {"0101\t0003", keyNumberRefusal("0101\t0003")},
+      {"01(x)00003", keyNumberRefusal("01(x)00003")},
+      {"0101;00003", keyNumberRefusal("0101;00003")},
+      {"01\"0100003", keyNumberRefusal("01\"0100003")},
       // A key that only begins like an existing one is free.
       {"01010", ""},
   };
@@ -392,6 +380,32 @@ TEST_F(DrawAndLineTypes, TheDrawLinesReachAutoCad) {
   EXPECT_EQ(boxes.boxes()[0].caption, "Objekt zeichnen");
   EXPECT_TRUE(boxes.boxes()[0].text.contains("0101000009"));
   EXPECT_EQ(journal().size(), 4);
+}
+
+// Key numbers and own commands of a table another program wrote (wider than
+// the dictionary's fields, any content): "Zeichnen" sends none of them to
+// AutoCAD, names each object in a warning, and the drawing keeps what it held.
+TEST_F(DrawAndLineTypes, KeyNumbersAndCommandsThatWouldLeaveTheirPlaceReachNothing) {
+  QTemporaryDir dir;
+  QList<Row> rows;
+  for (const hostile::Object& h : hostile::objects())
+    rows.append({h.code, "0000000000", h.name, h.kind, h.objbef, h.befehl});
+  Host host(objecttest::createObjectTable(dir.path(), rows, "FREMD", 40));
+  standinInvoke({"ACTIVEDOCUMENT", "MODELSPACE"}, "ADDLIGHTWEIGHTPOLYLINE", {QVariant(QVariantList{0.0, 0.0, 10.0, 0.0, 10.0, 10.0})});
+  ASSERT_EQ(standinGet({"ACTIVEDOCUMENT", "MODELSPACE", "COUNT"}).toInt(), 1);
+  MyServer& table = *host.objectTable();
+  QStringList told, expected; // each box's caption and first line
+  for (table.GOTOP(); !table.Eof(); table.SKIP()) {
+    const QString name = table.FieldGetTrim("TYPUS");
+    ui::MessageBoxRecorder boxes;
+    EXPECT_TRUE(drawObject(&host, table).isEmpty()) << name.toStdString();
+    for (const ui::MessageBoxRequest& box : boxes.boxes()) told << box.caption + " | " + box.text.section("\r\n", 0, 0);
+    expected << QString::fromUtf8("Objekt zeichnen | Ich kann das Objekt „") + name + QString::fromUtf8("“ nicht zeichnen:");
+  }
+  EXPECT_EQ(expected.size(), rows.size());
+  EXPECT_EQ(told, expected);
+  EXPECT_TRUE(journal().isEmpty()) << journal().join(" | ").toStdString();
+  EXPECT_EQ(standinGet({"ACTIVEDOCUMENT", "MODELSPACE", "COUNT"}).toInt(), 1) << "model space is untouched";
 }
 
 TEST_F(DrawAndLineTypes, LineTypesFollowAutoCadsSupportPathAndMeasurement) {

@@ -11,10 +11,12 @@
 
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_class/globalstore.h"
 #include "objects/profiles/wdtaobjektprofil.h"
 #include "platform/ui/messagebox.h"
 #include "tests/lib/cv_server/demomaster.h"
+#include "tests/lib/cv_server/hostileobjects.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
 #include "tests/objects/profiles/profilefixture.h"
 #include "tests/support/craftzip.h"
@@ -218,6 +220,42 @@ TEST_F(ProfileArchive, BadArchivesMakeNoProfileAndTouchNothingOutside) {
   for (const char* ext : {".DBF", ".FPT", ".CDX"}) EXPECT_FALSE(QFile::exists(dbk + "/CVNT0005" + ext)) << ext;
   EXPECT_EQ(profileCount(), 1);
   EXPECT_EQ(manager->list()->count(), 1);
+}
+
+// A profile archive from elsewhere whose table holds key numbers or own
+// commands that could not stand on AutoCAD's command line makes no profile,
+// in either form (the copy step takes a table of any field width as it is);
+// one box names each such record with what is wrong with it.
+TEST_F(ProfileArchive, KeyNumbersAndCommandsThatWouldLeaveTheirPlaceMakeNoProfile) {
+  const std::vector<xbase::FieldDef> fields = {{"CODE_NR", 'C', 40, 0}, {"TYPUS", 'C', 60, 0}, {"FLAECHE", 'N', 2, 0},
+                                               {"OBJBEF", 'C', 1, 0},   {"BEFEHL", 'C', 40, 0}, {"BESCHR", 'M', 10, 0}};
+  QList<QVariantMap> records = {{{"CODE_NR", "0101000001"}, {"TYPUS", "Gut"}, {"FLAECHE", 1}, {"BESCHR", "Text"}}};
+  QStringList expected{"Ich habe das Objektprofil nicht importiert: diese Objekte könnte ich nicht an AutoCAD übergeben."};
+  for (const hostile::Object& h : hostile::objects()) {
+    records.append({{"CODE_NR", h.code}, {"TYPUS", h.name}, {"FLAECHE", h.kind}, {"OBJBEF", h.objbef}, {"BEFEHL", h.befehl}});
+    expected << QStringLiteral("Datensatz %1 („%2“): ").arg(records.size()).arg(h.name) +
+                    (h.objbef == "1" ? ownCommandRefusal(h.befehl) : keyNumberRefusal(h.code));
+  }
+
+  // the plain form with its memo file beside it, and the ZIP form
+  const QString plain = out + "/Fremd.OED";
+  profiletest::makeTable(plain, fields, records);
+  const QString made = testsupport::makeTempDir(QStringLiteral("fremd"));
+  profiletest::makeTable(made + "/FREMDZIP.DBF", fields, records);
+  const QString zipped = out + "/FremdZip.OED";
+  testsupport::craftZip(zipped, {"name=FREMDZIP.DBF,data=file:" + made + "/FREMDZIP.DBF",
+                                 "name=FREMDZIP.FPT,data=file:" + made + "/FREMDZIP.FPT"});
+  const QStringList tables = QDir(dbk).entryList({"*.DBF"}, QDir::Files);
+  int number = 2;
+  for (const QString& archive : {plain, zipped}) {
+    SCOPED_TRACE(archive.toStdString());
+    const QStringList boxes = importFrom(archive);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(boxes[0].split("\r\n"), expected);
+    EXPECT_EQ(status.currentMessage(), QStringLiteral("CVNT%1 nicht erzeugt!").arg(number++, 4, 10, QLatin1Char('0')));
+    EXPECT_EQ(profileCount(), 1);
+    EXPECT_EQ(QDir(dbk).entryList({"*.DBF"}, QDir::Files), tables);
+  }
 }
 
 TEST_F(ProfileArchive, ArchivesWhoseSizesLieAreRefusedNamingTheArchiveAndTheReason) {

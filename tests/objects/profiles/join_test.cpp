@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_server/myserver.h"
 #include "objects/profiles/profilejoin.h"
 #include "platform/ui/messagebox.h"
+#include "tests/lib/cv_server/hostileobjects.h"
 #include "tests/objects/profiles/profilefixture.h"
 #include "tests/support/testhome.h"
 
@@ -39,6 +41,21 @@ const JoinCase kCases[] = {
 };
 
 class ProfileJoin : public ::testing::TestWithParam<bool> {};
+
+// Joins the profile "Standard" (CVNT0001 of `dir`) into "Plan" (CVNT0002)
+// through the dialog; the boxes it showed.
+QStringList joinThroughTheDialog(const QString& dir) {
+  makeProfileList(dir + "OBJPROF.DBF", {{"Standard", "CVNT0001"}, {"Plan", "CVNT0002"}});
+  MyServer list(dir + "OBJPROF.DBF", true, false, QStringLiteral("DBFCDX"));
+  WDLGOBJPROFJOIN dialog(nullptr, &list);
+  dialog.LSTQUELLPROFIL()->setCurrentRow(1); // Standard
+  dialog.LSTZIELPROFIL()->setCurrentRow(0);  // Plan
+  ui::MessageBoxRecorder boxes;
+  dialog.PBOK();
+  EXPECT_EQ(dialog.RESULT(), 1);
+  EXPECT_EQ(boxes.captions(), QStringList(boxes.boxes().size(), "Objektprofile abgleichen"));
+  return boxes.texts();
+}
 
 TEST_P(ProfileJoin, AddsMissingObjectsAndOverwritesMarkedOnesOnRequest) {
   const bool checked = GetParam();
@@ -137,23 +154,38 @@ TEST(ProfileJoinDialog, AnObjectTheTargetCannotTakeIsNamed) {
   for (xbase::FieldDef& f : narrow)
     if (f.name == "TYPUS") f.length = 20;
   makeTable(dir + "CVNT0002.DBF", narrow, {});
-  makeProfileList(dir + "OBJPROF.DBF", {{"Standard", "CVNT0001"}, {"Plan", "CVNT0002"}});
-  MyServer list(dir + "OBJPROF.DBF", true, false, QStringLiteral("DBFCDX"));
-  WDLGOBJPROFJOIN dialog(nullptr, &list);
-  dialog.LSTQUELLPROFIL()->setCurrentRow(1); // Standard
-  dialog.LSTZIELPROFIL()->setCurrentRow(0);  // Plan
-  ui::MessageBoxRecorder boxes;
-  dialog.PBOK();
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.captions()[0], "Objektprofile abgleichen");
-  EXPECT_EQ(boxes.texts()[0], "Ich konnte nicht alle Objekte in das Profil Plan übernehmen!\r\nDer Wert Allgemeines "
-                              "Wohngebiet am Kanal passt nicht in das Feld TYPUS, Daten nicht gespeichert!\r\nNicht "
-                              "übernommen: 0101000002");
+  EXPECT_EQ(joinThroughTheDialog(dir),
+            QStringList{"Ich konnte nicht alle Objekte in das Profil Plan übernehmen!\r\nDer Wert Allgemeines "
+                        "Wohngebiet am Kanal passt nicht in das Feld TYPUS, Daten nicht gespeichert!\r\nNicht "
+                        "übernommen: 0101000002"});
   const QList<QVariantMap> rows = readTable(dir + "CVNT0002.DBF");
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(byCode(rows, "0101000001")["TYPUS"], "Wohnen");
   EXPECT_EQ(byCode(rows, "0101000003")["TYPUS"], "Gewerbe");
-  EXPECT_EQ(dialog.RESULT(), 1);
+}
+
+// Objects of a source profile (brought in before these checks, or written
+// by another program) whose key number or own command could not stand on
+// AutoCAD's command line do not reach the target: the dialog names them.
+TEST(ProfileJoinDialog, KeyNumbersAndCommandsThatWouldLeaveTheirPlaceAreNotTaken) {
+  const QString dir = testsupport::makeTempDir(QStringLiteral("join")) + QLatin1Char('/');
+  QDir::setCurrent(dir);
+  auto fields = objectFields(true, false);
+  fields.push_back({"OBJBEF", 'C', 1, 0});
+  fields.push_back({"BEFEHL", 'C', 40, 0});
+  const QString befehl = hostile::kErasingCommand;
+  makeTable(dir + "CVNT0001.DBF", fields,
+            {{{"CODE_NR", "0101000001"}, {"TYPUS", "Wohnen"}},
+             {{"CODE_NR", "0101 00002"}, {"TYPUS", "Zwei Worte"}},
+             {{"CODE_NR", "0101\t0003"}, {"TYPUS", "Tabulator"}},
+             {{"CODE_NR", "0101000004"}, {"TYPUS", "Befehl"}, {"OBJBEF", "1"}, {"BEFEHL", befehl}}});
+  makeTable(dir + "CVNT0002.DBF", fields, {});
+  EXPECT_EQ(joinThroughTheDialog(dir),
+            QStringList{"Ich konnte nicht alle Objekte in das Profil Plan übernehmen!\r\n" + keyNumberRefusal("0101 00002") +
+                        "\r\nNicht übernommen: 0101 00002, 0101[Tabulator]0003, 0101000004"});
+  const QList<QVariantMap> rows = readTable(dir + "CVNT0002.DBF");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0]["CODE_NR"], "0101000001");
 }
 
 } // namespace

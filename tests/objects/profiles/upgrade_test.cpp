@@ -7,9 +7,11 @@
 #include <functional>
 #include <unistd.h>
 
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/upgradeprogress.h"
 #include "objects/profiles/profileupgrade.h"
+#include "tests/lib/cv_server/hostileobjects.h"
 #include "tests/objects/profiles/profilefixture.h"
 #include "tests/support/forked.h"
 #include "tests/support/testhome.h"
@@ -167,6 +169,30 @@ TEST_F(ProfileUpgrade, AProfileWithEveryFieldIsMergedWithoutRecreation) {
   EXPECT_EQ(byCode(rows, "0101000002")["RSFP1VSZ"].toInt(), -1);
   EXPECT_EQ(byCode(rows, "0101000001")["TYPUS"], "Wohngebiet");
   EXPECT_EQ(byCode(rows, "0101000001")["ALT_CODE"], "");
+}
+
+// Objects of a master from elsewhere whose key number or own command could
+// not stand on AutoCAD's command line reach no profile; the upgrade is
+// complete without them, and the outcome names each.
+TEST_F(ProfileUpgrade, MasterObjectsThatWouldLeaveTheirPlaceReachNoProfile) {
+  auto fields = objectFields(true, true);
+  fields.push_back({"OBJBEF", 'C', 1, 0});
+  fields.push_back({"BEFEHL", 'C', 40, 0});
+  const QString befehl = hostile::kErasingCommand;
+  makeTable(dir + "CIVITECT.DBF", fields,
+            {{{"CODE_NR", "0101000001"}, {"TYPUS", "Wohngebiet"}, {"FLAECHE", 1}},
+             {{"CODE_NR", "0101 00002"}, {"TYPUS", "Zwei Worte"}, {"FLAECHE", 1}},
+             {{"CODE_NR", "0101000003"}, {"TYPUS", "Befehl"}, {"FLAECHE", 1}, {"OBJBEF", "1"}, {"BEFEHL", befehl}}});
+  makeTable(dir + "CVNT0004.DBF", fields, {});
+  makeProfileList(dir + "OBJPROF.DBF", {{"Neu", "CVNT0004"}});
+  const ProfileUpgradeOutcome outcome = upgrade();
+  EXPECT_TRUE(outcome.complete()) << outcome.failures.join(" | ").toStdString();
+  EXPECT_EQ(outcome.refusedObjects,
+            (QStringList{QString::fromUtf8("Datensatz 2 („Zwei Worte“): ") + keyNumberRefusal("0101 00002"),
+                         QString::fromUtf8("Datensatz 3 („Befehl“): ") + ownCommandRefusal(befehl)}));
+  const QList<QVariantMap> rows = readTable(dir + "CVNT0004.DBF");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0]["CODE_NR"], "0101000001");
 }
 
 TEST_F(ProfileUpgrade, AnEmptyListOnlyOpensAndClosesAndAMissingMasterUpgradesNothing) {

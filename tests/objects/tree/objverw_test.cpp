@@ -1,6 +1,8 @@
 // Object management on the demo profile: the window, the tree, the pages'
 // link, the display flags, the record commands, the object-kind page and F1.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +17,12 @@
 
 #include "frame/help/helpdisplay.h"
 #include "frame/shell/mytabcontrol.h"
+#include "lib/cv_server/drawline.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "objects/tree/wdtaobjverwart.h"
 #include "platform/help/helpviewer.h"
 #include "platform/xbase/table.h"
+#include "tests/lib/cv_server/hostileobjects.h"
 #include "tests/objects/tree/objverwfixture.h"
 #include "tests/support/forked.h"
 #include "tests/support/modal.h"
@@ -236,6 +240,64 @@ TEST_F(ObjectManagementTest, NewObjectIsStoredUnderTheCurrentOneWithTheDefaults)
   }
   EXPECT_EQ(window->table()->RECCOUNT(), records);
   EXPECT_EQ(current("CODE_NR"), "0104500000") << "the object the last seek found";
+}
+
+// A key number that could not stand on AutoCAD's command line is asked for
+// again, saying why, for a new object as for a copy.
+TEST_F(ObjectManagementTest, KeyNumbersThatWouldLeaveTheirPlaceAreAskedForAgain) {
+  open();
+  const QStringList typed = {"0104 00003", "0104\t0003", "01(0)00003", "0104;00003", "01\"0400003"};
+  for (const char* command : {"PBNEU", "PBCOPY"}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(window->selectItem("0104000000"));
+    const int before = boxes.texts().size();
+    for (int i = 0; i < typed.size(); ++i) boxes.answer(ui::IDYES);
+    const QString key = QLatin1String(command) == QLatin1String("PBNEU") ? "0104600000" : "0104700000";
+    {
+      testsupport::ModalAnswerer answerer(keyNumbers(typed + QStringList{key}));
+      QMetaObject::invokeMethod(window, command);
+    }
+    QStringList expected;
+    for (const QString& t : typed) expected << keyNumberRefusal(t) + "\r\nWollen Sie die Eingabe wiederholen?";
+    EXPECT_EQ(boxes.texts().mid(before), expected);
+    EXPECT_EQ(current("CODE_NR"), key);
+  }
+}
+
+// The own command's field takes a function call only: what holds a
+// parenthesis, a double quote, a semicolon or a control character is
+// refused with a box, typed or pasted, and the record keeps its command.
+TEST_F(ObjectManagementTest, TheOwnCommandTakesAFunctionCallOnly) {
+  open();
+  ASSERT_TRUE(window->selectItem("0104000000"));
+  auto* page = qobject_cast<WDTAOBJVERWART*>(window->page(1));
+  ASSERT_TRUE(page);
+  page->checkBox("CHKBEFEHL")->click();
+  auto* befehl = page->form()->findChild<QLineEdit*>("BEFEHL");
+  ASSERT_TRUE(befehl && befehl->isEnabled());
+  type(befehl, "c:wa 2");
+  EXPECT_EQ(current("BEFEHL"), "c:wa 2");
+  const int before = boxes.texts().size();
+  befehl->end(false);
+  QTest::keyClicks(befehl, ")"); // one key: told, not only beeped at
+  EXPECT_EQ(befehl->text(), "c:wa 2");
+  QApplication::clipboard()->setText(hostile::kErasingCommand);
+  befehl->selectAll();
+  befehl->paste();
+  EXPECT_EQ(befehl->text(), "c:wa 2");
+  QTest::keyClicks(befehl, " \""); // the blank is taken, the quote is not
+  const QStringList told = boxes.texts().mid(before);
+  ASSERT_EQ(told.size(), 3) << told.join(" | ").toStdString();
+  EXPECT_EQ(told[0], ownCommandRefusal("c:wa 2)"));
+  EXPECT_EQ(told[1], ownCommandRefusal(hostile::kErasingCommand));
+  EXPECT_EQ(told[2], ownCommandRefusal("c:wa 2 \""));
+  EXPECT_EQ(befehl->text(), "c:wa 2 ");
+  EXPECT_EQ(current("BEFEHL"), "c:wa 2");
+  window->PBSAVE();
+  dbObjVerw table("CVNT0001", QVariant(), true);
+  ASSERT_TRUE(table.SEEKCODE("0104000000"));
+  EXPECT_EQ(table.FieldGetTrim("BEFEHL"), "c:wa 2");
+  EXPECT_EQ(table.FieldGetTrim("OBJBEF"), "1");
 }
 
 TEST_F(ObjectManagementTest, CopyKeepsEverythingButTheKeyNumber) {
@@ -558,6 +620,8 @@ TEST_F(ObjectManagementTest, TreeFromKeyNumbersWritesTheLinks) {
 TEST_F(ObjectManagementTest, SymbolUpdateLineEscapesTheKeyNumber) {
   EXPECT_EQ(WDTAOBJVERW::symbolUpdateLine("0104000000"), "(34:SYMB_UPDATE \"0104000000\") ");
   EXPECT_EQ(WDTAOBJVERW::symbolUpdateLine("01\"x\\"), "(34:SYMB_UPDATE \"01\\\"x\\\\\") ");
+  EXPECT_EQ(WDTAOBJVERW::symbolUpdateLine("01\n"), "(34:SYMB_UPDATE \"01\\n\") ");
+  EXPECT_FALSE(WDTAOBJVERW::symbolUpdateLine("01\x07").has_value());
 }
 
 TEST_F(ObjectManagementTest, ClosingAWindowOpenedOnAnObjectShowsThePopupAgain) {

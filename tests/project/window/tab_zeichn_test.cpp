@@ -339,16 +339,28 @@ TEST_F(DrawingsPage, OpenNewDxfTcdAndAssignSendTheirLines) {
   EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Bitte wählen Sie erste eine Zeichnung aus.")});
 }
 
-TEST_F(DrawingsPage, PathsWithQuotesAreEscapedAsLispStrings) {
+TEST_F(DrawingsPage, PathsAreLispStringsOrNotSentAtAll) {
   registerStandin(16);
   bindStandin();
   testsupport::writeFile(dir("CAD") + "/Pl\"an.DWG", drawingBytes(Qt::blue));
+  testsupport::writeFile(dir("CAD") + "/Pl\x07" "an.DWG", drawingBytes(Qt::blue));
   TAB_ZEICHN* page = makePage();
   clearJournal();
   page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "Pl\"an.DWG"));
   page->PBZUORDNEN();
   ASSERT_FALSE(journal().isEmpty());
   EXPECT_TRUE(journal().first().endsWith(QStringLiteral("\\\\Pl\\\"an.DWG\") "))) << journal().first().toStdString();
+
+  // a name no LISP string carries: nothing is sent, a box says why
+  clearJournal();
+  ASSERT_GE(rowOf(page, "Pl\x07" "an.DWG"), 0);
+  page->LISTVIEWMOUSEBUTTONDOWN(rowOf(page, "Pl\x07" "an.DWG"));
+  ui::MessageBoxRecorder boxes;
+  page->PBZUORDNEN();
+  EXPECT_TRUE(journal().isEmpty()) << journal().join(" | ").toStdString();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.captions()[0], "Zeichnung zuordnen");
+  EXPECT_TRUE(boxes.texts()[0].contains("Pl[Steuerzeichen 7]an.DWG")) << boxes.texts()[0].toStdString();
 }
 
 TEST_F(DrawingsPage, ImportAsksOncePerExistingFileAndSkipsAFileOntoItself) {

@@ -82,6 +82,21 @@ TEST_F(Prototype, TheFolderWithOrWithoutItsBackslashInsertsEveryDrawingAndErases
   EXPECT_EQ(get({"ACTIVEDOCUMENT", "MODELSPACE", "COUNT"}).toInt(), 0) << "their references go";
 }
 
+// A drawing whose name holds a control character no AutoLISP string can
+// carry stops the series before anything is sent; a line break in another
+// name would have gone in as "\n".
+TEST_F(Prototype, ADrawingNameNoLispStringCarriesSendsNothing) {
+  const QString gfk = testsupport::makeTempDir(QStringLiteral("GFK"));
+  for (const char* name : {"A.DWG", "B\x07.DWG", "C\nD.DWG"}) testsupport::writeFile(gfk + "/" + name, "x");
+  ui::MessageBoxRecorder boxes({ui::IDOK});
+  tbprototype::CreateTBDWT(winpath::toWindows(gfk));
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.captions()[1], "CVTOPOBASE.DWG erzeugen");
+  EXPECT_TRUE(boxes.texts()[1].startsWith("Ich füge keinen der Blöcke ein:\r\nDer Text „")) << boxes.texts()[1].toStdString();
+  EXPECT_TRUE(boxes.texts()[1].contains("B[Steuerzeichen 7].DWG")) << boxes.texts()[1].toStdString();
+  EXPECT_EQ(journal(), QStringList());
+}
+
 TEST_F(Prototype, CancelOrAFolderWithoutDrawingsSendsNothing) {
   const QString gfk = testsupport::makeTempDir(QStringLiteral("GFK"));
   testsupport::writeFile(gfk + "/A.DWG", "x");
