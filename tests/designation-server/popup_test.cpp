@@ -37,8 +37,8 @@ struct Row {
   QString parent; // "" when the table has no PARENT_ID or none is wanted
   QString typus;
   int kind = 1;
-  QString objbef;
-  QString befehl;
+  QString objbef = {};
+  QString befehl = {};
 };
 
 // An object table with the fields the popup reads and the orders CODE_NR and
@@ -68,7 +68,9 @@ QString makeTable(const QList<Row>& rows, bool withParent = true, bool withObjbe
     table.COMMIT();
   }
   EXPECT_TRUE(table.CREATEORDER(QStringLiteral("CODE_NR"), QString(), QStringLiteral("UPPER(CODE_NR)")));
-  if (withParent) EXPECT_TRUE(table.CREATEORDER(QStringLiteral("PARENTID"), QString(), QStringLiteral("UPPER(PARENT_ID)")));
+  if (withParent) {
+    EXPECT_TRUE(table.CREATEORDER(QStringLiteral("PARENTID"), QString(), QStringLiteral("UPPER(PARENT_ID)")));
+  }
   table.CLOSE();
   return path;
 }
