@@ -85,33 +85,3 @@ std::optional<QStringList> lispStrings(const QStringList& texts, QString* refusa
   }
   return quoted;
 }
-
-namespace {
-
-// The name a message gives a control character: "Tabulator", "Steuerzeichen 7".
-QString controlCharacterName(QChar c) {
-  switch (c.unicode()) {
-  case '\t': return QStringLiteral("Tabulator");
-  case '\n': return QStringLiteral("Zeilenumbruch");
-  case '\r': return QStringLiteral("Wagenrücklauf");
-  default: return QStringLiteral("Steuerzeichen %1").arg(c.unicode());
-  }
-}
-
-} // namespace
-
-QString controlCharacterPhrase(QChar c) {
-  if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-    return QStringLiteral("ein Steuerzeichen (") + controlCharacterName(c) + QLatin1Char(')');
-  return QStringLiteral("das ") + controlCharacterName(c);
-}
-
-QString visibleText(const QString& text) {
-  QString shown;
-  shown.reserve(text.size());
-  for (const QChar c : text) {
-    if (c.category() == QChar::Other_Control) shown += QLatin1Char('[') + controlCharacterName(c) + QLatin1Char(']');
-    else shown += c;
-  }
-  return shown;
-}

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/automation/object.h"
+#include "platform/errortext/controltext.h"
 
 // The running AutoCAD ("AutoCAD.Application"); a null object when none runs.
 // No AutoCAD is started: one without the CAD-side add-on is of no use.
@@ -35,12 +36,3 @@ std::optional<QString> lispString(const QString& text, QString* refusal = nullpt
 // that is sent whole or not at all: nothing when lispString refuses one of
 // them (`refusal` then names it and says why).
 std::optional<QStringList> lispStrings(const QStringList& texts, QString* refusal = nullptr);
-
-// `text` as a message shows it: every control character written as its
-// name in brackets ("[Tabulator]", "[Zeilenumbruch]", "[Wagenrücklauf]",
-// "[Steuerzeichen 7]"), so that a box neither breaks its line nor hides it.
-QString visibleText(const QString& text);
-// A control character as a sentence names it: "ein Steuerzeichen
-// (Tabulator)", "… (Zeilenumbruch)", "… (Wagenrücklauf)", else "das
-// Steuerzeichen 7".
-QString controlCharacterPhrase(QChar c);

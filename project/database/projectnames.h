@@ -18,11 +18,3 @@ QString projectNameRefusal(const QString& name);
 // field `field` (Z_PFAD, R_PFAD …) is refused when it holds a control
 // character or a letter the code page lacks, or is longer than its field.
 QString projectFolderRefusal(const QString& field, const QString& folder);
-
-// The control characters `text` holds, as a box names them: "einen
-// Zeilenumbruch", "einen Tabulator und einen Zeilenumbruch", "ein
-// Steuerzeichen (Code 27)"; each kind once. Empty when it holds none.
-QString controlCharacters(const QString& text);
-// `text` as a box shows it: each control character as its name in brackets
-// ("Nord[Zeilenumbruch]Süd"), so that the box keeps one line for it.
-QString shownWithControls(const QString& text);

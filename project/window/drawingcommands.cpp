@@ -26,6 +26,7 @@
 #include "platform/automation/dispatcher.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
+#include "platform/errortext/controltext.h"
 #include "project/database/projectnames.h"
 #include "project/window/projectfilecopy.h"
 #include "project/window/tab_zeichn.h"
@@ -184,7 +185,7 @@ void TAB_ZEICHN::PB_NEU() {
     if (refusal.isEmpty()) refusal = noteRefusal(name);
     if (confirmed && !refusal.isEmpty()) {
       ui::warningBox(this, QStringLiteral("Neue Zeichnung"),
-                     QStringLiteral("Die Zeichnung ") + shownWithControls(name) +
+                     QStringLiteral("Die Zeichnung ") + visibleText(name) +
                          QStringLiteral(" kann ich nicht anlegen:\r\n") + refusal);
       confirmed = false;
     }

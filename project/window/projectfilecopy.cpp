@@ -8,6 +8,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/wholefile/wholefile.h"
+#include "platform/errortext/controltext.h"
 #include "project/database/projectnames.h"
 
 QString describeFileForOverwrite(const QString& nativePath, bool fullPath) {
@@ -49,7 +50,7 @@ int copyIntoProjectDirectory(QWidget* owner, const QStringList& sources, const Q
     const QString name = QFileInfo(source).fileName();
     if (const QString refusal = fileNameRefusal(name); !refusal.isEmpty()) {
       ui::warningBox(owner, QStringLiteral("Datei kopieren"),
-                     QStringLiteral("Ich kopiere die Datei ") + shownWithControls(winpath::toWindows(source)) +
+                     QStringLiteral("Ich kopiere die Datei ") + visibleText(winpath::toWindows(source)) +
                          QStringLiteral(" nicht in das Projekt.\r\n") + refusal);
       continue;
     }

@@ -105,7 +105,7 @@ TEST(LispString, EscapesWhatLispWritesAndRefusesOtherControlCharacters) {
   struct Case {
     QString text;
     const char* quoted; // nullptr: refused
-    QString named;      // how the refusal names the character
+    QString named = {}; // how the refusal names the character
   };
   const QList<Case> cases = {
       {"", "\"\""},
