@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <algorithm>
+#include <cmath>
 
 #include "designation-server/symbols/foreground.h"
 #include "designation-server/symbols/symbolcommands.h"
@@ -45,10 +46,11 @@ bool given(const QVariant& value) {
 }
 
 // A number the CAD side hands over, as a number or as a text (read as
-// xBase's VAL reads it, the decimal comma too).
+// xBase's VAL reads it, the decimal comma too). NaN or an infinity counts as
+// 0: it has no place in a command line.
 double numberArgument(const QVariant& value) {
-  if (value.typeId() == QMetaType::QString) return leadingNumber(value.toString());
-  return value.toDouble();
+  const double number = value.typeId() == QMetaType::QString ? leadingNumber(value.toString()) : value.toDouble();
+  return std::isfinite(number) ? number : 0.0;
 }
 
 } // namespace
@@ -353,7 +355,8 @@ QString WDLGDWGCHOICE::command(bool* sizeRefused, QString* refusal) {
   QString scale = QStringLiteral("1.0");
   if (m_sizeGiven) {
     double size = 0;
-    if (!parseNumber(m_ui->SLEVORGABE->text(), &size)) {
+    // a size so large for its divisor that it is no finite number is none
+    if (!parseNumber(m_ui->SLEVORGABE->text(), &size) || !std::isfinite(size / m_divisor)) {
       *sizeRefused = true;
       return QString();
     }

@@ -23,7 +23,8 @@ QString key(const QString& name) { return sqlUpper(name.trimmed()); }
 FeatureClasses::FeatureClasses(Connection& connection) : m_connection(connection) {}
 
 bool FeatureClasses::isSqlName(const QString& name, int maxLength) {
-  static const QRegularExpression sqlName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+  // anchored as a whole: "$" alone would let a trailing line break through
+  static const QRegularExpression sqlName(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]*")));
   return name.size() <= maxLength && sqlName.match(name).hasMatch();
 }
 

@@ -179,6 +179,9 @@ TEST_F(SymbolLibrary, InsertSendsTheSymbolAtTheChosenSize) {
       {25, 10, true, "1606000000 Sitzbank", "(c:6_cv-punkt2 \"1606000000\" 2.50 1) "},
       {7, 1, false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 7.00 0) "},
       {25, 0, false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 25.00 0) "},
+      // no finite number counts as 0: never a bare nan or inf on the line
+      {25, qQNaN(), false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 25.00 0) "},
+      {qInf(), -qInf(), false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 1.00 0) "},
       {0.5, QVariant(), false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 1.00 0) "},
       {QVariant(), QVariant(), true, "1607000000 Parkbank mit Lehne", "(c:6_cv-punkt2 \"1606000000\" 1.0 1) "},
       {QVariant(), 10, false, "1611000000 Fahrradständer", "(c:6_cv-punkt2 \"1611000000\" 1.0 0) "},
@@ -205,15 +208,17 @@ TEST_F(SymbolLibrary, ATypedSizeIsReadWithTheCommaOrRefused) {
   const struct {
     const char* typed;
     const char* line; // null: refused
+    double divisor = 10;
   } cases[] = {{"12,5", "(c:6_cv-punkt2 \"1601000000\" 1.25 0) "},
                {"7.5", "(c:6_cv-punkt2 \"1601000000\" 0.75 0) "},
                {"abc", nullptr},
                {"", nullptr},
-               {"2,5 m", nullptr}};
+               {"2,5 m", nullptr},
+               {"25", nullptr, 1e-308}}; // the scale would be no finite number
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     clearJournal();
-    auto d = open(QStringLiteral("16"), 25, 10);
+    auto d = open(QStringLiteral("16"), 25, c.divisor);
     d->show();
     d->LISTVIEWMOUSEBUTTONDOWN(rowOf(*d, "1601000000 Laubbaum"));
     d->form()->SLEVORGABE->clear();

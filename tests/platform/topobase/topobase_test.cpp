@@ -199,14 +199,17 @@ TEST_P(TopobaseControlTest, NamesLongerThanPostgreSQLKeepsAreRefused) {
     for (int run = 0; run < 2; ++run) {
       QString error;
       EXPECT_EQ(topobase::createTopobaseUser(admin, c.user, kPassword, &error), c.accepted) << what << ": " << error.toStdString();
-      if (!c.accepted)
+      if (!c.accepted) {
         EXPECT_TRUE(error.contains("63") && error.contains(c.database.isEmpty() ? c.user : c.database))
             << what << ": " << error.toStdString();
+      }
     }
     topobase::TopobaseControl control;
     EXPECT_EQ(control.openWithoutDialog(c.user, kPassword, c.database.isEmpty() ? db.service() : service), c.accepted ? 1 : 0)
         << what << ": " << control.LastError().toStdString();
-    if (!c.accepted && c.database.isEmpty()) EXPECT_TRUE(control.LastError().contains("63")) << control.LastError().toStdString();
+    if (!c.accepted && c.database.isEmpty()) {
+      EXPECT_TRUE(control.LastError().contains("63")) << control.LastError().toStdString();
+    }
   }
   if (GetParam() == Backend::PostgreSQL) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'ää%' OR rolname LIKE 'bbb%' OR rolname LIKE 'ccc%'"),
@@ -235,6 +238,7 @@ TEST_P(TopobaseControlTest, FeatureClassesAreCreatedOnceInAnExistingTopicAndComm
       {"3D_Linien", "TB_Civitect", 3, topobase::BadName},
       {QString::fromUtf8("CV_L_Fläche"), "TB_Civitect", 2, topobase::BadName},
       {"CV_L_A;drop", "TB_Civitect", 2, topobase::BadName},
+      {"CV_L_Neu000\n", "TB_Civitect", 2, topobase::BadName},
       {"CV_L_Typ", "TB_Civitect", 5, topobase::BadDefinition},
   };
   // a definition commits what was sent before it
@@ -272,6 +276,7 @@ TEST_P(TopobaseControlTest, AttributesTakeTheirTypeAndRefuseWhatDoesNotFit) {
       {"CV_B_Baum000", "Baum_Datum", 3, 0, 0, topobase::Created},
       {"CV_B_Fehlt000", "Schluesselnummer", 2, 10, 0, topobase::Missing},
       {"CV_B_Baum000", "Baum Art", 2, 10, 0, topobase::BadName},
+      {"CV_B_Baum000", "Baum_Art\n", 2, 10, 0, topobase::BadName},
       {"CV_B_Baum000", "Art", 7, 10, 0, topobase::BadDefinition},
       {"CV_B_Baum000", "Art", 2, 0, 0, topobase::BadDefinition},
       {"CV_B_Baum000", "Art", 1, 5, 6, topobase::BadDefinition},
