@@ -569,6 +569,13 @@ void ExportRun::createObjectDataAttributes(const QString& featureClass, const QL
 }
 
 void ExportRun::writeObjectData(const QString& featureClass, const QList<ObjectDataEntry>& entries, qint64 fid) {
+  // the class is named in the statement as well: a caller's name that is
+  // none the export could have made writes nothing
+  if (!FeatureClasses::isSqlName(featureClass, FeatureClasses::kMaxCatalogueName)) {
+    for (const ObjectDataEntry& entry : entries)
+      fieldNotWritten(entry, FeatureClasses::sqlNameRule(featureClass, FeatureClasses::kMaxCatalogueName));
+    return;
+  }
   for (const ObjectDataEntry& entry : entries) {
     // the attribute is named in the statement as it stands: only an SQL name goes
     if (!sendable(entry)) continue;

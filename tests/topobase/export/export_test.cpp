@@ -77,7 +77,9 @@ QStringList logLines() {
 // With CIVITECT_SCREENSHOT_DIR set (run under Xvfb), the dialog's picture.
 void screenshot(QWidget* dialog, const char* name) {
   const QString dir = qEnvironmentVariable("CIVITECT_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) EXPECT_TRUE(dialog->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(dialog->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+  }
 }
 
 } // namespace
@@ -102,8 +104,10 @@ protected:
   // administration created the label classes.
   int answer(const ui::MessageBoxRequest& box) {
     m_boxes.append(box);
-    if (box.caption == QLatin1String("CV-Topobase") && m_db)
+    if (box.caption == QLatin1String("CV-Topobase") && m_db) {
       for (const QString& category : tbexport::textCategories()) createLabelClass(QStringLiteral("CV_T_") + category);
+      if (m_duringLabelBox) m_duringLabelBox(*qobject_cast<wdlgTBExport*>(box.owner));
+    }
     return ui::IDOK;
   }
 
@@ -272,6 +276,8 @@ protected:
   }
 
   QList<ui::MessageBoxRequest> takeBoxes() { return std::exchange(m_boxes, {}); }
+  // What a test does with the running dialog while the label box is open.
+  std::function<void(wdlgTBExport&)> m_duringLabelBox;
 
   QString m_dbk;
   TopobaseDatabase* m_db = nullptr;
@@ -448,6 +454,11 @@ TEST_P(HostileObjectDataTest, NamesThatAreNoSqlNamesAreNotSentAndTheRunSaysWhatD
   xdata(polyline("Bau-Grenze", {0, 9, 10, 9}, false), QStringLiteral("Civitect_NT"), {QStringLiteral("03080000059999")});
   // a tree on a layer that makes no class name: passed over
   xdata(block("Baum.alt", "Baum", 0, 0, 0), QStringLiteral("Civitect_NT"), {QStringLiteral("1601000000")});
+  // a caller of the dialog's own step names a class that is no SQL name
+  m_duringLabelBox = [](wdlgTBExport& dialog) {
+    dialog.WriteObjData(QStringLiteral("tb_display_model set name='Z' --"),
+                        {QVariant(QVariantList{"Flur", "Nr", 3, "7"})}, 1);
+  };
 
   exportWith(acad);
 
@@ -467,6 +478,10 @@ TEST_P(HostileObjectDataTest, NamesThatAreNoSqlNamesAreNotSentAndTheRunSaysWhatD
                              .arg(handles[i], data[i].table, data[i].field);
     EXPECT_EQ(log.filter(line).size(), data[i].sent ? 0 : 1) << line.toStdString() << "\n" << logText.toStdString();
   }
+  EXPECT_EQ(log.filter(QStringLiteral("Feld \"Nr\" nicht übertragen: \"tb_display_model set name='Z' --\" ist kein Name"))
+                .size(),
+            1)
+      << logText.toStdString();
   EXPECT_EQ(log.filter(QRegularExpression("^  von der Topobase abgewiesen: ")).size(), 1) << logText.toStdString();
   EXPECT_EQ(log.filter(QRegularExpression("^Element 7 \\(Handle \\w+\\) übersprungen: Ich kann der Layerklasse "
                                           "\"CV_B_Baum\\.alt\" keine Featureklasse der Topobase zuordnen")).size(),
@@ -478,7 +493,7 @@ TEST_P(HostileObjectDataTest, NamesThatAreNoSqlNamesAreNotSentAndTheRunSaysWhatD
   EXPECT_EQ(boxes[1].caption, "Datenexport");
   EXPECT_EQ(boxes[1].icon, ui::BoxIcon::Warning);
   EXPECT_EQ(boxes[1].text, "Ich habe nicht alles in die Topobase übertragen:\n1 Element ganz oder teilweise übersprungen\n"
-                           "3 Objektdatenfelder nicht geschrieben\n1 Anweisung von der Topobase abgewiesen\n\n"
+                           "4 Objektdatenfelder nicht geschrieben\n1 Anweisung von der Topobase abgewiesen\n\n"
                            "Die Einzelheiten stehen in " + wdlgTBExport::logFile() + ".");
 }
 
