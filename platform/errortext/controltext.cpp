@@ -15,8 +15,8 @@ QString listed(QStringList items) {
   return items.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
 }
 
-} // namespace
-
+// A control character's name: "Tabulator", "Zeilenumbruch", "Wagenrücklauf",
+// else "Steuerzeichen 7".
 QString controlCharacterName(QChar c) {
   switch (c.unicode()) {
   case '\t': return QStringLiteral("Tabulator");
@@ -25,6 +25,8 @@ QString controlCharacterName(QChar c) {
   default: return QStringLiteral("Steuerzeichen %1").arg(c.unicode());
   }
 }
+
+} // namespace
 
 QString visibleText(const QString& text) {
   QString shown;

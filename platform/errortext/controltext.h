@@ -4,9 +4,6 @@
 // break or a tab that would break or hide the line that names it.
 #include <QString>
 
-// A control character's name: "Tabulator", "Zeilenumbruch", "Wagenrücklauf",
-// else "Steuerzeichen 7".
-QString controlCharacterName(QChar c);
 // `text` as a message shows it: every control character written as its name
 // in brackets ("Nord[Zeilenumbruch]Süd", "[Steuerzeichen 7]"), so that a box
 // neither breaks its line nor hides it.

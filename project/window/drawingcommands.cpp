@@ -27,7 +27,6 @@
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/errortext/controltext.h"
-#include "project/database/projectnames.h"
 #include "project/window/projectfilecopy.h"
 #include "project/window/tab_zeichn.h"
 #include "platform/errortext/engineerror.h"

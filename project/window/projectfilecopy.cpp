@@ -9,7 +9,6 @@
 #include "platform/winpath/winpath.h"
 #include "platform/wholefile/wholefile.h"
 #include "platform/errortext/controltext.h"
-#include "project/database/projectnames.h"
 
 QString describeFileForOverwrite(const QString& nativePath, bool fullPath) {
   const QFileInfo info(nativePath);

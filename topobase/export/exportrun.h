@@ -21,10 +21,11 @@
 // time; so does every statement the database refuses, with its reason.
 // An element that is passed over wholly or in part (AutoCAD could not hand
 // it over, its class could not be created, a feature was not inserted) is
-// logged by its place in the selection and its handle. A layer whose class
-// name makes no feature class (TBFEATURE.DBF refuses it) and a line class
-// that cannot be created are told once a run per class, in a box
-// captioned "Create " and the class that says why. The attribute of an
+// logged by its place in the selection and its handle. A line class whose
+// name makes no feature class (TBFEATURE.DBF refuses it) or that cannot be
+// created is told once a run per class, in a box captioned "Create " and
+// the class that says why; a block class passes over its elements without
+// one (the end's box counts them). The attribute of an
 // object-data field is named in its statements as it stands, table, "_",
 // field: one that is no SQL name (FeatureClasses::isSqlName) is neither
 // created nor written, and the log names the element, the table and the
