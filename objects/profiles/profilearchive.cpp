@@ -377,12 +377,10 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
       ui::warningBox(this, QStringLiteral("Objektdaten importieren"),
                      QStringLiteral("Ich konnte das Objektprofil nicht importieren:\r\n") + failure);
     if (!refused.isEmpty()) {
-      constexpr int kShown = 10;
-      QString text = QStringLiteral("Ich habe das Objektprofil nicht importiert: diese Objekte könnte ich nicht an "
+      ui::warningBox(this, QStringLiteral("Objektdaten importieren"),
+                     QStringLiteral("Ich habe das Objektprofil nicht importiert: diese Objekte könnte ich nicht an "
                                     "AutoCAD übergeben.\r\n") +
-                     refused.mid(0, kShown).join(QStringLiteral("\r\n"));
-      if (refused.size() > kShown) text += QStringLiteral("\r\nund %1 weitere").arg(refused.size() - kShown);
-      ui::warningBox(this, QStringLiteral("Objektdaten importieren"), text);
+                         ui::listedForBox(refused, QStringLiteral("\r\n")));
     }
   }
   // the new table gets its index as every table does when first opened

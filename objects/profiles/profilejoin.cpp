@@ -151,12 +151,8 @@ void WDLGOBJPROFJOIN::PBOK() {
   } else if (!outcome.notStoredReason.isEmpty()) {
     QString text = QStringLiteral("Ich konnte nicht alle Objekte in das Profil %1 übernehmen!\r\n").arg(target->text()) +
                    outcome.notStoredReason;
-    if (!outcome.notStored.isEmpty()) {
-      constexpr int kShown = 10;
-      text += QStringLiteral("\r\nNicht übernommen: ") + outcome.notStored.mid(0, kShown).join(QStringLiteral(", "));
-      if (outcome.notStored.size() > kShown)
-        text += QStringLiteral(" und %1 weitere").arg(outcome.notStored.size() - kShown);
-    }
+    if (!outcome.notStored.isEmpty())
+      text += QStringLiteral("\r\nNicht übernommen: ") + ui::listedForBox(outcome.notStored, QStringLiteral(", "));
     ui::warningBox(this, QStringLiteral("Objektprofile abgleichen"), text);
   }
   m_ui->LSTQUELLPROFIL->clearSelection();

@@ -419,13 +419,10 @@ bool UPDATEOBJEKTDBS() {
     profiles.CLOSE();
   }
   if (!outcome.refusedObjects.isEmpty()) {
-    constexpr int kShown = 10;
-    QString text = QStringLiteral("Diese Objekte der Mastertabelle CIVITECT habe ich in kein Objektprofil übernommen, "
+    ui::warningBox(nullptr, QStringLiteral("Objektprofile aktualisieren"),
+                   QStringLiteral("Diese Objekte der Mastertabelle CIVITECT habe ich in kein Objektprofil übernommen, "
                                   "weil ich sie nicht an AutoCAD übergeben könnte:\r\n") +
-                   outcome.refusedObjects.mid(0, kShown).join(QStringLiteral("\r\n"));
-    if (outcome.refusedObjects.size() > kShown)
-      text += QStringLiteral("\r\nund %1 weitere").arg(outcome.refusedObjects.size() - kShown);
-    ui::warningBox(nullptr, QStringLiteral("Objektprofile aktualisieren"), text);
+                       ui::listedForBox(outcome.refusedObjects, QStringLiteral("\r\n")));
   }
   if (!outcome.complete())
     ui::warningBox(nullptr, QStringLiteral("Objektprofile aktualisieren"),

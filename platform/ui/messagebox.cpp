@@ -179,6 +179,14 @@ int yesNoBox(QWidget* owner, const QString& caption, const QString& text, BoxIco
   return messageBox({owner, caption, text, icon, BoxButtons::YesNo, defaultButton});
 }
 
+QString listedForBox(const QStringList& items, const QString& separator, int shown) {
+  QString text = items.mid(0, shown).join(separator);
+  if (items.size() > shown)
+    text += (separator.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n") : QStringLiteral(" ")) +
+            QStringLiteral("und %1 weitere").arg(items.size() - shown);
+  return text;
+}
+
 MessageBoxResponder setMessageBoxResponder(MessageBoxResponder r) {
   return std::exchange(responder(), std::move(r));
 }

@@ -62,6 +62,11 @@ void infoBox(QWidget* owner, const QString& caption, const QString& text);
 int yesNoBox(QWidget* owner, const QString& caption, const QString& text,
              BoxIcon icon = BoxIcon::Question, int defaultButton = IDYES);
 
+// The first `shown` of `items` joined by `separator`, and " und N weitere"
+// (after the separator's line break, if it has one) for the rest: a list of
+// what a box names, short enough to read.
+QString listedForBox(const QStringList& items, const QString& separator, int shown = 10);
+
 using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
 // Installs `responder` for every following box; returns the previous one.
 MessageBoxResponder setMessageBoxResponder(MessageBoxResponder responder);

@@ -141,3 +141,14 @@ TEST(MessageBox, AnyTextIsShownWithinASecond) {
     }
   }
 }
+
+// A box names at most ten of a list and counts the rest, on a line of its
+// own when the list stands a line per item.
+TEST(MessageBox, AListNamesTheFirstTenAndCountsTheRest) {
+  QStringList twelve;
+  for (int i = 1; i <= 12; ++i) twelve << QString::number(i);
+  EXPECT_EQ(listedForBox({}, ", "), "");
+  EXPECT_EQ(listedForBox(twelve.mid(0, 10), ", "), "1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
+  EXPECT_EQ(listedForBox(twelve, ", "), "1, 2, 3, 4, 5, 6, 7, 8, 9, 10 und 2 weitere");
+  EXPECT_EQ(listedForBox(twelve, "\r\n", 2), "1\r\n2\r\nund 10 weitere");
+}
