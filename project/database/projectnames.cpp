@@ -12,11 +12,12 @@ QString projectNameRefusal(const QString& name) {
   // a letter the table cannot store.
   if (const QString letters = textRefusal(QStringLiteral("P_NAME"), 0, name); !letters.isEmpty()) return letters;
   // The name becomes a folder below the base folder: it must not lead out of
-  // it or name a drive.
-  if (name.contains(QLatin1String("..")) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) ||
-      name.contains(QLatin1Char(':')))
+  // it, name the base folder itself or name a drive. Dots within a name
+  // ("Abschnitt 1..3") are part of the folder's name.
+  if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('\\')) ||
+      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
     return QStringLiteral("Der Projektname\r\n") + name +
-           QStringLiteral("\r\nenthält eine Verzeichnisangabe (\"..\", \"\\\", \"/\" oder \":\").\r\n"
+           QStringLiteral("\r\nenthält eine Verzeichnisangabe (\"\\\", \"/\" oder \":\") oder ist \".\" oder \"..\".\r\n"
                           "Der Projektname wird zum Namen der Projektverzeichnisse: er darf kein Verzeichnis nennen.");
   if (name.size() > kProjectFieldWidth)
     return QStringLiteral("Der Projektname ist zu lang: er darf höchstens %1 Zeichen haben!").arg(kProjectFieldWidth);

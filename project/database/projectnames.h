@@ -12,7 +12,8 @@ inline constexpr int kProjectFieldWidth = 200;
 
 // A project's name (already trimmed) is refused when it is empty, holds a
 // control character (a line break, a tab …), a letter the tables' code page
-// lacks, a folder part ("..", "\", "/", ":"), or is longer than P_NAME.
+// lacks, a folder part ("\", "/", ":"), is "." or "..", or is longer than
+// P_NAME. Dots within a name ("Abschnitt 1..3") are allowed.
 QString projectNameRefusal(const QString& name);
 // A project's folder as it is stored (absolute, closing backslash) in the
 // field `field` (Z_PFAD, R_PFAD …) is refused when it holds a control

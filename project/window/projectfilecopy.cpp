@@ -32,8 +32,10 @@ bool askOverwrite(QWidget* owner, const QString& existingNative, const QString& 
 QString fileNameRefusal(const QString& name) {
   if (const QString controls = controlCharacters(name); !controls.isEmpty())
     return QStringLiteral("Der Name enthält ") + controls + QLatin1Char('.');
-  if (name.contains(QLatin1String("..")) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
-    return QStringLiteral("Der Name enthält eine Verzeichnisangabe (\"..\", \"\\\" oder \"/\").");
+  // Dots within a name ("Stand 2019..2020.dwg") are part of it.
+  if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('\\')) ||
+      name.contains(QLatin1Char('/')))
+    return QStringLiteral("Der Name enthält eine Verzeichnisangabe (\"\\\" oder \"/\") oder ist \".\" oder \"..\".");
   return {};
 }
 

@@ -14,9 +14,9 @@
 class QWidget;
 
 // Why `name` cannot name a file of a project directory, a new drawing or a
-// file copied in: a folder part ("..", "\", "/"), or a control character (a
-// line break would end the line that hands the file to AutoCAD). "" when it
-// can.
+// file copied in: a folder part ("\", "/", or "." or ".." as the whole
+// name), or a control character (a line break would end the line that hands
+// the file to AutoCAD). "" when it can.
 QString fileNameRefusal(const QString& name);
 
 // `sources`: Windows or native paths; `directory`: a Windows path ending in

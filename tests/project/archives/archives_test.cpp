@@ -359,7 +359,7 @@ TEST_F(Archives, ANameOrFolderTheWizardRefusesIsNotImported) {
       ASSERT_TRUE(table.COMMIT()) << table.lastError().toStdString();
     }
   }
-  addProjects({{"Gut", "neben den anderen"}});
+  addProjects({{"Gut", "neben den anderen"}, {"Abschnitt 1..3", "Punkte im Namen"}});
   const QString file = exports + "/Fremd.PED";
   exportPlain(file);
   secondWorkFolder();
@@ -380,8 +380,8 @@ TEST_F(Archives, ANameOrFolderTheWizardRefusesIsNotImported) {
     EXPECT_EQ(std::count_if(lastBoxes.begin(), lastBoxes.end(), [&](const QString& b) { return b.startsWith(box); }), 1)
         << box.toStdString() << "\n" << lastBoxes.join('|').toStdString();
   }
-  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", "Gut"}));
-  EXPECT_EQ(numbersOf(dbk + "/PROJEKTE.DBF"), (QList<qlonglong>{1000, 1001, 1002})) << "no number taken for them";
+  EXPECT_EQ(projectNames(), (QStringList{"Abschnitt 1..3", "Alpha", "Beta", "Gut"}));
+  EXPECT_EQ(numbersOf(dbk + "/PROJEKTE.DBF"), (QList<qlonglong>{1000, 1001, 1002, 1003})) << "no number taken for them";
   EXPECT_EQ(python("import sys,dbfread\nprint(len(dbfread.DBF(sys.argv[1]).deleted))", {dbk + "/PROJEKTE.DBF"}).trimmed(),
             "0")
       << "no record appended and taken back";

@@ -11,6 +11,7 @@
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
+#include "project/database/projectnames.h"
 #include "platform/ui/messagebox.h"
 #include "tests/lib/kv_server/workerprocess.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
@@ -426,4 +427,25 @@ TEST_F(ProjectTable, AnOlderDriversTableOpenElsewhereIsNotSetAside) {
 
   ASSERT_TRUE(CHKPROJEKTDB());
   EXPECT_EQ(projectsByName(), (QMap<QString, int>{{"Hafen", 1000}}));
+}
+
+// A name becomes the name of the project's folders: what would lead out of
+// the base folder, name it or name a drive is refused; dots within a name
+// are part of it.
+TEST(ProjectNames, OnlyAFolderPartIsRefused) {
+  const struct {
+    const char* name;
+    bool refused;
+  } cases[] = {{"Abschnitt 1..3", false}, {"B-Plan 2005..2010", false}, {"..Vorentwurf", false}, {"Stand..", false},
+               {"...", false},           {"Sued", false},              {"..", true},           {".", true},
+               {"a/b", true},            {"/", true},                  {"Nord\\Süd", true},   {"..\\Alt", true},
+               {"../Alt", true},         {"C:Plan", true},             {"Ortsmitte: 1. Änderung", true}};
+  for (const auto& c : cases) {
+    const QString name = QString::fromUtf8(c.name);
+    const QString refusal = projectNameRefusal(name);
+    EXPECT_EQ(!refusal.isEmpty(), c.refused) << c.name << ": " << refusal.toStdString();
+    if (c.refused)
+      EXPECT_TRUE(refusal.startsWith("Der Projektname\r\n" + name + "\r\nenthält eine Verzeichnisangabe"))
+          << refusal.toStdString();
+  }
 }

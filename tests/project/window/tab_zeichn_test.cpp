@@ -25,6 +25,7 @@
 #include "platform/ui/dispatch.h"
 #include "platform/ui/radiogroup.h"
 #include "project/window/pm_menu.h"
+#include "project/window/projectfilecopy.h"
 #include "project/window/projectfilelist.h"
 #include "project/window/tab_zeichn.h"
 #include "tests/project/window/pagesfixture.h"
@@ -413,10 +414,12 @@ TEST_F(DrawingsPage, ImportAsksOncePerExistingFileAndSkipsAFileOntoItself) {
 }
 
 // A file whose name a new drawing could not have is not copied in, by the
-// import or by a drop: a box names it, and the other files are copied.
-TEST_F(DrawingsPage, ImportAndDropRefuseAFileNameWithAControlCharacter) {
+// import or by a drop: a box names it, and the other files are copied. Dots
+// within a name are part of it.
+TEST_F(DrawingsPage, ImportAndDropRefuseAFileNameWithAControlCharacterOrAFolder) {
   const QString source = testsupport::makeTempDir(QStringLiteral("quelle"));
-  for (const char* name : {"Plan\nB.DWG", "C.DWG", "Tab\tD.DWG", "E.DWG"}) testsupport::writeFile(source + "/" + name, name);
+  for (const char* name : {"Plan\nB.DWG", "C.DWG", "Tab\tD.DWG", "E.DWG", "Lageplan..dwg", "Stand 2019..2020.dwg"})
+    testsupport::writeFile(source + "/" + name, name);
   TAB_ZEICHN* page = makePage();
   const QString from = winpath::toWindows(source);
   const auto refusal = [&](const QString& shown, const QString& what) {
@@ -431,12 +434,31 @@ TEST_F(DrawingsPage, ImportAndDropRefuseAFileNameWithAControlCharacter) {
   }
   {
     ui::MessageBoxRecorder boxes;
-    page->DROP({source + "/Tab\tD.DWG", source + "/E.DWG"});
+    page->DROP({source + "/Tab\tD.DWG", source + "/E.DWG", source + "/Stand 2019..2020.dwg"});
     EXPECT_EQ(boxes.texts(), QStringList{refusal("Tab[Tabulator]D.DWG", "einen Tabulator")});
   }
+  {
+    ui::MessageBoxRecorder boxes;
+    page->IMPORTDWG({source + "/Lageplan..dwg"});
+    EXPECT_EQ(boxes.texts(), QStringList{});
+  }
   EXPECT_EQ(QDir(dir("CAD")).entryList(QDir::Files, QDir::Name),
-            (QStringList{"A.DWG", "B.DWG", "C.DWG", "E.DWG", "plan.dxf"}));
+            (QStringList{"A.DWG", "B.DWG", "C.DWG", "E.DWG", "Lageplan..dwg", "Stand 2019..2020.dwg", "plan.dxf"}));
   EXPECT_EQ(testsupport::readFile(dir("CAD") + "/C.DWG"), "C.DWG");
+  EXPECT_EQ(testsupport::readFile(dir("CAD") + "/Lageplan..dwg"), "Lageplan..dwg");
+}
+
+// A file's name names no folder: "." and ".." as a whole, or a separator.
+TEST(ProjectFileNames, OnlyAFolderPartOrAControlCharacterIsRefused) {
+  const QString folder = QStringLiteral("Der Name enthält eine Verzeichnisangabe (\"\\\" oder \"/\") oder ist \".\" oder \"..\".");
+  const struct {
+    const char* name;
+    QString refusal;
+  } cases[] = {{"Lageplan..dwg", {}},    {"Stand 2019..2020.dwg", {}}, {"..dwg", {}},     {"Plan.DWG", {}},
+               {"..", folder},           {".", folder},                {"a/b", folder},   {"/", folder},
+               {"Alt\\Plan.DWG", folder}, {"..\\Plan.DWG", folder},    {"../Plan.DWG", folder},
+               {"Plan\nB.DWG", "Der Name enthält einen Zeilenumbruch."}};
+  for (const auto& c : cases) EXPECT_EQ(fileNameRefusal(QString::fromUtf8(c.name)), c.refusal) << c.name;
 }
 
 // "Öffnen" tells DWG, DXF and TCD apart by the suffix of the file's name: a
@@ -682,7 +704,7 @@ TEST_F(DrawingsPage, ANewDrawingNameWithAFolderIsRefused) {
   } cases[] = {{"..\\..\\Ausserhalb", "..\\..\\Ausserhalb"},
                {"Unter/Plan", "Unter/Plan"},
                {"Unter\\Plan", "Unter\\Plan"},
-               {"..Plan", "..Plan"},
+               {"..", "...DWG"},
                {"Plan\n3", "Plan[Zeilenumbruch]3"},
                {"Plan\t3", "Plan[Tabulator]3"}};
   for (const auto& [name, shown] : cases) {
@@ -697,9 +719,12 @@ TEST_F(DrawingsPage, ANewDrawingNameWithAFolderIsRefused) {
     EXPECT_EQ(allFiles(), before) << name.toStdString();
     EXPECT_EQ(journal().size(), lines) << "AutoCAD is not asked";
   }
-  typed = QStringLiteral("Plan2");
-  ui::MessageBoxRecorder boxes;
-  page->PB_NEU();
-  EXPECT_EQ(boxes.texts(), QStringList());
-  EXPECT_TRUE(QFileInfo::exists(dir("CAD") + "/Plan2.DWG"));
+  // dots within a name are part of it
+  for (const QString& name : {QStringLiteral("Plan2"), QStringLiteral("Stand 2019..2020"), QStringLiteral("..Plan")}) {
+    typed = name;
+    ui::MessageBoxRecorder boxes;
+    page->PB_NEU();
+    EXPECT_EQ(boxes.texts(), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(dir("CAD") + "/" + name + ".DWG")) << name.toStdString();
+  }
 }

@@ -168,7 +168,8 @@ TEST_F(Wizard, ANameThatCannotNameAFolderIsRefusedWithABox) {
     QString box; // what the box says first
   } cases[] = {
       {"../Test/Plan", "Der Projektname\r\n../Test/Plan" + folderText},
-      {"Alt..Neu", "Der Projektname\r\nAlt..Neu" + folderText},
+      {"..", "Der Projektname\r\n.." + folderText},
+      {".", "Der Projektname\r\n." + folderText},
       {"Nord\\Süd", "Der Projektname\r\nNord\\Süd" + folderText},
       {"Nord/Süd", "Der Projektname\r\nNord/Süd" + folderText},
       {"C:Plan", "Der Projektname\r\nC:Plan" + folderText},
@@ -187,6 +188,15 @@ TEST_F(Wizard, ANameThatCannotNameAFolderIsRefusedWithABox) {
     EXPECT_TRUE(boxes.texts()[0].startsWith(c.box)) << boxes.texts()[0].toStdString();
     next(w, "Nord Süd");
     EXPECT_EQ(w.page(), 2) << "a plain name goes on";
+  }
+  // dots within a name name no folder
+  for (const char* name : {"Alt..Neu", "Abschnitt 1..3", "..Vorentwurf", "Stand 2019.."}) {
+    SCOPED_TRACE(name);
+    WDTAPROJEKTNEU w(&shell);
+    ui::MessageBoxRecorder boxes;
+    next(w, QString::fromUtf8(name));
+    EXPECT_EQ(w.page(), 2);
+    EXPECT_EQ(boxes.texts(), QStringList{});
   }
   // nor does a folder with a control character leave its page
   WDTAPROJEKTNEU w(&shell);
