@@ -13,7 +13,7 @@
 #include "lib/kv_class/wdlgauswahl.h"
 #include "lib/kv_net/kv_net.h"
 #include "lib/kv_server/valueconvert.h"
-#include "lib/kv_server/dbgeneraldbserver.h"
+#include "lib/kv_server/dbbufferedserver.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
@@ -194,6 +194,13 @@ bool TAB_INFO::saveRecord() {
 
 bool TAB_INFO::nameAcceptable() {
   const QString name = SERVER()->FieldGetTrim(QStringLiteral("P_NAME"));
+  // Only a rename is checked. The name as stored never stops an edit of the
+  // other fields: an earlier version or an older project table may have
+  // allowed it, and the project's folders were made long ago.
+  if (const auto* buffered = qobject_cast<const dbBufferedServer*>(SERVER());
+      buffered && !buffered->APPENDPENDING() &&
+      name.trimmed() == buffered->storedValue(QStringLiteral("P_NAME")).toString().trimmed())
+    return true;
   if (name.trimmed().isEmpty()) {
     ui::warningBox(this, kCaption, QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
     return false;

@@ -108,7 +108,8 @@ private:
   // without the stamp and tells which directories it left alone. Changes
   // nothing while the name in the buffer is one the save refuses.
   void changeAllDirectories(const std::function<QString(const QString&)>& change, const QString& caption);
-  // Whether the name in the buffer may be saved: not empty, and no other
+  // Whether the name in the buffer may be saved: the stored name, or a new
+  // one the new-project wizard would take (projectNameRefusal) and no other
   // project's name as opening compares names. Warns when not.
   bool nameAcceptable();
   // Writes the record; once it is stored the shell's PROJEKTCHANGED tells

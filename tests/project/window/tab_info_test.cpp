@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
 #include "lib/kv_class/registryaccess.h"
@@ -218,6 +220,76 @@ TEST_F(InfoPage, ANameOpeningCouldNotTellApartIsRefusedAndKept) {
   page->PB_CHANGEINFO();
   EXPECT_EQ(boxes.boxes().size(), 1);
   EXPECT_EQ(stored(QStringLiteral("Nord"), "P_NAME"), QStringLiteral("Nord"));
+}
+
+// A project keeps the name it was stored with, though the wizard would not
+// take it today (an earlier version, an import or an older project table
+// gave it): every save of the page and the save question at closing store
+// the other fields. A rename is checked: one with a folder part is refused
+// on such a project too, dots within a name are not.
+TEST_F(InfoPage, AStoredNameNeverStopsAnEditOfTheOtherFields) {
+  const QStringList names = {QStringLiteral("B-Plan Nr. 3/2005"), QString::fromUtf8("Ortsmitte: 1. Änderung"),
+                             QStringLiteral("Abschnitt 1..3"), QStringLiteral("Sued")};
+  int number = 1100;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    addProject(++number, name);
+    shell->DATEIPROJEKTBEARBEITEN(name);
+    QMdiSubWindow* frame = shell->mdiArea()->subWindowList().value(1);
+    ASSERT_TRUE(frame) << "the project window";
+    auto* info = frame->widget()->findChild<TAB_INFO*>();
+    ASSERT_TRUE(info);
+    Ui::TAB_INFO* form = info->formUi();
+    const auto describe = [&](const QString& text) {
+      form->INFO->setFocus();
+      form->INFO->selectAll();
+      form->INFO->insertPlainText(text);
+    };
+    ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDNO, ui::IDYES});
+
+    describe(QStringLiteral("Beschreibung"));
+    info->PB_CHANGEINFO();
+    EXPECT_EQ(stored(name, "INFO"), QStringLiteral("Beschreibung"));
+    EXPECT_EQ(stored(name, "BEARBEITER"), ComputerName().left(20));
+
+    chosenFolder = QStringLiteral("D:\\Plaene");
+    info->PBSUCHEZ_PFAD();
+    info->PB_CHANGE(); // Yes, and No to closing
+    EXPECT_EQ(stored(name, "Z_PFAD"), QStringLiteral("D:\\Plaene\\"));
+    EXPECT_EQ(boxes.boxes().size(), 2) << boxes.texts().join('|').toStdString();
+
+    chosenFolder = QStringLiteral("F:\\X");
+    info->PBCHANGEDIR();
+    EXPECT_EQ(stored(name, "Z_PFAD"), QStringLiteral("F:\\X\\"));
+    EXPECT_EQ(boxes.boxes().size(), 2) << boxes.texts().join('|').toStdString();
+
+    describe(QStringLiteral("beim Schließen"));
+    EXPECT_TRUE(frame->close()); // Yes to storing
+    EXPECT_EQ(stored(name, "INFO"), QString::fromUtf8("beim Schließen"));
+    ASSERT_EQ(boxes.texts().size(), 3);
+    EXPECT_EQ(boxes.texts()[2], QStringLiteral("Soll ich die geänderten Daten speichern?"));
+    EXPECT_EQ(stored(name, "P_NAME"), name);
+    ASSERT_TRUE(testsupport::waitUntil("the project window to close",
+                                       [this] { return shell->mdiArea()->subWindowList().size() == 1; }));
+  }
+
+  struct Rename {
+    QString name;
+    bool taken;
+  };
+  const QList<Rename> renames = {{"Abschnitt 1..4", true}, {"Nord..Süd", true}, {"B-Plan Nr. 4/2006", false},
+                                 {"a/b", false}, {"..", false}, {"Alt\\Neu", false}};
+  QString current = QStringLiteral("Nord");
+  for (const Rename& r : renames) {
+    typeName(r.name);
+    ui::MessageBoxRecorder boxes({ui::IDYES, ui::IDNO});
+    page->PB_CHANGE();
+    ASSERT_EQ(boxes.boxes().size(), 2) << r.name.toStdString();
+    EXPECT_EQ(boxes.texts()[1].contains(QStringLiteral("enthält eine Verzeichnisangabe")), !r.taken)
+        << boxes.texts()[1].toStdString();
+    if (r.taken) current = r.name;
+    EXPECT_EQ(stored(current, "P_NAME"), current) << r.name.toStdString();
+  }
 }
 
 TEST_F(InfoPage, DriveAndBaseDirectoryCommandsStoreNoNameTheSaveWouldRefuse) {
