@@ -234,7 +234,8 @@ int importObjects(ObjectWindowHost& host) {
                     ui::BoxButtons::Ok});
   if (!refused.isEmpty())
     ui::messageBox({owner, QStringLiteral("Objekte importieren"),
-                    QStringLiteral("Diese Objekte habe ich nicht importiert:\r\n") + refused.join(QStringLiteral("\r\n")),
+                    QStringLiteral("Diese Objekte habe ich nicht importiert:\r\n") +
+                        ui::listedForBox(refused, QStringLiteral("\r\n")),
                     ui::BoxIcon::Warning, ui::BoxButtons::Ok});
   return handed;
 }

@@ -26,8 +26,9 @@ bool writeObjectArchive(ObjectWindowHost& host, const QString& archive, QString*
 // PBIMPORT: asks for an archive and creates a new object from each record of
 // its table through "Neu..." with the archive's values, matched by field
 // name. A record whose key number or own command breaks the rules of
-// lib/cv_server/drawline.h is not handed over: a warning names each such
-// record (number, name and what breaks the rule). An archive with other than two entries, without a table entry, with
+// lib/cv_server/drawline.h is not handed over: a warning names the first
+// ten such records (number, name and what breaks the rule) and counts the
+// rest. An archive with other than two entries, without a table entry, with
 // an entry in a folder, with ".." or an absolute path imports nothing and
 // says nothing; one that unpacks to more than the temporary folder's file
 // system holds is refused before anything is written, and a damaged one

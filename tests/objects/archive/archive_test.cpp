@@ -73,6 +73,20 @@ protected:
   }
   void TearDown() override { qunsetenv("TMPDIR"); }
 
+  // An archive FREMD.FED in `out` of a table written elsewhere with `rows`,
+  // its key numbers 40 wide.
+  QString foreignArchive(const QList<objecttest::Row>& rows) {
+    QTemporaryDir elsewhere;
+    const QString table = objecttest::createObjectTable(elsewhere.path(), rows, "FREMD", 40);
+    const QString archive = out.filePath("FREMD.FED");
+    run("/usr/bin/python3", {"-c",
+                             "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                             "z.write(sys.argv[2], 'FREMD.DBF'); z.write(sys.argv[3], 'FREMD.FPT')\n",
+                             archive, table, elsewhere.filePath("FREMD.FPT")});
+    return archive;
+  }
+
   QTemporaryDir work, out, temp;
   QString path;
   std::unique_ptr<Host> host;
@@ -268,18 +282,11 @@ TEST_F(ObjectArchive, AnOlderTableImportsItsSharedFields) {
 // could not stand on AutoCAD's command line are not handed to "Neu...": one
 // box names each such record and what is wrong with it; the others come in.
 TEST_F(ObjectArchive, KeyNumbersAndCommandsThatWouldLeaveTheirPlaceAreNotImported) {
-  QTemporaryDir elsewhere;
   QList<objecttest::Row> rows;
   for (const hostile::Object& h : hostile::objects())
     rows.append({h.code, "0000000000", h.name, h.kind, h.objbef, h.befehl});
   rows.append({"0101000006", "0000000000", "Gut", 1, "1", "c:gut 2"});
-  const QString table = objecttest::createObjectTable(elsewhere.path(), rows, "FREMD", 40);
-  const QString archive = out.filePath("FREMD.FED");
-  run("/usr/bin/python3", {"-c",
-                           "import sys, zipfile\n"
-                           "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                           "z.write(sys.argv[2], 'FREMD.DBF'); z.write(sys.argv[3], 'FREMD.FPT')\n",
-                           archive, table, elsewhere.filePath("FREMD.FPT")});
+  const QString archive = foreignArchive(rows);
   ui::MessageBoxRecorder boxes;
   testsupport::ModalAnswerer answerer(chooseEach({archive}));
   EXPECT_EQ(importObjects(*host), 1);
@@ -292,6 +299,26 @@ TEST_F(ObjectArchive, KeyNumbersAndCommandsThatWouldLeaveTheirPlaceAreNotImporte
     expected << QStringLiteral("Datensatz %1 („%2“): ").arg(i + 1).arg(rows[i].name) +
                     (rows[i].objbef == "1" ? ownCommandRefusal(rows[i].befehl) : keyNumberRefusal(rows[i].code));
   EXPECT_EQ(boxes.texts()[0].split("\r\n"), expected);
+}
+
+// However many records are refused, the box names the first ten and counts
+// the rest, so that the count is not lost where a box cuts its text.
+TEST_F(ObjectArchive, TheBoxNamesTenRefusedRecordsAndCountsTheRest) {
+  QList<objecttest::Row> rows;
+  const QString name = QStringLiteral("Fläche für Maßnahmen zum Schutz, zur Pflege und zur Entwicklung ").left(60).trimmed();
+  for (int i = 1; i <= 45; ++i)
+    rows.append({QStringLiteral("0101 (command \"_erase\" \"_all\") %1").arg(i), "0000000000", name, 1});
+  rows.append({"0101000006", "0000000000", "Gut", 1});
+  ui::MessageBoxRecorder boxes;
+  testsupport::ModalAnswerer answerer(chooseEach({foreignArchive(rows)}));
+  EXPECT_EQ(importObjects(*host), 1);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  const QStringList lines = boxes.texts()[0].split("\r\n");
+  ASSERT_EQ(lines.size(), 12) << boxes.texts()[0].toStdString();
+  EXPECT_EQ(lines[0], "Diese Objekte habe ich nicht importiert:");
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_EQ(lines[i], QStringLiteral("Datensatz %1 („%2“): ").arg(i).arg(name) + keyNumberRefusal(rows[i - 1].code));
+  EXPECT_EQ(lines[11], "und 35 weitere");
 }
 
 TEST_F(ObjectArchive, ArchivesThatImportNothing) {
