@@ -103,10 +103,15 @@ int showQtBox(const MessageBoxRequest& r) {
   return escape;
 }
 
-// `text` cut to what a box shows (see messagebox.h). Looks at no more of it
-// than the bound.
+// `text` cut to what a box shows (see messagebox.h). Line breaks that end
+// the text start no line of their own and count for nothing: a text is
+// marked only when something before them was cut (of a long run of them,
+// one is kept). Looks at no more of it than the bound, apart from those
+// closing breaks.
 QString boxText(const QString& text) {
-  const qsizetype bound = qMin(text.size(), qsizetype(kBoxTextCharacters));
+  qsizetype content = text.size(); // without the closing line breaks
+  while (content > 0 && (text[content - 1] == QLatin1Char('\n') || text[content - 1] == QLatin1Char('\r'))) --content;
+  const qsizetype bound = qMin(content, qsizetype(kBoxTextCharacters));
   qsizetype lineEnd = -1; // the last line break within the bound
   int lines = 1;
   for (qsizetype i = 0; i < bound; ++i) {
@@ -116,7 +121,7 @@ QString boxText(const QString& text) {
   }
   qsizetype end = bound;
   if (lines > kBoxTextLines) end = lineEnd;
-  else if (bound == text.size()) return text;
+  else if (bound == content) return text.left(content + qMin(text.size() - content, qsizetype(2)));
   else if (lineEnd >= bound / 2) end = lineEnd; // whole lines, when that keeps most of it
   QString shown = text.left(end);
   while (shown.endsWith(QLatin1Char('\r')) || shown.endsWith(QLatin1Char('\n'))) shown.chop(1);

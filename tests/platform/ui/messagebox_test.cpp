@@ -98,9 +98,16 @@ TEST(MessageBox, ATextLongerThanABoxShowsIsCutWithAMark) {
   } cases[] = {
       {"ShortStays", "Die Tabelle ist gesperrt.", "Die Tabelle ist gesperrt."},
       {"AsManyLinesAsABoxShowsStay", lines(kBoxTextLines), lines(kBoxTextLines)},
+      // a break that ends the last line starts none
+      {"AsManyLinesEachEndedByCrLfStay", lines(kBoxTextLines) + "\r\n", lines(kBoxTextLines) + "\r\n"},
+      {"AsManyLinesEachEndedByLfStay", lines(kBoxTextLines) + "\n", lines(kBoxTextLines) + "\n"},
+      {"ClosingBreaksCountForNothing", "Zeile" + QString(100000, '\n'), "Zeile\n\n"},
       {"OneLineMoreIsCut", lines(kBoxTextLines + 1), lines(kBoxTextLines) + mark},
+      {"OneLineMoreEndedByABreakIsCut", lines(kBoxTextLines + 1) + "\r\n", lines(kBoxTextLines) + mark},
       {"AsManyCharactersAsABoxShowsStay", fits, fits},
+      {"AsManyCharactersAndABreakStay", fits + "\r\n", fits + "\r\n"},
       {"OneCharacterMoreIsCut", fits + "y", fits + mark},
+      {"OneCharacterMoreAndABreakIsCut", fits + "y\r\n", fits + mark},
       {"ALineThatEndsLateIsKeptWhole", longLine, QString(kBoxTextCharacters - 10, 'a') + mark},
       {"ALineThatEndsEarlyIsNotAllThatIsShown", earlyBreak, earlyBreak.left(kBoxTextCharacters) + mark},
       {"ASurrogatePairIsNotSplit", emoji, QString(kBoxTextCharacters - 1, 'd') + mark},
