@@ -160,12 +160,12 @@ bool ExportRun::createClassAttribute(const QString& featureClass, const QString&
 QString ExportRun::mapped(const QString& logicalClass, QString* refusal) {
   if (!m_dialog.featureClasses())
     throw TopobaseError(QStringLiteral("Die Tabelle TBFEATURE.DBF ist nicht geöffnet."));
-  try {
-    return m_dialog.featureClasses()->GetUniqueFeatureClass(logicalClass);
-  } catch (const FeatureClassNameError& refused) {
-    *refusal = refused.message();
-    return {};
-  }
+  const QString feature = m_dialog.featureClasses()->GetUniqueFeatureClass(logicalClass);
+  // The export names the class in its statements as it stands.
+  if (FeatureClasses::isSqlName(feature)) return feature;
+  *refusal = QStringLiteral("Ich kann der Layerklasse \"%1\" keine Featureklasse der Topobase zuordnen: %2.")
+                 .arg(logicalClass, FeatureClasses::sqlNameRule(feature));
+  return {};
 }
 
 void ExportRun::lineClassNotMade(const QString& featureClass, const QString& logged, const QString& told) {

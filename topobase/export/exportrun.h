@@ -95,7 +95,7 @@ private:
   // there, else CreateFeatureClass's result (1 created).
   int ensureClass(const QString& name, int type);
   // The feature class of `logicalClass` (TBFEATURE.DBF); empty, with
-  // `refusal`, when its name makes none (FeatureClassNameError).
+  // `refusal`, when it is no name a statement can carry (isSqlName).
   QString mapped(const QString& logicalClass, QString* refusal);
   // A line class that cannot be made (its name makes no feature class, or
   // creating it failed): the element is passed over with `logged`, and a

@@ -2,8 +2,8 @@
 
 #include "lib/kv_server/lockretry.h"
 #include "lib/kv_server/valueconvert.h"
-#include "platform/topobase/featureclasses.h"
 #include "topobase/mapping/mappingtable.h"
+#include "topobase/topobaseerror.h"
 
 namespace {
 
@@ -50,23 +50,13 @@ bool dbFeatureClass::appendMapping(const QString& key, const QString& feature) {
   return false;
 }
 
-QString dbFeatureClass::sqlName(const QString& name, const QString& feature) {
-  if (!topobase::FeatureClasses::isSqlName(feature))
-    throw FeatureClassNameError(QStringLiteral("Ich kann der Layerklasse \"%1\" keine Featureklasse der Topobase zuordnen: %2.")
-                                    .arg(name, topobase::FeatureClasses::sqlNameRule(feature)));
-  return feature;
-}
-
 QString dbFeatureClass::GetUniqueFeatureClass(const QString& name) {
   // a table that could not be opened says why (held elsewhere, missing …)
   if (!USED())
     throw TopobaseError(lastError().isEmpty() ? QStringLiteral("Die Tabelle TBFEATURE.DBF ist nicht geöffnet.") : lastError());
   const QString key = transliterated(name).left(kWidth);
   QString feature = recorded(key);
-  if (!feature.isEmpty()) return sqlName(name, feature);
-  // the three digits make no SQL name of a stem that is none: nothing is recorded for it
-  const QString stem = key.left(kStem);
-  sqlName(name, stem + QStringLiteral("000"));
+  if (!feature.isEmpty()) return feature;
   if (!retryLock([this] { return FLOCK(); }, kBriefLockWaitMs))
     throw TopobaseError(QStringLiteral("Die Tabelle TBFEATURE.DBF ist an einem anderen Arbeitsplatz gesperrt; "
                                        "die Featureklasse für %1 konnte nicht vergeben werden.")
@@ -79,6 +69,7 @@ QString dbFeatureClass::GetUniqueFeatureClass(const QString& name) {
       UNLOCK();
       throw TopobaseError(QStringLiteral("TBFEATURE.DBF ist ohne seinen Index FEATURE geöffnet: ") + lastError());
     }
+    const QString stem = key.left(kStem);
     for (int suffix = 0; suffix <= kLastSuffix && feature.isEmpty(); ++suffix) {
       const QString candidate = stem + QStringLiteral("%1").arg(suffix, 3, 10, QLatin1Char('0'));
       if (!SEEKEXACT(dbUpper(candidate))) feature = candidate;
@@ -98,6 +89,5 @@ QString dbFeatureClass::GetUniqueFeatureClass(const QString& name) {
   }
   UNLOCK();
   m_known.insert(dbUpper(key), feature);
-  // another workstation's record, too
-  return sqlName(name, feature);
+  return feature;
 }

@@ -9,15 +9,6 @@
 #include <QHash>
 
 #include "lib/kv_server/myserver.h"
-#include "topobase/topobaseerror.h"
-
-// A logical class name that makes no feature class: the feature class it
-// would get, or the one recorded for it, is no name a statement can carry
-// (FeatureClasses::isSqlName). Its text names the logical class.
-class FeatureClassNameError : public TopobaseError {
-public:
-  using TopobaseError::TopobaseError;
-};
 
 class dbFeatureClass : public MyServer {
   Q_OBJECT
@@ -30,9 +21,10 @@ public:
   // look-up and the new record happen under the table's lock, so two
   // workstations mapping the same new name get the same feature class.
   // Throws TopobaseError when the table cannot be locked or written, or
-  // when all of 000 to 999 are taken for the name's first 29 characters;
-  // FeatureClassNameError, recording nothing, when the feature class would
-  // be no SQL name ("CV_L_Flur(alt)000"), or the one recorded is none.
+  // when all of 000 to 999 are taken for the name's first 29 characters.
+  // Every name is mapped, also one whose feature class is no SQL name
+  // ("CV_B_BN_BAUM'1000"): the display model writes it as a quoted value,
+  // and only the export, which names it in statements, refuses it.
   Q_INVOKABLE QString GetUniqueFeatureClass(const QString& name);
 
   // Creates the empty table file in the work folder; its index when missing.
@@ -46,6 +38,4 @@ private:
   // changes, and a run asks for the same classes again and again.
   QHash<QString, QString> m_known;
   bool appendMapping(const QString& key, const QString& feature);
-  // `feature` when a statement can name it; else FeatureClassNameError for `name`.
-  static QString sqlName(const QString& name, const QString& feature);
 };

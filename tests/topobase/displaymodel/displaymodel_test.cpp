@@ -108,7 +108,7 @@ QList<Record> fixtureObjects() {
       with(layers({"a-b", "dashed", "5", "35"}, {}, {}, {"a_b", "dashed", "5", "35"}),
            {{"CODE_NR", "0201000001"}, {"FLAECHE", 2}, {"MODE", "MARKI2"}}),
       with(layers({"mark10", "continuous", "7", "25"}), {{"CODE_NR", "0202000001"}, {"FLAECHE", 2}, {"MODE", "MARK10"}}),
-      with(layers({"punkt-1", "continuous", "3", "25"}), {{"CODE_NR", "0301000001"}, {"FLAECHE", 3}}),
+      with(layers({"punkt'1", "continuous", "3", "25"}), {{"CODE_NR", "0301000001"}, {"FLAECHE", 3}}),
       {{"CODE_NR", "0000'00001"}, {"FLAECHE", 0}, {"SYMB", "sy-logo"}},
   };
 }
@@ -149,7 +149,7 @@ QStringList fixtureRows() {
       "CV_L_A_B000|dashed|5|0.35||0||0|0201000001||a_b",
   };
   rows << frames("0201000001") << frames("0202000001");
-  rows << "CV_B_PUNKT_1000||3|1||0||0|0301000001||punkt-1" << frames("0301000001");
+  rows << "CV_B_PUNKT'1000||3|1||0||0|0301000001||punkt'1" << frames("0301000001");
   rows << "CV_B_BN_SYMBOL000|sy-logo|7|1||0||0|0000'00001|SY-LOGO|";
   rows << "CV_L_2DHAUS000|continuous|7|0.025||0||0|CV_HAUS||2dhaus"
        << "CV_L_2DDACH000|continuous|1|0.025|line|0.6||1|CV_DS_1||2ddach"
@@ -367,44 +367,46 @@ TEST_P(DisplayModelTest, AnErrorHalfWayLeavesTheOlderModelWhole) {
 }
 
 // A row's feature class goes into F_TABLE_NAME as TBFEATURE.DBF maps it,
-// and the export names the same class in its statements: a layer whose
-// class name makes no SQL name, or whose class an earlier version recorded
-// as one that is none, makes no model. The box names the layer's class,
-// the older model stays whole and nothing is recorded for the name.
-TEST_P(DisplayModelTest, ALayerThatMakesNoFeatureClassMakesNoModel) {
-  const QList<Record> objects = fixtureObjects().mid(0, 1);
-  generate(objects);
-  ASSERT_EQ(boxes, QStringList());
-  const QStringList before = definitions();
+// a value between apostrophes, whatever it holds: a class with an
+// apostrophe or a bracket ("CV_B_BN_BAUM'1000"), one with a statement in
+// its layer's name, and one an earlier version recorded are written as any
+// other, and the model is made whole. The mapping records them as it
+// records every class, so that the export meets the model on one name.
+TEST_P(DisplayModelTest, AClassThatIsNoSqlNameIsWrittenAsItIsMapped) {
   {
-    // an earlier version recorded a name that is none
+    // an earlier version recorded a class of that kind
     dbFeatureClass table;
     ASSERT_TRUE(table.APPEND());
     table.FIELDPUT("CVLAYER", "CV_L_ALT(1)");
     table.FIELDPUT("TBFEATURE", "CV_L_ALT(1)000");
     ASSERT_TRUE(table.COMMIT());
   }
-  const QStringList recorded = topobasetest::dbfRecords(work + "/TBFEATURE.DBF", {"CVLAYER", "TBFEATURE"});
-  struct Case {
-    QString layer, featureClass, refused;
+  const QString statement = "x'; drop table tb_topic; --";
+  const QList<Record> objects = {
+      with(layers({"bn_baum'1", "continuous", "3", "25"}), {{"CODE_NR", "0301000002"}, {"FLAECHE", 3}, {"SYMB", "baum'1"}}),
+      with(layers({"flur(alt)", "continuous", "7", "25"}, {}, {statement, "continuous", "8", "18"},
+                  {"alt(1)", "dashed", "5", "35"}),
+           {{"CODE_NR", "0501000001"}, {"FLAECHE", 2}, {"MODE", "MARKI9"}}),
   };
-  const QList<Case> cases = {{"flur(alt)", "CV_L_FLUR(ALT)", "CV_L_FLUR(ALT)000"},
-                             {"bau.grenze", "CV_L_BAU.GRENZE", "CV_L_BAU.GRENZE000"},
-                             {"x'; drop table tb_topic; --", "CV_L_X'; DROP TABLE TB_TOPIC; __", "CV_L_X';_DROP_TABLE_TB_TOPIC;000"},
-                             {"alt(1)", "CV_L_ALT(1)", "CV_L_ALT(1)000"}};
-  for (const Case& c : cases) {
-    generate(objects + QList<Record>{with(layers({c.layer, "continuous", "7", "25"}),
-                                          {{"CODE_NR", "0501000001"}, {"FLAECHE", 2}, {"MODE", "MARKI"}})});
-    EXPECT_EQ(boxes, QStringList({"Das Darstellungsmodell \"Civitect\" wurde nicht erzeugt:\nIch kann der Layerklasse \"" +
-                                  c.featureClass + "\" keine Featureklasse der Topobase zuordnen: \"" + c.refused +
-                                  "\" ist kein Name, den die Topobase annimmt (ein Buchstabe, dann Buchstaben, Ziffern und "
-                                  "\"_\", höchstens 32 Zeichen).\n\nDie Topobase ist unverändert; ein älteres Modell "
-                                  "dieses Namens bleibt erhalten."}))
-        << c.layer.toStdString();
-    EXPECT_EQ(models(), QStringList({"1|Civitect|1000|Civitect|CIVITECT-AUTOMATED"})) << c.layer.toStdString();
-    EXPECT_EQ(lines(definitions()), lines(before)) << c.layer.toStdString();
-  }
-  EXPECT_EQ(topobasetest::dbfRecords(work + "/TBFEATURE.DBF", {"CVLAYER", "TBFEATURE"}), recorded);
+  generate(objects);
+  EXPECT_EQ(boxes, QStringList());
+  EXPECT_EQ(models(), QStringList({"1|Civitect|1000|Civitect|CIVITECT-AUTOMATED"}));
+  const QStringList expected = QStringList{"CV_B_BN_BAUM'1000|baum*1|3|1||0||0|0301000002|BAUM*1|bn_baum'1"}
+                               << frames("0301000002")
+                               << "CV_B_BN_SYMBOL000|baum*1|7|1||0||0|0301000002|BAUM*1|"
+                               << "CV_L_FLUR(ALT)000|continuous|7|0.25||0||0|0501000001||flur(alt)"
+                               << "CV_L_X';_DROP_TABLE_TB_TOPIC;000|continuous|8|0.18||0||0|0501000001||" + statement
+                               << "CV_L_ALT(1)000|dashed|5|0.35||0||0|0501000001||alt(1)" << frames("0501000001");
+  EXPECT_EQ(lines(definitions("value_1 IN ('0301000002','0501000001')")), lines(expected));
+  const QStringList written = priorities();
+  for (const QString& row : {"CV_B_BN_BAUM'1000|1||7", "CV_L_FLUR(ALT)000|1||0", "CV_L_X';_DROP_TABLE_TB_TOPIC;000|1||0",
+                             "CV_L_ALT(1)000|1||0"})
+    EXPECT_EQ(written.count(row), 1) << row.toStdString() << "\n" << lines(written);
+  const QStringList recorded = topobasetest::dbfRecords(work + "/TBFEATURE.DBF", {"CVLAYER", "TBFEATURE"});
+  for (const QString& record : {"CV_B_BN_BAUM'1|CV_B_BN_BAUM'1000", "CV_L_FLUR(ALT)|CV_L_FLUR(ALT)000",
+                                "CV_L_X';_DROP_TABLE_TB_TOPIC;___|CV_L_X';_DROP_TABLE_TB_TOPIC;000",
+                                "CV_L_ALT(1)|CV_L_ALT(1)000"})
+    EXPECT_EQ(recorded.count(record), 1) << record.toStdString() << "\n" << lines(recorded);
 }
 
 // A model TBDM.DBF cannot record is not made: the next run of its name

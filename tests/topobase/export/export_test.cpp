@@ -636,12 +636,13 @@ TEST_F(ExportTest, AClassThatCannotBeCreatedEndsThePassesAndLeavesTheNextElement
   EXPECT_EQ(orientations("cv_l_bau_grenze000"), QStringList({"1|<null>"}));
 }
 
-// A layer whose class name makes no feature class ("Flur(alt)") is
-// recorded nowhere and its elements are passed over; a line class that the
-// database does not let create (a name taken by an index) likewise. Each
-// is told once in a box captioned "Create " and the class that says why;
-// the end's box counts every element passed over.
-TEST_F(ExportTest, ALayerThatMakesNoFeatureClassIsToldOnceAndRecordedNowhere) {
+// A layer whose feature class is no name a statement can carry
+// ("Flur(alt)") is mapped as the display model maps it, but its elements
+// are passed over; a line class that the database does not let create (a
+// name taken by an index) likewise. Each is told once in a box captioned
+// "Create " and the class that says why; the end's box counts every
+// element passed over.
+TEST_F(ExportTest, ALayerThatMakesNoFeatureClassIsToldOnceAndPassedOver) {
   TopobaseDatabase db(Backend::SQLite);
   TOPOBASE_SET_UP(db);
   useTopobase(db);
@@ -680,7 +681,8 @@ TEST_F(ExportTest, ALayerThatMakesNoFeatureClassIsToldOnceAndRecordedNowhere) {
   EXPECT_EQ(rows("SELECT name FROM tb_feature_class WHERE name NOT LIKE 'CV_T%' ORDER BY name"),
             QStringList({"CV_L_Bau_Grenze000"}));
   EXPECT_EQ(dbfRecords(MyServer::workFolder() + "TBFEATURE.DBF", {"CVLAYER", "TBFEATURE"}),
-            QStringList({"CV_L_Besetzt|CV_L_Besetzt000", "CV_L_Bau_Grenze|CV_L_Bau_Grenze000"}));
+            QStringList({"CV_L_Flur(alt)|CV_L_Flur(alt)000", "CV_L_Besetzt|CV_L_Besetzt000",
+                         "CV_L_Bau_Grenze|CV_L_Bau_Grenze000", "CV_B_Baum(alt)|CV_B_Baum(alt)000"}));
   const QStringList log = logLines();
   EXPECT_EQ(log.filter(QRegularExpression("^Element [13] \\(Handle \\w+\\) übersprungen: Ich kann der Layerklasse "
                                           "\"CV_L_Flur\\(alt\\)\"")).size(),

@@ -117,51 +117,40 @@ TEST_F(MappingTables, LogicalNamesGetFeatureClassesOfTwentyNineCharactersAndThre
                                      long29 + "_noch_mehr|" + long29 + "002"}));
 }
 
-// A feature class is named in statements as it stands: a logical name
-// whose feature class would be no SQL name is refused, naming it, and
-// nothing is recorded for it; so is one an earlier version recorded, which
-// stays. What lies beyond the 29 characters of the stem does not count.
-TEST_F(MappingTables, ANameThatMakesNoSqlNameIsRefusedAndNotRecorded) {
-  const QString long29 = "CV_L_Vierundzwanzig_Zeichen_A";
+// Every logical name gets its feature class, whatever it holds: one that
+// is no SQL name ("CV_B_BN_BAUM'1000") is recorded as any other, and one an
+// earlier version recorded is found as recorded. Which statement may name
+// it is for the statement's writer to tell.
+TEST_F(MappingTables, ANameThatIsNoSqlNameIsMappedAsAnyOther) {
   {
-    // an earlier version recorded a name that is none
     dbFeatureClass table;
     ASSERT_TRUE(table.APPEND());
     table.FIELDPUT("CVLAYER", "CV_L_Flur(alt)");
     table.FIELDPUT("TBFEATURE", "CV_L_Flur(alt)000");
     ASSERT_TRUE(table.COMMIT());
   }
-  struct Call {
-    QString name;
-    QString feature; // empty: refused
-    QString refused; // the feature class named in the refusal
-  };
-  const QList<Call> calls = {
-      {"CV_L_Flur(alt)", "", "CV_L_Flur(alt)000"},
-      {"cv_l_flur(ALT)", "", "CV_L_Flur(alt)000"},
-      {"CV_L_Flur(neu)", "", "CV_L_Flur(neu)000"},
-      {"CV_L_bf.wa", "", "CV_L_bf.wa000"},
-      {"CV_L_x;drop table tb_topic", "", "CV_L_x;drop_table_tb_topic000"},
-      {QString::fromUtf8("CV_L_Café"), "", QString::fromUtf8("CV_L_Café000")},
-      {"3D-Linien", "", "3D_Linien000"},
-      {"CV_L_Bau-Grenze", "CV_L_Bau_Grenze000", ""},
-      {long29 + "(alt)", long29 + "000", ""},
+  const QString long29 = "CV_L_Vierundzwanzig_Zeichen_A";
+  const struct {
+    QString name, feature;
+  } calls[] = {
+      {"CV_B_BN_BAUM'1", "CV_B_BN_BAUM'1000"},
+      {"cv_l_flur(ALT)", "CV_L_Flur(alt)000"},
+      {"CV_L_Flur(neu)", "CV_L_Flur(neu)000"},
+      {"CV_L_bf.wa", "CV_L_bf.wa000"},
+      {"CV_L_x;drop table tb_topic", "CV_L_x;drop_table_tb_topic000"},
+      {QString::fromUtf8("CV_L_Café"), QString::fromUtf8("CV_L_Café000")},
+      {long29 + "(alt)", long29 + "000"},
   };
   dbFeatureClass table;
-  for (const Call& c : calls) {
-    try {
-      EXPECT_EQ(table.GetUniqueFeatureClass(c.name), c.feature) << c.name.toStdString();
-    } catch (const TopobaseError& e) {
-      EXPECT_TRUE(c.feature.isEmpty()) << c.name.toStdString() << ": " << e.message().toStdString();
-      EXPECT_EQ(e.message(), "Ich kann der Layerklasse \"" + c.name + "\" keine Featureklasse der Topobase zuordnen: \"" +
-                                 c.refused + "\" ist kein Name, den die Topobase annimmt (ein Buchstabe, dann Buchstaben, "
-                                             "Ziffern und \"_\", höchstens 32 Zeichen).");
-    }
+  for (const auto& c : calls) {
+    EXPECT_EQ(table.GetUniqueFeatureClass(c.name), c.feature) << c.name.toStdString();
     EXPECT_EQ(table.ORDERNAME(), "LAYER") << c.name.toStdString();
   }
   table.CLOSE();
-  EXPECT_EQ(features(), QStringList({"CV_L_Flur(alt)|CV_L_Flur(alt)000", "CV_L_Bau_Grenze|CV_L_Bau_Grenze000",
-                                     long29 + "(alt)|" + long29 + "000"}));
+  EXPECT_EQ(features(), QStringList({"CV_L_Flur(alt)|CV_L_Flur(alt)000", "CV_B_BN_BAUM'1|CV_B_BN_BAUM'1000",
+                                     "CV_L_Flur(neu)|CV_L_Flur(neu)000", "CV_L_bf.wa|CV_L_bf.wa000",
+                                     "CV_L_x;drop_table_tb_topic|CV_L_x;drop_table_tb_topic000",
+                                     QString::fromUtf8("CV_L_Café|CV_L_Café000"), long29 + "(alt)|" + long29 + "000"}));
 }
 
 TEST_F(MappingTables, AStemWhoseThousandClassesAreTakenIsAClearError) {
