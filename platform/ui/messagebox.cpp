@@ -105,9 +105,8 @@ int showQtBox(const MessageBoxRequest& r) {
 
 // `text` cut to what a box shows (see messagebox.h). Line breaks that end
 // the text start no line of their own and count for nothing: a text is
-// marked only when something before them was cut (of a long run of them,
-// one is kept). Looks at no more of it than the bound, apart from those
-// closing breaks.
+// marked only when something before them was cut, and of them one is kept.
+// Looks at no more of it than the bound, apart from those closing breaks.
 QString boxText(const QString& text) {
   qsizetype content = text.size(); // without the closing line breaks
   while (content > 0 && (text[content - 1] == QLatin1Char('\n') || text[content - 1] == QLatin1Char('\r'))) --content;
@@ -121,7 +120,12 @@ QString boxText(const QString& text) {
   }
   qsizetype end = bound;
   if (lines > kBoxTextLines) end = lineEnd;
-  else if (bound == content) return text.left(content + qMin(text.size() - content, qsizetype(2)));
+  else if (bound == content) {
+    // whole, with one closing line break at most
+    const qsizetype closing =
+        QStringView(text).mid(content, 2) == QLatin1String("\r\n") ? 2 : qMin(text.size() - content, qsizetype(1));
+    return text.left(content + closing);
+  }
   else if (lineEnd >= bound / 2) end = lineEnd; // whole lines, when that keeps most of it
   QString shown = text.left(end);
   while (shown.endsWith(QLatin1Char('\r')) || shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
@@ -185,7 +189,14 @@ int yesNoBox(QWidget* owner, const QString& caption, const QString& text, BoxIco
 }
 
 QString listedForBox(const QStringList& items, const QString& separator, int shown) {
-  QString text = items.mid(0, shown).join(separator);
+  QStringList listed = items.mid(0, shown);
+  for (QString& item : listed) {
+    if (item.size() <= kListedItemCharacters) continue;
+    item.truncate(kListedItemCharacters);
+    if (item.back().isHighSurrogate()) item.chop(1);
+    item += QStringLiteral("…");
+  }
+  QString text = listed.join(separator);
   if (items.size() > shown)
     text += (separator.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n") : QStringLiteral(" ")) +
             QStringLiteral("und %1 weitere").arg(items.size() - shown);

@@ -7,7 +7,8 @@
 // lines or kBoxTextCharacters characters (not counting the line breaks that
 // close it) is cut there (after a whole line when one ends in the second
 // half of the characters) and ends with the line kBoxTextCutMark; a text
-// that is not cut is shown as it is, without the mark; a caption is cut
+// that is not cut is shown as it is (with one of its closing line breaks at
+// most), without the mark; a caption is cut
 // after kBoxCaptionCharacters characters and ends with "…". Responders, the
 // log and standard error see the box as it is shown.
 //
@@ -65,7 +66,10 @@ int yesNoBox(QWidget* owner, const QString& caption, const QString& text,
 
 // The first `shown` of `items` joined by `separator`, and " und N weitere"
 // (after the separator's line break, if it has one) for the rest: a list of
-// what a box names, short enough to read.
+// what a box names, short enough to read. An item longer than
+// kListedItemCharacters is cut there and ends with "…", so that ten of
+// them leave the count within what a box shows.
+inline constexpr int kListedItemCharacters = 300;
 QString listedForBox(const QStringList& items, const QString& separator, int shown = 10);
 
 using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;

@@ -180,11 +180,15 @@ void TAB_ZEICHN::PB_NEU() {
     // the drawing table cannot record (it would take no notes): nothing is
     // created, AutoCAD is not asked.
     QString refusal = fileNameRefusal(name);
+    QString refused = name; // as the box names it: as typed, or as the table would record it
     if (!name.right(4).toUpper().endsWith(QLatin1String(".DWG"))) name += QStringLiteral(".DWG");
-    if (refusal.isEmpty()) refusal = noteRefusal(name);
+    if (refusal.isEmpty()) {
+      refusal = noteRefusal(name);
+      refused = name;
+    }
     if (confirmed && !refusal.isEmpty()) {
       ui::warningBox(this, QStringLiteral("Neue Zeichnung"),
-                     QStringLiteral("Die Zeichnung ") + visibleText(name) +
+                     QStringLiteral("Die Zeichnung ") + visibleText(refused) +
                          QStringLiteral(" kann ich nicht anlegen:\r\n") + refusal);
       confirmed = false;
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "frame/globals/globals.h"
+#include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/kv_logfile.h"
@@ -20,6 +21,7 @@
 #include "topobase/export/wdlgtbexport.h"
 #include "topobase/mapping/dbfeatureclass.h"
 #include "topobase/mapping/dbtbatt.h"
+#include "topobase/mapping/mappingtable.h"
 #include "topobase/topobaseerror.h"
 #include "ui_WDLGTBEXPORT_VO.h"
 
@@ -160,12 +162,18 @@ bool ExportRun::createClassAttribute(const QString& featureClass, const QString&
 QString ExportRun::mapped(const QString& logicalClass, QString* refusal) {
   if (!m_dialog.featureClasses())
     throw TopobaseError(QStringLiteral("Die Tabelle TBFEATURE.DBF ist nicht geöffnet."));
+  const auto refused = [&](const QString& feature) {
+    *refusal = QStringLiteral("Ich kann der Layerklasse \"%1\" keine Featureklasse der Topobase zuordnen: %2.")
+                   .arg(logicalClass, FeatureClasses::sqlNameRule(feature));
+    return QString();
+  };
+  // A layer's name may hold letters TBFEATURE.DBF cannot store ("Łódź"):
+  // the table is not asked to record it, and no SQL name holds them.
+  const QString key = transliterated(logicalClass);
+  if (!lettersOutsideCodePage(key).isEmpty()) return refused(key.left(dbFeatureClass::kStem) + QStringLiteral("000"));
   const QString feature = m_dialog.featureClasses()->GetUniqueFeatureClass(logicalClass);
   // The export names the class in its statements as it stands.
-  if (FeatureClasses::isSqlName(feature)) return feature;
-  *refusal = QStringLiteral("Ich kann der Layerklasse \"%1\" keine Featureklasse der Topobase zuordnen: %2.")
-                 .arg(logicalClass, FeatureClasses::sqlNameRule(feature));
-  return {};
+  return FeatureClasses::isSqlName(feature) ? feature : refused(feature);
 }
 
 void ExportRun::lineClassNotMade(const QString& featureClass, const QString& logged, const QString& told) {

@@ -22,7 +22,8 @@
 // An element that is passed over wholly or in part (AutoCAD could not hand
 // it over, its class could not be created, a feature was not inserted) is
 // logged by its place in the selection and its handle. A line class whose
-// name makes no feature class (TBFEATURE.DBF refuses it) or that cannot be
+// feature class is no SQL name (FeatureClasses::isSqlName; TBFEATURE.DBF
+// records it all the same, for the display model) or that cannot be
 // created is told once a run per class, in a box captioned "Create " and
 // the class that says why; a block class passes over its elements without
 // one (the end's box counts them). The attribute of an

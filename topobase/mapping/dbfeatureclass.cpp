@@ -13,7 +13,6 @@ const MappingTable kTable{QStringLiteral("TBFEATURE"),
                            {QStringLiteral("FEATURE"), QStringLiteral("UPPER(TBFEATURE)"), {}, {}}}};
 
 constexpr int kWidth = 100; // of CVLAYER: a longer name is recorded cut
-constexpr int kStem = 29;
 constexpr int kLastSuffix = 999;
 
 const QString kLayer = QStringLiteral("LAYER");

@@ -22,10 +22,15 @@ public:
   // workstations mapping the same new name get the same feature class.
   // Throws TopobaseError when the table cannot be locked or written, or
   // when all of 000 to 999 are taken for the name's first 29 characters.
-  // Every name is mapped, also one whose feature class is no SQL name
-  // ("CV_B_BN_BAUM'1000"): the display model writes it as a quoted value,
-  // and only the export, which names it in statements, refuses it.
+  // Every name the table can hold is mapped, also one whose feature class
+  // is no SQL name ("CV_B_BN_BAUM'1000"): the display model writes it as a
+  // quoted value, and only the export, which names it in statements,
+  // refuses it. A name with a letter the code page lacks is not recorded
+  // (the table's refusal, a TopobaseError).
   Q_INVOKABLE QString GetUniqueFeatureClass(const QString& name);
+  // The first characters of the transliterated name that stand before the
+  // three digits.
+  static constexpr int kStem = 29;
 
   // Creates the empty table file in the work folder; its index when missing.
   Q_INVOKABLE bool CreateDBF();

@@ -101,7 +101,8 @@ TEST(MessageBox, ATextLongerThanABoxShowsIsCutWithAMark) {
       // a break that ends the last line starts none
       {"AsManyLinesEachEndedByCrLfStay", lines(kBoxTextLines) + "\r\n", lines(kBoxTextLines) + "\r\n"},
       {"AsManyLinesEachEndedByLfStay", lines(kBoxTextLines) + "\n", lines(kBoxTextLines) + "\n"},
-      {"ClosingBreaksCountForNothing", "Zeile" + QString(100000, '\n'), "Zeile\n\n"},
+      {"ClosingBreaksCountForNothing", "Zeile" + QString(100000, '\n'), "Zeile\n"},
+      {"OfClosingBreaksOneStays", "Zeile\r\n\r\n\n", "Zeile\r\n"},
       {"OneLineMoreIsCut", lines(kBoxTextLines + 1), lines(kBoxTextLines) + mark},
       {"OneLineMoreEndedByABreakIsCut", lines(kBoxTextLines + 1) + "\r\n", lines(kBoxTextLines) + mark},
       {"AsManyCharactersAsABoxShowsStay", fits, fits},
@@ -158,4 +159,12 @@ TEST(MessageBox, AListNamesTheFirstTenAndCountsTheRest) {
   EXPECT_EQ(listedForBox(twelve.mid(0, 10), ", "), "1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
   EXPECT_EQ(listedForBox(twelve, ", "), "1, 2, 3, 4, 5, 6, 7, 8, 9, 10 und 2 weitere");
   EXPECT_EQ(listedForBox(twelve, "\r\n", 2), "1\r\n2\r\nund 10 weitere");
+  // however long each item is, a box shows the count
+  const QStringList longItems(12, QString(kBoxTextCharacters, 'x'));
+  const QString listed = listedForBox(longItems, "\r\n");
+  EXPECT_EQ(listed.split("\r\n").first(), QString(kListedItemCharacters, 'x') + "…");
+  EXPECT_TRUE(listed.endsWith("\r\nund 2 weitere"));
+  MessageBoxRecorder recorder;
+  warningBox(nullptr, "Objekte importieren", "Diese Objekte habe ich nicht importiert:\r\n" + listed);
+  EXPECT_TRUE(recorder.texts().value(0).endsWith("und 2 weitere"));
 }

@@ -704,7 +704,7 @@ TEST_F(DrawingsPage, ANewDrawingNameWithAFolderIsRefused) {
   } cases[] = {{"..\\..\\Ausserhalb", "..\\..\\Ausserhalb"},
                {"Unter/Plan", "Unter/Plan"},
                {"Unter\\Plan", "Unter\\Plan"},
-               {"..", "...DWG"},
+               {"..", ".. kann"},
                {"Plan\n3", "Plan[Zeilenumbruch]3"},
                {"Plan\t3", "Plan[Tabulator]3"}};
   for (const auto& [name, shown] : cases) {
