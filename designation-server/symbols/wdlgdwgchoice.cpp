@@ -45,12 +45,16 @@ bool given(const QVariant& value) {
   return value.isValid() && !value.isNull() && !(value.typeId() == QMetaType::QString && value.toString().isEmpty());
 }
 
-// A number the CAD side hands over, as a number or as a text (read as
-// xBase's VAL reads it, the decimal comma too). NaN or an infinity counts as
-// 0: it has no place in a command line.
+// A number the CAD side hands over: a number, or a text that is one as a
+// planner writes it ("2,5", "2.5"). Anything else counts as 0, nothing in
+// it guessed: a text such as "12 Punkte", NaN or an infinity (it has no
+// place in a command line).
 double numberArgument(const QVariant& value) {
-  const double number = value.typeId() == QMetaType::QString ? leadingNumber(value.toString()) : value.toDouble();
-  return std::isfinite(number) ? number : 0.0;
+  double number = 0;
+  if (value.typeId() == QMetaType::QString) return parseNumber(value.toString(), &number) ? number : 0.0;
+  bool ok = false;
+  number = value.toDouble(&ok);
+  return ok && std::isfinite(number) ? number : 0.0;
 }
 
 } // namespace

@@ -182,6 +182,11 @@ TEST_F(SymbolLibrary, InsertSendsTheSymbolAtTheChosenSize) {
       // no finite number counts as 0: never a bare nan or inf on the line
       {25, qQNaN(), false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 25.00 0) "},
       {qInf(), -qInf(), false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 1.00 0) "},
+      // a text is read as a planner writes a number, or counts as 0
+      {QStringLiteral("25,0"), QStringLiteral(" 10 "), false, "1601000000 Laubbaum",
+       "(c:6_cv-punkt2 \"1601000000\" 2.50 0) "},
+      {QStringLiteral("12 Punkte"), QStringLiteral("10 m"), false, "1601000000 Laubbaum",
+       "(c:6_cv-punkt2 \"1601000000\" 1.00 0) "},
       {0.5, QVariant(), false, "1601000000 Laubbaum", "(c:6_cv-punkt2 \"1601000000\" 1.00 0) "},
       {QVariant(), QVariant(), true, "1607000000 Parkbank mit Lehne", "(c:6_cv-punkt2 \"1606000000\" 1.0 1) "},
       {QVariant(), 10, false, "1611000000 Fahrradständer", "(c:6_cv-punkt2 \"1611000000\" 1.0 0) "},
