@@ -20,6 +20,7 @@
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/valueconvert.h"
 #include "lib/kv_std/mydir.h"
+#include "platform/automation/dispatcher.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "project/archives/projectarchives.h"
@@ -81,6 +82,11 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget* owner)
   m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tree->setIconSize({32, 32});
   m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The one context menu: its commands run inside its own key and mouse
+  // handling, so it lives as long as the explorer and a rebuild only
+  // switches its items.
+  m_menu = new MNUPROJEKTEXPLORER(this);
+  connect(m_menu, &MNUPROJEKTEXPLORER::eventChosen, this, &PROJEKTEXPLORER::runMenuEvent);
   m_list->reportView()->setDragEnabled(false);
   m_list->iconView()->setDragEnabled(false);
   m_treeImages = projectTreeImages();
@@ -92,7 +98,9 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget* owner)
   connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item) { TREEVIEWMOUSEBUTTONDOUBLECLICK(item); });
   connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (m_menu) m_menu->exec(m_tree->viewport()->mapToGlobal(at));
+    // the open menu and the command chosen in it are one command
+    const automation::MemberRun command(this);
+    m_menu->exec(m_tree->viewport()->mapToGlobal(at));
   });
   for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_list->reportView()),
                                   static_cast<QAbstractItemView*>(m_list->iconView())}) {
@@ -134,7 +142,9 @@ void PROJEKTEXPLORER::showEvent(QShowEvent* event) {
 }
 
 void PROJEKTEXPLORER::OPENSERVER() {
-  delete m_table;
+  // A command of this window that holds the table (across a dialog, say)
+  // keeps it until it has returned.
+  if (m_table) automation::deleteWhenNoMemberRuns(std::exchange(m_table, nullptr), this);
   // the project table of the work folder, whatever the process's current folder
   m_table = new PM_DB;
   m_table->setParent(this);
@@ -151,15 +161,14 @@ QTreeWidgetItem* PROJEKTEXPLORER::itemBySymbol(const QString& symbol) const {
 void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
   if (m_building) return;
   const QScopedValueRollback building(m_building, true);
+  // a question below deletes through the table
+  const automation::MemberRun command(this);
   m_tree->setUpdatesEnabled(false);
   {
     const QSignalBlocker quiet(m_tree);
     m_tree->clear();
   }
   m_root = nullptr;
-  delete m_menu;
-  m_menu = new MNUPROJEKTEXPLORER(this);
-  connect(m_menu, &MNUPROJEKTEXPLORER::eventChosen, this, &PROJEKTEXPLORER::runMenuEvent);
 
   m_root = new QTreeWidgetItem(m_tree, {kRootText});
   m_root->setData(0, SymbolRole, QStringLiteral("PROJEKT"));
@@ -217,11 +226,10 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
     m_root->addChildren(projects);
   }
   m_root->setExpanded(true);
-  // the new menu and the current project follow the new tree's current item
+  // the menu and the current project follow the new tree's current item
   followTreeChoice(m_tree->currentItem());
-  if (shown == 0)
-    for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
-      m_menu->enableEvent(QLatin1String(event), false);
+  m_menu->enableEvent(QStringLiteral("EXPORTALLPROJECTS"), shown > 0);
+  if (shown == 0) setMarkedCommandsEnabled(false);
   m_tree->setUpdatesEnabled(true);
 }
 
@@ -291,7 +299,6 @@ void PROJEKTEXPLORER::chooseProject(const QString& name) {
 }
 
 void PROJEKTEXPLORER::setMarkedCommandsEnabled(bool on) {
-  if (!m_menu) return;
   for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT"})
     m_menu->enableEvent(QLatin1String(event), on);
 }
@@ -380,14 +387,22 @@ void PROJEKTEXPLORER::LISTVIEWCOLUMNCLICK(const QString& symbol) {
   if (c >= 0) m_list->model()->horizontalHeaderItem(c)->setText(m_list->caption(symbol) + marker);
 }
 
+// The commands below let events through (boxes, dialogs, the project
+// window's start), so each is a run of the explorer's: its timer rebuilds
+// nothing meanwhile. Each works on the project chosen when it began.
+
 void PROJEKTEXPLORER::PROJEKTOEFFNEN(const QString& tab, const QString& file) {
-  if (m_current.trimmed().isEmpty()) return;
-  if (MYSHELLWINDOW* s = shell()) s->DATEIPROJEKTBEARBEITEN(m_current, tab, file);
+  const automation::MemberRun command(this);
+  const QString project = m_current;
+  if (project.trimmed().isEmpty()) return;
+  if (MYSHELLWINDOW* s = shell()) s->DATEIPROJEKTBEARBEITEN(project, tab, file);
 }
 
 void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
-  if (!m_table || m_current.trimmed().isEmpty()) return;
-  if (deleteProject(this, *m_table, m_current)) {
+  const automation::MemberRun command(this);
+  const QString project = m_current;
+  if (!m_table || project.trimmed().isEmpty()) return;
+  if (deleteProject(this, *m_table, project)) {
     m_current.clear();
     BUILDTREEVIEWITEMS();
     m_tree->setCurrentItem(m_root);
@@ -395,37 +410,41 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
 }
 
 void PROJEKTEXPLORER::EXPORTALLPROJECTS() {
+  const automation::MemberRun command(this);
   if (m_table) projectarchives::exportAllProjects(this, *m_table);
 }
 
 void PROJEKTEXPLORER::EXPORTCURRENTPROJECT() {
-  if (m_table) projectarchives::exportCurrentProject(this, *m_table, m_current);
+  const automation::MemberRun command(this);
+  const QString project = m_current;
+  if (m_table) projectarchives::exportCurrentProject(this, *m_table, project);
 }
 
 void PROJEKTEXPLORER::IMPORTPROJECTS() {
+  const automation::MemberRun command(this);
   if (m_table) projectarchives::importProjects(this, *m_table);
   BUILDTREEVIEWITEMS();
   m_tree->setCurrentItem(m_root);
 }
 
 void PROJEKTEXPLORER::runMenuEvent(const QString& event) {
+  const automation::MemberRun command(this);
   if (ui::hasMethod(this, event)) ui::invokeMethod(this, event);
   else if (MYSHELLWINDOW* s = shell()) ui::dispatchEvent(s, event);
 }
 
 void PROJEKTEXPLORER::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == m_timer) {
-    // The flag goes first: a question of the rebuild runs its own event
-    // loop, where this timer fires again.
-    if (MYSHELLWINDOW* s = shell(); s && s->PROJEKTCHANGED() && !m_building) {
-      s->setPROJEKTCHANGED(false);
-      OPENSERVER();
-      BUILDTREEVIEWITEMS();
-      m_tree->setCurrentItem(m_root);
-    }
-    return;
-  }
-  MyExplorer::timerEvent(event);
+  if (event->timerId() != m_timer) return MyExplorer::timerEvent(event);
+  // While a command of this window runs (its menu, a box or dialog of it, a
+  // question of the rebuild itself) the table and the tree stay: the change
+  // is taken up at the first tick after it has returned. The flag goes
+  // first, as the rebuild's questions let this timer fire again.
+  MYSHELLWINDOW* s = shell();
+  if (!s || !s->PROJEKTCHANGED() || automation::memberRuns(this)) return;
+  s->setPROJEKTCHANGED(false);
+  OPENSERVER();
+  BUILDTREEVIEWITEMS();
+  m_tree->setCurrentItem(m_root);
 }
 
 void PROJEKTEXPLORER::closeEvent(QCloseEvent* event) {

@@ -6,7 +6,9 @@
 // (registry Projektmanager\Dateityp, "*.DWG" for drawings). Its context menu
 // opens, creates, exports, imports and deletes projects; a double click on a
 // category opens the project window on that tab. It rebuilds its tree within
-// a second after another window set the shell's PROJEKTCHANGED. A project
+// a second after another window set the shell's PROJEKTCHANGED, but never
+// while one of its own commands runs (its menu, a box or dialog of the
+// command): then at the first second after the command. A project
 // whose drawings folder is gone is left out; on the workstation that created
 // it the user is asked whether to delete it, and the explorer's own deletion
 // (projectdeletion.h) deletes it or, refusing, keeps it in the tree. The
@@ -15,7 +17,6 @@
 // project is clicked in its list.
 //
 // Projects are found by their whole name, without case.
-#include <QPointer>
 #include <QTreeWidget>
 
 #include "lib/kv_class/myexplorer.h"
@@ -103,7 +104,7 @@ private:
 
   PROJTREEVIEW* m_tree;
   PROJLISTVIEW* m_list;
-  QPointer<MNUPROJEKTEXPLORER> m_menu;
+  MNUPROJEKTEXPLORER* m_menu = nullptr;
   MyServer* m_table = nullptr;
   QTreeWidgetItem* m_root = nullptr;
   QString m_current;

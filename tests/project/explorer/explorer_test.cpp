@@ -1,8 +1,9 @@
 // The project explorer on a work folder with projects: the tree and its
 // order, the lists of projects and of a category's files by its mask, the
 // sort markers, the question about a missing drawings folder, double clicks
-// that open the project window on a tab, deleting, and the rebuild after
-// another window changed the project table.
+// that open the project window on a tab, deleting, the rebuild after another
+// window changed the project table, and the context menu's commands chosen
+// as the user chooses them (ExplorerMenu, which also runs under memcheck).
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
@@ -29,7 +31,9 @@
 #include "project/window/tab_info.h"
 #include "project/window/wdtapm.h"
 #include "project/wizard/wdtaprojektneu.h"
+#include "project/archives/projectarchives.h"
 #include "tests/project/projectworkfolder.h"
+#include "tests/support/menu.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -83,6 +87,27 @@ protected:
   static void click(PROJEKTEXPLORER* e, QTreeWidgetItem* item) {
     e->tree()->setCurrentItem(item);
     e->TREEVIEWMOUSEBUTTONDOWN(item);
+  }
+  // The shell, and the explorer in it, on the screen: what a click needs.
+  PROJEKTEXPLORER* openShown() {
+    PROJEKTEXPLORER* e = open();
+    shell->show();
+    EXPECT_TRUE(testsupport::waitForExposed(shell, "the shell window"));
+    return e;
+  }
+  // Opens the context menu with a right click over `over` (the root when
+  // null) and chooses the item of `event` with its key or a click.
+  static ::testing::AssertionResult choose(PROJEKTEXPLORER* e, const char* event, testsupport::MenuChoice how,
+                                           QTreeWidgetItem* over = nullptr) {
+    MNUPROJEKTEXPLORER* menu = e->contextMenu();
+    const QPoint at = e->tree()->visualItemRect(over ? over : e->rootItem()).center();
+    return testsupport::chooseFromMenu(menu, menu->action(menu->MENUGETID(event)), how,
+                                       [&] { testsupport::requestContextMenu(e->tree()->viewport(), at); });
+  }
+  // A left click on a tree item, as the user chooses a project.
+  static void clickItem(PROJEKTEXPLORER* e, QTreeWidgetItem* item) {
+    e->tree()->scrollToItem(item);
+    QTest::mouseClick(e->tree()->viewport(), Qt::LeftButton, {}, e->tree()->visualItemRect(item).center());
   }
   WDTAPM* projectWindow() const {
     const QList<QMdiSubWindow*> subs = shell->mdiArea()->subWindowList();
@@ -480,15 +505,151 @@ TEST_F(Explorer, ShowsTheDemoProjectsAndTheDemoProposesItsProjectsFolder) {
 TEST_F(Explorer, TheContextMenuRunsTheExplorersAndTheShellsCommands) {
   registerProjectWizard();
   addProjects({{"Alpha", ""}});
-  PROJEKTEXPLORER* e = open();
+  PROJEKTEXPLORER* e = openShown();
   ASSERT_NE(e, nullptr);
-  e->contextMenu()->action(e->contextMenu()->MENUGETID("DATEIPROJEKTNEU"))->trigger();
+  ASSERT_TRUE(choose(e, "DATEIPROJEKTNEU", testsupport::MenuChoice::Key));
   WDTAPROJEKTNEU* wizard = shell->findChild<WDTAPROJEKTNEU*>();
   ASSERT_NE(wizard, nullptr) << "the shell's DATEIPROJEKTNEU opened the wizard";
   wizard->PB_ABBRUCH();
-  click(e, category(e, "Alpha", "Texte"));
-  e->contextMenu()->action(6235)->trigger(); // "Projekt &öffnen"
+  QTreeWidgetItem* texte = category(e, "Alpha", "Texte");
+  clickItem(e, texte);
+  ASSERT_EQ(e->currentProject(), "Alpha");
+  ASSERT_TRUE(choose(e, "PROJEKTOEFFNEN", testsupport::MenuChoice::Click, texte));
   ASSERT_NE(projectWindow(), nullptr);
   EXPECT_EQ(projectWindow()->windowTitle(), "Alpha");
   EXPECT_EQ(projectWindow()->tab(), "TAB_INFO");
+}
+
+namespace {
+
+// The commands of the context menu run inside the menu's own key or mouse
+// handling, and the one-second timer fires inside the event loops of their
+// boxes and dialogs. Neither may delete the menu or the table under them:
+// the damage does not always show on the normal build, so these cases also
+// run under memcheck.
+class ExplorerMenu : public Explorer {
+protected:
+  static constexpr testsupport::MenuChoice kBothWays[] = {testsupport::MenuChoice::Key,
+                                                          testsupport::MenuChoice::Click};
+  static const char* named(testsupport::MenuChoice how) {
+    return how == testsupport::MenuChoice::Key ? "its key" : "a click";
+  }
+};
+
+// Counts the ticks of the explorer's timer (the only timer of the window).
+class Ticks : public QObject {
+public:
+  explicit Ticks(QObject* watched) { watched->installEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Timer) ++count;
+    return false;
+  }
+};
+
+} // namespace
+
+TEST_F(ExplorerMenu, TheImportRunsFromTheMenuRoundAfterRound) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  PROJEKTEXPLORER* e = openShown();
+  ASSERT_NE(e, nullptr);
+  ui::MessageBoxRecorder boxes;
+  int dialogs = 0;
+  {
+    // The file dialog cancelled: the tree is built anew all the same. The
+    // fault showed after four or five rounds.
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([](QFileDialog* d) { d->reject(); }));
+    for (int round = 1; round <= 5; ++round)
+      for (const testsupport::MenuChoice how : kBothWays) {
+        SCOPED_TRACE(QStringLiteral("round %1, %2").arg(round).arg(named(how)).toStdString());
+        clickItem(e, e->rootItem()->child(1));
+        ASSERT_EQ(e->currentProject(), "Beta");
+        ASSERT_TRUE(choose(e, "IMPORTPROJECTS", how, e->rootItem()->child(1)));
+        ASSERT_EQ(answerer.answered().size(), ++dialogs) << "the import's file dialog";
+        EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha", "Beta"}));
+        EXPECT_EQ(e->tree()->currentItem(), e->rootItem());
+        EXPECT_EQ(e->currentProject(), "");
+        EXPECT_FALSE(enabled(e, "PROJEKTLOESCHEN"));
+        EXPECT_TRUE(enabled(e, "EXPORTALLPROJECTS"));
+      }
+  }
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta"}));
+
+  // A file chosen: its projects are stored and shown, Alpha under a name of
+  // its own beside the one already there.
+  const QString file = testsupport::makeTempDir("exporte") + "/Alpha.PED";
+  {
+    MyServer table("PROJEKTE", true, false, "DBFCDX");
+    testsupport::ModalAnswerer answerer(
+        testsupport::answerEach<QFileDialog>([&](QFileDialog* d) { testsupport::chooseFile(d, file); }));
+    projectarchives::exportCurrentProject(e, table, "Alpha");
+  }
+  boxes.answer(ui::IDYES); // "Das Projekt Alpha ist bereits in Ihrer Projektliste enthalten."
+  testsupport::ModalAnswerer answerer(
+      testsupport::answerEach<QFileDialog>([&](QFileDialog* d) { testsupport::chooseFile(d, file); }));
+  ASSERT_TRUE(choose(e, "IMPORTPROJECTS", testsupport::MenuChoice::Key));
+  const QString dated = "Alpha (" + QDate::currentDate().toString("dd.MM.yyyy") + ")";
+  EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", dated}));
+  EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha", dated, "Beta"}));
+}
+
+TEST_F(ExplorerMenu, DeletingFromTheMenuRebuildsTheTreeAndTheMenuFollows) {
+  const QStringList names{"P1", "P2", "P3", "P4", "P5", "P6"};
+  for (const QString& name : names) addProjects({{name, ""}});
+  PROJEKTEXPLORER* e = openShown();
+  ASSERT_NE(e, nullptr);
+  ui::MessageBoxRecorder boxes;
+  QStringList left = names;
+  // "Nein" once each way, then "Ja" until no project is left.
+  for (int round = 1; round <= 4; ++round)
+    for (const testsupport::MenuChoice how : kBothWays) {
+      SCOPED_TRACE(QStringLiteral("round %1, %2").arg(round).arg(named(how)).toStdString());
+      const bool yes = round > 1;
+      boxes.answer(yes ? ui::IDYES : ui::IDNO);
+      QTreeWidgetItem* first = e->rootItem()->child(0);
+      clickItem(e, first);
+      ASSERT_EQ(e->currentProject(), left.first());
+      ASSERT_TRUE(choose(e, "PROJEKTLOESCHEN", how, first));
+      EXPECT_EQ(boxes.texts().last(), "Wollen Sie das Projekt " + left.first() + " wirklich löschen?");
+      if (yes) left.removeFirst();
+      EXPECT_EQ(projectNames(), left);
+      EXPECT_EQ(childTexts(e->rootItem()), left);
+    }
+  // No project left: the same menu offers only a new project and the import.
+  for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
+    EXPECT_FALSE(enabled(e, event)) << event;
+  for (const char* event : {"DATEIPROJEKTNEU", "IMPORTPROJECTS"})
+    EXPECT_TRUE(enabled(e, event)) << event;
+  // and all of them again once a project is there
+  addProjects({{"Neu", ""}});
+  shell->setPROJEKTCHANGED(true);
+  ASSERT_TRUE(testsupport::waitUntil("the explorer's rebuild", [&] { return !shell->PROJEKTCHANGED(); }));
+  EXPECT_TRUE(enabled(e, "EXPORTALLPROJECTS"));
+  clickItem(e, e->rootItem()->child(0));
+  for (const char* event : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
+    EXPECT_TRUE(enabled(e, event)) << event;
+}
+
+TEST_F(ExplorerMenu, TheTimerLeavesTableAndTreeToTheImportsDialogAndRebuildsAfterIt) {
+  addProjects({{"Alpha", ""}, {"Beta", ""}});
+  PROJEKTEXPLORER* e = openShown();
+  ASSERT_NE(e, nullptr);
+  Ticks ticks(e);
+  testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([&](QFileDialog* d) {
+    // Meanwhile another window stores a project and says so.
+    addProjects({{"Neu", ""}});
+    shell->setPROJEKTCHANGED(true);
+    const int seen = ticks.count;
+    EXPECT_TRUE(testsupport::waitUntil("two ticks of the explorer's timer", [&] { return ticks.count >= seen + 2; }));
+    EXPECT_TRUE(shell->PROJEKTCHANGED()) << "the change waits for the import";
+    EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha", "Beta"}));
+    d->reject();
+  }));
+  ASSERT_TRUE(choose(e, "IMPORTPROJECTS", testsupport::MenuChoice::Key));
+  ASSERT_EQ(answerer.answered().size(), 1);
+  ASSERT_TRUE(testsupport::waitUntil("the explorer's rebuild after the import", [&] { return !shell->PROJEKTCHANGED(); }));
+  EXPECT_EQ(childTexts(e->rootItem()), (QStringList{"Alpha", "Beta", "Neu"}));
 }
