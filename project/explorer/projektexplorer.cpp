@@ -161,7 +161,7 @@ QTreeWidgetItem* PROJEKTEXPLORER::itemBySymbol(const QString& symbol) const {
 void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
   if (m_building) return;
   const QScopedValueRollback building(m_building, true);
-  // a question below deletes through the table
+  // its questions let events through, and a "Ja" deletes through the table
   const automation::MemberRun command(this);
   m_tree->setUpdatesEnabled(false);
   {

@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/menu.h"
 #include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -83,6 +85,49 @@ TEST(ModalAnswerer, ADialogItsAnswerLeavesOpenFailsAndIsClosed) {
   ASSERT_EQ(failures.size(), 2) << failures.join('\n').toStdString();
   EXPECT_THAT(failures[0].toStdString(), HasSubstr("unexpected QMessageBox \"Vorlage suchen\": FEHLT.DWT"));
   EXPECT_THAT(failures[1].toStdString(), HasSubstr("QFileDialog \"Vorlage suchen\" stayed open after its answer"));
+}
+
+// A window with a context menu that it runs with exec() or with popup().
+struct MenuWindow : QWidget {
+  explicit MenuWindow(bool exec) {
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this, exec](const QPoint& at) {
+      if (exec) menu.exec(mapToGlobal(at));
+      else menu.popup(mapToGlobal(at));
+    });
+    resize(200, 100);
+  }
+  QMenu menu;
+  QAction* open = menu.addAction(QStringLiteral("Ö&ffnen"));
+  QAction* drop = menu.addAction(QStringLiteral("&Löschen"));
+};
+
+TEST(ChooseFromMenu, RunsTheItemWhetherTheWindowRunsItsMenuWithExecOrPopup) {
+  for (const bool exec : {true, false})
+    for (const auto how : {testsupport::MenuChoice::Key, testsupport::MenuChoice::Click}) {
+      SCOPED_TRACE(std::string(exec ? "exec" : "popup") + (how == testsupport::MenuChoice::Key ? ", key" : ", click"));
+      MenuWindow window(exec);
+      window.show();
+      int dropped = 0;
+      QObject::connect(window.drop, &QAction::triggered, [&] { ++dropped; });
+      EXPECT_TRUE(testsupport::chooseFromMenu(&window.menu, window.drop, how,
+                                              [&] { testsupport::requestContextMenu(&window, {20, 20}); }));
+      EXPECT_EQ(dropped, 1);
+      EXPECT_FALSE(window.menu.isVisible());
+    }
+}
+
+TEST(ChooseFromMenu, AnItemThatDoesNotTakeTheChoiceFailsAndTheMenuIsClosed) {
+  for (const auto how : {testsupport::MenuChoice::Key, testsupport::MenuChoice::Click}) {
+    MenuWindow window(true);
+    window.show();
+    window.drop->setEnabled(false);
+    const ::testing::AssertionResult chosen = testsupport::chooseFromMenu(
+        &window.menu, window.drop, how, [&] { testsupport::requestContextMenu(&window, {20, 20}); }, 5000);
+    EXPECT_FALSE(chosen);
+    EXPECT_THAT(chosen.message(), HasSubstr("the item \"&Löschen\" did not take"));
+    EXPECT_FALSE(window.menu.isVisible()) << "the menu was closed, its exec() has returned";
+  }
 }
 
 TEST(WaitForEnd, AProcessThatEndedWhileAnEventLoopRanHasEnded) {
