@@ -193,6 +193,25 @@ protected:
     schemas.FIELDPUT("NAME", name);
     ASSERT_TRUE(schemas.COMMIT());
   }
+  // Elements of schema `number` in this order, written as elsewhere: the sum
+  // element (parent "ROOT") on level 1, the others on 2; an area (with a key
+  // number) of ART 1.
+  struct Element {
+    QString name, code, parent;
+  };
+  static void writeElements(qlonglong number, const QList<Element>& elements) {
+    dbFlBilDef table;
+    for (const Element& e : elements) {
+      ASSERT_TRUE(table.APPEND());
+      table.FIELDPUT("BIL_NR", number);
+      table.FIELDPUT("NAME", e.name);
+      table.FIELDPUT("CODE_NR", e.code);
+      table.FIELDPUT("PARENTNAME", e.parent);
+      table.FIELDPUT("EBENE", e.parent == "ROOT" ? 1 : 2);
+      table.FIELDPUT("ART", e.code.isEmpty() ? 0 : 1);
+      ASSERT_TRUE(table.COMMIT());
+    }
+  }
 
   // The element table's records (fields by name) and deleted records, as
   // python3-dbfread reads them.
@@ -552,20 +571,12 @@ TEST_F(SchemaManager, OpensAWideSchemaOverALargeProfileAsWritten) {
       {"Spielplätze", "GRÜN"}, {"0200000049 F49", "SPIELPLÄTZE"}, {"0200000015 F15", "GRÜN"},
       {"0200000002 F2", "WOHNEN"}, {"0200000060 F60", "WEG"}, {"0200000033 F33", "GEWERBE"},
       {"0200000041 F41", "VERKEHR"}, {"0104000000 Allgemeine Wohngebiete (WA)", "WOHNEN"}, {"Spät", "SUMME"}};
-  dbFlBilDef table;
+  QList<Element> written;
   for (const auto& [name, parent] : elements) {
     const QString text = QString::fromUtf8(name);
-    const QString code = text.at(0).isDigit() ? text.section(' ', 0, 0) : QString();
-    ASSERT_TRUE(table.APPEND());
-    table.FIELDPUT("BIL_NR", 5);
-    table.FIELDPUT("NAME", text);
-    table.FIELDPUT("CODE_NR", code);
-    table.FIELDPUT("PARENTNAME", QString::fromUtf8(parent));
-    table.FIELDPUT("EBENE", QLatin1String(parent) == QLatin1String("ROOT") ? 1 : 2);
-    table.FIELDPUT("ART", code.isEmpty() ? 0 : 1);
-    ASSERT_TRUE(table.COMMIT());
+    written.append({text, text.at(0).isDigit() ? text.section(' ', 0, 0) : QString(), QString::fromUtf8(parent)});
   }
-  table.CLOSE();
+  writeElements(5, written);
 
   open();
   QTreeWidget* tree = manager->TRVSCHEMA();
@@ -602,6 +613,21 @@ TEST_F(SchemaManager, OpensAWideSchemaOverALargeProfileAsWritten) {
   EXPECT_EQ(listed(manager->LSTFLAECHEN()), expected);
   EXPECT_EQ(expected.size(), 4 + 61 - 15) << "the key number 0300000001 is not in the profile";
   EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+}
+
+// A group may take the text of an area not yet in the schema as its name,
+// and that area may then be appended elsewhere: what hangs under the group
+// stays under the group, not under its namesake area.
+TEST_F(SchemaManager, AnAreaNamedLikeAGroupTakesNothingFromIt) {
+  writeSchemaRecord(5, "Plan");
+  writeElements(5, {{"Summe", "", "ROOT"},
+                    {"Bauflächen", "", "SUMME"},
+                    {"0901000000 Grünflächen", "", "SUMME"},
+                    {"0901000000 Grünflächen", "0901000000", "BAUFLÄCHEN"},
+                    {"0601000000 Straßenverkehrsflächen", "0601000000", "0901000000 GRÜNFLÄCHEN"}});
+  open();
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe(Bauflächen(0901000000 Grünflächen),"
+                                         "0901000000 Grünflächen(0601000000 Straßenverkehrsflächen))");
 }
 
 TEST_F(SchemaManager, AGroupWhoseNameBeginsAnAreasTextLeavesTheAreaInTheList) {
