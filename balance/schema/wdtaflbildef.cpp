@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -242,24 +243,50 @@ QTreeWidgetItem* WDTAFLBILDEF::itemFromRecord() const {
 
 void WDTAFLBILDEF::SHOWFLBILDEF(qlonglong schema) {
   WaitCursor wait;
+  // The rows of the area list by key number, each key's from the last row
+  // to the first: an area of the schema takes the first row of its key that
+  // is still there. Found by the key number, so a group whose name begins
+  // an entry's text takes nothing out.
+  QListWidget* list = LSTFLAECHEN();
+  QHash<QString, QList<int>> rowsOfKey;
+  for (int row = list->count() - 1; row >= 0; --row)
+    rowsOfKey[dbKey(list->item(row)->data(Qt::UserRole).toString())].append(row);
+  QList<bool> inSchema(list->count(), false);
+  bool anyInSchema = false;
+  // The items by key, kept as they are added: an element hangs under the
+  // first item added with its parent's key, at the top when there is none
+  // yet. (A group is added before an area of its name: a group may not take
+  // a name an element of the schema has.)
+  QHash<QString, QTreeWidgetItem*> items;
   for (; !m_elements->Eof() && m_elements->FIELDGET(QStringLiteral("BIL_NR")).toLongLong() == schema;
        m_elements->SKIP(1)) {
     QTreeWidgetItem* item = itemFromRecord();
-    const QString parent = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME"));
-    // An area of the schema leaves the list of the areas still free; it is
-    // found by its key number, so a group whose name begins an entry's
-    // text takes nothing out.
-    if (parent != kRoot && m_elements->FIELDGET(QStringLiteral("ART")).toInt() == 1) {
-      const QString code = dbKey(m_elements->FieldGetTrim(QStringLiteral("CODE_NR")));
-      QListWidget* list = LSTFLAECHEN();
-      for (int i = 0; i < list->count(); ++i)
-        if (dbKey(list->item(i)->data(Qt::UserRole).toString()) == code) {
-          delete list->takeItem(i);
-          break;
-        }
+    const QString parentName = m_elements->FieldGetTrim(QStringLiteral("PARENTNAME"));
+    const QString parent = dbKey(parentName);
+    if (parentName != kRoot && m_elements->FIELDGET(QStringLiteral("ART")).toInt() == 1) {
+      auto rows = rowsOfKey.find(dbKey(m_elements->FieldGetTrim(QStringLiteral("CODE_NR"))));
+      if (rows != rowsOfKey.end() && !rows->isEmpty()) {
+        inSchema[rows->takeLast()] = true;
+        anyInSchema = true;
+      }
     }
-    addItem(item, parent);
+    addItem(item, parent == kRoot ? nullptr : items.value(parent));
+    if (!items.contains(keyOf(item))) items.insert(keyOf(item), item);
   }
+  // The list keeps the areas not yet in the schema, in its order: made
+  // anew in one pass, the current entry staying current.
+  if (!anyInSchema) return;
+  QList<std::pair<QString, QString>> kept;
+  const int currentRow = list->currentRow();
+  int current = -1;
+  for (int row = 0; row < list->count(); ++row) {
+    if (inSchema[row]) continue;
+    if (row == currentRow) current = int(kept.size());
+    kept.append({list->item(row)->text(), list->item(row)->data(Qt::UserRole).toString()});
+  }
+  list->clear();
+  for (const auto& [text, code] : kept) putBackArea(text, code);
+  if (current >= 0) list->setCurrentRow(current);
 }
 
 QTreeWidgetItem* WDTAFLBILDEF::itemOfKey(const QString& key) const {
@@ -268,9 +295,7 @@ QTreeWidgetItem* WDTAFLBILDEF::itemOfKey(const QString& key) const {
   return nullptr;
 }
 
-void WDTAFLBILDEF::addItem(QTreeWidgetItem* item, const QString& parentKey) {
-  const QString key = dbKey(parentKey);
-  QTreeWidgetItem* parent = key == kRoot ? nullptr : itemOfKey(key);
+void WDTAFLBILDEF::addItem(QTreeWidgetItem* item, QTreeWidgetItem* parent) {
   if (parent) parent->addChild(item);
   else TRVSCHEMA()->addTopLevelItem(item);
 }
@@ -438,9 +463,10 @@ void WDTAFLBILDEF::ADDTVITEM(const QString& parentKey) {
   if (!m_current || imageOf(m_current) != 1) return;
   const QString name = m_elements->FieldGetTrim(QStringLiteral("NAME"));
   const QString code = m_elements->FieldGetTrim(QStringLiteral("CODE_NR"));
+  const QString key = dbKey(parentKey);
   addItem(makeItem(dbKey(name), name, code.isEmpty() ? kGroupValue : code,
                    m_elements->FIELDGET(QStringLiteral("ART")).toInt() + 1, false),
-          parentKey);
+          key == kRoot ? nullptr : itemOfKey(key));
   m_current->setExpanded(true);
   TRVSCHEMA()->show();
 }

@@ -129,7 +129,8 @@ private:
   void putBackArea(const QString& text, const QString& code);
   // The tree item built from the element record the table stands on.
   QTreeWidgetItem* itemFromRecord() const;
-  void addItem(QTreeWidgetItem* item, const QString& parentKey);
+  // Adds `item` under `parent`, at the top level when it is null.
+  void addItem(QTreeWidgetItem* item, QTreeWidgetItem* parent);
   // Appends an element record; false (with the table's box) when it could
   // not be written.
   bool appendElement(int art, const QString& name, const QString& code, const QString& parentCode,

@@ -32,7 +32,6 @@ namespace {
 
 const QString kRoot = QStringLiteral("ROOT");
 constexpr int kMaxSchemas = 800;
-constexpr int kMaxOutlinePasses = 200;
 
 class WaitCursor {
 public:
@@ -269,28 +268,27 @@ void WDTAFLBILSCHEMA::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
 QList<SchemaLine> WDTAFLBILSCHEMA::GETPRINTARRAY() const {
   QList<SchemaLine> outline;
   if (m_entries.isEmpty()) return outline;
-  QList<SchemaEntry> left = m_entries;
-  const SchemaEntry sum = left.takeLast();
-  outline.append({displayText(sum), sum.name, 1});
-  // Only the sum and groups have children; a row named like a group is
-  // never taken for it.
-  QList<bool> isGroup{true};
-  for (int pass = 0; pass < kMaxOutlinePasses && !left.isEmpty(); ++pass) {
-    const qsizetype before = left.size();
-    for (int line = 0; line < outline.size(); ++line) {
-      if (!isGroup[line]) continue;
-      const QString name = dbKey(outline[line].name);
-      for (qsizetype i = 0; i < left.size();) {
-        if (dbKey(left[i].parentKey) != name) {
-          ++i;
-          continue;
-        }
-        const SchemaEntry e = left.takeAt(i);
-        outline.insert(line + 1, {displayText(e), e.name, outline[line].level + 1});
-        isGroup.insert(line + 1, e.code.isEmpty());
-      }
-    }
-    if (left.size() == before) break;
+  // The entries under each parent key (trimmed, upper case), in the order
+  // of the list; the sum is the last entry.
+  const qsizetype sum = m_entries.size() - 1;
+  QHash<QString, QList<qsizetype>> children;
+  for (qsizetype i = 0; i < sum; ++i) children[dbKey(m_entries[i].parentKey)].append(i);
+  // Depth first from the sum: below a line its children in the reverse
+  // order of the list, each followed by what hangs under it. Only the sum
+  // and groups have children, so a row named like a group is never taken
+  // for it; the entries of a key go below the first line of that key, once.
+  // Entries whose parent is never placed are left out.
+  struct Pending {
+    qsizetype entry;
+    int level;
+  };
+  QList<Pending> pending{{sum, 1}};
+  while (!pending.isEmpty()) {
+    const auto [entry, level] = pending.takeLast();
+    const SchemaEntry& e = m_entries[entry];
+    outline.append({displayText(e), e.name, level});
+    if (entry != sum && !e.code.isEmpty()) continue;
+    for (qsizetype child : children.take(dbKey(e.name))) pending.append({child, level + 1});
   }
   return outline;
 }

@@ -10,6 +10,12 @@
 // of the table), opening the schema tables, laying every record onto the
 // schema, totalling and filling the tree, against a plain scan that reads
 // the four fields the view reads. BM_SchemaPairedRatio: view / scan.
+//
+// The outline of the schema view (GETPRINTARRAY, which its print and the
+// Excel export write), on the same schema over area tables of 2,500 and
+// 25,000 records, every record a row: each page built once, outside the
+// runs. BM_OutlineGrowth: the ratio is the outline at 25,000 records / the
+// outline at 2,500.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +23,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <memory>
 
 #include "balance/flserver.h"
 #include "balance/window/wdtaflbil.h"
@@ -33,10 +40,11 @@
 namespace {
 
 const int kRecords = benchsupport::sized(20000, 200);
+const int kOutlineSmall = benchsupport::sized(2500, 20), kOutlineLarge = 10 * kOutlineSmall;
 QString g_table; // the area table, Windows form, with ".DBF"
 
 // The records as a drawing is walked: 250 key numbers, out of key order.
-bool fillTable(const QString& native) {
+bool fillTable(const QString& native, int records = kRecords) {
   xbase::Table::create(native.toStdString(),
                        {{"CODE_NR", 'C', 20, 0}, {"BEZEICHN", 'C', 220, 0}, {"FLAECHE", 'N', 12, 2}, {"WERT1", 'N', 3, 0},
                         {"WERT2", 'N', 3, 0}, {"WERT3", 'N', 3, 0}, {"OBJ_ID", 'C', 10, 0}, {"LFD_NUM", 'N', 4, 0},
@@ -44,7 +52,7 @@ bool fillTable(const QString& native) {
   xbase::OpenOptions exclusive;
   exclusive.shared = false;
   xbase::Table t(native.toStdString(), exclusive);
-  for (int i = 0; i < kRecords; ++i) {
+  for (int i = 0; i < records; ++i) {
     const int key = (i * 7919) % 250;
     t.append();
     t.put("CODE_NR", xbase::Value::text(QStringLiteral("%1000000").arg(100 + key, 4, 10, QLatin1Char('0')).toStdString()));
@@ -55,7 +63,7 @@ bool fillTable(const QString& native) {
     t.put("LFD_NUM", xbase::Value::number(i % 9999 + 1));
   }
   t.commit();
-  return t.recCount() == kRecords;
+  return t.recCount() == records;
 }
 
 QString keyOf(int key) { return QStringLiteral("%1000000").arg(100 + key, 4, 10, QLatin1Char('0')); }
@@ -109,6 +117,20 @@ qint64 scanSchemaFields() {
   return sum;
 }
 
+// The schema view on an area table of its own, built once.
+struct SchemaPage {
+  FLSERVER table;
+  MyDataWindow owner;
+  WDTAFLBILSCHEMA page;
+  explicit SchemaPage(const QString& windowsPath)
+      : table(QString(windowsPath).chopped(4)), owner(nullptr, &table), page(&owner, 0) {
+    table.CLOSE();
+  }
+};
+std::unique_ptr<SchemaPage> g_small, g_large;
+
+qint64 outlineOf(const SchemaPage& page) { return page.page.GETPRINTARRAY().size(); }
+
 qint64 openWindow() {
   WDTAFLBIL window(nullptr, g_table, true);
   window.SHOW();
@@ -150,6 +172,11 @@ BENCHMARK(BM_SchemaView)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SchemaPairedRatio(benchmark::State& state) { pairedRatio(state, "view", buildSchemaView, scanSchemaFields); }
 BENCHMARK(BM_SchemaPairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_OutlineGrowth(benchmark::State& state) {
+  pairedRatio(state, "large", [] { return outlineOf(*g_large); }, [] { return outlineOf(*g_small); }, "small");
+}
+BENCHMARK(BM_OutlineGrowth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -178,9 +205,20 @@ int main(int argc, char** argv) {
   scanOnce(); // builds the index once, outside the runs
   std::printf("records in the area table: %d, pages of the window: %d, rows of the schema view: %d\n", kRecords,
               int(openWindow()), int(buildSchemaView()));
+  for (const auto& [records, page] : {std::pair{kOutlineSmall, &g_small}, std::pair{kOutlineLarge, &g_large}}) {
+    const QString path = work.path() + QStringLiteral("/FL_OUTLINE%1.DBF").arg(records);
+    if (!fillTable(path, records)) {
+      std::fprintf(stderr, "balancewindow_bench: cannot fill the area table of the outline\n");
+      return 2;
+    }
+    *page = std::make_unique<SchemaPage>(winpath::toWindows(path));
+  }
+  std::printf("lines of the outline: %d and %d\n", int(outlineOf(*g_small)), int(outlineOf(*g_large)));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_small.reset();
+  g_large.reset();
   DESTROYGLOBALS();
   return 0;
 }

@@ -2,13 +2,19 @@
 // The paired measurement of the benchmarks: in every iteration the measured
 // work and its baseline run in turn, each timed on its own, so that a
 // changing machine load falls on both alike. Counters: "<name>_ms",
-// "scan_ms" (the baseline) and "ratio" (measured / baseline).
+// "<baselineName>_ms" ("scan_ms" unless named) and "ratio" (measured /
+// baseline).
+//
+// A growth measurement pairs the work on ten times the data with the same
+// work on the smaller data: its ratio is what ten times the data costs, about
+// 10 where the work grows linearly.
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <string>
 
 template <class Measured, class Baseline>
-void pairedRatio(benchmark::State& state, const std::string& name, Measured measured, Baseline baseline) {
+void pairedRatio(benchmark::State& state, const std::string& name, Measured measured, Baseline baseline,
+                 const std::string& baselineName = "scan") {
   qint64 work = 0, scan = 0;
   QElapsedTimer clock;
   for (auto _ : state) {
@@ -21,6 +27,6 @@ void pairedRatio(benchmark::State& state, const std::string& name, Measured meas
   }
   const double n = double(state.iterations());
   state.counters[name + "_ms"] = double(work) / n / 1e6;
-  state.counters["scan_ms"] = double(scan) / n / 1e6;
+  state.counters[baselineName + "_ms"] = double(scan) / n / 1e6;
   state.counters["ratio"] = scan > 0 ? double(work) / double(scan) : 0.0;
 }

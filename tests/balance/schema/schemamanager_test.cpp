@@ -185,6 +185,34 @@ protected:
     appendArea("0601000000");
   }
 
+  // A schema without elements, written as elsewhere.
+  static void writeSchemaRecord(qlonglong number, const QString& name) {
+    dbFlBil schemas;
+    ASSERT_TRUE(schemas.APPEND());
+    schemas.FIELDPUT("BIL_NR", number);
+    schemas.FIELDPUT("NAME", name);
+    ASSERT_TRUE(schemas.COMMIT());
+  }
+  // Elements of schema `number` in this order, written as elsewhere: the sum
+  // element (parent "ROOT") on level 1, the others on 2; an area (with a key
+  // number) of ART 1.
+  struct Element {
+    QString name, code, parent;
+  };
+  static void writeElements(qlonglong number, const QList<Element>& elements) {
+    dbFlBilDef table;
+    for (const Element& e : elements) {
+      ASSERT_TRUE(table.APPEND());
+      table.FIELDPUT("BIL_NR", number);
+      table.FIELDPUT("NAME", e.name);
+      table.FIELDPUT("CODE_NR", e.code);
+      table.FIELDPUT("PARENTNAME", e.parent);
+      table.FIELDPUT("EBENE", e.parent == "ROOT" ? 1 : 2);
+      table.FIELDPUT("ART", e.code.isEmpty() ? 0 : 1);
+      ASSERT_TRUE(table.COMMIT());
+    }
+  }
+
   // The element table's records (fields by name) and deleted records, as
   // python3-dbfread reads them.
   QJsonObject readElements() const {
@@ -482,12 +510,7 @@ TEST_F(SchemaManager, AGroupNameAnotherElementHasIsRefused) {
 
 TEST_F(SchemaManager, ANamesakeInsideAGroupEndsTheDeletion) {
   // An older schema whose group A holds a group a (the same tree key).
-  dbFlBil schemas;
-  ASSERT_TRUE(schemas.APPEND());
-  schemas.FIELDPUT("BIL_NR", 5);
-  schemas.FIELDPUT("NAME", "Alt");
-  ASSERT_TRUE(schemas.COMMIT());
-  schemas.CLOSE();
+  writeSchemaRecord(5, "Alt");
   dbFlBilDef elements;
   const struct {
     const char *name, *code, *parent;
@@ -513,6 +536,98 @@ TEST_F(SchemaManager, ANamesakeInsideAGroupEndsTheDeletion) {
   EXPECT_EQ(shape(manager->TRVSCHEMA()), "S");
   EXPECT_EQ(names(readElements().value("records").toArray()), QStringList{"S"});
   EXPECT_TRUE(listed(manager->LSTFLAECHEN()).contains("0901000000 Grünflächen"));
+}
+
+// A profile of more areas than the list shows at once (one key number
+// twice) and a schema written elsewhere with groups on three levels beside
+// each other, areas under most of them and straight under the sum element,
+// an area whose key number the profile lacks, elements written before their
+// group and one whose group is gone: every element hangs under the first
+// item of its parent's key, or at the top when there is none yet; every
+// area of the schema takes the first entry of its key number out of the
+// list, once.
+TEST_F(SchemaManager, OpensAWideSchemaOverALargeProfileAsWritten) {
+  {
+    dbFestsetz profile(GetCurrentProfile(true));
+    ASSERT_TRUE(profile.USED());
+    const auto add = [&](const QString& code, const QString& name) {
+      ASSERT_TRUE(profile.APPEND());
+      profile.FIELDPUT("CODE_NR", code);
+      profile.FIELDPUT("TYPUS", name);
+      profile.FIELDPUT("FLAECHE", 1);
+      ASSERT_TRUE(profile.COMMIT());
+    };
+    for (int i = 1; i <= 60; ++i) add(QStringLiteral("02000000%1").arg(i, 2, 10, QLatin1Char('0')), "F" + QString::number(i));
+    add("0200000007", "F7 alt");
+  }
+  writeSchemaRecord(5, "Plan");
+  // name, its key number, PARENTNAME; groups have no key number
+  const std::pair<const char*, const char*> elements[] = {
+      {"Summe", "ROOT"},         {"Bauflächen", "SUMME"},   {"Wohnen", "BAUFLÄCHEN"},
+      {"0200000044 F44", "SPÄT"}, {"Gewerbe", "BAUFLÄCHEN"}, {"Verkehr", "SUMME"},
+      {"0200000031 F31", "WOHNEN"}, {"0200000007 F7", "WOHNEN"}, {"0200000012 F12", "GEWERBE"},
+      {"0200000003 F3", "BAUFLÄCHEN"}, {"0200000058 F58", "VERKEHR"}, {"0200000020 F20", "SUMME"},
+      {"0200000026 F26", "GRÜN"}, {"0300000001 Fremd", "VERKEHR"}, {"Grün", "SUMME"},
+      {"Spielplätze", "GRÜN"}, {"0200000049 F49", "SPIELPLÄTZE"}, {"0200000015 F15", "GRÜN"},
+      {"0200000002 F2", "WOHNEN"}, {"0200000060 F60", "WEG"}, {"0200000033 F33", "GEWERBE"},
+      {"0200000041 F41", "VERKEHR"}, {"0104000000 Allgemeine Wohngebiete (WA)", "WOHNEN"}, {"Spät", "SUMME"}};
+  QList<Element> written;
+  for (const auto& [name, parent] : elements) {
+    const QString text = QString::fromUtf8(name);
+    written.append({text, text.at(0).isDigit() ? text.section(' ', 0, 0) : QString(), QString::fromUtf8(parent)});
+  }
+  writeElements(5, written);
+
+  open();
+  QTreeWidget* tree = manager->TRVSCHEMA();
+  QStringList tops;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) tops << shape(tree->topLevelItem(i));
+  EXPECT_EQ(tops, (QStringList{"Summe(Bauflächen(Wohnen(0200000031 F31,0200000007 F7,0200000002 F2,"
+                               "0104000000 Allgemeine Wohngebiete (WA)),Gewerbe(0200000012 F12,0200000033 F33),"
+                               "0200000003 F3),Verkehr(0200000058 F58,0300000001 Fremd,0200000041 F41),0200000020 F20,"
+                               "Grün(Spielplätze(0200000049 F49),0200000015 F15),Spät)",
+                               "0200000044 F44", "0200000026 F26", "0200000060 F60"}));
+  // every item: its key the name's, its value the key number, the sum
+  // element and groups with image 1, areas with 2; only the sum bold
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    const QString text = (*it)->text(0);
+    const bool area = text.at(0).isDigit();
+    EXPECT_EQ((*it)->data(0, WDTAFLBILDEF::KeyRole).toString(), dbKey(text));
+    EXPECT_EQ((*it)->data(0, WDTAFLBILDEF::ValueRole).toString(), area ? text.section(' ', 0, 0) : QString()) << text.toStdString();
+    EXPECT_EQ((*it)->data(0, WDTAFLBILDEF::ImageRole).toInt(), area ? 2 : 1) << text.toStdString();
+    EXPECT_EQ((*it)->font(0).bold(), text == "Summe") << text.toStdString();
+  }
+  EXPECT_EQ(manager->itemOfKey("GRÜN"), tree->topLevelItem(0)->child(3));
+  EXPECT_EQ(manager->currentItem(), tree->topLevelItem(0));
+
+  // the list: the profile's areas in its order (of key numbers), the first
+  // entry of each key number in the schema taken out
+  QStringList expected{"0104000000 Allgemeine Wohngebiete (WA)", "0109000000 Mischgebiete (MI)"};
+  for (int i = 1; i <= 60; ++i) {
+    expected << QStringLiteral("02000000%1 F%2").arg(i, 2, 10, QLatin1Char('0')).arg(i);
+    if (i == 7) expected << "0200000007 F7 alt";
+  }
+  expected << "0601000000 Straßenverkehrsflächen" << "0901000000 Grünflächen";
+  for (const auto& [name, parent] : elements)
+    if (QChar(*name).isDigit()) expected.removeOne(QString::fromUtf8(name));
+  EXPECT_EQ(listed(manager->LSTFLAECHEN()), expected);
+  EXPECT_EQ(expected.size(), 4 + 61 - 15) << "the key number 0300000001 is not in the profile";
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+}
+
+// A group may take the text of an area not yet in the schema as its name,
+// and that area may then be appended elsewhere: what hangs under the group
+// stays under the group, not under its namesake area.
+TEST_F(SchemaManager, AnAreaNamedLikeAGroupTakesNothingFromIt) {
+  writeSchemaRecord(5, "Plan");
+  writeElements(5, {{"Summe", "", "ROOT"},
+                    {"Bauflächen", "", "SUMME"},
+                    {"0901000000 Grünflächen", "", "SUMME"},
+                    {"0901000000 Grünflächen", "0901000000", "BAUFLÄCHEN"},
+                    {"0601000000 Straßenverkehrsflächen", "0601000000", "0901000000 GRÜNFLÄCHEN"}});
+  open();
+  EXPECT_EQ(shape(manager->TRVSCHEMA()), "Summe(Bauflächen(0901000000 Grünflächen),"
+                                         "0901000000 Grünflächen(0601000000 Straßenverkehrsflächen))");
 }
 
 TEST_F(SchemaManager, AGroupWhoseNameBeginsAnAreasTextLeavesTheAreaInTheList) {

@@ -152,6 +152,73 @@ TEST_F(SchemaView, ANestedGroupCountsOnceAtEveryDepthWhateverTheRecordOrder) {
   EXPECT_EQ(lines, (QStringList{"1 SUMME", "2 VERKEHR", "3 Straße", "2 BAUFLÄCHEN", "3 WOHNEN", "4 WA", "3 MI"}));
 }
 
+// The tree line by line from the top, each line its depth (1 the top) and
+// text: what the outline must show.
+void walk(const QTreeWidgetItem* item, int level, QStringList& out) {
+  out << QString::number(level) + " " + item->text(0);
+  for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), level + 1, out);
+}
+
+// Three levels of groups beside each other, a row straight under the sum,
+// rows of many key numbers interleaved and records enough for several
+// printed pages: the outline is the tree line by line (the sum, every group
+// before what hangs under it, the entries of one parent in the reverse
+// order of the list), and so it is printed.
+TEST_F(SchemaView, TheOutlineOfManyGroupsIsTheTreeLineByLineOverSeveralPages) {
+  writeSchema(7, "Plan", {{"Summe", "", "ROOT"}, {"Bauflächen", "", "SUMME"}, {"Wohnen", "", "BAUFLÄCHEN"},
+                          {"Gewerbe", "", "BAUFLÄCHEN"}, {"Verkehr", "", "SUMME"}, {"Grün", "", "SUMME"},
+                          {"Spielplätze", "", "GRÜN"}, {"1 WA", "1", "WOHNEN"}, {"2 WR", "2", "WOHNEN"},
+                          {"3 MI", "3", "BAUFLÄCHEN"}, {"4 GE", "4", "GEWERBE"}, {"5 GI", "5", "GEWERBE"},
+                          {"6 Straße", "6", "VERKEHR"}, {"7 Weg", "7", "VERKEHR"}, {"8 Park", "8", "GRÜN"},
+                          {"9 Spiel", "9", "SPIELPLÄTZE"}, {"10 Wasser", "10", "SUMME"},
+                          {"11 Verwaist", "11", "GEBROCHEN"}});
+  constexpr int kRecords = 150;
+  std::vector<QByteArray> texts;
+  texts.reserve(3 * kRecords);
+  std::vector<BalanceRow> rows;
+  for (int i = 0; i < kRecords; ++i) {
+    texts.push_back(QByteArray::number(i * 7 % 11 + 1));
+    texts.push_back("Fläche " + QByteArray::number(i));
+    texts.push_back("H" + QByteArray::number(i));
+    rows.push_back({texts[3 * i].constData(), texts[3 * i + 1].constData(), 10.0 + i,
+                    texts[3 * i + 2].constData()});
+  }
+  writeTable("FL_", "PLAN", rows);
+  const QString pdfs = testsupport::makeTempDir(QStringLiteral("pdf"));
+  WDTAFLBILSCHEMA* page = view(open("PLAN"));
+  ASSERT_EQ(page->TRVSCHEMA()->topLevelItemCount(), 1);
+  QStringList tree;
+  walk(page->TRVSCHEMA()->topLevelItem(0), 1, tree);
+  const QList<SchemaLine> outline = page->GETPRINTARRAY();
+  QStringList lines;
+  for (const SchemaLine& l : outline) lines << QString::number(l.level) + " " + l.text;
+  EXPECT_EQ(lines, tree);
+  // the key number 11 hangs under no group of the schema
+  EXPECT_EQ(lines.size(), 1 + 6 + kRecords - 14);
+  // the groups, made after the rows, come first; the last record of a key
+  // number first
+  EXPECT_EQ(lines.mid(0, 4), (QStringList{"1 SUMME    (11492.00 m²)", "2 GRÜN    (2260.00 m²)",
+                                          "3 SPIELPLÄTZE    (1105.00 m²)", "4 Fläche 141    (151.00 m²)"}));
+  EXPECT_EQ(outline[0].name, "SUMME");
+  EXPECT_EQ(outline[1].name, "GRÜN");
+
+  qputenv("CIVITECT_REPORT_FOLDER", pdfs.toUtf8());
+  page->PBDRUCKEN();
+  qunsetenv("CIVITECT_REPORT_FOLDER");
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfs + "/Flächenbilanz.pdf", QStringLiteral("-")});
+  ASSERT_TRUE(testsupport::waitForEnd(p, QStringLiteral("pdftotext")));
+  const QString printed = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_GE(printed.count('\f'), 3) << "several pages";
+  // every line of the outline, in its order (pdftotext gives runs of blanks
+  // as one)
+  qsizetype at = 0;
+  for (const SchemaLine& l : outline) {
+    at = printed.indexOf(QRegularExpression(QRegularExpression::escape(l.text.simplified()).replace("\\ ", "\\s+")), at);
+    ASSERT_GE(at, 0) << l.text.toStdString() << " not printed in its place";
+  }
+}
+
 struct InfoCase {
   const char* name;
   std::vector<BalanceRow> rows;
