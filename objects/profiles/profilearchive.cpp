@@ -12,8 +12,9 @@
 // file is missing (read from a copy with blank memo references in a
 // private temporary folder; nothing is written beside the archive), two are
 // a table and its memo file. ZIP entries are unpacked into a private
-// temporary folder that goes afterwards; an archive with an entry in a
-// folder, with "..", or with an absolute name is refused. An archive that
+// temporary folder that goes afterwards; an archive with an entry that is
+// no plain name of that folder (winpath::isPlainName: in a folder, on a
+// drive, "." or "..", an absolute name) is refused. An archive that
 // unpacks to more than the work folder's free space is refused before a
 // profile is made. A table without CODE_NR, a damaged archive (reported
 // with its reason: unreadable, an entry missing or not of its stated size),
@@ -339,9 +340,8 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
           QString tableEntry;
           bool safe = true;
           for (const FABZIPDIRENTRY& entry : entries) {
-            if (!FabZipFile::isSafeEntryName(entry.FILENAME) || entry.FILENAME.contains(QLatin1Char('/')) ||
-                entry.FILENAME.contains(QLatin1Char('\\')) || entry.isFolder)
-              safe = false;
+            // each entry lands directly in the unpacking folder
+            if (entry.isFolder || !winpath::isPlainName(entry.FILENAME)) safe = false;
             if (entry.FILENAME.toUpper().contains(QLatin1String(".DBF"))) tableEntry = entry.FILENAME;
           }
           if (!safe || tableEntry.isEmpty()) break;
