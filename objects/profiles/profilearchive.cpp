@@ -1,4 +1,5 @@
-// The manager's archives (.OED): export of the selected profile's table as
+// The manager's archives (.OED): export of the selected profile's table (none
+// when its DATEI names no table of the work folder: a box says so) as
 // a ZIP archive (the table and its memo file) or as the plain table under
 // the archive's name with its memo file beside it ("Format 2000i"); import
 // of either as a new profile.
@@ -167,8 +168,11 @@ bool copyTable(const QString& source, const QString& target, QStringList& refuse
 
 void WDTAOBJEKTPROFIL::PBEXPORT() {
   if (!positionOn(selectedName())) return;
+  if (const QString refusal = tableRefusal(); !refusal.isEmpty())
+    return ui::warningBox(this, QStringLiteral("Objektprofil exportieren"),
+                          refusal + QStringLiteral("\r\nIch habe nichts exportiert."));
   const QString name = trimRight(m_profiles->FIELDGET(QStringLiteral("PNAME")).toString());
-  const QString base = m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed();
+  const QString base = tableName();
   const QStringList filters{QStringLiteral("Objektprofil-Export-Datei (*.OED *.oed)"),
                             QStringLiteral("Objektprofil-Export-Datei (Format 2000i) (*.OED *.oed)")};
   StandardFileDialog dialog(this, QStringLiteral("Objekprofil exportieren"), filters, QFileDialog::AcceptSave);

@@ -42,7 +42,8 @@ struct ProfileUpgradeOutcome {
 };
 
 // Upgrades every profile of the profile list `profiles` whose tables lie in
-// `folder` (native, with a closing "/") from the master table there,
+// `folder` (native, with a closing "/") from the master table there (a
+// profile whose DATEI names no table of it, profileTableName, fails),
 // reporting to `progress`. Shows nothing itself. With `trigger` (the path of
 // UPDATE.INI) every upgraded table is noted there (section [Erledigt], its
 // base name = 1) and a table noted so is not upgraded again: after an
