@@ -428,7 +428,7 @@ bool UPDATEOBJEKTDBS() {
   if (!outcome.complete())
     ui::warningBox(nullptr, QStringLiteral("Objektprofile aktualisieren"),
                    QStringLiteral("Ich konnte nicht alle Objektprofile aktualisieren:\r\n\r\n") +
-                       outcome.failures.join(QStringLiteral("\r\n")) +
+                       ui::listedForBox(outcome.failures, QStringLiteral("\r\n")) +
                        QStringLiteral("\r\n\r\nDie Tabellen dieser Profile sind unverändert. Die Aktualisierung wird "
                                       "beim nächsten Programmstart fortgesetzt."));
   return outcome.complete();

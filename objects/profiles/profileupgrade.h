@@ -52,8 +52,9 @@ struct ProfileUpgradeOutcome {
 ProfileUpgradeOutcome upgradeProfileTables(dbGeneralDBServer& profiles, const QString& folder,
                                            StructureUpgradeProgress& progress, const QString& trigger = QString());
 
-// The upgrade of the work folder's profiles with the progress dialog; a
-// failure, and the master's objects no profile took, are told to the user.
+// The upgrade of the work folder's profiles with the progress dialog; the
+// profiles that failed, and the master's objects no profile took, are told
+// to the user (ten named, the rest counted).
 // True when every profile was upgraded.
 bool UPDATEOBJEKTDBS();
 

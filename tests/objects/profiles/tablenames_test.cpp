@@ -2,8 +2,8 @@
 // ours, holding profiles whose DATEI is no name of a table in the work
 // folder ("../OPFER", an absolute path, "A\B", ".."), and an ordinary one
 // beside them. The start-up check, the current profile, the manager's
-// commands and the join neither make, change nor erase a file outside the
-// work folder for them; the ordinary profile works.
+// commands, the join and the upgrade neither make, change nor erase a file
+// outside the work folder for them; the ordinary profile works.
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -267,4 +267,41 @@ TEST_F(StoredTableNames, NoOtherCommandActsOnSuchATable) {
   EXPECT_TRUE(none.answered().isEmpty());
   EXPECT_EQ(names(manager), (QStringList{"Absolut", "Oben", "Ordner", "Plan", "Punkte", "Standard"}));
   EXPECT_EQ(changedSince(before).join('\n').toStdString(), "");
+}
+
+// The upgrade counts such a profile as failed, touching nothing of it. Of
+// many failed profiles its box names ten and counts the rest, and keeps its
+// closing sentence.
+TEST_F(StoredTableNames, TheUpgradeNamesTenFailedProfilesAndCountsTheRest) {
+  {
+    dbObjProf list;
+    for (int n = 1; n <= 41; ++n) {
+      ASSERT_TRUE(list.APPEND());
+      list.FIELDPUT("NR", 100 + n);
+      list.FIELDPUT("PNAME", QStringLiteral("Fremd %1").arg(n, 2, 10, QLatin1Char('0')));
+      list.FIELDPUT("DATEI", QStringLiteral("../FREMD%1").arg(n));
+      ASSERT_TRUE(list.COMMIT());
+    }
+    list.CLOSE();
+  }
+  testsupport::writeFile(dbk + "/UPDATE.INI", "[Update]\r\n");
+  const auto before = outside();
+  ui::MessageBoxRecorder boxes;
+  EXPECT_FALSE(UPDATEOBJEKTDBS());
+  EXPECT_EQ(changedSince(before).join('\n').toStdString(), "");
+  ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join('\n').toStdString();
+  const QString text = boxes.texts()[0];
+  EXPECT_TRUE(text.startsWith("Ich konnte nicht alle Objektprofile aktualisieren:\r\n\r\n"
+                              "Oben: ungültiger Tabellenname \"../OPFER\"\r\n"
+                              "Absolut: ungültiger Tabellenname \"" + elsewhere + "/OPFER\"\r\n"
+                              "Ordner: ungültiger Tabellenname \"A\\B\"\r\n"
+                              "Punkte: ungültiger Tabellenname \"..\"\r\n"
+                              "Fremd 01: ungültiger Tabellenname \"../FREMD1\"\r\n"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("Fremd 06: ungültiger Tabellenname \"../FREMD6\"\r\nund 35 weitere\r\n\r\n"))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains("Fremd 07")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("Die Tabellen dieser Profile sind unverändert. Die Aktualisierung wird beim nächsten "
+                            "Programmstart fortgesetzt."))
+      << text.toStdString();
 }
