@@ -9,6 +9,7 @@
 #include "lib/kv_class/numbertext.h"
 #include "lib/kv_server/dbgeneraldbserver.h"
 #include "platform/ui/messagebox.h"
+#include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
 namespace {
@@ -39,8 +40,9 @@ QString balanceTablePath(const QString& name, const QString& kind, const QString
 }
 
 bool balanceNameLeavesFolder(const QString& name, const QString& kind) {
-  const auto hasSeparator = [](const QString& s) { return s.contains(QLatin1Char('\\')) || s.contains(QLatin1Char('/')); };
-  return hasSeparator(name) || hasSeparator(kind);
+  // the table's file name as balanceTablePath joins it: "_" keeps it from
+  // being "." or ".."
+  return !winpath::isPlainName(kind.trimmed().toUpper() + QLatin1Char('_') + name.trimmed());
 }
 
 bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& kind, const QString& folder) {

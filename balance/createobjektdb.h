@@ -19,13 +19,15 @@
 //   under a reader) or the folder is not writable;
 // - the decimals give no field width a numeric field can hold (negative,
 //   or more than 10);
-// - the name or the kind holds "\" or "/" and so names another folder.
+// - the name or the kind holds "\", "/", ":" or a control character
+//   (balanceNameLeavesFolder) and so may name another folder.
 bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& kind, const QString& folder);
 
 // The path of a balance table without extension, as CREATEOBJEKTDB forms it.
 QString balanceTablePath(const QString& name, const QString& kind, const QString& folder);
 
-// Whether the name or the kind of a balance table holds "\" or "/", so that
-// its path would lead out of the folder it is joined to. No such table is
-// created or opened.
+// Whether the name or the kind of a balance table holds "\", "/", ":" or a
+// control character, so that its file name is no plain name of the folder it
+// is joined to (winpath::isPlainName) and its path could lead out of it. No
+// such table is created or opened.
 bool balanceNameLeavesFolder(const QString& name, const QString& kind);

@@ -27,10 +27,11 @@ QString scaleText(double size, double divisor) {
 }
 
 bool isPlainBlockName(const QString& name) {
-  if (name.trimmed().isEmpty() || name == QLatin1String(".") || !winpath::isPlainName(name)) return false;
-  static const QString refused = QStringLiteral("<>/\\\":;?*|,=`");
+  if (name.trimmed().isEmpty() || !winpath::isPlainName(name)) return false;
+  // what AutoCAD's block names and Windows' file names refuse besides
+  static const QString refused = QStringLiteral("<>\";?*|,=`");
   for (const QChar c : name)
-    if (c.unicode() < 32 || refused.contains(c)) return false;
+    if (refused.contains(c)) return false;
   return true;
 }
 

@@ -20,10 +20,10 @@ std::optional<QString> userSymbolCommand(const QString& key, const QString& bloc
 QString scaleText(double size, double divisor);
 
 // Whether `name` can be a block name and the name of a drawing file in one
-// folder: not empty, not ".", a name and no path (winpath::isPlainName: no
-// "..", no drive or folder), none of the characters that AutoCAD's block
-// names or Windows' file names refuse (< > / \ " : ; ? * | , = `) and no
-// control character.
+// folder: not blank, one plain name of the folder (winpath::isPlainName: no
+// drive or folder, no control character, not "." or ".."; dots within it
+// are part of it) and none of the other characters that AutoCAD's block
+// names or Windows' file names refuse (< > " ; ? * | , = `).
 bool isPlainBlockName(const QString& name);
 
 } // namespace symbols

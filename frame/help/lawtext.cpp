@@ -10,11 +10,6 @@
 
 namespace {
 
-// A bare file name: nothing that leads out of the folder it is looked up in.
-bool isBareName(const QString& name) {
-  return !name.isEmpty() && name != QLatin1String(".") && winpath::isPlainName(name);
-}
-
 bool existsIn(const QString& folder, const QString& name) {
   return QFile::exists(winpath::toNative(folder + name));
 }
@@ -29,7 +24,8 @@ bool OPENLAWTEXT(const QString& nameIn) {
   const QString sys = gcSYSPath;
   QString name = nameIn;
   while (name.endsWith(QLatin1Char(' '))) name.chop(1);
-  if (!isBareName(name)) {
+  // nothing that leads out of the SYS folder
+  if (!winpath::isPlainName(name)) {
     LOGGING(QStringLiteral("Gesetzestext nicht geöffnet, kein einfacher Dateiname: ") + nameIn);
     return false;
   }

@@ -7,6 +7,7 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/dbstructure.h"
+#include "platform/errortext/controltext.h"
 #include "platform/winpath/winpath.h"
 
 namespace {
@@ -58,7 +59,9 @@ void provideStandardProfile(dbObjProf& list) {
     list.UNLOCK();
     list.LOCATEPROFILE(dbObjProf::standardName());
   }
-  if (!list.Eof()) provideStandardTable(list.FieldGetTrim(QStringLiteral("DATEI")));
+  if (!list.Eof())
+    if (const QString base = profileTableName(list.FieldGetTrim(QStringLiteral("DATEI"))); !base.isEmpty())
+      provideStandardTable(base);
   list.GOTOP();
 }
 
@@ -86,14 +89,28 @@ bool dbObjProf::LOCATEPROFILE(const QString& name) {
   return false;
 }
 
+QString profileTableName(const QString& stored) {
+  const QString base = stored.trimmed();
+  return winpath::isPlainName(base) ? base : QString();
+}
+
+QString profileTableRefusal(const QString& profile, const QString& stored) {
+  const QString base = stored.trimmed();
+  if (base.isEmpty() || winpath::isPlainName(base)) return {};
+  return QStringLiteral("Die Tabelle des Profils ") + visibleText(profile.trimmed()) + QStringLiteral(" heißt \"") +
+         visibleText(base) + QStringLiteral("\": das ist kein Name einer Tabelle im Arbeitsverzeichnis.");
+}
+
 QString GetCurrentProfile(bool fullPath) {
   const QString stored = RegistryReadString(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile")).trimmed();
   dbObjProf list;
   if (!list.USED()) return {};
+  // a profile whose DATEI names no table counts as one without a table
   QString base;
-  if (!stored.isEmpty() && list.LOCATEPROFILE(stored)) base = list.FieldGetTrim(QStringLiteral("DATEI"));
+  if (!stored.isEmpty() && list.LOCATEPROFILE(stored))
+    base = profileTableName(list.FieldGetTrim(QStringLiteral("DATEI")));
   if (base.isEmpty() && list.LOCATEPROFILE(dbObjProf::standardName()))
-    base = list.FieldGetTrim(QStringLiteral("DATEI"));
+    base = profileTableName(list.FieldGetTrim(QStringLiteral("DATEI")));
   list.CLOSE();
   if (base.isEmpty() || !fullPath) return base;
   return tableFile(base);

@@ -8,7 +8,9 @@
 // an object table: a missing list is created from the dictionary, a missing
 // "Standard" record is added, and a missing table of "Standard" is copied
 // from the master table CIVITECT (empty from the dictionary when there is no
-// master). The record order is the order in which profiles were added.
+// master); a "Standard" whose DATEI names no table of the work folder
+// (profileTableName) gets none. The record order is the order in which
+// profiles were added.
 #include "lib/kv_server/myserver.h"
 
 class dbObjProf : public MyServer {
@@ -29,11 +31,27 @@ public:
   static QString baseNameFor(qlonglong number);
 };
 
+// The base name of a profile's object table from the DATEI `stored` in the
+// list: trimmed, when it is one plain name of the work folder
+// (winpath::isPlainName); empty otherwise. The list is a table other
+// workstations and other xBase programs write, in a field that may be wider
+// than ours: a DATEI such as "../X", "/abs/X", "A\B" or ".." names no table
+// of the work folder, and its profile counts as one without a table, which
+// is never opened, made, copied or erased. Every DATEI passes this before it
+// becomes a path.
+QString profileTableName(const QString& stored);
+// Why the profile `profile` has no table to act on although its DATEI holds
+// `stored`, as a box says it, naming both: "Die Tabelle des Profils Plan
+// heißt "../OPFER": das ist kein Name einer Tabelle im
+// Arbeitsverzeichnis." Empty when `stored` is a table's name or blank.
+QString profileTableRefusal(const QString& profile, const QString& stored);
+
 // The base name (DATEI, trimmed) of the current profile's object table: the
 // profile the HKCU value "CurrentProfile" names, or "Standard" when the value
-// is empty or names no profile. With `fullPath` the native path of the table
-// file in the work folder (".DBF" added). Empty when not even "Standard" can
-// be had (the work folder cannot be written).
+// is empty, names no profile or one without a table (profileTableName). With
+// `fullPath` the native path of the table file in the work folder (".DBF"
+// added). Empty when not even "Standard" can be had (the work folder cannot
+// be written, or its DATEI names no table).
 QString GetCurrentProfile(bool fullPath = false);
 
 // Creates the empty object table `path` (native or Windows path, ".DBF"

@@ -57,19 +57,22 @@ QString shownLetter(char32_t letter) {
   }
 }
 
-// The part of the refusal that names the letters: "das Zeichen ř", "die
-// Zeichen Ł und ź".
+// The part of the refusal that names the letters: ": das Zeichen ř gibt es
+// in seinem Zeichensatz Windows-1252 nicht".
 QString lettersClause(const QString& letters) {
-  QStringList shown;
-  for (char32_t letter : letters.toUcs4()) shown << shownLetter(letter);
-  if (shown.size() == 1)
-    return QStringLiteral(": das Zeichen ") + shown.first() + QStringLiteral(" gibt es in seinem Zeichensatz Windows-1252 nicht");
-  const QString last = shown.takeLast();
-  return QStringLiteral(": die Zeichen ") + shown.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last +
+  return QStringLiteral(": ") + namedLetters(letters) +
          QStringLiteral(" gibt es in seinem Zeichensatz Windows-1252 nicht");
 }
 
 } // namespace
+
+QString namedLetters(const QString& letters) {
+  QStringList shown;
+  for (char32_t letter : letters.toUcs4()) shown << shownLetter(letter);
+  if (shown.size() == 1) return QStringLiteral("das Zeichen ") + shown.first();
+  const QString last = shown.takeLast();
+  return QStringLiteral("die Zeichen ") + shown.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
 
 QString lettersOutsideCodePage(const QString& text) {
   return QString::fromStdString(codepage::outside1252(text.toStdString()));

@@ -14,6 +14,9 @@ class QWidget;
 // The characters of `text` that the tables' code page cannot hold, each
 // once, in the order they first appear; empty when it holds them all.
 QString lettersOutsideCodePage(const QString& text);
+// Letters as a sentence names them: "das Zeichen ř", "die Zeichen Ł und ź"
+// (an invisible or combining one by its code, "U+200B").
+QString namedLetters(const QString& letters);
 
 // Why a text field named `field`, `width` characters wide (0: no width, a
 // memo), cannot store `text`, naming field and value: a letter the code

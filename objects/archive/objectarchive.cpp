@@ -16,6 +16,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
+#include "platform/winpath/winpath.h"
 #include "platform/zip/fabzipfile.h"
 #include "platform/errortext/engineerror.h"
 #include "platform/errortext/systemerror.h"
@@ -38,13 +39,6 @@ auto keepCurrentFolder() {
 qint64 freeBytes(const QString& folder) {
   QStorageInfo storage(folder);
   return storage.isValid() ? storage.bytesAvailable() : -1;
-}
-
-// An entry that would land anywhere but directly in the extraction folder.
-bool plainEntryName(const QString& name) {
-  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-         !name.contains(QLatin1Char(':')) && name != QLatin1String("..") && name != QLatin1String(".") &&
-         FabZipFile::isSafeEntryName(name);
 }
 
 } // namespace
@@ -159,7 +153,8 @@ int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* e
   }
   int tableEntry = -1;
   for (int i = 0; i < entries.size(); ++i) {
-    if (entries[i].isFolder || !plainEntryName(entries[i].FILENAME)) return 0;
+    // each entry lands directly in the extraction folder, or none is read
+    if (entries[i].isFolder || !winpath::isPlainName(entries[i].FILENAME)) return 0;
     if (entries[i].FILENAME.toUpper().contains(QStringLiteral(".DBF"))) tableEntry = i;
   }
   if (tableEntry < 0) return 0;

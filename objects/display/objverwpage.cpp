@@ -85,7 +85,7 @@ bool OBJVERWTABPAGE::chooseBlock(const QString& field, QLineEdit* edit, cadwidge
   WDLGDWGCHOICE chooser(this, supportPath(), current.trimmed());
   chooser.SHOW();
   const QString block = chooser.DWG().trimmed();
-  // a drawing whose file name is no block name (it holds ":" or "..")
+  // a drawing whose file name is no block name (it holds ":" or "\")
   if (block.isEmpty() || !acceptBlockName(this, block)) return false;
   // a name its field cannot hold is refused (FIELDPUT tells), and nothing changes
   if (!field.isEmpty() && SERVER() && !FIELDPUT(field, block)) return false;

@@ -26,19 +26,20 @@ QString findBlockDrawing(const QStringList& folders, const QString& name) {
   QString block = name;
   while (block.endsWith(QLatin1Char(' '))) block.chop(1);
   // a name stored elsewhere that is a path reads nothing outside the folders
-  if (block.isEmpty() || !ISBLOCKNAME(block)) return QString();
+  if (!winpath::isPlainName(block)) return QString();
   const QString file = block + QStringLiteral(".DWG");
   const QString folder = FINDFILEINPATH(folders, file, QStringLiteral("DWG"));
   return folder.isEmpty() ? QString() : folder + file;
 }
 
-bool ISBLOCKNAME(const QString& name) { return winpath::isPlainName(name); }
+bool ISBLOCKNAME(const QString& name) { return name.isEmpty() || winpath::isPlainName(name); }
 
 void refuseBlockName(QWidget* owner, const QString& name) {
   ui::warningBox(owner, QStringLiteral("Blockname"),
                  QStringLiteral("\"%1\" ist kein Blockname!\r\n"
                                 "Ein Blockname ist der Name einer Zeichnung im AutoCAD-Suchpfad, ohne Laufwerk und "
-                                "Verzeichnis: \\ / : und .. sind darin nicht erlaubt.\r\n"
+                                "Verzeichnis: \\ / : und Steuerzeichen sind darin nicht erlaubt, \".\" und \"..\" sind "
+                                "kein Name.\r\n"
                                 "Ich habe den Blocknamen nicht übernommen.")
                      .arg(name));
 }
@@ -66,6 +67,8 @@ public:
   }
   State validate(QString& input, int&) const override {
     if (ISBLOCKNAME(input)) return Acceptable;
+    // the first dots of a name that starts with them ("..Vorentwurf")
+    if (input == QLatin1String(".") || input == QLatin1String("..")) return Intermediate;
     // the edit is modified only by the user: a text set by the program is
     // validated as unmodified
     if (!m_edit->isModified()) return Intermediate;

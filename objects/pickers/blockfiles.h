@@ -19,14 +19,15 @@ QString FINDFILEINPATH(const QStringList& folders, const QString& file, const QS
 
 // The path of the drawing of block `name` (trailing blanks dropped, ".DWG"
 // appended) found along `folders`; empty for an empty name, for a name that
-// is a path (ISBLOCKNAME), or when no folder holds it.
+// is a path (winpath::isPlainName), or when no folder holds it.
 QString findBlockDrawing(const QStringList& folders, const QString& name);
 
 // Block names. A block is a drawing of the support path, named by its file
 // name without folder and ".DWG" (SYMB, RS_BLK, LEGBLOCK ... of the object
 // table): a name, never a path. Wherever a planner types or chooses a block
-// name, one that holds "\", "/", ":" or ".." is refused with a box, and
-// nothing is stored.
+// name, one that is no plain name of a folder (winpath::isPlainName: "\",
+// "/", ":", a control character, "." or ".." as a whole) is refused with a
+// box, and nothing is stored; dots within a name ("A..B") are part of it.
 //
 // Whether `name` can be a block name (an empty one can: no block).
 bool ISBLOCKNAME(const QString& name);
@@ -35,8 +36,9 @@ void refuseBlockName(QWidget* owner, const QString& name);
 // ISBLOCKNAME, and the box when it is not.
 bool acceptBlockName(QWidget* owner, const QString& name);
 // A block-name edit: a key, a paste or a drop that would make its text a
-// path does not go in, and the box says why. A text the program sets is
-// shown as it is.
+// path does not go in, and the box says why; "." and ".." stand while they
+// are typed, as the first dots of a name ("..Vorentwurf"). A text the
+// program sets is shown as it is.
 void guardBlockNameEdit(QLineEdit* edit);
 // guardBlockNameEdit for every edit of `form` that holds a block name: the
 // edits named like a block field of the object table, which the data

@@ -1,4 +1,5 @@
-// The manager's archives (.OED): export of the selected profile's table as
+// The manager's archives (.OED): export of the selected profile's table (none
+// when its DATEI names no table of the work folder: a box says so) as
 // a ZIP archive (the table and its memo file) or as the plain table under
 // the archive's name with its memo file beside it ("Format 2000i"); import
 // of either as a new profile.
@@ -12,8 +13,9 @@
 // file is missing (read from a copy with blank memo references in a
 // private temporary folder; nothing is written beside the archive), two are
 // a table and its memo file. ZIP entries are unpacked into a private
-// temporary folder that goes afterwards; an archive with an entry in a
-// folder, with "..", or with an absolute name is refused. An archive that
+// temporary folder that goes afterwards; an archive with an entry that is
+// no plain name of that folder (winpath::isPlainName: in a folder, on a
+// drive, "." or "..", an absolute name) is refused. An archive that
 // unpacks to more than the work folder's free space is refused before a
 // profile is made. A table without CODE_NR, a damaged archive (reported
 // with its reason: unreadable, an entry missing or not of its stated size),
@@ -166,8 +168,11 @@ bool copyTable(const QString& source, const QString& target, QStringList& refuse
 
 void WDTAOBJEKTPROFIL::PBEXPORT() {
   if (!positionOn(selectedName())) return;
+  if (const QString refusal = tableRefusal(); !refusal.isEmpty())
+    return ui::warningBox(this, QStringLiteral("Objektprofil exportieren"),
+                          refusal + QStringLiteral("\r\nIch habe nichts exportiert."));
   const QString name = trimRight(m_profiles->FIELDGET(QStringLiteral("PNAME")).toString());
-  const QString base = m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed();
+  const QString base = tableName();
   const QStringList filters{QStringLiteral("Objektprofil-Export-Datei (*.OED *.oed)"),
                             QStringLiteral("Objektprofil-Export-Datei (Format 2000i) (*.OED *.oed)")};
   StandardFileDialog dialog(this, QStringLiteral("Objekprofil exportieren"), filters, QFileDialog::AcceptSave);
@@ -339,9 +344,8 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
           QString tableEntry;
           bool safe = true;
           for (const FABZIPDIRENTRY& entry : entries) {
-            if (!FabZipFile::isSafeEntryName(entry.FILENAME) || entry.FILENAME.contains(QLatin1Char('/')) ||
-                entry.FILENAME.contains(QLatin1Char('\\')) || entry.isFolder)
-              safe = false;
+            // each entry lands directly in the unpacking folder
+            if (entry.isFolder || !winpath::isPlainName(entry.FILENAME)) safe = false;
             if (entry.FILENAME.toUpper().contains(QLatin1String(".DBF"))) tableEntry = entry.FILENAME;
           }
           if (!safe || tableEntry.isEmpty()) break;

@@ -8,6 +8,7 @@
 
 #include "lib/cv_acad/cv_acad.h"
 #include "lib/cv_server/dbfestsetz.h"
+#include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/valueconvert.h"
@@ -136,6 +137,12 @@ void WDLGOBJPROFJOIN::PBOK() {
   const QListWidgetItem* source = m_ui->LSTQUELLPROFIL->currentItem();
   const QListWidgetItem* target = m_ui->LSTZIELPROFIL->currentItem();
   if (!m_ui->PBOK->isEnabled() || !source || !target) return;
+  // both tables lie in the work folder, or the join reads and writes nothing
+  for (const QListWidgetItem* profile : {source, target})
+    if (const QString refusal = profileTableRefusal(profile->text(), profile->data(Qt::UserRole).toString());
+        !refusal.isEmpty())
+      return ui::warningBox(this, QStringLiteral("Objektprofile abgleichen"),
+                            refusal + QStringLiteral("\r\nIch habe die Objektprofile nicht abgeglichen."));
   m_ui->PBOK->setEnabled(false);
   m_ui->PBCANCEL->setEnabled(false);
   const ProfileJoinOutcome outcome = joinProfileTables(

@@ -37,7 +37,8 @@ ProfileJoinOutcome joinProfileTables(const QString& folder, const QString& sourc
                                      bool takeUserChanges, const std::function<void(int)>& progress = {});
 
 // The join dialog; its owner is the object-profile manager, whose profile
-// list fills both lists.
+// list fills both lists. A profile whose DATEI names no table of the work
+// folder (profileTableName) is not joined: a box names it and its DATEI.
 class WDLGOBJPROFJOIN : public MyDialogWindow {
   Q_OBJECT
 public:

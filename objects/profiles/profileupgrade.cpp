@@ -42,6 +42,7 @@
 #include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
+#include "platform/errortext/controltext.h"
 #include "platform/errortext/engineerror.h"
 
 namespace {
@@ -376,12 +377,12 @@ ProfileUpgradeOutcome upgradeProfileTables(dbGeneralDBServer& profiles, const QS
   for (profiles.GOTOP(); !profiles.Eof(); profiles.SKIP(1)) {
     ++number;
     const QString name = trimRight(profiles.FIELDGET(QStringLiteral("PNAME")).toString());
-    const QString base = profiles.FieldGetTrim(QStringLiteral("DATEI")).trimmed();
+    const QString stored = profiles.FieldGetTrim(QStringLiteral("DATEI"));
+    const QString base = profileTableName(stored);
     progress.DATEI(name);
     progress.UPDATEBARDATEI(number);
-    // a base name is a bare file name of the work folder
-    if (base.isEmpty() || base.contains(QLatin1Char('/')) || base.contains(QLatin1Char('\\')) || base.contains(QLatin1String(".."))) {
-      outcome.failures << QStringLiteral("%1: ungültiger Tabellenname \"%2\"").arg(name, base);
+    if (base.isEmpty()) {
+      outcome.failures << QStringLiteral("%1: ungültiger Tabellenname \"%2\"").arg(name, visibleText(stored));
       continue;
     }
     if (done && done->GETINT(doneSection, base) == 1) {
@@ -427,7 +428,7 @@ bool UPDATEOBJEKTDBS() {
   if (!outcome.complete())
     ui::warningBox(nullptr, QStringLiteral("Objektprofile aktualisieren"),
                    QStringLiteral("Ich konnte nicht alle Objektprofile aktualisieren:\r\n\r\n") +
-                       outcome.failures.join(QStringLiteral("\r\n")) +
+                       ui::listedForBox(outcome.failures, QStringLiteral("\r\n")) +
                        QStringLiteral("\r\n\r\nDie Tabellen dieser Profile sind unverändert. Die Aktualisierung wird "
                                       "beim nächsten Programmstart fortgesetzt."));
   return outcome.complete();

@@ -42,7 +42,8 @@ struct ProfileUpgradeOutcome {
 };
 
 // Upgrades every profile of the profile list `profiles` whose tables lie in
-// `folder` (native, with a closing "/") from the master table there,
+// `folder` (native, with a closing "/") from the master table there (a
+// profile whose DATEI names no table of it, profileTableName, fails),
 // reporting to `progress`. Shows nothing itself. With `trigger` (the path of
 // UPDATE.INI) every upgraded table is noted there (section [Erledigt], its
 // base name = 1) and a table noted so is not upgraded again: after an
@@ -51,8 +52,9 @@ struct ProfileUpgradeOutcome {
 ProfileUpgradeOutcome upgradeProfileTables(dbGeneralDBServer& profiles, const QString& folder,
                                            StructureUpgradeProgress& progress, const QString& trigger = QString());
 
-// The upgrade of the work folder's profiles with the progress dialog; a
-// failure, and the master's objects no profile took, are told to the user.
+// The upgrade of the work folder's profiles with the progress dialog; the
+// profiles that failed, and the master's objects no profile took, are told
+// to the user (ten named, the rest counted).
 // True when every profile was upgraded.
 bool UPDATEOBJEKTDBS();
 

@@ -129,6 +129,10 @@ WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner, MyServer* profiles)
                    QStringLiteral("Ich habe das Profil ") + stored +
                        QStringLiteral(" nicht gefunden! Ich setze das Standardprofil"));
     positionOn(kStandard);
+  } else if (const QString refusal = tableRefusal(); !refusal.isEmpty()) {
+    // every program uses the standard profile for it (GetCurrentProfile)
+    ui::warningBox(this, QStringLiteral("Objektprofil"), refusal + QStringLiteral("\r\nIch setze das Standardprofil"));
+    positionOn(kStandard);
   }
   m_current = fieldTrimmed(QStringLiteral("PNAME"));
   selectEntry(m_current);
@@ -146,6 +150,16 @@ QListWidget* WDTAOBJEKTPROFIL::list() const { return m_ui->LSTPROFILE; }
 
 QString WDTAOBJEKTPROFIL::fieldTrimmed(const QString& field) const {
   return m_profiles->Eof() ? QString() : trimRight(m_profiles->FIELDGET(field).toString());
+}
+
+QString WDTAOBJEKTPROFIL::tableName() const {
+  return m_profiles->Eof() ? QString() : profileTableName(m_profiles->FieldGetTrim(QStringLiteral("DATEI")));
+}
+
+QString WDTAOBJEKTPROFIL::tableRefusal() const {
+  return m_profiles->Eof() ? QString()
+                           : profileTableRefusal(fieldTrimmed(QStringLiteral("PNAME")),
+                                                 m_profiles->FieldGetTrim(QStringLiteral("DATEI")));
 }
 
 int WDTAOBJEKTPROFIL::nameWidth() const { return m_profiles->FIELDSPEC(QStringLiteral("PNAME")).length; }
@@ -293,7 +307,10 @@ void WDTAOBJEKTPROFIL::dropPending() {
 
 void WDTAOBJEKTPROFIL::PBNEU() {
   if (!positionOn(selectedName())) return;
-  const QString source = m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed();
+  if (const QString refusal = tableRefusal(); !refusal.isEmpty())
+    return ui::warningBox(this, QStringLiteral("Neues Objektprofil"),
+                          refusal + QStringLiteral("\r\nIch habe das Profil nicht kopiert."));
+  const QString source = tableName();
   WDLGNEUESPROFIL dialog(this, 1);
   dialog.limitFields(nameWidth());
   dialog.setPROFILNAME(QString());
@@ -397,7 +414,9 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
                       ui::BoxIcon::Warning, ui::BoxButtons::YesNo, ui::IDNO}) != ui::IDYES)
     return;
   if (positionOn(name)) {
-    const QString base = m_profiles->FieldGetTrim(QStringLiteral("DATEI")).trimmed();
+    // a DATEI that names no table of the work folder: the entry goes, no file
+    const QString base = tableName();
+    const QString refusal = tableRefusal();
     if (!m_profiles->RLOCK()) {
       ui::warningBox(this, QStringLiteral("Profil löschen"),
                      QStringLiteral("Der Eintrag des Profils ") + name +
@@ -408,11 +427,16 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
                      QStringLiteral("Ich kann das Profil ") + name + QStringLiteral(" nicht löschen: ") +
                          m_profiles->lastError());
       m_profiles->UNLOCK();
+    } else if (!refusal.isEmpty()) {
+      m_profiles->UNLOCK();
+      ui::warningBox(this, QStringLiteral("Profil löschen"),
+                     refusal + QStringLiteral("\r\nIch habe nur den Eintrag des Profils gelöscht und keine Datei "
+                                              "angerührt."));
     } else {
       const QString folder = MyServer::workFolder();
       const QString table = winpath::resolveCase(folder + base + QStringLiteral(".DBF"));
-      bool erased = true;
-      if (!base.isEmpty() && QFile::exists(table)) {
+      bool erased = !base.isEmpty(); // blank: a profile without a table
+      if (erased && QFile::exists(table)) {
         try {
           // refused while a window, process or workstation has the table open
           xbase::Table::erase(QFile::encodeName(table).toStdString());
@@ -449,6 +473,10 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
   const QString name = selectedName();
   if (name.isEmpty()) return;
   positionOn(name);
+  // every program would use the standard profile in its place
+  if (const QString refusal = tableRefusal(); !refusal.isEmpty())
+    return ui::warningBox(this, QStringLiteral("Objektprofil"),
+                          refusal + QStringLiteral("\r\nAktuell bleibt das Profil ") + m_current + QLatin1Char('.'));
   if (!writeCurrentProfile(fieldTrimmed(QStringLiteral("PNAME")))) {
     // Nothing changes: the registry, this window and the programs that
     // read the current profile keep the one they had.

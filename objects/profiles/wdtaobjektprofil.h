@@ -8,6 +8,12 @@
 // is the registry value CurrentProfile (HKCU product key); a value that is
 // empty or names no profile counts as "Standard". "Standard" is neither
 // deleted nor renamed.
+//
+// A profile whose DATEI names no table of the work folder ("../X", "/abs/X":
+// profileTableName) has no table to act on: it is not copied, exported or
+// made current, a box naming the profile and its DATEI says so, and
+// deleting it removes its entry only, touching no file. Named by
+// CurrentProfile it counts as "Standard", as every program takes it.
 #include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_class/mydialogwindow.h"
 
@@ -113,6 +119,11 @@ private:
   void selectEntry(const QString& name);
   QString selectedName() const;
   QString fieldTrimmed(const QString& field) const;
+  // The record's table name (profileTableName of its DATEI; empty for none),
+  // and why a DATEI that is not blank names no table of the work folder
+  // (profileTableRefusal; empty when it does).
+  QString tableName() const;
+  QString tableRefusal() const;
   // `name` without the blanks around it: the name as the list stores it.
   static QString storedName(const QString& name);
   int nameWidth() const;

@@ -33,8 +33,9 @@ int CHKOBJEKTDBSTRUCTURE() {
   {
     dbObjProf profiles(QVariant(), true);
     if (!profiles.USED()) return 0;
+    // a DATEI that names no table of the work folder is passed over
     for (profiles.GOTOP(); !profiles.Eof(); profiles.SKIP(1))
-      if (const QString file = profiles.FieldGetTrim(QStringLiteral("DATEI")).trimmed(); !file.isEmpty())
+      if (const QString file = profileTableName(profiles.FieldGetTrim(QStringLiteral("DATEI"))); !file.isEmpty())
         tables << file;
     profiles.CLOSE();
   }

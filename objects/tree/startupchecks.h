@@ -10,8 +10,9 @@ bool CHKDBFESTSETZ();
 // fields of it gains them, its records and their values kept, and its index
 // is built anew. A table holding a field the dictionary does not know is
 // left as it is (rebuilding would drop that field), and so is one another
-// workstation has open (its user is told). Returns the number of tables
-// upgraded.
+// workstation has open (its user is told); a profile whose DATEI names no
+// table of the work folder (profileTableName) has none to check. Returns the
+// number of tables upgraded.
 int CHKOBJEKTDBSTRUCTURE();
 
 // The object-profile version check CHKUPDATEOBJEKTDBS is the profile

@@ -103,14 +103,20 @@ int showQtBox(const MessageBoxRequest& r) {
   return escape;
 }
 
-// `text` cut to what a box shows (see messagebox.h). Line breaks that end
-// the text start no line of their own and count for nothing: a text is
-// marked only when something before them was cut, and of them one is kept.
-// Looks at no more of it than the bound, apart from those closing breaks.
+// `text` cut to what a box shows (see messagebox.h). White space that ends
+// the text (line breaks, blanks, tabs) starts no line of its own and counts
+// for nothing: a text is marked only when something before it was cut. A
+// whole text keeps its closing blanks and one of its closing line breaks
+// where they fit in the box, and drops them where they do not. Looks at no
+// more of it than the bound, apart from that closing white space.
 QString boxText(const QString& text) {
+  const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+  const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
   qsizetype content = text.size(); // without the closing line breaks
-  while (content > 0 && (text[content - 1] == QLatin1Char('\n') || text[content - 1] == QLatin1Char('\r'))) --content;
-  const qsizetype bound = qMin(content, qsizetype(kBoxTextCharacters));
+  while (content > 0 && isBreak(text[content - 1])) --content;
+  qsizetype significant = content; // without any closing white space
+  while (significant > 0 && (isBreak(text[significant - 1]) || isBlank(text[significant - 1]))) --significant;
+  const qsizetype bound = qMin(significant, qsizetype(kBoxTextCharacters));
   qsizetype lineEnd = -1; // the last line break within the bound
   int lines = 1;
   for (qsizetype i = 0; i < bound; ++i) {
@@ -120,8 +126,11 @@ QString boxText(const QString& text) {
   }
   qsizetype end = bound;
   if (lines > kBoxTextLines) end = lineEnd;
-  else if (bound == content) {
-    // whole, with one closing line break at most
+  else if (bound == significant) {
+    // whole, with its closing blanks and one closing line break at most when
+    // the box has room for them
+    const auto closingLines = QStringView(text).mid(significant, content - significant).count(QLatin1Char('\n'));
+    if (content > kBoxTextCharacters || lines + closingLines > kBoxTextLines) return text.left(significant);
     const qsizetype closing =
         QStringView(text).mid(content, 2) == QLatin1String("\r\n") ? 2 : qMin(text.size() - content, qsizetype(1));
     return text.left(content + closing);

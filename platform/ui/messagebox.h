@@ -4,11 +4,12 @@
 //
 // A box shows what fits on a screen, whatever it is handed (a client of the
 // automation bus may hand it megabytes): a text of more than kBoxTextLines
-// lines or kBoxTextCharacters characters (not counting the line breaks that
-// close it) is cut there (after a whole line when one ends in the second
-// half of the characters) and ends with the line kBoxTextCutMark; a text
-// that is not cut is shown as it is (with one of its closing line breaks at
-// most), without the mark; a caption is cut
+// lines or kBoxTextCharacters characters (not counting the white space -
+// line breaks, blanks, tabs - that closes it) is cut there (after a whole
+// line when one ends in the second half of the characters) and ends with
+// the line kBoxTextCutMark; a text that is not cut is shown as it is (with
+// one of its closing line breaks at most, and its closing white space only
+// where the box has room for it), without the mark; a caption is cut
 // after kBoxCaptionCharacters characters and ends with "…". Responders, the
 // log and standard error see the box as it is shown.
 //

@@ -75,8 +75,12 @@ bool isUnc(const QString& path) {
 }
 
 bool isPlainName(const QString& name) {
-  return !name.contains(QLatin1Char(':')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) &&
-         !name.contains(QLatin1String(".."));
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  for (const QChar c : name)
+    if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':') ||
+        c.category() == QChar::Other_Control)
+      return false;
+  return true;
 }
 
 QString toNative(const QString& path) {

@@ -58,11 +58,14 @@ bool matchesMask(const QString& name, const QString& mask);
 // True for "\\server\share..." (either slash).
 bool isUnc(const QString& path);
 
-// Whether `name` is a name and no path: it holds no drive or folder part,
-// that is no ":", no "\" or "/" and no "..". A name a planner gives for a
-// file in a known folder (a block is a drawing of the support path) passes
-// this before it is stored or looked for, so that it never reaches a file
-// elsewhere.
+// Whether `name` is one plain name of a folder: not empty, not "." or ".."
+// as a whole, and free of "\", "/", ":" (a folder or a drive) and of
+// control characters. Dots within a name are part of it ("Abschnitt 1..3",
+// "Lageplan..dwg"). Whatever a planner types or a table stores as the name
+// of a file or folder in a known folder (a block of the support path, a
+// profile's table in the work folder, a project's folder) passes this
+// before it becomes a path, so that it never reaches a file elsewhere; a
+// caller adds only what its own sink refuses besides.
 bool isPlainName(const QString& name);
 
 } // namespace winpath

@@ -2,6 +2,7 @@
 
 #include "lib/kv_class/fieldedit.h"
 #include "platform/errortext/controltext.h"
+#include "platform/winpath/winpath.h"
 
 QString projectNameRefusal(const QString& name) {
   if (name.isEmpty()) return QStringLiteral("Der Projektname ist leer.");
@@ -14,8 +15,7 @@ QString projectNameRefusal(const QString& name) {
   // The name becomes a folder below the base folder: it must not lead out of
   // it, name the base folder itself or name a drive. Dots within a name
   // ("Abschnitt 1..3") are part of the folder's name.
-  if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('\\')) ||
-      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
+  if (!winpath::isPlainName(name))
     return QStringLiteral("Der Projektname\r\n") + name +
            QStringLiteral("\r\nenthält eine Verzeichnisangabe (\"\\\", \"/\" oder \":\") oder ist \".\" oder \"..\".\r\n"
                           "Der Projektname wird zum Namen der Projektverzeichnisse: er darf kein Verzeichnis nennen.");

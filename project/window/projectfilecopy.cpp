@@ -30,13 +30,14 @@ bool askOverwrite(QWidget* owner, const QString& existingNative, const QString& 
 }
 
 QString fileNameRefusal(const QString& name) {
+  if (name.isEmpty()) return QStringLiteral("Der Name ist leer.");
   if (const QString controls = controlCharacters(name); !controls.isEmpty())
     return QStringLiteral("Der Name enthält ") + controls + QLatin1Char('.');
   // Dots within a name ("Stand 2019..2020.dwg") are part of it.
-  if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('\\')) ||
-      name.contains(QLatin1Char('/')))
-    return QStringLiteral("Der Name enthält eine Verzeichnisangabe (\"\\\" oder \"/\") oder ist \".\" oder \"..\".");
-  return {};
+  if (winpath::isPlainName(name)) return {};
+  if (name.contains(QLatin1Char(':')))
+    return QStringLiteral("Der Name enthält einen Doppelpunkt (\":\"), der ein Laufwerk nennt.");
+  return QStringLiteral("Der Name enthält eine Verzeichnisangabe (\"\\\" oder \"/\") oder ist \".\" oder \"..\".");
 }
 
 int copyIntoProjectDirectory(QWidget* owner, const QStringList& sources, const QString& directory) {

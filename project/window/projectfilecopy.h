@@ -14,9 +14,10 @@
 class QWidget;
 
 // Why `name` cannot name a file of a project directory, a new drawing or a
-// file copied in: a folder part ("\", "/", or "." or ".." as the whole
-// name), or a control character (a line break would end the line that hands
-// the file to AutoCAD). "" when it can.
+// file copied in: it is empty, or no plain name of the folder
+// (winpath::isPlainName): a folder part ("\", "/", or "." or ".." as the
+// whole name), a drive (":"), or a control character (a line break would
+// end the line that hands the file to AutoCAD). "" when it can.
 QString fileNameRefusal(const QString& name);
 
 // `sources`: Windows or native paths; `directory`: a Windows path ending in

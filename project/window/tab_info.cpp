@@ -186,6 +186,13 @@ void TAB_INFO::CHANGEDATETIMEUSER() {
 }
 
 bool TAB_INFO::saveRecord() {
+  // The name is stored trimmed, as the new-project wizard stores it: the
+  // project is opened by its trimmed name, and only a stored name without
+  // blanks around it is found so.
+  const QString typed = SERVER()->FIELDGET(QStringLiteral("P_NAME")).toString();
+  QString kept = typed;
+  while (kept.endsWith(QLatin1Char(' '))) kept.chop(1); // the field's padding
+  if (kept != typed.trimmed()) SERVER()->FIELDPUT(QStringLiteral("P_NAME"), typed.trimmed());
   if (!SERVER()->SAVERECORD()) return false;
   // The project explorer shows the project as stored: its name, its time.
   if (auto* shell = qobject_cast<MYSHELLWINDOW*>(window())) shell->setPROJEKTCHANGED(true);

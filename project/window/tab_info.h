@@ -112,8 +112,9 @@ private:
   // one the new-project wizard would take (projectNameRefusal) and no other
   // project's name as opening compares names. Warns when not.
   bool nameAcceptable();
-  // Writes the record; once it is stored the shell's PROJEKTCHANGED tells
-  // the project explorer to show it anew.
+  // Writes the record, the name trimmed as the new-project wizard stores it;
+  // once it is stored the shell's PROJEKTCHANGED tells the project explorer
+  // to show it anew.
   bool saveRecord();
   // The buttons' picture from DIRSEL.BMP of the work folder.
   void applyButtonPictures();

@@ -188,6 +188,21 @@ TEST_F(Requests, LawTextOpensOnlyABareNameOfTheSysFolder) {
   EXPECT_TRUE(log().contains("ActiveX-Anfrage: ShowGesetz BAUGB"));
 }
 
+// Dots within a law text's name are part of it: the file is found and opened.
+TEST_F(Requests, ALawTextWithDotsInItsNameIsOpened) {
+  testsupport::writeFile(sys + QStringLiteral("BauGB..2023.HLP"), "Hilfe");
+  QStringList opened;
+  const shell::Runner previous = shell::setRunner([&](const QString& what, const QStringList& args) {
+    opened << what + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+    return true;
+  });
+  app->SHOWGESETZ("BauGB..2023");
+  shell::setRunner(previous);
+  ASSERT_EQ(opened.size(), 1) << log().toStdString();
+  EXPECT_TRUE(opened[0].contains("BauGB..2023.HLP")) << opened[0].toStdString();
+  EXPECT_FALSE(log().contains("kein einfacher Dateiname")) << log().toStdString();
+}
+
 TEST_F(Requests, PointImportWithoutTheProgramSaysSo) {
   ui::MessageBoxRecorder boxes;
   EXPECT_EQ(app->IMPORTPOINTSFROMDB(), 0);

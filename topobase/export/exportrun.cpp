@@ -168,9 +168,14 @@ QString ExportRun::mapped(const QString& logicalClass, QString* refusal) {
     return QString();
   };
   // A layer's name may hold letters TBFEATURE.DBF cannot store ("Łódź"):
-  // the table is not asked to record it, and no SQL name holds them.
-  const QString key = transliterated(logicalClass);
-  if (!lettersOutsideCodePage(key).isEmpty()) return refused(key.left(dbFeatureClass::kStem) + QStringLiteral("000"));
+  // the table is not asked to record it. The box names those letters, not
+  // a class: cut to the stem, the name may well make a valid one.
+  if (const QString lacking = lettersOutsideCodePage(transliterated(logicalClass)); !lacking.isEmpty()) {
+    *refusal = QStringLiteral("Ich kann der Layerklasse \"%1\" keine Featureklasse der Topobase zuordnen: %2 gibt "
+                              "es im Zeichensatz Windows-1252 der Tabelle TBFEATURE.DBF nicht.")
+                   .arg(logicalClass, namedLetters(lacking));
+    return QString();
+  }
   const QString feature = m_dialog.featureClasses()->GetUniqueFeatureClass(logicalClass);
   // The export names the class in its statements as it stands.
   return FeatureClasses::isSqlName(feature) ? feature : refused(feature);

@@ -23,9 +23,11 @@
 // it over, its class could not be created, a feature was not inserted) is
 // logged by its place in the selection and its handle. A line class whose
 // feature class is no SQL name (FeatureClasses::isSqlName; TBFEATURE.DBF
-// records it all the same, for the display model) or that cannot be
-// created is told once a run per class, in a box captioned "Create " and
-// the class that says why; a block class passes over its elements without
+// records it all the same, for the display model), whose layer's name holds
+// letters Windows-1252 lacks (TBFEATURE.DBF cannot record it; the box names
+// the layer class and those letters) or that cannot be created is told once
+// a run per class, in a box captioned "Create " and the class that says
+// why; a block class passes over its elements without
 // one (the end's box counts them). The attribute of an
 // object-data field is named in its statements as it stands, table, "_",
 // field: one that is no SQL name (FeatureClasses::isSqlName) is neither

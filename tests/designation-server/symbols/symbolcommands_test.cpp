@@ -31,9 +31,9 @@ TEST(SymbolCommands, KeysAndBlockNamesAreEscapedInTheLispStrings) {
 }
 
 TEST(SymbolCommands, BlockNamesArePlainFileNames) {
-  for (const char* good : {"BAUM", "mein symbol", "Baum-2_a", "Straßenleuchte", "a.b"})
+  for (const char* good : {"BAUM", "mein symbol", "Baum-2_a", "Straßenleuchte", "a.b", "a..b", "Eiche..alt"})
     EXPECT_TRUE(isPlainBlockName(QString::fromUtf8(good))) << good;
-  for (const char* bad : {"", " ", ".", "..", "a..b", "..\\DBK\\OBJPROF1", "../x", "a/b", "C:BAUM", "a*b", "a?b", "a\"b",
+  for (const char* bad : {"", " ", ".", "..", "..\\DBK\\OBJPROF1", "../x", "a/b", "C:BAUM", "a*b", "a?b", "a\"b",
                           "a<b", "a>b", "a|b", "a;b", "a,b", "a=b", "a`b", "a\tb"})
     EXPECT_FALSE(isPlainBlockName(QString::fromUtf8(bad))) << bad;
 }

@@ -214,6 +214,26 @@ TEST_F(NewSymbol, AnExistingBlockFileIsAskedAboutFirst) {
   EXPECT_EQ(journal(), QStringList({"(F:CV_UserSymbol \"16990\" \"EICHE\") "}));
 }
 
+// Dots within a block name are part of it: the planner's drawing of that
+// name in the user folder is found (and asked about), and the symbol is made.
+TEST_F(NewSymbol, ABlockNameWithDotsWithinMakesTheSymbol) {
+  testsupport::writeFile(userBlock("EICHE..ALT"), "AC1015");
+  auto d = open();
+  type(*d, "16990", "Eiche", "EICHE..ALT");
+  EXPECT_EQ(d->form()->FTCODEEXISTS->text(), QString());
+  ASSERT_TRUE(d->form()->PBOK->isEnabled());
+  ui::MessageBoxRecorder boxes({ui::IDYES});
+  d->PBOK();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].text, "Die Datei " + dbk.toUpper().replace("DBK", "USR") +
+                                       "EICHE..ALT.DWG ist bereits vorhanden!\r\nSoll ich die Datei überschreiben?");
+  EXPECT_EQ(d->RESULT(), 1);
+  EXPECT_FALSE(QFile::exists(userBlock("EICHE..ALT")));
+  EXPECT_TRUE(owner.table->SEEKEXACT("16990"));
+  EXPECT_EQ(owner.table->FieldGetTrim("SYMB"), "EICHE..ALT");
+  EXPECT_EQ(journal(), QStringList({"(F:CV_UserSymbol \"16990\" \"EICHE..ALT\") "}));
+}
+
 TEST_F(NewSymbol, AKeyTakenMeanwhileIsNotAddedTwice) {
   // The planner's drawing of that name is to be overwritten.
   testsupport::writeFile(userBlock("EICHE"), "AC1015");

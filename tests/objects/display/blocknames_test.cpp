@@ -132,7 +132,7 @@ TEST_P(BlockNamesTest, APathIsRefusedHoweverItIsEntered) {
   EXPECT_TRUE(boxes.texts()[0].startsWith("\"..\\outside\\FREMD\" ist kein Blockname!\r\n")) << boxes.texts()[0].toStdString();
   EXPECT_FALSE(window->table()->isChanged());
   // typed: each key that makes a path is refused where it is typed
-  for (const char* path : {"C:FREMD", "a/b", "x\\y", "..FREMD"}) {
+  for (const char* path : {"C:FREMD", "a/b", "x\\y"}) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, QLatin1String(path));
@@ -140,26 +140,37 @@ TEST_P(BlockNamesTest, APathIsRefusedHoweverItIsEntered) {
     EXPECT_TRUE(ISBLOCKNAME(edit->text())) << path;
     EXPECT_EQ(field(e.field), edit->text().trimmed()) << "what the edit shows is stored: " << path;
   }
-  // a name goes in as typed
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(edit, QStringLiteral("pz-kreis"));
-  EXPECT_TRUE(newBoxes().isEmpty());
-  EXPECT_EQ(field(e.field), "pz-kreis");
+  // a name goes in as typed, with its dots: leading ones too
+  for (const char* name : {"..FREMD", "A..B", "pz-kreis"}) {
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QLatin1String(name));
+    EXPECT_TRUE(newBoxes().isEmpty()) << name;
+    EXPECT_EQ(edit->text(), QLatin1String(name));
+    EXPECT_EQ(field(e.field), QLatin1String(name));
+  }
   window->table()->REFRESH();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBlockEdit, BlockNamesTest, ::testing::ValuesIn(kBlockEdits));
 
-// A support folder with a drawing whose file name is no block name, and one
-// outside it that a stored path would reach.
+// A support folder with a drawing whose file name is no block name, one with
+// dots within its name, and one outside it that a stored path would reach.
 class BlockNamesOnDiskTest : public DisplayPageTest {
 protected:
   void SetUp() override {
     DisplayPageTest::SetUp();
     const QString root = testsupport::makeTempDir(QStringLiteral("blocks"));
     support = root + "/support";
-    for (const char* name : {"A..B.dwg", "baum.dwg"}) testsupport::writeFile(support + "/" + name, drawing());
+    for (const char* name : {"A:B.dwg", "A..B.dwg", "baum.dwg"})
+      testsupport::writeFile(support + "/" + name, drawing());
     testsupport::writeFile(root + "/outside/FREMD.DWG", drawing());
+  }
+  // The chooser's thumbnail (from 1) of the drawing `file`.
+  static int thumbnailOf(WDLGDWGCHOICE* d, const QString& file) {
+    for (int i = 0; i < d->AFILES().size(); ++i)
+      if (d->AFILES()[i].file == file) return i + 1;
+    ADD_FAILURE() << "not listed: " << file.toStdString();
+    return 1;
   }
   static QByteArray drawing() {
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -175,10 +186,8 @@ TEST_F(BlockNamesOnDiskTest, AChosenDrawingWhoseNameIsAPathIsRefused) {
   window->NOTIFYCURRENTPAGE();
   auto* page = qobject_cast<WDTAOBJVERWINFO*>(window->page(11));
   {
-    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGDWGCHOICE>([](WDLGDWGCHOICE* d) {
-      ASSERT_EQ(d->AFILES().first().file, "A..B.dwg");
-      d->OCXDWGDBLCLICK(1);
-    }));
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGDWGCHOICE>(
+        [](WDLGDWGCHOICE* d) { d->OCXDWGDBLCLICK(thumbnailOf(d, "A:B.dwg")); }));
     page->ui()->PBBLOCK->click();
   }
   EXPECT_EQ(field("LEGBLOCK"), "PZ-BAUM-NEU");
@@ -187,11 +196,32 @@ TEST_F(BlockNamesOnDiskTest, AChosenDrawingWhoseNameIsAPathIsRefused) {
   EXPECT_FALSE(window->table()->isChanged());
   // the drawing next to it is a block
   {
-    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGDWGCHOICE>([](WDLGDWGCHOICE* d) { d->OCXDWGDBLCLICK(2); }));
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGDWGCHOICE>(
+        [](WDLGDWGCHOICE* d) { d->OCXDWGDBLCLICK(thumbnailOf(d, "baum.dwg")); }));
     page->ui()->PBBLOCK->click();
   }
   EXPECT_EQ(field("LEGBLOCK"), "BAUM");
   EXPECT_EQ(boxes.captions(), QStringList{"Blockname"}) << "no second box";
+  window->table()->REFRESH();
+}
+
+// Dots within a drawing's name are part of the block's name: it is chosen,
+// stored and shown like any other.
+TEST_F(BlockNamesOnDiskTest, ADrawingWithDotsInItsNameIsABlock) {
+  DisplayPageTest::openOn("INFO", "1302000000");
+  window->setSUPPORTPATH({winpath::toWindows(support)});
+  window->NOTIFYCURRENTPAGE();
+  auto* page = qobject_cast<WDTAOBJVERWINFO*>(window->page(11));
+  {
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<WDLGDWGCHOICE>(
+        [](WDLGDWGCHOICE* d) { d->OCXDWGDBLCLICK(thumbnailOf(d, "A..B.dwg")); }));
+    page->ui()->PBBLOCK->click();
+  }
+  EXPECT_EQ(field("LEGBLOCK"), "A..B");
+  EXPECT_EQ(page->ui()->SLEBLOCK->text(), "A..B");
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('\n').toStdString();
+  EXPECT_EQ(page->preview()->DwgFileName(), winpath::toWindows(support) + "\\A..B.DWG");
+  EXPECT_FALSE(page->preview()->preview().isNull());
   window->table()->REFRESH();
 }
 

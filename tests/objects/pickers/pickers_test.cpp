@@ -404,17 +404,22 @@ TEST(BlockFiles, FindFileInPathTakesTheFirstFolderThatHoldsTheDrawing) {
   EXPECT_EQ(findBlockDrawing({b}, ""), "");
 }
 
+// Dots within a name are part of it ("a..b"); "." and ".." alone name the
+// folder and are no block.
 TEST(BlockFiles, ABlockNameIsANameNotAPath) {
-  for (const char* name : {"PZ-BAHN", "Baum 2", "a.b", "TOR.DWG", "", "Straßenbaum"})
+  for (const char* name :
+       {"PZ-BAHN", "Baum 2", "a.b", "TOR.DWG", "", "Straßenbaum", "a..b", "..Vorentwurf", "Stand.."})
     EXPECT_TRUE(ISBLOCKNAME(QString::fromUtf8(name))) << name;
-  for (const char* path : {"..\\outside\\FREMD", "../x", "a/b", "a\\b", "C:BAUM", "..", "a..b", "\\\\srv\\x"})
+  for (const char* path : {"..\\outside\\FREMD", "../x", "a/b", "a\\b", "C:BAUM", "..", ".", "\\\\srv\\x", "a\nb"})
     EXPECT_FALSE(ISBLOCKNAME(QString::fromUtf8(path))) << path;
   // a drawing a path would reach beside the folder is not found
   const QString root = testsupport::makeTempDir(QStringLiteral("path"));
   testsupport::writeFile(root + "/outside/FREMD.DWG", "x");
   testsupport::writeFile(root + "/support/BAUM.DWG", "x");
   const QString support = winpath::toWindows(root + "/support");
+  testsupport::writeFile(root + "/support/A..B.DWG", "x");
   EXPECT_EQ(findBlockDrawing({support}, "BAUM"), support + "\\BAUM.DWG");
+  EXPECT_EQ(findBlockDrawing({support}, "A..B"), support + "\\A..B.DWG");
   EXPECT_EQ(findBlockDrawing({support}, "..\\outside\\FREMD"), "");
   EXPECT_EQ(findBlockDrawing({support}, "../outside/FREMD"), "");
 }

@@ -112,6 +112,15 @@ TEST(MessageBox, ATextLongerThanABoxShowsIsCutWithAMark) {
       {"ALineThatEndsLateIsKeptWhole", longLine, QString(kBoxTextCharacters - 10, 'a') + mark},
       {"ALineThatEndsEarlyIsNotAllThatIsShown", earlyBreak, earlyBreak.left(kBoxTextCharacters) + mark},
       {"ASurrogatePairIsNotSplit", emoji, QString(kBoxTextCharacters - 1, 'd') + mark},
+      // blanks and tabs that close a text count for nothing either; they
+      // stay where the box has room for them
+      {"ClosingBlanksThatFitStay", "Zeile \t", "Zeile \t"},
+      {"ClosingBlanksAfterAsManyLinesCountForNothing", lines(kBoxTextLines) + "\r\n  ", lines(kBoxTextLines)},
+      {"ClosingTabsAfterAsManyLinesCountForNothing", lines(kBoxTextLines) + "\r\n\t\t\r\n", lines(kBoxTextLines)},
+      {"ClosingBlanksAfterAsManyCharactersCountForNothing", fits + "   ", fits},
+      {"ClosingTabsAndABreakAfterAsManyCharactersCountForNothing", fits + "\t \r\n", fits},
+      {"OneLineMoreBeforeClosingBlanksIsCut", lines(kBoxTextLines + 1) + " \t", lines(kBoxTextLines) + mark},
+      {"OneCharacterMoreBeforeClosingBlanksIsCut", fits + "y   ", fits + mark},
   };
   for (const Case& c : cases) {
     MessageBoxRecorder recorder;

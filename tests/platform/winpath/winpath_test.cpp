@@ -120,3 +120,26 @@ TEST(Winpath, ANameLongerThanAPathIsRefusedWithoutRepeatingIt) {
     }
   }
 }
+
+// One plain name of a folder: what leads out of the folder, names it or
+// names a drive is refused, and so is a control character; dots within a
+// name, blanks and any other letter are part of it.
+TEST(Winpath, APlainNameIsOneNameOfItsFolder) {
+  const struct {
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"", false},          {".", false},          {"..", false},           {"a/b", false},
+      {"/", false},         {"\\", false},         {"A\\B", false},         {"../OPFER", false},
+      {"..\\OPFER", false}, {"/abs/OPFER", false}, {"C:OPFER", false},      {"Ortsmitte: 1. Änderung", false},
+      {"Plan\nB", false},   {"Tab\tB", false},     {"Plan\rB", false},      {"Glocke\x07", false},
+      {"Esc\x1b", false},   {"Del\x7f", false},    {"Abschnitt 1..3", true}, {"A..B", true},
+      {"Stand..", true},    {"..Vorentwurf", true}, {"...", true},          {"Lageplan..dwg", true},
+      {"B-Plan 2019", true}, {"Größe 10%", true},  {"Nord, Süd", true},     {"CVNT0002", true},
+      {" ", true},          {".x", true},          {"Łódź", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isPlainName(QString::fromUtf8(c.name)), c.plain) << QString::fromUtf8(c.name).toStdString();
+  // a control character beyond the first 32: NEL (U+0085)
+  EXPECT_FALSE(isPlainName(QStringLiteral("A") + QChar(0x85) + QStringLiteral("B")));
+}

@@ -222,6 +222,44 @@ TEST_F(InfoPage, ANameOpeningCouldNotTellApartIsRefusedAndKept) {
   EXPECT_EQ(stored(QStringLiteral("Nord"), "P_NAME"), QStringLiteral("Nord"));
 }
 
+// A rename is stored trimmed, as the new-project wizard stores a name, and
+// so is a name that only gains blanks around the stored one: the project is
+// opened by the name it shows.
+TEST_F(InfoPage, ARenameIsStoredTrimmedAndTheProjectOpensByIt) {
+  // P_NAME of "Nord" as it lies in the table, the field's padding aside
+  const auto storedName = [] {
+    PM_DB table;
+    for (table.GOTOP(); !table.Eof(); table.SKIP(1))
+      if (table.FIELDGET(QStringLiteral("P_NR")).toInt() == 1001) {
+        QString name = table.FIELDGET(QStringLiteral("P_NAME")).toString();
+        while (name.endsWith(QLatin1Char(' '))) name.chop(1);
+        return name;
+      }
+    return QStringLiteral("<no record>");
+  };
+  const struct {
+    QString typed;
+    QList<int> answers; // save, then close the project
+  } renames[] = {{QStringLiteral("   Gut  "), {ui::IDYES, ui::IDNO}},
+                 {QStringLiteral("   Gut"), {ui::IDYES, ui::IDYES}}};
+  for (const auto& r : renames) {
+    typeName(r.typed);
+    ui::MessageBoxRecorder boxes(r.answers);
+    page->PB_CHANGE();
+    EXPECT_EQ(boxes.boxes().size(), 2) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(storedName(), QStringLiteral("Gut")) << r.typed.toStdString();
+  }
+  ASSERT_TRUE(testsupport::waitUntil("the project window to close",
+                                     [this] { return shell->mdiArea()->subWindowList().isEmpty(); }));
+  ui::MessageBoxRecorder boxes;
+  shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Gut"));
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+  ASSERT_EQ(shell->mdiArea()->subWindowList().size(), 1);
+  auto* opened = qobject_cast<WDTAPM*>(shell->mdiArea()->subWindowList().first()->widget());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->Z_PFAD(), stored(QStringLiteral("Gut"), "Z_PFAD")) << "the project of that name";
+}
+
 // A project keeps the name it was stored with, though the wizard would not
 // take it today (an earlier version, an import or an older project table
 // gave it): every save of the page and the save question at closing store

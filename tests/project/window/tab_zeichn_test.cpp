@@ -461,6 +461,16 @@ TEST(ProjectFileNames, OnlyAFolderPartOrAControlCharacterIsRefused) {
   for (const auto& c : cases) EXPECT_EQ(fileNameRefusal(QString::fromUtf8(c.name)), c.refusal) << c.name;
 }
 
+// Nor does it name a drive, and an empty name is none.
+TEST(ProjectFileNames, ADriveOrNoNameIsRefused) {
+  const QString drive = QStringLiteral("Der Name enthält einen Doppelpunkt (\":\"), der ein Laufwerk nennt.");
+  const struct {
+    const char* name;
+    QString refusal;
+  } cases[] = {{"C:Plan.DWG", drive}, {"Plan 10:30.dwg", drive}, {"", "Der Name ist leer."}, {"Plan..DWG", {}}};
+  for (const auto& c : cases) EXPECT_EQ(fileNameRefusal(QString::fromUtf8(c.name)), c.refusal) << c.name;
+}
+
 // "Öffnen" tells DWG, DXF and TCD apart by the suffix of the file's name: a
 // ".DXF" or ".tcd" earlier in the name or in a folder does not count.
 TEST_F(DrawingsPage, OpenTellsTheFileTypeByTheSuffix) {

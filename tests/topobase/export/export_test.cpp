@@ -639,10 +639,12 @@ TEST_F(ExportTest, AClassThatCannotBeCreatedEndsThePassesAndLeavesTheNextElement
 // A layer whose feature class is no name a statement can carry
 // ("Flur(alt)", "BN_BAUM'1") is mapped as the display model maps it, but
 // its elements are passed over; so are those of a layer whose name holds a
-// letter TBFEATURE.DBF cannot store ("Łódź", not recorded), and of a line
-// class that the database does not let create (a name taken by an index).
-// Each line class is told once in a box captioned "Create " and the class
-// that says why; the end's box counts every element passed over.
+// letter TBFEATURE.DBF cannot store ("Łódź", not recorded; the box names
+// the letters, also where they stand beyond the class's stem and the name
+// cut there would make a valid class, which another layer gets), and of a
+// line class that the database does not let create (a name taken by an
+// index). Each line class is told once in a box captioned "Create " and
+// the class that says why; the end's box counts every element passed over.
 TEST_F(ExportTest, ALayerThatMakesNoFeatureClassIsToldOnceAndPassedOver) {
   TopobaseDatabase db(Backend::SQLite);
   TOPOBASE_SET_UP(db);
@@ -663,12 +665,15 @@ TEST_F(ExportTest, ALayerThatMakesNoFeatureClassIsToldOnceAndPassedOver) {
   xdata(block("Baum(alt)", "Baum", 0, 0, 0), nt, {QStringLiteral("1601000000")});
   xdata(polyline(QString::fromUtf8("Grenze Łódź"), {0, 0, 10, 0}, false), nt, {QStringLiteral("0308000000")});
   xdata(block("BN_BAUM'1", "Baum", 0, 0, 0), nt, {QStringLiteral("1601000000")});
+  xdata(polyline(QString::fromUtf8("Grenze Lodz und Umgebung Łódź"), {0, 0, 10, 0}, false), nt,
+        {QStringLiteral("0308000000")});
+  xdata(polyline(QStringLiteral("Grenze Lodz und Umgebung"), {0, 0, 10, 0}, false), nt, {QStringLiteral("0308000000")});
   exportWith(acad);
 
   const QString goesOn = "\n\nWas in diese Featureklasse gehört, übertrage ich nicht; der Export geht weiter. "
                          "Die Einzelheiten stehen in " + wdlgTBExport::logFile() + ".";
   const QList<ui::MessageBoxRequest> boxes = takeBoxes();
-  ASSERT_EQ(boxes.size(), 5) << "the label box, one per line class, the end's";
+  ASSERT_EQ(boxes.size(), 6) << "the label box, one per line class, the end's";
   EXPECT_EQ(boxes[1].caption, "Create CV_L_Flur(alt)");
   EXPECT_EQ(boxes[1].text, "Ich kann der Layerklasse \"CV_L_Flur(alt)\" keine Featureklasse der Topobase zuordnen: "
                            "\"CV_L_Flur(alt)000\" ist kein Name, den die Topobase annimmt (ein Buchstabe, dann "
@@ -679,19 +684,24 @@ TEST_F(ExportTest, ALayerThatMakesNoFeatureClassIsToldOnceAndPassedOver) {
       << boxes[2].text.toStdString();
   EXPECT_EQ(boxes[3].caption, QString::fromUtf8("Create CV_L_Grenze Łódź"));
   EXPECT_EQ(boxes[3].text, QString::fromUtf8("Ich kann der Layerklasse \"CV_L_Grenze Łódź\" keine Featureklasse der "
-                                             "Topobase zuordnen: \"CV_L_Grenze_Łódź000\" ist kein Name, den die "
-                                             "Topobase annimmt (ein Buchstabe, dann Buchstaben, Ziffern und \"_\", "
-                                             "höchstens 32 Zeichen).") + goesOn);
-  EXPECT_TRUE(boxes[4].text.startsWith("Ich habe nicht alles in die Topobase übertragen:\n"
-                                       "7 Elemente ganz oder teilweise übersprungen\n\n"))
-      << boxes[4].text.toStdString();
+                                             "Topobase zuordnen: die Zeichen Ł und ź gibt es im Zeichensatz "
+                                             "Windows-1252 der Tabelle TBFEATURE.DBF nicht.") + goesOn);
+  EXPECT_EQ(boxes[4].caption, QString::fromUtf8("Create CV_L_Grenze Lodz und Umgebung Łódź"));
+  EXPECT_EQ(boxes[4].text, QString::fromUtf8("Ich kann der Layerklasse \"CV_L_Grenze Lodz und Umgebung Łódź\" keine "
+                                             "Featureklasse der Topobase zuordnen: die Zeichen Ł und ź gibt es im "
+                                             "Zeichensatz Windows-1252 der Tabelle TBFEATURE.DBF nicht.") + goesOn);
+  EXPECT_TRUE(boxes[5].text.startsWith("Ich habe nicht alles in die Topobase übertragen:\n"
+                                       "8 Elemente ganz oder teilweise übersprungen\n\n"))
+      << boxes[5].text.toStdString();
   EXPECT_EQ(keys("cv_l_bau_grenze000"), QStringList({"1|0308000000"}));
+  EXPECT_EQ(keys("cv_l_grenze_lodz_und_umgebung000"), QStringList({"1|0308000000"}));
   EXPECT_EQ(rows("SELECT name FROM tb_feature_class WHERE name NOT LIKE 'CV_T%' ORDER BY name"),
-            QStringList({"CV_L_Bau_Grenze000"}));
+            QStringList({"CV_L_Bau_Grenze000", "CV_L_Grenze_Lodz_und_Umgebung000"}));
   EXPECT_EQ(dbfRecords(MyServer::workFolder() + "TBFEATURE.DBF", {"CVLAYER", "TBFEATURE"}),
             QStringList({"CV_L_Flur(alt)|CV_L_Flur(alt)000", "CV_L_Besetzt|CV_L_Besetzt000",
                          "CV_L_Bau_Grenze|CV_L_Bau_Grenze000", "CV_B_Baum(alt)|CV_B_Baum(alt)000",
-                         "CV_B_BN_BAUM'1|CV_B_BN_BAUM'1000"}));
+                         "CV_B_BN_BAUM'1|CV_B_BN_BAUM'1000",
+                         "CV_L_Grenze_Lodz_und_Umgebung|CV_L_Grenze_Lodz_und_Umgebung000"}));
   const QStringList log = logLines();
   EXPECT_EQ(log.filter(QRegularExpression("^Element [13] \\(Handle \\w+\\) übersprungen: Ich kann der Layerklasse "
                                           "\"CV_L_Flur\\(alt\\)\"")).size(),
