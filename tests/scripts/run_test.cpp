@@ -98,16 +98,15 @@ TEST(RunScript, WithoutADisplayTheSuiteComesUpOnAVirtualDisplayAndCtrlCEndsIt) {
   QString output;
   const auto said = [&] {
     output += QString::fromUtf8(run.readAll());
-    return output.contains(QStringLiteral("The shell window \"Civitect Manager\" is up after")) ||
-           run.state() == QProcess::NotRunning;
+    return output.contains(QStringLiteral("Ctrl+C here ends the suite.")) || run.state() == QProcess::NotRunning;
   };
   // the build is there: the run installs, lays out and starts (the script
-  // gives the start two minutes)
-  ASSERT_TRUE(testsupport::waitUntil(QStringLiteral("scripts/run to say that the shell window is up"), said, 200000))
+  // gives the start two minutes); the Ctrl+C line is the last it prints then
+  ASSERT_TRUE(testsupport::waitUntil(QStringLiteral("scripts/run to say that Ctrl+C ends the suite"), said, 200000))
       << output.toStdString();
   ASSERT_EQ(run.state(), QProcess::Running) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("The shell window \"Civitect Manager\" is up after"))) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("Civitect starts on the virtual display :"))) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("Ctrl+C here ends the suite."))) << output.toStdString();
   const QImage picture(demo + QStringLiteral("/shell.png"));
   ASSERT_FALSE(picture.isNull()) << "no picture of the shell window";
   EXPECT_GT(colours(picture), 8) << "the picture shows no window";
