@@ -31,6 +31,7 @@
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_std/inifilespec.h"
 #include "lib/kv_std/stdfunctions.h"
+#include "platform/automation/dispatcher.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
@@ -196,8 +197,10 @@ void STANDARDSHELLWINDOW::CLOSEALL() {
   while (!m_dataWindows.isEmpty()) {
     STDDATAWINDOW* first = m_dataWindows.first();
     QWidget* frame = qobject_cast<QMdiSubWindow*>(first->parentWidget());
-    delete (frame ? frame : static_cast<QWidget*>(first));
-    m_dataWindows.removeOne(first); // in case the window did not report back
+    // A window whose member runs (its box waits, say, and this came as a
+    // call meanwhile) goes once that member has returned.
+    automation::deleteWhenNoMemberRuns(frame ? frame : static_cast<QWidget*>(first));
+    m_dataWindows.removeOne(first); // in case the window did not report back yet
   }
 }
 

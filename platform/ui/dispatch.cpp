@@ -23,6 +23,9 @@ bool hasMethod(const QObject* target, const QString& name, int argCount) {
 
 bool invokeMethod(QObject* target, const QString& name, const QVariantList& args, QVariant* result) {
   if (!target) return false;
+  // A box or dialog of the method lets calls through that may close its
+  // window; the window stays until the method has returned.
+  const automation::MemberRun run(target);
   const automation::Result r = automation::callMethodUnguarded(target, name.trimmed(), args);
   if (r.ok() && result) *result = r.value;
   return r.ok();

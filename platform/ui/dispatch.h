@@ -27,6 +27,9 @@ bool hasMethod(const QObject* target, const QString& name, int argCount = 0);
 // (a QVariant parameter takes the value as it is). Returns false when there
 // is no such method or an argument cannot be converted; `result` receives
 // the method's return value (invalid for void; a returned object as QObject*).
+// The call is a run of the target's member (automation::MemberRun): a
+// deferred deletion of the target, or of a window holding it, that comes
+// while the method's box or dialog waits takes effect once it has returned.
 bool invokeMethod(QObject* target, const QString& name, const QVariantList& args = {},
                   QVariant* result = nullptr);
 

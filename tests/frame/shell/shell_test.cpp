@@ -30,6 +30,7 @@
 #include <QPainter>
 #include "lib/kv_std/inifilespec.h"
 #include "platform/shell/shell.h"
+#include "platform/automation/dispatcher.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/testhome.h"
@@ -302,6 +303,37 @@ TEST_F(Shell, TableWindowsWithRecordMenuAndTheirList) {
   EXPECT_EQ(shell->ADATAWINDOWS().size(), 2);
   shell->CLOSEALL();
   EXPECT_TRUE(shell->ADATAWINDOWS().isEmpty());
+  EXPECT_TRUE(shell->mdiArea()->subWindowList().isEmpty());
+}
+
+// A client's CLOSEALL that comes while a table window's box waits (its
+// "Löschen" asks) closes the window once the command has returned, not
+// under it.
+TEST_F(Shell, CloseAllWaitsForATableWindowsRunningCommand) {
+  shell->NEWDATAWINDOW("A.DBF", false);
+  ASSERT_EQ(shell->ADATAWINDOWS().size(), 1);
+  QPointer<STDDATAWINDOW> window = shell->ADATAWINDOWS().first();
+  QPointer<QWidget> frame = window->parentWidget();
+  bool aliveInTheBox = false;
+  QStringList captions;
+  const ui::MessageBoxResponder previous = ui::setMessageBoxResponder([&](const ui::MessageBoxRequest& box) {
+    captions << box.caption;
+    EXPECT_TRUE(automation::invokeMember(shell, "CLOSEALL", {}).ok());
+    aliveInTheBox = window && frame;
+    return int(ui::IDNO);
+  });
+  QToolButton* button = nullptr; // "Markierten Datensatz löschen"
+  for (QAction* a : window->recordMenu()->toolBar()->actions())
+    if (a->data().toString() == "15207") button = qobject_cast<QToolButton*>(window->recordMenu()->toolBar()->widgetForAction(a));
+  ASSERT_TRUE(button);
+  QTest::mouseClick(button, Qt::LeftButton);
+  ui::setMessageBoxResponder(previous);
+  EXPECT_EQ(captions, QStringList{"Datensatz löschen"});
+  EXPECT_TRUE(aliveInTheBox) << "the window was deleted under its own box";
+  EXPECT_TRUE(shell->ADATAWINDOWS().isEmpty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(window);
+  EXPECT_FALSE(frame);
   EXPECT_TRUE(shell->mdiArea()->subWindowList().isEmpty());
 }
 
