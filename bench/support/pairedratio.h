@@ -7,14 +7,17 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
-template <class Measured, class Baseline>
-void pairedRatio(benchmark::State& state, const std::string& name, Measured measured, Baseline baseline) {
+// `prepare` runs, untimed, before each of the two (a fresh table for each).
+template <class Measured, class Baseline, class Prepare>
+void pairedRatio(benchmark::State& state, const std::string& name, Measured measured, Baseline baseline, Prepare prepare) {
   qint64 work = 0, scan = 0;
   QElapsedTimer clock;
   for (auto _ : state) {
+    prepare();
     clock.start();
     benchmark::DoNotOptimize(measured());
     work += clock.nsecsElapsed();
+    prepare();
     clock.start();
     benchmark::DoNotOptimize(baseline());
     scan += clock.nsecsElapsed();
@@ -23,4 +26,9 @@ void pairedRatio(benchmark::State& state, const std::string& name, Measured meas
   state.counters[name + "_ms"] = double(work) / n / 1e6;
   state.counters["scan_ms"] = double(scan) / n / 1e6;
   state.counters["ratio"] = scan > 0 ? double(work) / double(scan) : 0.0;
+}
+
+template <class Measured, class Baseline>
+void pairedRatio(benchmark::State& state, const std::string& name, Measured measured, Baseline baseline) {
+  pairedRatio(state, name, measured, baseline, [] {});
 }
