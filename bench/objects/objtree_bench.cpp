@@ -29,13 +29,7 @@ bool fillTable(const QString& base) {
   if (!t.USED()) return false;
   t.TURBOEIN(); // a long loop: its COMMITs do not wait for the disk
   auto add = [&](const QString& code, const QString& parent, const QString& name) {
-    if (!t.APPEND()) return false;
-    t.putNewRecordDefaults();
-    t.FIELDPUT(QStringLiteral("CODE_NR"), code);
-    t.FIELDPUT(QStringLiteral("PARENT_ID"), parent);
-    t.FIELDPUT(QStringLiteral("TYPUS"), name);
-    t.FIELDPUT(QStringLiteral("FLAECHE"), 1);
-    return t.COMMIT();
+    return benchsupport::addObject(t, code, parent, name);
   };
   for (int s = 1; s <= sections; ++s) {
     const QString section = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));

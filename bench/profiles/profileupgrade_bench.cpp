@@ -1,15 +1,18 @@
-// The profile upgrade of one profile table of 5,000 objects (the
-// dictionary's object table) to a master of 5,000 objects with two fields
-// more: set aside, re-created, every object merged (one in ten changed by
-// the user), against the least any upgrade does with the table: a plain
-// copy of its records into a new table (COPYDB). The ratio is the upgrade's
-// cost over the copy.
+// The profile upgrade of one profile table (the dictionary's object table)
+// to a master of as many objects with two fields more: set aside,
+// re-created, every object merged (one in ten changed by the user), at 500
+// and at 5,000 objects, against the least any upgrade does with the table:
+// a plain copy of its records into a new table (COPYDB). It reports the
+// upgrade's time at 5,000 over its time at 500, and at each size the
+// upgrade's cost over the copy (BM_PairedRatio, the two in turn).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "bench/support/pairedratio.h"
+#include "bench/support/runtimes.h"
 #include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbobjprof.h"
@@ -21,14 +24,17 @@
 
 namespace {
 
-const int kObjects = benchsupport::sized(5000, 50);
+const int kSmall = benchsupport::sized(500, 5), kLarge = benchsupport::sized(5000, 50);
 QTemporaryDir* home;
 QString dbk;
 
-void fill(const QString& path, bool master) {
+// The folder of the tables of one size.
+QString folder(int objects) { return dbk + QStringLiteral("/%1/").arg(objects); }
+
+void fill(const QString& path, int objects, bool master) {
   MyServer t(path, false, false, QStringLiteral("DBFCDX"));
   t.TURBOEIN();
-  for (int i = 0; i < kObjects; ++i) {
+  for (int i = 0; i < objects; ++i) {
     t.APPEND();
     t.FIELDPUT(QStringLiteral("CODE_NR"), QStringLiteral("%1").arg(1010000000 + i));
     t.FIELDPUT(QStringLiteral("PARENT_ID"), QStringLiteral("%1").arg(1010000000 + i / 50 * 50));
@@ -46,6 +52,8 @@ void fill(const QString& path, bool master) {
   t.TURBOAUS();
 }
 
+// The profile PROFIL, the master CIVITECT with two fields more and the
+// profile list LISTE naming CVNT0002, in the folder of each size.
 void prepare() {
   home = new QTemporaryDir;
   qputenv("CIVITECT_HOME", home->path().toUtf8());
@@ -54,69 +62,84 @@ void prepare() {
   for (const QString& f : QDir(DICTIONARY_DIR).entryList(QDir::Files)) QFile::copy(DICTIONARY_DIR "/" + f, dbk + "/" + f);
   QDir::setCurrent(dbk);
   INITGLOBALS(winpath::toWindows(dbk));
-  CREATEOBJECTTABLE(dbk + "/PROFIL");
-  std::vector<xbase::FieldDef> fields;
-  {
-    xbase::Table profile((dbk + "/PROFIL.DBF").toStdString());
-    fields = profile.fields();
+  for (const int objects : {kSmall, kLarge}) {
+    const QString dir = folder(objects);
+    QDir().mkpath(dir);
+    CREATEOBJECTTABLE(dir + "PROFIL");
+    std::vector<xbase::FieldDef> fields;
+    {
+      xbase::Table profile((dir + "PROFIL.DBF").toStdString());
+      fields = profile.fields();
+    }
+    fields.push_back({"NEU1", 'C', 20, 0});
+    fields.push_back({"NEU2", 'N', 6, 0});
+    xbase::Table::create((dir + "CIVITECT.DBF").toStdString(), fields, "DBFCDX");
+    fill(dir + "PROFIL.DBF", objects, false);
+    fill(dir + "CIVITECT.DBF", objects, true);
+    xbase::Table::create((dir + "LISTE.DBF").toStdString(),
+                         {{"NR", 'N', 6, 0}, {"PNAME", 'C', 40, 0}, {"INFO", 'M', 10, 0}, {"DATEI", 'C', 12, 0}}, "DBFCDX");
+    MyServer list(dir + "LISTE.DBF", false, false, QStringLiteral("DBFCDX"));
+    list.APPEND();
+    list.FIELDPUT(QStringLiteral("PNAME"), QStringLiteral("Plan"));
+    list.FIELDPUT(QStringLiteral("DATEI"), QStringLiteral("CVNT0002"));
+    list.COMMIT();
   }
-  fields.push_back({"NEU1", 'C', 20, 0});
-  fields.push_back({"NEU2", 'N', 6, 0});
-  xbase::Table::create((dbk + "/CIVITECT.DBF").toStdString(), fields, "DBFCDX");
-  fill(dbk + "/PROFIL.DBF", false);
-  fill(dbk + "/CIVITECT.DBF", true);
-  xbase::Table::create((dbk + "/LISTE.DBF").toStdString(),
-                       {{"NR", 'N', 6, 0}, {"PNAME", 'C', 40, 0}, {"INFO", 'M', 10, 0}, {"DATEI", 'C', 12, 0}}, "DBFCDX");
-  MyServer list(dbk + "/LISTE.DBF", false, false, QStringLiteral("DBFCDX"));
-  list.APPEND();
-  list.FIELDPUT(QStringLiteral("PNAME"), QStringLiteral("Plan"));
-  list.FIELDPUT(QStringLiteral("DATEI"), QStringLiteral("CVNT0002"));
-  list.COMMIT();
 }
 
-// A fresh profile table CVNT0002 from the prepared one.
-void freshProfile() {
+// A fresh profile table CVNT0002 from the prepared one, no copy beside.
+void freshProfile(int objects) {
+  const QString dir = folder(objects);
   for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
-    QFile::remove(dbk + "/CVNT0002" + ext);
-    QFile::copy(dbk + "/PROFIL" + ext, dbk + "/CVNT0002" + ext);
+    QFile::remove(dir + "CVNT0002" + ext);
+    QFile::copy(dir + "PROFIL" + ext, dir + "CVNT0002" + ext);
+    QFile::remove(dir + "KOPIE" + ext);
   }
+}
+
+bool upgrade(int objects) {
+  StructureUpgradeProgress silent;
+  MyServer list(folder(objects) + "LISTE.DBF", true, false, QStringLiteral("DBFCDX"));
+  const ProfileUpgradeOutcome outcome = upgradeProfileTables(list, folder(objects), silent);
+  if (!outcome.complete()) std::fprintf(stderr, "upgrade failed: %s\n", qPrintable(outcome.failures.join(' ')));
+  return outcome.complete();
+}
+
+bool plainCopy(int objects) {
+  MyServer table(folder(objects) + "CVNT0002.DBF", true, false, QStringLiteral("DBFCDX"));
+  return table.COPYDB(folder(objects) + "KOPIE.DBF");
 }
 
 void BM_Upgrade(benchmark::State& state) {
-  StructureUpgradeProgress silent;
+  const int objects = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    freshProfile();
-    MyServer list(dbk + "/LISTE.DBF", true, false, QStringLiteral("DBFCDX"));
+    freshProfile(objects);
     state.ResumeTiming();
-    const ProfileUpgradeOutcome outcome = upgradeProfileTables(list, dbk + "/", silent);
-    if (!outcome.complete()) state.SkipWithError(outcome.failures.join(' ').toUtf8().constData());
+    if (!upgrade(objects)) state.SkipWithError("the upgrade failed");
   }
 }
 
 void BM_PlainCopy(benchmark::State& state) {
+  const int objects = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    freshProfile();
-    QFile::remove(dbk + "/KOPIE.DBF");
-    QFile::remove(dbk + "/KOPIE.FPT");
+    freshProfile(objects);
     state.ResumeTiming();
-    MyServer table(dbk + "/CVNT0002.DBF", true, false, QStringLiteral("DBFCDX"));
-    if (!table.COPYDB(dbk + "/KOPIE.DBF")) state.SkipWithError("copy failed");
+    if (!plainCopy(objects)) state.SkipWithError("copy failed");
   }
 }
 
-BENCHMARK(BM_Upgrade)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(5, 1));
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(5, 1));
+void BM_PairedRatio(benchmark::State& state) {
+  const int objects = int(state.range(0));
+  pairedRatio(
+      state, "upgrade", [&] { return upgrade(objects); }, [&] { return plainCopy(objects); },
+      [&] { freshProfile(objects); });
+}
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+const int kIterations = benchsupport::sized(5, 1);
+BENCHMARK(BM_Upgrade)->Unit(benchmark::kMillisecond)->Arg(kSmall)->Arg(kLarge)->Iterations(kIterations);
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Arg(kSmall)->Arg(kLarge)->Iterations(kIterations);
+BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->Arg(kSmall)->Arg(kLarge)->Iterations(kIterations);
 
 } // namespace
 
@@ -124,10 +147,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   prepare();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double upgrade = reporter.times["BM_Upgrade/iterations:5"], copy = reporter.times["BM_PlainCopy/iterations:5"];
-  if (copy > 0) std::printf("upgrade / plain copy of %d objects: %.1f\n", kObjects, upgrade / copy);
+  benchsupport::RunTimes runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
+  const std::string small = std::to_string(kSmall), large = std::to_string(kLarge);
+  benchsupport::RunTimes::print(("upgrade of " + large + " objects / upgrade of " + small).c_str(),
+                                runs.time("BM_Upgrade/" + large), runs.time("BM_Upgrade/" + small));
+  benchsupport::RunTimes::print(("upgrade / plain copy of " + large + " objects").c_str(), runs.time("BM_Upgrade/" + large),
+                                runs.time("BM_PlainCopy/" + large));
+  std::printf("upgrade / plain copy of %s objects, paired: %.1f\n", large.c_str(), runs.counter("BM_PairedRatio/" + large, "ratio"));
   DESTROYGLOBALS();
   delete home;
   return 0;

@@ -10,6 +10,7 @@
 
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/cv_server/dbobjverw.h"
 #include "lib/kv_server/dictionarysource.h"
 #include "platform/winpath/winpath.h"
 
@@ -35,5 +36,17 @@ struct ObjectProfile {
   }
   ~ObjectProfile() { DESTROYGLOBALS(); }
 };
+
+// Appends an area object with the table's defaults: its key number,
+// parent and name. False when it could not be stored.
+inline bool addObject(dbObjVerw& t, const QString& code, const QString& parent, const QString& name) {
+  if (!t.APPEND()) return false;
+  t.putNewRecordDefaults();
+  t.FIELDPUT(QStringLiteral("CODE_NR"), code);
+  t.FIELDPUT(QStringLiteral("PARENT_ID"), parent);
+  t.FIELDPUT(QStringLiteral("TYPUS"), name);
+  t.FIELDPUT(QStringLiteral("FLAECHE"), 1);
+  return t.COMMIT();
+}
 
 } // namespace benchsupport

@@ -10,17 +10,21 @@
 // 10 where the work grows linearly.
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <concepts>
 #include <string>
 
-template <class Measured, class Baseline>
-void pairedRatio(benchmark::State& state, const std::string& name, Measured measured, Baseline baseline,
+// `prepare` runs, untimed, before each of the two (a fresh table for each).
+template <class Measured, class Baseline, std::invocable Prepare>
+void pairedRatio(benchmark::State& state, const std::string& name, Measured measured, Baseline baseline, Prepare prepare,
                  const std::string& baselineName = "scan") {
   qint64 work = 0, scan = 0;
   QElapsedTimer clock;
   for (auto _ : state) {
+    prepare();
     clock.start();
     benchmark::DoNotOptimize(measured());
     work += clock.nsecsElapsed();
+    prepare();
     clock.start();
     benchmark::DoNotOptimize(baseline());
     scan += clock.nsecsElapsed();
@@ -29,4 +33,10 @@ void pairedRatio(benchmark::State& state, const std::string& name, Measured meas
   state.counters[name + "_ms"] = double(work) / n / 1e6;
   state.counters[baselineName + "_ms"] = double(scan) / n / 1e6;
   state.counters["ratio"] = scan > 0 ? double(work) / double(scan) : 0.0;
+}
+
+template <class Measured, class Baseline>
+void pairedRatio(benchmark::State& state, const std::string& name, Measured measured, Baseline baseline,
+                 const std::string& baselineName = "scan") {
+  pairedRatio(state, name, measured, baseline, [] {}, baselineName);
 }

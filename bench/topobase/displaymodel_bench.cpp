@@ -1,16 +1,22 @@
-// The display model of a 1,000-object profile on an SQLite Topobase: the
-// dialog's "Start" (login, mapping every class through TBFEATURE, drawing
-// three counters per row, the log, the private priority table and the
-// statements), against executing the very statements that run sends
-// directly through Qt SQL in one transaction. The ratio is what the
-// generation costs beyond the database's own work.
+// The display model of a profile of 100 and of 1,000 objects on an SQLite
+// Topobase: the dialog's "Start" (login, mapping every class through
+// TBFEATURE, drawing three counters per row, the log, the private priority
+// table and the statements), against executing the very statements that
+// run sends directly through Qt SQL in one transaction. It reports the
+// generation's time at 1,000 over its time at 100, and at each size what
+// the generation costs beyond the database's own work (BM_PairedRatio: the
+// generation over the statements, the two in turn).
 //   QT_QPA_PLATFORM=offscreen <build>/bench/topobase/displaymodel_bench
 #include <QApplication>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QMap>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <memory>
 
+#include "bench/support/pairedratio.h"
+#include "bench/support/runtimes.h"
 #include "bench/support/topobasehome.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
@@ -29,15 +35,19 @@
 
 namespace {
 
-const int kObjects = benchsupport::sized(1000, 20);
+const int kSmall = benchsupport::sized(100, 2), kLarge = benchsupport::sized(1000, 20);
 using benchsupport::kTopobasePassword;
 
 benchsupport::TopobaseHome* home;
-QString work, profile;
-QStringList statements; // what one generation sends, "commit"s left out
+QString work;
+// By size: the profile, and what one generation over it sends ("commit"s
+// left out).
+QMap<int, QString> profiles;
+QMap<int, QStringList> statements;
 
-void writeProfile() {
-  profile = work + "/CVNT0001.DBF";
+void writeProfile(int objects) {
+  const QString profile = work + QStringLiteral("/CVNT%1.DBF").arg(objects, 4, 10, QLatin1Char('0'));
+  profiles[objects] = profile;
   std::vector<xbase::FieldDef> fields = {{"CODE_NR", 'C', 10, 0}, {"FLAECHE", 'N', 2, 0}, {"MODE", 'C', 6, 0}};
   for (const char* g : {"N", "G", "S", "F"}) {
     const std::string p = std::string("L_") + g + "_";
@@ -51,7 +61,7 @@ void writeProfile() {
   const char* lineModes[] = {"MARKI", "MARKI2", "MARKI3", "MARKI9"};
   MyServer t(profile, false);
   t.TURBOEIN();
-  for (int i = 0; i < kObjects; ++i) {
+  for (int i = 0; i < objects; ++i) {
     const int kind = 1 + i % 3;
     t.APPEND();
     t.FIELDPUT("CODE_NR", QString::number(1010000000 + i));
@@ -83,24 +93,28 @@ void writeProfile() {
 // A channel that keeps what a run sends instead of sending it.
 class Recorder : public StatementChannel {
 public:
-  using StatementChannel::StatementChannel;
+  Recorder(topobase::TopobaseControl& control, KV_LogFile& log, QStringList& kept)
+      : StatementChannel(control, log), m_kept(kept) {}
   void send(const QString& statement) override {
-    if (!isCommit(statement)) statements << statement;
+    if (!isCommit(statement)) m_kept << statement;
   }
+
+private:
+  QStringList& m_kept;
 };
 
-void recordStatements() {
+void recordStatements(int objects) {
   topobase::TopobaseControl control;
   KV_LogFile log(work + "/RECORD.LOG", false);
-  Recorder sql(control, log);
+  Recorder sql(control, log, statements[objects]);
   dbFeatureClass features;
   DBAUTOINC counter(work + "/AUTOINC.DBF");
   PriorityTable priorities;
   RowWriter rows(sql, features, counter, priorities, log, "C:\\CIVITECT\\GFK\\CVTOPOBASE.DWG");
   ModelGenerator generator(rows, sql, ModelSettings{"Civitect", "Civitect", 1000, true, true, true, true});
-  MyServer objects(profile, true, true);
+  MyServer table(profiles[objects], true, true);
   generator.writeHeader(1, {});
-  generator.writeObjects(1, objects);
+  generator.writeObjects(1, table);
   rows.writeFixedClasses(1);
   rows.writeTextClasses(1);
 }
@@ -108,8 +122,10 @@ void recordStatements() {
 void prepare() {
   home = new benchsupport::TopobaseHome;
   work = home->work;
-  writeProfile();
-  recordStatements();
+  for (const int objects : {kSmall, kLarge}) {
+    writeProfile(objects);
+    recordStatements(objects);
+  }
 }
 
 // No model in the database and none recorded: every run does the same.
@@ -121,14 +137,32 @@ void clearModels() {
   QFile::remove(work + "/TBDM.CDX");
 }
 
+// A run as the user starts it: the dialog, made beforehand, and "Start".
+std::unique_ptr<wdlgTBDA> dialog;
+
+void openDialog(int objects) {
+  dialog.reset();
+  clearModels();
+  dialog = std::make_unique<wdlgTBDA>(nullptr, winpath::toWindows(profiles[objects]), kTopobasePassword);
+}
+
+void statementsThroughQtSql(int objects) {
+  QSqlDatabase db = home->database();
+  db.transaction();
+  QSqlQuery q(db);
+  for (const QString& s : std::as_const(statements[objects])) q.exec(s);
+  db.commit();
+}
+
 void BM_Generation(benchmark::State& state) {
+  const int objects = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    clearModels();
-    wdlgTBDA dialog(nullptr, winpath::toWindows(profile), kTopobasePassword);
+    openDialog(objects);
     state.ResumeTiming();
-    dialog.PBStart();
+    dialog->PBStart();
   }
+  dialog.reset();
   QSqlQuery q(home->database());
   q.exec("SELECT count(*) FROM tb_display_model_definition");
   q.next();
@@ -136,21 +170,33 @@ void BM_Generation(benchmark::State& state) {
 }
 
 void BM_StatementsThroughQtSql(benchmark::State& state) {
+  const int objects = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     clearModels();
-    QSqlDatabase db = home->database();
     state.ResumeTiming();
-    db.transaction();
-    QSqlQuery q(db);
-    for (const QString& s : std::as_const(statements)) q.exec(s);
-    db.commit();
+    statementsThroughQtSql(objects);
   }
-  state.counters["statements"] = statements.size();
+  state.counters["statements"] = statements[objects].size();
 }
 
-BENCHMARK(BM_StatementsThroughQtSql)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Generation)->Unit(benchmark::kMillisecond)->MinTime(2);
+void BM_PairedRatio(benchmark::State& state) {
+  const int objects = int(state.range(0));
+  pairedRatio(
+      state, "generation", [] { dialog->PBStart(); return 0; }, [&] { statementsThroughQtSql(objects); return 0; },
+      [&] { openDialog(objects); });
+  dialog.reset();
+}
+
+// Two seconds of each (in a smoke run one iteration).
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Arg(kSmall)->Arg(kLarge);
+  if (benchsupport::smoke()) b->Iterations(1);
+  else b->MinTime(2);
+}
+BENCHMARK(BM_StatementsThroughQtSql)->Apply(sizes);
+BENCHMARK(BM_Generation)->Apply(sizes);
+BENCHMARK(BM_PairedRatio)->Apply(sizes);
 
 } // namespace
 
@@ -159,7 +205,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   prepare();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  benchsupport::RunTimes runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
+  const std::string small = std::to_string(kSmall), large = std::to_string(kLarge);
+  benchsupport::RunTimes::print(("generation of " + large + " objects / generation of " + small).c_str(),
+                                runs.time("BM_Generation/" + large), runs.time("BM_Generation/" + small));
+  std::printf("generation / statements through Qt SQL of %s objects, paired: %.1f\n", large.c_str(),
+              runs.counter("BM_PairedRatio/" + large, "ratio"));
   benchmark::Shutdown();
   QSqlDatabase::removeDatabase("bench");
   return 0;

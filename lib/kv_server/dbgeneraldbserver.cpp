@@ -542,20 +542,22 @@ void dbGeneralDBServer::TURBOEIN() {
   SUSPENDNOTIFICATION();
 }
 
-void dbGeneralDBServer::TURBOAUS() {
-  if (!m_turbo) return;
+bool dbGeneralDBServer::TURBOAUS() {
+  if (!m_turbo) return true;
   m_turbo = false;
   // What the loop committed goes to the disk; the loop's last error stays
   // told, unless the sync fails.
+  bool synced = true;
   if (m_table) {
     const QString told = m_lastError;
     const xbase::Error::Kind toldKind = m_lastErrorKind;
-    if (guarded([&] {
-          m_table->commitToDisk();
-          return true;
-        }))
-      fail(told, toldKind);
+    synced = guarded([&] {
+      m_table->commitToDisk();
+      return true;
+    });
+    if (synced) fail(told, toldKind);
   }
   RESETNOTIFICATION();
   NOTIFY(NOTIFYFILECHANGE);
+  return synced;
 }

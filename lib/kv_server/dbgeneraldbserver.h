@@ -18,6 +18,8 @@
 //   move, and hear one 10 at the end.
 // - COMMIT waits until the table's files are on the disk (a hard commit);
 //   in turbo mode it only writes, and TURBOAUS waits for the disk once.
+//   Turbo mode holds back nothing but that wait: what COMMIT writes, other
+//   processes and workstations read at once.
 //   The other writes (moving away, UNLOCK, DELETE …) do not wait for it.
 #include <QDate>
 #include <QString>
@@ -180,9 +182,10 @@ public:
   // True when the last write failed because the record lock was refused.
   bool lockRefused() const { return m_lockRefused; }
 
-  // Fast mode for long loops
+  // Fast mode for long loops. TURBOAUS is false when what the loop wrote
+  // could not be brought to the disk (lastError() says why).
   void TURBOEIN();
-  void TURBOAUS();
+  bool TURBOAUS();
 
   // The engine table, for what the server does not wrap (null when unused).
   xbase::Table* table() const { return m_table.get(); }

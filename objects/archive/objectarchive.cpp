@@ -173,7 +173,8 @@ int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* e
   const int fieldCount = table->FCOUNT();
   QList<int> sourcePositions;
   for (int i = 1; i <= fieldCount; ++i) sourcePositions << source.FIELDPOS(table->FIELDNAME(i));
-  int handed = 0;
+  // every record is read first: the objects are made after, in one go
+  QList<ObjectWindowHost::NewObject> objects;
   for (source.GOTOP(); !source.Eof(); source.SKIP()) {
     // a key number or a command that cannot stand on AutoCAD's command line
     // does not come in
@@ -185,11 +186,11 @@ int readObjectArchive(ObjectWindowHost& host, const QString& archive, QString* e
     QVariantList values;
     values.reserve(fieldCount);
     for (int position : sourcePositions) values << (position > 0 ? source.FIELDGET(position) : QVariant());
-    host.newObject(key, values);
-    ++handed;
+    objects.append({key, values});
   }
   source.CLOSE();
-  return handed;
+  host.newObjects(objects);
+  return int(objects.size());
 }
 
 int importObjects(ObjectWindowHost& host) {

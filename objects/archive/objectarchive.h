@@ -25,7 +25,8 @@ bool writeObjectArchive(ObjectWindowHost& host, const QString& archive, QString*
 
 // PBIMPORT: asks for an archive and creates a new object from each record of
 // its table through "Neu..." with the archive's values, matched by field
-// name. A record whose key number or own command breaks the rules of
+// name (ObjectWindowHost::newObjects: each object is stored at once, the
+// tree is rebuilt and the designation server told once, after the last). A record whose key number or own command breaks the rules of
 // lib/cv_server/drawline.h is not handed over: a warning names the first
 // ten such records (number, name and what breaks the rule) and counts the
 // rest. An archive with other than two entries, without a table entry, with

@@ -31,6 +31,17 @@ public:
   // Creates a new object with `key`: "Neu..." with the record copy buffer
   // `values` (one entry per field, invalid entries left unset; empty: none).
   virtual void newObject(const QString& key, const QVariantList& values) = 0;
+  // One new object for each entry, one after another, each made as
+  // newObject makes it and stored at once; a window rebuilds its tree,
+  // selects the object stored last and has the planning-designation server
+  // refresh its list only once, after the last (the archive import).
+  struct NewObject {
+    QString key;
+    QVariantList values;
+  };
+  virtual void newObjects(const QList<NewObject>& objects) {
+    for (const NewObject& object : objects) newObject(object.key, object.values);
+  }
   // Shows a key number in the key-number edit, puts the focus on the name.
   virtual void showKeyNumber(const QString& key) = 0;
   virtual void focusName() = 0;

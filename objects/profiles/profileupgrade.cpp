@@ -259,6 +259,9 @@ private:
       if (!recreate(master)) return false;
     }
     MyServer& t = *m_table;
+    // The table is put back from its copy when anything fails: its records
+    // are written without waiting for the disk, once at the end.
+    t.TURBOEIN();
     const bool hasAltCode = t.FIELDPOS(kAltCode) > 0;
     const bool translate = withoutAltCode && hasAltCode;
     // e) previous key numbers
@@ -317,6 +320,8 @@ private:
       if (rsfp1vsz && t.FIELDGET(rsfp1vsz).toDouble() == 0) t.FIELDPUT(rsfp1vsz, -1);
       if (!save()) return false;
     }
+    // on the disk before the copy goes
+    if (!t.TURBOAUS()) return fail(QStringLiteral("ich kann die Tabelle nicht auf die Festplatte schreiben: ") + t.lastError());
     return true;
   }
 

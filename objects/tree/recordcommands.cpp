@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <utility>
 
 #include "acad/acadsendcommand.h"
 #include "lib/cv_server/dbobjverw.h"
@@ -142,33 +143,52 @@ bool WDTAOBJVERW::storeRecord() {
   return m_table->SAVERECORD();
 }
 
-bool WDTAOBJVERW::PBSAVE() {
-  if (!m_table || !m_table->USED()) return false;
+void WDTAOBJVERW::asStore(const std::function<void()>& work) {
   m_busy = true;
   const int ntopo = m_ntopo;
   UNLINKALLTABS();
-  if (m_table->CHANGED()) m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
-  // A store that fails stores nothing (the table server has said why): the
-  // changes, the flags and the record stay.
-  const bool stored = storeRecord();
-  if (stored) {
-    m_recordChanged = false;
-    const QString code = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
-    if (m_rebuildTree) {
-      m_ntopo = 99;
-      INITDATA();
-      selectItem(code);
-      m_rebuildTree = false;
-      CHKCVFSSERV(ServerRequest::RefreshList);
-    } else {
-      CHKCVFSSERV(ServerRequest::RecordChange);
-    }
-  }
+  work();
   LINKCURRENTTAB();
   m_busy = false;
   m_ntopo = ntopo;
+}
+
+void WDTAOBJVERW::rebuildTreeOn(const QString& code) {
+  m_ntopo = 99;
+  INITDATA();
+  selectItem(code);
+  m_rebuildTree = false;
+  CHKCVFSSERV(ServerRequest::RefreshList);
+}
+
+bool WDTAOBJVERW::PBSAVE() {
+  if (!m_table || !m_table->USED()) return false;
+  bool stored = false;
+  asStore([&] {
+    if (m_table->CHANGED()) m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
+    // A store that fails stores nothing (the table server has said why):
+    // the changes, the flags and the record stay.
+    stored = storeRecord();
+    if (!stored) return;
+    m_recordChanged = false;
+    const QString code = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
+    if (!m_rebuildTree) {
+      CHKCVFSSERV(ServerRequest::RecordChange);
+    } else if (m_deferRebuild) {
+      m_deferredSelection = code;
+      m_rebuildTree = false;
+    } else {
+      rebuildTreeOn(code);
+    }
+  });
   m_ui->PBSAVE->setEnabled(m_recordChanged);
   return stored;
+}
+
+void WDTAOBJVERW::endDeferredRebuild() {
+  m_deferRebuild = false;
+  const std::optional<QString> code = std::exchange(m_deferredSelection, std::nullopt);
+  if (code && m_table && m_table->USED()) asStore([&] { rebuildTreeOn(*code); });
 }
 
 bool WDTAOBJVERW::SAVERECORD() {

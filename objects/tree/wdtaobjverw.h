@@ -227,6 +227,12 @@ public:
   void setRecordCopy(const QVariantList& values) { m_copy = values; }
   // The key-number change (and others) ask for a rebuild at the next store.
   void setTreeRebuildPending() { m_rebuildTree = true; }
+  // A batch of new objects (the archive import): from deferTreeRebuild() on,
+  // a store that asks for a rebuild only stores; endDeferredRebuild() then
+  // does once what such a store does: rebuilds the tree, selects the object
+  // stored last and sends the message after a change (CHKCVFSSERV).
+  void deferTreeRebuild() { m_deferRebuild = true; }
+  void endDeferredRebuild();
 
   // The form's property pairs: the field of the current record.
   QString CODE_NR() const;
@@ -259,6 +265,13 @@ private:
   void recomputeFlags();
   // record commands
   bool storeRecord();
+  // What a store does around its work: the window busy, the pages detached
+  // from the table and the current one attached again, the object kind put
+  // back.
+  void asStore(const std::function<void()>& work);
+  // After a store that asks for it: the tree anew, `code` selected, the
+  // designation server told to refresh its list.
+  void rebuildTreeOn(const QString& code);
   QString askNewCode(QString code);
   void cannotEdit();
 
@@ -293,6 +306,8 @@ private:
   // record commands
   bool m_recordChanged = false;
   bool m_rebuildTree = false;
+  bool m_deferRebuild = false;
+  std::optional<QString> m_deferredSelection; // the object stored last while deferred
   QVariantList m_copy;
   // the form's copies of its property pairs
   QString m_codeNr, m_typus;

@@ -29,6 +29,12 @@ void ObjVerwHost::newObject(const QString& key, const QVariantList& values) {
   m_window->PBNEU(key);
 }
 
+void ObjVerwHost::newObjects(const QList<NewObject>& objects) {
+  m_window->deferTreeRebuild();
+  for (const NewObject& object : objects) newObject(object.key, object.values);
+  m_window->endDeferredRebuild();
+}
+
 void ObjVerwHost::showKeyNumber(const QString& key) {
   if (auto* edit = m_window->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))) edit->setText(key);
 }

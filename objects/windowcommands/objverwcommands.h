@@ -21,6 +21,7 @@ public:
   bool storeRecord() override;
   void markTreeRebuild() override;
   void newObject(const QString& key, const QVariantList& values) override;
+  void newObjects(const QList<NewObject>& objects) override;
   void showKeyNumber(const QString& key) override;
   void focusName() override;
   QTreeWidget* objectTree() override;

@@ -19,7 +19,27 @@ QString whole(qint64 value) { return QString::number(value); }
 
 RowWriter::RowWriter(StatementChannel& sql, dbFeatureClass& features, DBAUTOINC& counter, PriorityTable& priorities,
                      KV_LogFile& log, const QString& fileName)
-    : m_sql(sql), m_features(features), m_counter(counter), m_priorities(priorities), m_log(log), m_fileName(fileName) {}
+    : m_sql(sql), m_features(features), m_counter(counter), m_priorities(priorities), m_log(log), m_fileName(fileName) {
+  m_features.TURBOEIN();
+  m_priorities.beginRun();
+}
+
+RowWriter::~RowWriter() {
+  if (m_finished) return;
+  m_features.TURBOAUS();
+  try {
+    m_priorities.endRun();
+  } catch (const TopobaseError&) {
+  }
+}
+
+void RowWriter::finish() {
+  m_finished = true;
+  const bool mapped = m_features.TURBOAUS();
+  m_priorities.endRun();
+  if (!mapped)
+    throw TopobaseError(QStringLiteral("TBFEATURE.DBF kann nicht geschrieben werden: ") + m_features.lastError());
+}
 
 qint64 RowWriter::drawId(Ids& ids) {
   constexpr int kBlock = 100;

@@ -37,9 +37,22 @@ struct DisplayRow {
 
 class RowWriter {
 public:
-  // `fileName`: the prototype drawing every row names.
+  // `fileName`: the prototype drawing every row names. From here on the
+  // run's new feature classes and priority rows are written without waiting
+  // for the disk (turbo mode; other workstations read them at once all the
+  // same).
   RowWriter(StatementChannel& sql, dbFeatureClass& features, DBAUTOINC& counter, PriorityTable& priorities,
             KV_LogFile& log, const QString& fileName);
+  // A writer that was not finished (a run that failed) waits for the disk
+  // too, telling nobody.
+  ~RowWriter();
+  RowWriter(const RowWriter&) = delete;
+  RowWriter& operator=(const RowWriter&) = delete;
+
+  // The run's rows are written: waits once until TBFEATURE.DBF and the
+  // priority bookkeeping are on the disk. Throws TopobaseError when the
+  // system cannot write them.
+  void finish();
 
   // The "schluesselnummer" of the rows that follow.
   void setKeyValue(const QString& keyValue) { m_keyValue = keyValue; }
@@ -73,4 +86,5 @@ private:
   QString m_keyValue;
   Ids m_definitionIds{QStringLiteral("TB_DM_DEF")};
   Ids m_priorityIds{QStringLiteral("TB_DM_PRIO")};
+  bool m_finished = false;
 };

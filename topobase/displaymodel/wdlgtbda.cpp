@@ -180,6 +180,7 @@ void wdlgTBDA::generate(qint64 modelId, qint64 scale) {
     rows.writeFixedClasses(modelId);
     rows.writeTextClasses(modelId);
     m_writer = nullptr;
+    rows.finish();
     // recorded before the database keeps it, so that a model that cannot be
     // recorded is rolled back with the rest of the run
     bookkeeping->recordModel(user, settings.name, modelId);

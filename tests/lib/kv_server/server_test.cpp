@@ -163,6 +163,35 @@ TEST_F(Server, CommitReachesTheDiskAndTurboWaitsOnceAtItsEnd) {
   EXPECT_EQ(s.FieldGetTrim("P_NAME"), "Schleife 1");
 }
 
+// Turbo mode holds back only the wait for the disk: what a COMMIT wrote in
+// it, a new record with its memo and its key, another process reads at
+// once, through the index too, before TURBOAUS.
+TEST_F(Server, WhatTurboModeCommitsAnotherProcessReadsAtOnce) {
+  {
+    xbase::Table t(path.toStdString(), {false});
+    t.createOrder("P_NAME", "UPPER(P_NAME)");
+  }
+  MyServer s(path);
+  s.TURBOEIN();
+  s.GOTO(2);
+  s.FIELDPUT("P_NAME", "Geändert");
+  ASSERT_TRUE(s.COMMIT()) << s.lastError().toStdString();
+  ASSERT_TRUE(s.APPEND());
+  s.FIELDPUT("P_NAME", "Neu in Turbo");
+  s.FIELDPUT("INFO", "Notiz in Turbo");
+  ASSERT_TRUE(s.COMMIT()) << s.lastError().toStdString();
+  const pid_t reader = fork();
+  if (reader == 0) {
+    MyServer other(path, true, true);
+    other.SETORDER("P_NAME");
+    const bool found = other.SEEKEXACT("NEU IN TURBO") && other.FieldGetTrim("INFO") == "Notiz in Turbo" &&
+                       other.SEEKEXACT(QString::fromUtf8("GEÄNDERT")) && other.RECNO() == 2 && other.LASTREC() == 4;
+    _exit(found ? 0 : 1);
+  }
+  EXPECT_TRUE(testsupport::childSucceeds(reader, "the other process reading what turbo mode committed"));
+  s.TURBOAUS();
+}
+
 TEST_F(Server, RefusedLockInAnotherProcessKeepsTheEdit) {
   auto locker = startWorker({"lock", path, "2"});
   MyServer s(path);

@@ -15,6 +15,7 @@
 #include "tests/objects/profiles/profilefixture.h"
 #include "tests/support/forked.h"
 #include "tests/support/testhome.h"
+#include "tests/support/unwritten.h"
 
 using namespace profiletest;
 
@@ -245,6 +246,129 @@ TEST_F(ProfileUpgrade, ACopyAKilledRunLeftIsPutBackBeforeTheTableIsUpgraded) {
     for (const char* left : {"CVNT0001_Upd.DBF", "CVNT0001_Upd.FPT", "CVNT0001_Upd.CDX"})
       EXPECT_FALSE(QFile::exists(dir + left)) << left;
   }
+}
+
+// Many objects in sections, groups and objects under them (each record
+// naming its parent), over several pages of each file: a current profile
+// whose table is re-created, an old one merged through the code
+// translation table and a full one merged as it is. What the upgrade makes
+// of them is kept in upgraded_profiles.txt beside this test, as the
+// upgrade made it when it was checked by hand; every upgrade makes exactly
+// that, and leaves no page of an upgraded table for the system to write.
+class ProfileUpgradeOfManyObjects : public ::testing::Test {
+protected:
+  static QString code(int section, int group, int object) {
+    return QStringLiteral("%1%2%3").arg(section, 2, 10, QLatin1Char('0')).arg(group, 3, 10, QLatin1Char('0')).arg(object, 5, 10, QLatin1Char('0'));
+  }
+  // The master's objects: 3 sections of 4 groups of 12 objects.
+  static QList<QVariantMap> masterObjects() {
+    QList<QVariantMap> rows;
+    for (int s = 1; s <= 3; ++s)
+      for (int g = 0; g <= 4; ++g)
+        for (int o = 0; o <= (g ? 12 : 0); ++o) {
+          const QString c = code(s, g, o);
+          const QString parent = g == 0 ? QStringLiteral("0000000000") : o == 0 ? code(s, 0, 0) : code(s, g, 0);
+          QVariantMap r{{"CODE_NR", c}, {"PARENT_ID", parent}, {"TYPUS", QStringLiteral("Planzeichen ") + c},
+                        {"FLAECHE", 1 + o % 3}, {"RSFP1VSZ", o % 4}, {"L_N_FAR", QStringLiteral("%1").arg(o * 7 % 250, 3)},
+                        {"NEU1", QStringLiteral("n%1").arg(o)}, {"NEU2", s * 100 + g * 10 + o}};
+          if (o % 3 == 0) r["LEGSATZUNG"] = QStringLiteral("Satzung %1\r\nnach § 9 BauGB, Absatz %2").arg(c).arg(o);
+          if (o == 5) r["ALT_CODE"] = QStringLiteral("M%1").arg(g); // never taken
+          rows << r;
+        }
+    return rows;
+  }
+  void SetUp() override {
+    dir = testsupport::makeTempDir(QStringLiteral("many")) + QLatin1Char('/');
+    const QList<QVariantMap> master = masterObjects();
+    makeTable(dir + "CIVITECT.DBF", objectFields(true, true), master);
+    // current: two of three master objects, newest first, some changed by
+    // the user, some of their own, some deleted
+    QList<QVariantMap> current;
+    for (qsizetype i = master.size() - 1; i >= 0; --i) {
+      if (i % 3 == 1) continue;
+      QVariantMap r{{"CODE_NR", master[i]["CODE_NR"]}, {"PARENT_ID", master[i]["PARENT_ID"]},
+                    {"ALT_CODE", QStringLiteral("A%1").arg(i)}, {"TYPUS", QStringLiteral("mein %1").arg(i)},
+                    {"RSFP1VSZ", i % 5}, {"L_N_FAR", QStringLiteral("%1").arg(i % 9, 3)}};
+      if (i % 5 == 0) r["USERMOD"] = true;
+      if (i % 4 == 0) r["LEGSATZUNG"] = QStringLiteral("eigene Satzung %1").arg(i);
+      if (i % 17 == 0) r["_DELETED"] = true;
+      current << r;
+      if (i % 20 == 0)
+        current << QVariantMap{{"CODE_NR", QStringLiteral("09%1").arg(i, 8, 10, QLatin1Char('0'))}, {"TYPUS", "eigenes"},
+                               {"USERMOD", true}, {"LEGSATZUNG", QStringLiteral("nur hier %1").arg(i)}};
+    }
+    makeTable(dir + "CVNT0001.DBF", objectFields(true, false), current);
+    // old: the old numbering for every fourth master object
+    QList<QVariantMap> old, codes;
+    for (qsizetype i = 0; i < master.size(); i += 4) {
+      const QString oldCode = QStringLiteral("%1").arg(1000 + i);
+      codes << QVariantMap{{"CODE_KRV", master[i]["CODE_NR"]}, {"CODE_14", oldCode}};
+      QVariantMap r{{"CODE_NR", oldCode}, {"TYPUS", QStringLiteral("alt %1").arg(i)}};
+      if (i % 3 == 0) r["USERMOD"] = true;
+      old << r;
+    }
+    makeTable(dir + "CV_CODE.DBF", {{"CODE_KRV", 'C', 10, 0}, {"CODE_14", 'C', 10, 0}}, codes);
+    makeTable(dir + "CVNT0002.DBF", objectFields(false, false), old);
+    // full: every field already, every other master object
+    QList<QVariantMap> full;
+    for (qsizetype i = 0; i < master.size(); i += 2) {
+      QVariantMap r = master[i];
+      r["TYPUS"] = QStringLiteral("voll %1").arg(i);
+      r["USERMOD"] = i % 6 == 0;
+      full << r;
+    }
+    makeTable(dir + "CVNT0003.DBF", objectFields(true, true), full);
+    makeProfileList(dir + "OBJPROF.DBF", {{"Aktuell", "CVNT0001"}, {"Alt", "CVNT0002"}, {"Voll", "CVNT0003"}});
+  }
+
+  // Every record of the table in record order, a line each; memo line
+  // breaks as \r\n, deleted records marked.
+  static QStringList dump(const QString& base, const QString& path) {
+    xbase::Table table(QFile::encodeName(path).toStdString(), {true, true, "DBFCDX"});
+    table.verifyIndexes();
+    QStringList names;
+    for (const xbase::FieldDef& f : table.fields()) names << QString::fromStdString(f.name);
+    QStringList out{QStringLiteral("== %1: %2").arg(base, names.join('|'))};
+    MyServer server(path, true, true, QStringLiteral("DBFCDX"));
+    server.SETORDER(0);
+    server.SETDELETED(false);
+    for (server.GOTOP(); !server.Eof(); server.SKIP(1)) {
+      QStringList values;
+      for (int pos = 1; pos <= server.FCOUNT(); ++pos) {
+        const QVariant v = server.FIELDGET(pos);
+        values << (v.typeId() == QMetaType::Bool ? QString(v.toBool() ? "T" : "F") : v.toString().trimmed())
+                      .replace("\r", "\\r")
+                      .replace("\n", "\\n");
+      }
+      out << (server.DELETED() ? "*" : " ") + values.join('|');
+    }
+    return out;
+  }
+
+  QString dir;
+};
+
+TEST_F(ProfileUpgradeOfManyObjects, TheUpgradeMakesWhatItAlwaysMadeAndLeavesNothingForTheSystemToWrite) {
+  QStringList ignored;
+  RecordedProgress progress(&ignored);
+  {
+    MyServer list(dir + "OBJPROF.DBF", true, false, QStringLiteral("DBFCDX"));
+    const ProfileUpgradeOutcome outcome = upgradeProfileTables(list, dir, progress, dir + "UPDATE.INI");
+    ASSERT_TRUE(outcome.complete()) << outcome.failures.join('\n').toStdString();
+    EXPECT_EQ(outcome.upgraded, 3);
+  }
+  QStringList made;
+  for (const char* base : {"CVNT0001", "CVNT0002", "CVNT0003"}) made << dump(base, dir + base + ".DBF");
+  const QStringList expected =
+      QString::fromUtf8(testsupport::readFile(testsupport::sourceDir() + "/objects/profiles/upgraded_profiles.txt"))
+          .split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(made.size(), expected.size()) << made.join('\n').toStdString();
+  for (qsizetype i = 0; i < made.size(); ++i) ASSERT_EQ(made[i], expected[i]) << "line " << i + 1;
+
+  if (const std::string why = testsupport::whyUnwrittenPagesUnknown(dir.toStdString()); !why.empty()) GTEST_SKIP() << why;
+  for (const char* base : {"CVNT0001", "CVNT0002", "CVNT0003"})
+    for (const char* ext : {".DBF", ".FPT", ".CDX"})
+      EXPECT_EQ(testsupport::unwrittenPages((dir + base + ext).toStdString()), 0) << base << ext;
 }
 
 TEST(ProfileUpgradeAdiff, KeepsTheFirstArraysElementsTheSecondLacks) {

@@ -19,6 +19,7 @@
 #include "lib/kv_server/valueconvert.h"
 #include "objects/treedrag/treedragdrop.h"
 #include "objects/windowcommands/objverwcommands.h"
+#include "platform/zip/fabzipfile.h"
 #include "tests/objects/tree/objverwfixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
@@ -307,6 +308,94 @@ TEST_F(ObjectCommandsInWindow, AnExportedObjectImportedAgainAsksForANewKeyNumber
   EXPECT_EQ(fieldOf("0104000099", "HPNAME"), fieldOf("0104000000", "HPNAME"));
   EXPECT_EQ(fieldOf("0104000099", "PARENT_ID"), fieldOf("0104000000", "PARENT_ID"));
   EXPECT_NE(item("0104000099"), nullptr);
+}
+
+// An archive of several objects comes in as it always did: each object is
+// stored with the archive's values (its parent link too; a child may come
+// before its parent, a key number the profile holds is asked for anew),
+// the tree shows them as the table gives it, and the object stored last is
+// selected on the first page. The designation server is told once.
+TEST_F(ObjectCommandsInWindow, AnArchiveOfSeveralObjectsComesInWholeAndTellsTheServerOnce) {
+  startDesignationServer();
+  open();
+  ASSERT_TRUE(window->selectItem("0201000000"));
+  struct Planned {
+    const char* from; // the demo object copied
+    const char* code;
+    const char* parent;
+  };
+  const QList<Planned> planned = {{"0101000000", "9901000000", "9900000000"}, // before its parent
+                                  {"0100000000", "9900000000", "0000000000"}, // a new group
+                                  {"0104000000", "9902000000", "9900000000"},
+                                  {"0109000000", "0104000001", "0104000000"}, // under an object
+                                  {"0203000000", "0299000000", "0200000000"}, // another group
+                                  {"0105000000", "0105000000", "0100000000"}}; // asked for anew
+  QTemporaryDir out;
+  const QString dbf = out.filePath("MEHRERE.DBF"), archive = out.filePath("MEHRERE.FED");
+  window->table()->table()->copyStructure(QFile::encodeName(dbf).toStdString());
+  {
+    MyServer source(window->table()->FILESPEC().FULLPATH, true, true);
+    source.SETORDER("CODE_NR");
+    MyServer copy(dbf, false);
+    for (const Planned& p : planned) {
+      ASSERT_TRUE(source.SEEKEXACT(QLatin1String(p.from))) << p.from;
+      ASSERT_TRUE(copy.APPEND());
+      for (int pos = 1; pos <= source.FCOUNT(); ++pos) copy.FIELDPUT(pos, source.FIELDGET(pos));
+      copy.FIELDPUT("CODE_NR", QLatin1String(p.code));
+      copy.FIELDPUT("PARENT_ID", QLatin1String(p.parent));
+      ASSERT_TRUE(copy.COMMIT()) << copy.lastError().toStdString();
+    }
+  }
+  FabZipFile zip(archive);
+  zip.FILESARG().ADD(dbf);
+  zip.FILESARG().ADD(out.filePath("MEHRERE.FPT"));
+  ASSERT_TRUE(zip.ADD()) << zip.errorString().toStdString();
+
+  {
+    const auto choose = testsupport::answerEach<QFileDialog>([&](QFileDialog* d) { testsupport::chooseFile(d, archive); });
+    const auto newKey = typeInto("0105000099");
+    testsupport::ModalAnswerer answerer([&](QWidget* w) { return choose(w) || newKey(w); });
+    window->RUNCOMMAND("PBIMPORT");
+    EXPECT_EQ(answerer.answered().size(), 2) << "the file dialog and one key-number question";
+  }
+  EXPECT_EQ(boxes.texts().join(" | "), "");
+
+  // every object as the archive has it, marked as the user's
+  {
+    MyServer archived(dbf, true, true), stored(window->table()->FILESPEC().FULLPATH, true, true);
+    stored.SETORDER("CODE_NR");
+    for (archived.GOTOP(); !archived.Eof(); archived.SKIP()) {
+      QString code = archived.FieldGetTrim("CODE_NR").trimmed();
+      if (code == "0105000000") code = "0105000099";
+      ASSERT_TRUE(stored.SEEKEXACT(code)) << code.toStdString();
+      for (int pos = 1; pos <= archived.FCOUNT(); ++pos) {
+        const QString name = archived.FIELDNAME(pos);
+        if (name == "CODE_NR" || name == "USERMOD") continue;
+        EXPECT_EQ(stored.FIELDGET(name), archived.FIELDGET(pos)) << code.toStdString() << " " << name.toStdString();
+      }
+      EXPECT_TRUE(stored.FIELDGET("USERMOD").toBool()) << code.toStdString();
+    }
+  }
+  expectParents({{"9901000000", "9900000000"}, {"9900000000", "CVNTROOT"}, {"9902000000", "9900000000"},
+                 {"0104000001", "0104000000"}, {"0299000000", "0200000000"}, {"0105000099", "0100000000"}});
+  EXPECT_EQ(selectedName(), "0105000099");
+  EXPECT_EQ(current("CODE_NR"), "0105000099");
+  EXPECT_EQ(window->lastSelectedName(), "0105000099");
+  EXPECT_EQ(window->CURRENTTAB(), 1u);
+  EXPECT_EQ(designation.calls.join(", "), "REFRESHOBJLIST");
+  // the tree is the one the table gives, item for item
+  const auto shape = [this] {
+    QStringList items;
+    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
+      int depth = 0;
+      for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+      items << QString(depth, ' ') + (*it)->text(0);
+    }
+    return items;
+  };
+  const QStringList shown = shape();
+  window->INITDATA();
+  EXPECT_EQ(shown, shape());
 }
 
 TEST_F(ObjectCommandsInWindow, TheLineTypesOfTheWindowStartWithContinuous) {

@@ -28,6 +28,7 @@
 #include "tests/platform/topobase/topobasefixture.h"
 #include "tests/support/forked.h"
 #include "tests/support/testhome.h"
+#include "tests/support/unwritten.h"
 #include "tests/topobase/dbfread.h"
 #include "topobase/displaymodel/wdlgtbda.h"
 #include "topobase/mapping/dbfeatureclass.h"
@@ -111,6 +112,43 @@ QList<Record> fixtureObjects() {
       with(layers({"punkt'1", "continuous", "3", "25"}), {{"CODE_NR", "0301000001"}, {"FLAECHE", 3}}),
       {{"CODE_NR", "0000'00001"}, {"FLAECHE", 0}, {"SYMB", "sy-logo"}},
   };
+}
+
+// Many objects: 3 sections of 4 groups of 5, the objects of a group
+// sharing their layers, so that most classes come again; the layer names
+// of the fourth groups so long that their classes share the first 29
+// characters and are told apart by the number behind them. Their classes
+// fill several pages of TBFEATURE.DBF and its index.
+QList<Record> manyObjects() {
+  const char* areaModes[] = {"HA_FL", "RS_RS", "PO_PS", "FL_HA"};
+  const char* lineModes[] = {"MARKI", "MARKI2", "MARKI3", "MARKI6", "MARKI9"};
+  QList<Record> objects;
+  for (int s = 1; s <= 3; ++s)
+    for (int g = 1; g <= 4; ++g)
+      for (int o = 1; o <= 5; ++o) {
+        const QString group = QStringLiteral("s%1-g%2").arg(s).arg(g);
+        const QString stem = g == 4 ? QStringLiteral("flaeche-mit-sehr-langem-namen-") : QString();
+        const int kind = 1 + (g + o) % 3;
+        Record r = layers({stem + "bn-" + group, "continuous", QString::number(g), "25"},
+                          {stem + "gr-" + group, "dashed", QString::number(s), "50"},
+                          {stem + "sw-" + group, o % 2 ? "continuous" : "sw-linie", "7", QString::number(18 + o)},
+                          {stem + "f-" + group, "continuous", QString::number(10 * g + o), "35"});
+        r["CODE_NR"] = QStringLiteral("%1%2%3").arg(s, 2, 10, QLatin1Char('0')).arg(g, 3, 10, QLatin1Char('0')).arg(o, 5, 10, QLatin1Char('0'));
+        r["FLAECHE"] = kind;
+        r["MODE"] = kind == 1 ? areaModes[o % 4] : kind == 2 ? lineModes[o % 5] : "";
+        r["HPNAME"] = "ANSI31,_I";
+        r["HPSCALE"] = QString::number(o);
+        r["HPNAME_F"] = "SOLID";
+        r["RS_BLK"] = QStringLiteral("rand-%1").arg(g);
+        r["RS_BLK_F"] = QStringLiteral("randf-%1").arg(g);
+        r["RS_PW_2"] = "0.5";
+        r["RS_PW_1"] = "0.7";
+        r["DARST_N_SW"] = o % 2 ? "1" : "0";
+        if (o % 3) r["SYMB"] = QStringLiteral("sy-%1").arg(s);
+        r["SYMB2"] = "sy-ende";
+        objects << r;
+      }
+  return objects;
 }
 
 const QString kFrames = QStringLiteral("CV_L_LEG_SYMBOLRAHMEN_SW000|continuous|7|0.1||0||0|%1||leg_symbolrahmen_sw\n"
@@ -275,6 +313,37 @@ TEST_P(DisplayModelTest, TheFixtureProfileGivesExactlyTheExpectedRows) {
   EXPECT_TRUE(log.contains("CV_L_A_B000    1 nicht vorhanden"));
   EXPECT_TRUE(log.contains("CV_L_A_B000    1 in DB aufgenommen"));
   EXPECT_TRUE(log.contains("CV_L_A_B000    1 schon vorhanden"));
+}
+
+// A model of many objects is generated as it always was: the rows, the
+// priority rows, the classes TBFEATURE.DBF records and the dialog's
+// priority bookkeeping are those kept in generated_model.txt beside this
+// test, as the generation made them when they were checked by hand. When
+// the run is reported done, no page of the tables it wrote is left for the
+// system to write.
+TEST_P(DisplayModelTest, AModelOfManyObjectsIsGeneratedAsItAlwaysWas) {
+  const QString profile = writeProfile(testsupport::makeTempDir(QStringLiteral("profile")), manyObjects());
+  QStringList made;
+  {
+    wdlgTBDA dialog(nullptr, winpath::toWindows(profile), kPassword);
+    allVariants(dialog.form());
+    ui::MessageBoxRecorder recorder;
+    dialog.PBStart();
+    ASSERT_EQ(recorder.texts(), QStringList());
+    made << "== definitions" << definitions() << "== priorities" << priorities() << "== TBFEATURE.DBF"
+         << topobasetest::dbfRecords(work + "/TBFEATURE.DBF", {"CVLAYER", "TBFEATURE"}) << "== TBDSPLP.DBF"
+         << topobasetest::dbfRecords(dialog.priorityTable(), {"FEATURECLS", "MODEL_ID"});
+    if (testsupport::whyUnwrittenPagesUnknown(work.toStdString()).empty()) {
+      const QString priorities = dialog.priorityTable().chopped(4);
+      for (const QString& file : {work + "/TBFEATURE.DBF", work + "/TBFEATURE.CDX", priorities + ".DBF", priorities + ".CDX"})
+        EXPECT_EQ(testsupport::unwrittenPages(file.toStdString()), 0) << file.toStdString();
+    }
+  }
+  const QStringList expected = QString::fromUtf8(testsupport::readFile(testsupport::sourceDir() +
+                                                                       "/topobase/displaymodel/generated_model.txt"))
+                                   .split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(made.size(), expected.size()) << lines(made);
+  for (qsizetype i = 0; i < made.size(); ++i) ASSERT_EQ(made[i], expected[i]) << "line " << i + 1;
 }
 
 // Texts with backslashes (the prototype's Windows path, a name typed so)
