@@ -153,12 +153,16 @@ void WDTAOBJVERW::asStore(const std::function<void()>& work) {
   m_ntopo = ntopo;
 }
 
-void WDTAOBJVERW::rebuildTreeOn(const QString& code) {
+void WDTAOBJVERW::rebuildTreeOn(const QStringList& stored) {
   m_ntopo = 99;
   INITDATA();
-  selectItem(code);
+  selectItem(stored.last());
   m_rebuildTree = false;
-  CHKCVFSSERV(ServerRequest::RefreshList);
+  // the CAD side hears of every object stored, the last by the name the
+  // tree gives it
+  QStringList changed = stored.first(stored.size() - 1);
+  changed << m_lastSelected;
+  CHKCVFSSERV(ServerRequest::RefreshList, changed);
 }
 
 bool WDTAOBJVERW::PBSAVE() {
@@ -175,10 +179,10 @@ bool WDTAOBJVERW::PBSAVE() {
     if (!m_rebuildTree) {
       CHKCVFSSERV(ServerRequest::RecordChange);
     } else if (m_deferRebuild) {
-      m_deferredSelection = code;
+      m_deferredObjects << code;
       m_rebuildTree = false;
     } else {
-      rebuildTreeOn(code);
+      rebuildTreeOn({code});
     }
   });
   m_ui->PBSAVE->setEnabled(m_recordChanged);
@@ -187,8 +191,8 @@ bool WDTAOBJVERW::PBSAVE() {
 
 void WDTAOBJVERW::endDeferredRebuild() {
   m_deferRebuild = false;
-  const std::optional<QString> code = std::exchange(m_deferredSelection, std::nullopt);
-  if (code && m_table && m_table->USED()) asStore([&] { rebuildTreeOn(*code); });
+  const QStringList stored = std::exchange(m_deferredObjects, {});
+  if (!stored.isEmpty() && m_table && m_table->USED()) asStore([&] { rebuildTreeOn(stored); });
 }
 
 bool WDTAOBJVERW::SAVERECORD() {
@@ -228,8 +232,8 @@ void WDTAOBJVERW::EDITCHANGE(QWidget* control) {
   if (control && control->objectName() == QLatin1String("TYPUS")) m_rebuildTree = true;
 }
 
-void WDTAOBJVERW::CHKCVFSSERV(ServerRequest request) {
-  const QString name = m_lastSelected;
+void WDTAOBJVERW::CHKCVFSSERV(ServerRequest request, const QStringList& objects) {
+  const QStringList names = objects.isEmpty() ? QStringList{m_lastSelected} : objects;
   const QString progId = QStringLiteral("CVFSServ.Application");
   automation::Result bound = automation::getActiveObject(progId);
   if (!bound.ok()) bound = automation::createObject(progId);
@@ -237,11 +241,16 @@ void WDTAOBJVERW::CHKCVFSSERV(ServerRequest request) {
   const automation::Object server = automation::Object::from(bound.value);
   if (request == ServerRequest::RefreshList) server.invoke(QStringLiteral("REFRESHOBJLIST"));
   else server.invoke(QStringLiteral("NOTIFY"), {10});
-  QString why;
-  if (const std::optional<QString> line = symbolUpdateLine(name, &why)) ACADSENDCOMMAND(*line);
-  else
-    ui::warningBox(this, QStringLiteral("Objektverwaltung"),
-                   QStringLiteral("Ich kann AutoCAD die Änderung des Objekts nicht mitteilen:\r\n") + why);
+  // one line for them all: AutoCAD is waited for once
+  QString lines;
+  for (const QString& name : names) {
+    QString why;
+    if (const std::optional<QString> line = symbolUpdateLine(name, &why)) lines += *line;
+    else
+      ui::warningBox(this, QStringLiteral("Objektverwaltung"),
+                     QStringLiteral("Ich kann AutoCAD die Änderung des Objekts nicht mitteilen:\r\n") + why);
+  }
+  if (!lines.isEmpty()) ACADSENDCOMMAND(lines);
 }
 
 std::optional<QString> WDTAOBJVERW::symbolUpdateLine(const QString& code, QString* refusal) {

@@ -215,7 +215,10 @@ public:
   Q_INVOKABLE void CHKPBSAVE();
   Q_INVOKABLE void PBABBRUCH();
   enum class ServerRequest { RefreshList, RecordChange };
-  void CHKCVFSSERV(ServerRequest request);
+  // The message after a change, about the object of the item selected last,
+  // or about each of `objects` (the server is told once; the CAD side gets
+  // one line that names them all).
+  void CHKCVFSSERV(ServerRequest request, const QStringList& objects = {});
   // The command line that tells the CAD side an object's symbol changed;
   // nothing, with the reason in `refusal`, for a key no LISP string carries.
   static std::optional<QString> symbolUpdateLine(const QString& code, QString* refusal = nullptr);
@@ -230,7 +233,8 @@ public:
   // A batch of new objects (the archive import): from deferTreeRebuild() on,
   // a store that asks for a rebuild only stores; endDeferredRebuild() then
   // does once what such a store does: rebuilds the tree, selects the object
-  // stored last and sends the message after a change (CHKCVFSSERV).
+  // stored last and sends the message after a change (CHKCVFSSERV), the
+  // CAD side's naming every object stored.
   void deferTreeRebuild() { m_deferRebuild = true; }
   void endDeferredRebuild();
 
@@ -269,9 +273,10 @@ private:
   // from the table and the current one attached again, the object kind put
   // back.
   void asStore(const std::function<void()>& work);
-  // After a store that asks for it: the tree anew, `code` selected, the
-  // designation server told to refresh its list.
-  void rebuildTreeOn(const QString& code);
+  // After a store that asks for it: the tree anew, the last of the objects
+  // `stored` selected, the designation server told to refresh its list and
+  // the CAD side told of each object.
+  void rebuildTreeOn(const QStringList& stored);
   QString askNewCode(QString code);
   void cannotEdit();
 
@@ -307,7 +312,7 @@ private:
   bool m_recordChanged = false;
   bool m_rebuildTree = false;
   bool m_deferRebuild = false;
-  std::optional<QString> m_deferredSelection; // the object stored last while deferred
+  QStringList m_deferredObjects; // the objects stored while deferred, in turn
   QVariantList m_copy;
   // the form's copies of its property pairs
   QString m_codeNr, m_typus;

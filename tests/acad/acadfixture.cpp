@@ -47,7 +47,9 @@ QByteArray iniWithTimeout(int seconds, const QByteArray& more) {
   return "[ACAD]\r\nTimeout=" + QByteArray::number(seconds) + "\r\n" + more;
 }
 
-void StandinFixture::registerStandin(int release, const QStringList& extra) {
+namespace standintest {
+
+void registerStandin(int release, const QStringList& extra) {
   // Tests run side by side from one build folder: each keeps its own journal file.
   qputenv("ACAD_STANDIN_JOURNAL", (testsupport::homeDir() + QStringLiteral("/acad-standin.journal")).toUtf8());
   QStringList args{QStringLiteral("/REGSERVER"), QStringLiteral("/RELEASE:%1").arg(release)};
@@ -58,7 +60,7 @@ void StandinFixture::registerStandin(int release, const QStringList& extra) {
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
-void StandinFixture::bindStandin() {
+void bindStandin() {
   const automation::Result created = automation::createObject(QStringLiteral("AutoCAD.Application"));
   ASSERT_TRUE(created.ok()) << created.error->description.toStdString();
   goAcad = Object::from(created.value);
@@ -66,19 +68,12 @@ void StandinFixture::bindStandin() {
   ASSERT_FALSE(gcAcadVersion.isEmpty());
 }
 
-QString standinProductKey(int release) {
-  const char* product = release == 14 ? "ACAD-1:407" : release == 15 ? "ACAD-3001:407" : "ACAD-201:407";
-  return QStringLiteral("Software\\Autodesk\\AutoCAD\\R%1.0\\").arg(release) + QLatin1String(product);
-}
-
-Object StandinFixture::standin() const {
+Object standin() {
   const automation::Result bound = automation::getActiveObject(QStringLiteral("AutoCAD.Application"));
   return bound.ok() ? Object::from(bound.value) : Object();
 }
 
-bool StandinFixture::standinRunning() const { return !standin().isNull(); }
-
-void StandinFixture::quitStandin() {
+void quitStandin() {
   Object acad = standin();
   if (acad.isNull()) return;
   acad.invoke(QStringLiteral("STANDINREFUSE"), {0});
@@ -86,16 +81,31 @@ void StandinFixture::quitStandin() {
   acad.invoke(QStringLiteral("QUIT"));
   acad.release();
   goAcad = Object();
-  EXPECT_TRUE(testsupport::waitUntil("the stand-in to end after QUIT", [this] { return !standinRunning(); }));
+  EXPECT_TRUE(testsupport::waitUntil("the stand-in to end after QUIT", [] { return standin().isNull(); }));
 }
 
-QStringList StandinFixture::journal() const {
+QStringList journal() {
   const automation::Result r = standin().invoke(QStringLiteral("STANDINJOURNAL"));
   EXPECT_TRUE(r.ok());
   QStringList lines;
   for (const QVariant& v : r.value.toList()) lines << v.toString();
   return lines;
 }
+
+} // namespace standintest
+
+void StandinFixture::registerStandin(int release, const QStringList& extra) { standintest::registerStandin(release, extra); }
+void StandinFixture::bindStandin() { standintest::bindStandin(); }
+
+QString standinProductKey(int release) {
+  const char* product = release == 14 ? "ACAD-1:407" : release == 15 ? "ACAD-3001:407" : "ACAD-201:407";
+  return QStringLiteral("Software\\Autodesk\\AutoCAD\\R%1.0\\").arg(release) + QLatin1String(product);
+}
+
+Object StandinFixture::standin() const { return standintest::standin(); }
+bool StandinFixture::standinRunning() const { return !standin().isNull(); }
+void StandinFixture::quitStandin() { standintest::quitStandin(); }
+QStringList StandinFixture::journal() const { return standintest::journal(); }
 
 void StandinFixture::clearJournal() const { standin().invoke(QStringLiteral("STANDINCLEARJOURNAL")); }
 

@@ -50,6 +50,17 @@ protected:
   QVariant standinInvoke(const QStringList& path, const QString& member, const QVariantList& args = {}) const;
 };
 
+// The same for a test of another fixture: the stand-in registered as
+// "AutoCAD.Application" of `release`, started and bound as goAcad, its
+// journal, and its end.
+namespace standintest {
+void registerStandin(int release, const QStringList& extra = {});
+void bindStandin();
+automation::Object standin();
+QStringList journal();
+void quitStandin();
+} // namespace standintest
+
 // The key of the stand-in's installation in HKCU for `release`.
 QString standinProductKey(int release);
 

@@ -20,6 +20,7 @@
 #include "objects/treedrag/treedragdrop.h"
 #include "objects/windowcommands/objverwcommands.h"
 #include "platform/zip/fabzipfile.h"
+#include "tests/acad/acadfixture.h"
 #include "tests/objects/tree/objverwfixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
@@ -314,9 +315,15 @@ TEST_F(ObjectCommandsInWindow, AnExportedObjectImportedAgainAsksForANewKeyNumber
 // stored with the archive's values (its parent link too; a child may come
 // before its parent, a key number the profile holds is asked for anew),
 // the tree shows them as the table gives it, and the object stored last is
-// selected on the first page. The designation server is told once.
+// selected on the first page. The designation server is told once, AutoCAD
+// of every object, in one command line.
 TEST_F(ObjectCommandsInWindow, AnArchiveOfSeveralObjectsComesInWholeAndTellsTheServerOnce) {
   startDesignationServer();
+  standintest::registerStandin(16);
+  standintest::bindStandin();
+  struct QuitStandin {
+    ~QuitStandin() { standintest::quitStandin(); }
+  } quitStandin;
   open();
   ASSERT_TRUE(window->selectItem("0201000000"));
   struct Planned {
@@ -383,6 +390,9 @@ TEST_F(ObjectCommandsInWindow, AnArchiveOfSeveralObjectsComesInWholeAndTellsTheS
   EXPECT_EQ(window->lastSelectedName(), "0105000099");
   EXPECT_EQ(window->CURRENTTAB(), 1u);
   EXPECT_EQ(designation.calls.join(", "), "REFRESHOBJLIST");
+  EXPECT_EQ(standintest::journal().join(""), "(34:SYMB_UPDATE \"9901000000\") (34:SYMB_UPDATE \"9900000000\") "
+                                             "(34:SYMB_UPDATE \"9902000000\") (34:SYMB_UPDATE \"0104000001\") "
+                                             "(34:SYMB_UPDATE \"0299000000\") (34:SYMB_UPDATE \"0105000099\") ");
   // the tree is the one the table gives, item for item
   const auto shape = [this] {
     QStringList items;
