@@ -71,6 +71,38 @@ function(civitect_test name)
                        PROPERTIES ${props})
 endfunction()
 
+# civitect_memcheck(<program> <case>...): each named GoogleTest case of the
+# civitect_test program <program> runs once more, as the ctest test
+# Memcheck.<case>, under valgrind's memcheck. An invalid read or write, a
+# jump on an uninitialised value or a bad free fails it (memcheck's exit
+# status 99; its report stands in the test's output), so the normal build
+# catches memory used after it was freed. What memcheck reports outside the
+# suite's code is suppressed in cmake/memcheck.supp. Qt's regular-expression
+# JIT is off (QT_ENABLE_REGEXP_JIT=0): memcheck cannot follow its generated
+# code. valgrind runs a program 20 to 50 times slower: the cases are short
+# ones. The sanitizer build has no such tests (ASan and valgrind exclude each
+# other); the same cases run there under ASan.
+function(civitect_memcheck program)
+  if(CIVITECT_SANITIZE)
+    return()
+  endif()
+  find_program(CIVITECT_VALGRIND valgrind)
+  foreach(case ${ARGN})
+    if(CIVITECT_VALGRIND)
+      add_test(NAME Memcheck.${case}
+               COMMAND ${CIVITECT_VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=no
+                       --num-callers=40 --suppressions=${PROJECT_SOURCE_DIR}/cmake/memcheck.supp
+                       $<TARGET_FILE:${program}> --gtest_filter=${case})
+    else()
+      add_test(NAME Memcheck.${case}
+               COMMAND sh -c "echo 'valgrind is missing: scripts/bootstrap installs it' >&2; exit 1")
+    endif()
+    set_tests_properties(Memcheck.${case} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "CIVITECT_ABORT_ON_UNANSWERED_BOX=1;QT_ENABLE_REGEXP_JIT=0"
+      ENVIRONMENT_MODIFICATION CIVITECT_CALL_TIMEOUT_MS=set:${CIVITECT_TEST_CALL_TIMEOUT_MS})
+  endforeach()
+endfunction()
+
 # civitect_fuzz_test(<test> <target>): a test that builds the libFuzzer target
 # <target> of the project in the calling folder with clang, in a small build
 # of its own, and runs it for 20 seconds (cmake/RunFuzz.cmake); skipped

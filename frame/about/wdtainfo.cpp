@@ -16,6 +16,13 @@
 #include "platform/ui/placement.h"
 #include "platform/winpath/winpath.h"
 
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer serves every allocation from its own allocator; the C
+// library's figures stay empty. These come from the sanitizer's runtime.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" size_t __sanitizer_get_free_bytes();
+#endif
+
 namespace {
 
 const QString kBuild = QStringLiteral("2003016");
@@ -50,10 +57,15 @@ QString memoryInformation() {
   // The figures of this process's heap: free space kept by the allocator,
   // its largest releasable block, and what is allocated.
   const struct mallinfo2 heap = mallinfo2();
+#ifdef __SANITIZE_ADDRESS__
+  const qulonglong free = __sanitizer_get_free_bytes(), used = __sanitizer_get_current_allocated_bytes();
+#else
+  const qulonglong free = heap.fordblks, used = heap.uordblks;
+#endif
   return QStringList{QStringLiteral("Civitect 6 (interner Build: ") + build + QLatin1Char(')'),
-                     QStringLiteral("Freier dynamischer Speicher: ") + QString::number(qulonglong(heap.fordblks)),
+                     QStringLiteral("Freier dynamischer Speicher: ") + QString::number(free),
                      QStringLiteral("Größter zusammenhängender Speicherblock: ") + QString::number(qulonglong(heap.keepcost)),
-                     QStringLiteral("Benutzter dynamischer Speicher: ") + QString::number(qulonglong(heap.uordblks))}
+                     QStringLiteral("Benutzter dynamischer Speicher: ") + QString::number(used)}
       .join(QStringLiteral("\r\n"));
 }
 

@@ -240,7 +240,9 @@ MyDataWindow::MyDataWindow(QWidget* owner, DataSource* server)
   if (server) Use(server);
 }
 
-MyDataWindow::~MyDataWindow() = default;
+// The browse view asks the window for its rows and captions until it is
+// gone: it goes while the window is whole, not with the window's children.
+MyDataWindow::~MyDataWindow() { delete m_browser; }
 
 DataSource* MyDataWindow::serverOfOwner(QWidget* owner) {
   for (QWidget* w = owner; w; w = w->parentWidget())

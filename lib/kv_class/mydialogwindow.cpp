@@ -1,5 +1,6 @@
 #include "lib/kv_class/mydialogwindow.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 #include "platform/ui/dialogunits.h"
@@ -29,12 +30,19 @@ void MyDialogWindow::CENTER() {
 int MyDialogWindow::SHOW() {
   prepareForm();
   m_ended = false;
-  if (m_modal) {
-    exec();
-    return m_result;
+  if (!m_modal) {
+    show();
+    return 0;
   }
-  show();
-  return 0;
+  // A dialog that deletes itself on close is gone when exec() returns: its
+  // result is handed out as it ends.
+  int result = m_result;
+  int* const outer = m_resultOut;
+  m_resultOut = &result;
+  const QPointer<MyDialogWindow> alive(this);
+  exec();
+  if (alive) m_resultOut = outer;
+  return result;
 }
 
 void MyDialogWindow::ENDDIALOG(int result) {
@@ -44,6 +52,7 @@ void MyDialogWindow::ENDDIALOG(int result) {
 void MyDialogWindow::done(int result) {
   m_ended = true;
   m_result = result;
+  if (m_resultOut) *m_resultOut = result;
   QDialog::done(result);
 }
 

@@ -22,8 +22,8 @@ public:
   QString resourceName() const { return m_resource; }
   // Centres the dialog over its owner (over the screen without one).
   Q_INVOKABLE void CENTER();
-  // Modal: runs the dialog and returns its result. Not modal: shows it and
-  // returns 0 at once.
+  // Modal: runs the dialog and returns its result, also when the dialog
+  // deleted itself on close. Not modal: shows it and returns 0 at once.
   Q_INVOKABLE int SHOW();
   // Ends the dialog with `result`; a second call changes nothing.
   Q_INVOKABLE void ENDDIALOG(int result = 0);
@@ -54,4 +54,5 @@ private:
   bool m_ended = false;
   bool m_cancelling = false; // the cancel button runs for Escape or the close box
   int m_result = 0;
+  int* m_resultOut = nullptr; // where the running SHOW takes the result
 };

@@ -16,23 +16,25 @@ constexpr QPoint kImageOffset(-20, 30);
 const QString kRoot = QStringLiteral("CVNTROOT");
 } // namespace
 
-TreeDragDrop::TreeDragDrop(ObjectWindowHost& host, QObject* parent) : QObject(parent), m_host(host) {
-  if (QTreeWidget* t = tree()) {
-    t->setDragEnabled(false); // the drag is ours, not Qt's drag and drop
-    t->viewport()->installEventFilter(this);
+TreeDragDrop::TreeDragDrop(ObjectWindowHost& host, QObject* parent)
+    : QObject(parent), m_host(host), m_tree(host.objectTree()), m_window(host.hostWindow()) {
+  if (m_tree) {
+    m_tree->setDragEnabled(false); // the drag is ours, not Qt's drag and drop
+    m_viewport = m_tree->viewport();
+    m_viewport->installEventFilter(this);
   }
-  if (QWidget* window = m_host.hostWindow()) window->installEventFilter(this);
+  if (m_window) m_window->installEventFilter(this);
 }
 
 TreeDragDrop::~TreeDragDrop() {
   if (m_dragging) {
-    if (QWidget* window = m_host.hostWindow()) window->releaseMouse();
+    if (m_window) m_window->releaseMouse();
     QApplication::restoreOverrideCursor();
   }
   delete m_image;
 }
 
-QTreeWidget* TreeDragDrop::tree() const { return m_host.objectTree(); }
+QTreeWidget* TreeDragDrop::tree() const { return m_tree; }
 
 bool TreeDragDrop::inBranch(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor) {
   for (const QTreeWidgetItem* i = item; i; i = i->parent())
@@ -56,7 +58,7 @@ void TreeDragDrop::setHighlight(QTreeWidgetItem* item) {
 
 void TreeDragDrop::TREEVIEWDRAGBEGIN(QTreeWidgetItem* item, const QPoint& globalPos) {
   QTreeWidget* t = tree();
-  QWidget* window = m_host.hostWindow();
+  QWidget* window = m_window;
   if (!t || !item || !window || m_dragging) return;
   m_dragged = item;
   m_target = nullptr;
@@ -82,7 +84,7 @@ void TreeDragDrop::TREEVIEWDRAGBEGIN(QTreeWidgetItem* item, const QPoint& global
 
 void TreeDragDrop::TREEVIEWDRAGMOVE(const QPoint& globalPos) {
   QTreeWidget* t = tree();
-  QWidget* window = m_host.hostWindow();
+  QWidget* window = m_window;
   if (!m_dragging || !t || !window) return;
   if (m_image) m_image->move(window->mapFromGlobal(globalPos) + kImageOffset);
 
@@ -112,7 +114,7 @@ void TreeDragDrop::TREEVIEWDRAGMOVE(const QPoint& globalPos) {
 
 void TreeDragDrop::TREEVIEWDRAGEND(const QPoint&) {
   if (!m_dragging) return;
-  if (QWidget* window = m_host.hostWindow()) window->releaseMouse();
+  if (m_window) m_window->releaseMouse();
   QApplication::restoreOverrideCursor();
   m_dragging = false;
   delete m_image;
@@ -151,11 +153,12 @@ bool TreeDragDrop::TRANSFERITEM(ObjectWindowHost& host, QTreeWidgetItem* dragged
 }
 
 bool TreeDragDrop::eventFilter(QObject* watched, QEvent* event) {
-  QTreeWidget* t = tree();
-  if (!t) return false;
   const auto type = event->type();
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
     return false;
+  if (watched != m_viewport && watched != m_window) return false;
+  QTreeWidget* t = tree();
+  if (!t) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   const QPoint global = mouse->globalPosition().toPoint();
   if (m_dragging) {
@@ -169,7 +172,7 @@ bool TreeDragDrop::eventFilter(QObject* watched, QEvent* event) {
     }
     return true; // other buttons do nothing while a drag runs
   }
-  if (watched != t->viewport()) return false;
+  if (watched != m_viewport) return false;
   if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
     m_pressed = t->itemAt(mouse->position().toPoint());
     m_pressPos = global;

@@ -55,6 +55,12 @@ private:
   QTreeWidget* tree() const;
 
   ObjectWindowHost& m_host;
+  // The host's tree, its viewport and the host window, taken when the
+  // filter was installed on them: the filter compares and reads these, not
+  // the host, which may be going while its parts still send events.
+  QPointer<QTreeWidget> m_tree;
+  QPointer<QWidget> m_viewport;
+  QPointer<QWidget> m_window;
   bool m_dragging = false;
   QTreeWidgetItem* m_dragged = nullptr;
   QTreeWidgetItem* m_target = nullptr;

@@ -62,16 +62,18 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show) return false;
     auto* window = qobject_cast<WDTAOBJVERW*>(watched);
-    if (!window || window->findChild<TreeDragDrop*>(QString(), Qt::FindDirectChildrenOnly)) return false;
+    // a window shown again has its drag already
+    if (!window || window->findChild<QObject*>(kHolderName, Qt::FindDirectChildrenOnly)) return false;
     auto* host = new HostHolder(window);
     new TreeDragDrop(host->host, host);
     return false;
   }
 
 private:
+  static inline const QString kHolderName = QStringLiteral("TreeDragDropHost");
   // The host of one window, a child of it, owning its drag controller.
   struct HostHolder : QObject {
-    explicit HostHolder(WDTAOBJVERW* window) : QObject(window), host(window) {}
+    explicit HostHolder(WDTAOBJVERW* window) : QObject(window), host(window) { setObjectName(kHolderName); }
     ObjVerwHost host;
   };
 };

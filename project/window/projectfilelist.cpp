@@ -41,10 +41,13 @@ QString nameOfView(int view) {
 
 ProjectFileList::ProjectFileList(MyListView* list, QWidget* page, bool importCommand)
     : QObject(page), m_page(page), m_list(list), m_menu(new PM_MENU(page, importCommand)) {
-  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(list->reportView()), static_cast<QAbstractItemView*>(list->iconView())}) {
+  QAbstractItemView* const views[] = {list->reportView(), list->iconView()};
+  for (int i = 0; i < 2; ++i) {
+    QAbstractItemView* view = views[i];
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->viewport()->installEventFilter(this);
     view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_views[i] = {view->viewport(), view};
   }
   connect(list, &MyListView::columnClicked, this, &ProjectFileList::columnClicked);
   // Files dropped on the page; a burst of changes in the directory is
@@ -132,21 +135,27 @@ bool ProjectFileList::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
   }
+  // While the page goes, a dying viewport still sends events when the list
+  // or the other view is freed already: only the events handled here are
+  // looked at, and only against the guarded pointers, not the list.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::ContextMenu)
+    return QObject::eventFilter(watched, event);
   QAbstractItemView* view = nullptr;
-  if (watched == m_list->reportView()->viewport()) view = m_list->reportView();
-  else if (watched == m_list->iconView()->viewport()) view = m_list->iconView();
+  for (const WatchedView& v : m_views)
+    if (v.viewport && watched == v.viewport) view = v.view;
   if (view) {
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (type == QEvent::MouseButtonPress) {
       const QModelIndex index = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
       emit pressed(index.isValid() ? index.row() : -1);
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
+    } else if (type == QEvent::MouseButtonDblClick) {
       const QModelIndex index = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
       if (index.isValid()) {
         emit pressed(index.row());
         emit doubleClicked(index.row());
         return true;
       }
-    } else if (event->type() == QEvent::ContextMenu) {
+    } else {
       m_menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
       return true;
     }

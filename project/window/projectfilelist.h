@@ -7,12 +7,14 @@
 // and the page's directory watched for changes, and files dropped on it.
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 class MyListView;
 class PM_MENU;
+class QAbstractItemView;
 class QWidget;
 
 namespace projectfiles {
@@ -68,8 +70,15 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // A view of the list and its viewport, whose events the filter reads.
+  struct WatchedView {
+    QPointer<QWidget> viewport;
+    QPointer<QAbstractItemView> view;
+  };
+
   QWidget* m_page;
   MyListView* m_list;
+  WatchedView m_views[2];
   PM_MENU* m_menu;
   QFileSystemWatcher m_watcher;
   QTimer m_settle;

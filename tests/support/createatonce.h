@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/buildspeed.h"
+
 namespace testsupport {
 
 // Starts `count` clients, lets them create the object once all of them are
@@ -27,7 +29,7 @@ std::vector<std::unique_ptr<QProcess>> startRegisteredAtOnce(const QString& clas
 
 // Within this bound of their start, servers that find their bus name taken
 // have ended, every core busy (it takes them well below a second).
-constexpr int kNameTakenEndsMs = 10000;
+constexpr int kNameTakenEndsMs = 10000 * kBuildSlowdown;
 
 // Waits until all of `servers` but one have ended, at most `ms` from the
 // call (made right after startRegisteredAtOnce()). Fails,

@@ -17,6 +17,7 @@
 #include "tests/support/wait.h"
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -186,6 +187,25 @@ TEST(TestMain, WithoutASessionBusATestRunsOnItsOwnAndLeavesNothingBehind) {
     // gone, or ended and not yet reaped
     return !QFile::exists(stat) || testsupport::readFile(stat).contains(") Z ");
   }));
+}
+
+// The suite names a work folder's sibling folders by replacing every "DBK"
+// in its upper-cased path, so the test home's path holds none. A temporary
+// folder whose path holds one is refused before any test runs, naming the
+// cause, instead of moving the sibling folders of every work folder below it
+// (an update check then found no version file and said nothing).
+TEST(TestMain, TheHomeHoldsNoDbkAndATemporaryFolderWithOneIsRefused) {
+  EXPECT_FALSE(testsupport::homeDir().toUpper().contains(QLatin1String("DBK"))) << testsupport::homeDir().toStdString();
+  QProcess inner;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TMPDIR"), testsupport::makeTempDir(QStringLiteral("Nach-Dbk")));
+  inner.setProcessEnvironment(environment);
+  inner.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=WaitForEnd.AProcessThatEndedWhileAnEventLoopRanHasEnded")});
+  ASSERT_TRUE(testsupport::waitForEnd(inner, QStringLiteral("a test below a temporary folder with DBK")));
+  EXPECT_EQ(inner.exitCode(), 2);
+  EXPECT_THAT(inner.readAllStandardError().toStdString(), HasSubstr("Nach-Dbk"));
+  EXPECT_THAT(inner.readAllStandardOutput().toStdString(), Not(HasSubstr("[ RUN")));
 }
 
 } // namespace

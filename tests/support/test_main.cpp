@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -100,17 +101,37 @@ private:
   std::string m_address;
 };
 
+// The suite names the sibling folders of a work folder (SYS, PRG, GFK ...)
+// by replacing every "DBK" in its upper-cased path, so a work folder below
+// the test home finds them only when the home's path holds no "DBK" in any
+// case. The home's random name holds it about once in 4,000 processes: such
+// a name is drawn anew. A temporary folder whose own path holds it is
+// refused, naming the cause. Empty when no home could be made.
+std::unique_ptr<QTemporaryDir> makeHome() {
+  const QString temp = QDir::tempPath();
+  if (temp.toUpper().contains(QLatin1String("DBK"))) {
+    std::fprintf(stderr, "test_main: the temporary folder %s holds \"DBK\", which the suite replaces in the paths "
+                         "of work folders: set TMPDIR to another folder\n", qPrintable(temp));
+    return nullptr;
+  }
+  for (;;) {
+    auto home = std::make_unique<QTemporaryDir>(temp + QStringLiteral("/civitect-test-XXXXXX"));
+    if (!home->isValid()) return nullptr;
+    if (!home->path().toUpper().contains(QLatin1String("DBK"))) return home;
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/civitect-test-XXXXXX"));
-  if (!home.isValid()) return 2;
+  const std::unique_ptr<QTemporaryDir> home = makeHome();
+  if (!home) return 2;
   // (listing the tests, as ctest does to find them, needs none)
   bool listing = false;
   for (int i = 1; i < argc; ++i) listing |= std::string(argv[i]) == "--gtest_list_tests";
   PrivateBus bus;
   if (!listing && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && !bus.start()) return 2;
-  qputenv("CIVITECT_HOME", home.path().toUtf8());
+  qputenv("CIVITECT_HOME", home->path().toUtf8());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!qEnvironmentVariableIsSet(ui::kAbortSwitch)) qputenv(ui::kAbortSwitch, "1");
   if (!qEnvironmentVariableIsSet(automation::kCallTimeoutSwitch))

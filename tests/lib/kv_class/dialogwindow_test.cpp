@@ -1,6 +1,7 @@
 // The dialog window base: Escape and the close box are the dialog's cancel
 // button, so that a dialog left that way changes nothing its "Abbrechen"
 // would not; without a usable cancel button they end the dialog with 0.
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -103,6 +104,23 @@ TEST(DialogWindow, WithoutAUsableCancelButtonTheDialogEndsWithNothing) {
     EXPECT_EQ(page->cancelButton(), page->cancel);
     EXPECT_EQ(leave(outer, way), 0);
     EXPECT_EQ(page->cancels, 0);
+  }
+}
+
+// A dialog that deletes itself on close is gone when its run ends: SHOW
+// still answers how it ended, without reading the freed dialog (the case
+// runs under memcheck as well).
+TEST(DialogWindow, ADialogThatDeletesItselfOnCloseTellsHowItEnded) {
+  const std::pair<const char*, int> buttons[] = {{"PB_OK", 1}, {"PB_ABBRUCH", 2}};
+  for (const auto& [button, result] : buttons) {
+    auto* dialog = new Dialog(QStringLiteral("PB_ABBRUCH"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<Dialog> alive(dialog);
+    testsupport::ModalAnswerer answerer(testsupport::answerThis(dialog, [dialog, button = button] {
+      QTest::mouseClick(dialog->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+    }));
+    EXPECT_EQ(dialog->SHOW(), result) << button;
+    EXPECT_TRUE(alive.isNull()) << button << ": the dialog was deleted as it closed";
   }
 }
 

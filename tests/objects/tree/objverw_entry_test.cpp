@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <sys/stat.h>
 
 #include "app/krv2000.h"
@@ -12,6 +14,8 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "objects/tree/wdlgobjverwsecurity.h"
+#include "objects/treedrag/treedragdrop.h"
+#include "objects/windowcommands/objverwcommands.h"
 #include "platform/automation/automation.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/dialogunits.h"
@@ -85,6 +89,34 @@ TEST_F(ObjectManagementEntry, WithoutPasswordTheWindowOpensOnTheObject) {
   EXPECT_EQ(windows().size(), 2) << "each call opens a window of its own";
   EXPECT_FALSE(windows().last()->LOPENEDONOBJECT());
   EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// With the object commands registered as start-up registers them, the
+// window opened from the shell gets its tree drag once, also when it is
+// shown again, takes a click on its tree, and goes whole when its frame is
+// closed: nothing of it is read once freed (the case runs under memcheck as
+// well).
+TEST_F(ObjectManagementEntry, WithTheObjectCommandsTheWindowGoesWholeWhenItsFrameCloses) {
+  registerObjectCommands();
+  shell->resize(1200, 760);
+  shell->show();
+  ASSERT_TRUE(testsupport::waitForExposed(shell.get(), "the shell"));
+  shell->EXTRASOBJEKTVERWALTUNG(QStringLiteral("0104000000"));
+  ASSERT_EQ(windows().size(), 1);
+  QPointer<WDTAOBJVERW> w = windows().first();
+  QPointer<QWidget> frame = w->parentWidget();
+  ASSERT_TRUE(testsupport::waitForExposed(w, "object management"));
+  EXPECT_EQ(w->findChildren<TreeDragDrop*>().size(), 1);
+  w->hide();
+  w->show();
+  ASSERT_TRUE(testsupport::waitForExposed(w, "object management shown again"));
+  EXPECT_EQ(w->findChildren<TreeDragDrop*>().size(), 1) << "one drag, however often the window is shown";
+  const QPoint at = w->tree()->visualItemRect(w->itemNamed("0104000000")).center();
+  QTest::mouseClick(w->tree()->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(w->tree()->currentItem(), w->itemNamed("0104000000"));
+  frame->close();
+  ASSERT_TRUE(testsupport::waitUntil("the closed object management to go", [&] { return !w && !frame; }));
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
 }
 
 // Object management opens in the shell's frame at its form's size,

@@ -1313,10 +1313,12 @@ public:
   static inline const QString progId = QStringLiteral("Civitect.Test.Other");
   static inline const QString classId = QStringLiteral("{7E57E4D5-0000-4000-8000-0000000000F2}");
 
-  explicit ServerProcess(const QDBusConnection& bus, std::function<void()> inChild = {}) {
+  explicit ServerProcess(const QDBusConnection& bus, std::function<void()> inChild = {},
+                         const QProcessEnvironment& environment = {}) {
     registerTestClass(progId, classId);
     busName = busNameForClassId(classId);
     if (inChild) process.setChildProcessModifier(inChild);
+    if (!environment.isEmpty()) process.setProcessEnvironment(environment);
     process.start(QStringLiteral(AUTOMATION_TESTSERVER_PROGRAM), {classId});
     if (!testsupport::waitUntil("the test server to be ready", [&] { return process.canReadLine(); })) return;
     QDBusMessage ask = QDBusMessage::createMethodCall(busName, QStringLiteral("/"), direct::kPeerInterface,
@@ -1510,8 +1512,21 @@ TEST_F(DirectTest, AClientThatReadsNoRepliesIsReadNoFurther) {
   EXPECT_TRUE(server.get(m_busOnly, QStringLiteral("NAME")).ok());
 }
 
+// The server of the sanitizer build without ASan's quarantine, which keeps
+// freed memory resident for a while to catch uses after free: only so its
+// resident memory shows what the server gave back.
+QProcessEnvironment givingMemoryBack() {
+  QProcessEnvironment environment;
+#ifdef __SANITIZE_ADDRESS__
+  environment = QProcessEnvironment::systemEnvironment();
+  QStringList options = environment.value(QStringLiteral("ASAN_OPTIONS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  environment.insert(QStringLiteral("ASAN_OPTIONS"), (options << QStringLiteral("quarantine_size_mb=0")).join(QLatin1Char(':')));
+#endif
+  return environment;
+}
+
 TEST_F(DirectTest, AFrameThatStallsIsClosedAndItsMemoryGivenBack) {
-  ServerProcess server(m_busOnly);
+  ServerProcess server(m_busOnly, {}, givingMemoryBack());
   ASSERT_TRUE(server.ready());
   RawClient client(server.socketPath);
   ASSERT_TRUE(client.connected() && client.hello(server.busName, m_busOnly));

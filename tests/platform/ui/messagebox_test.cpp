@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/messagebox.h"
+#include "tests/support/buildspeed.h"
 
 using namespace ui;
 
@@ -154,7 +155,7 @@ TEST(MessageBox, AnyTextIsShownWithinASecond) {
       QMessageBox box(QMessageBox::Critical, seen.caption, seen.text, QMessageBox::Ok);
       QTimer::singleShot(0, &box, &QMessageBox::accept);
       box.exec();
-      EXPECT_LT(clock.elapsed(), 1000) << what;
+      EXPECT_LT(clock.elapsed(), 1000 * testsupport::kBuildSlowdown) << what;
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/winpath/winpath.h"
+#include "tests/support/buildspeed.h"
 #include "tests/support/testhome.h"
 
 using namespace winpath;
@@ -88,7 +89,7 @@ TEST(Winpath, LongNamesResolveInTimeLinearInTheirLength) {
     clock.start();
     const QString native = toNative(root + QLatin1Char('/') + c.tail);
     // generous: the quadratic resolution took minutes for these
-    EXPECT_LT(clock.elapsed(), 10000) << c.what;
+    EXPECT_LT(clock.elapsed(), 10000 * testsupport::kBuildSlowdown) << c.what;
     EXPECT_TRUE(native == root + QLatin1Char('/') + c.tail) << c.what;
   }
 }

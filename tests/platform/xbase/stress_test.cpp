@@ -10,6 +10,7 @@
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/processes.h"
 #include "tests/platform/xbase/tempdir.h"
+#include "tests/support/buildspeed.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,9 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 int sized(int moderate, int large) { return xbasetest::longRuns() ? large : moderate; }
+// An amount of work for sized(): a slower build does a part of it within
+// the same bounds.
+int part(int amount) { return std::max(1, amount / testsupport::kBuildSlowdown); }
 
 // Every wait of a test ends by this time, the bound of a test's waits
 // together (ctest gives 120 s); children give up a little earlier, so that
@@ -503,7 +507,7 @@ struct IncrementTally {
 TEST_P(LockedIncrementStress, LosesNoIncrementAndKeepsEveryOrderWhole) {
     const IncrementCase c = GetParam();
     const int processes = 8;
-    const int rounds = sized(1000, 5000);
+    const int rounds = sized(part(1000), 5000);
     const int others = 6; // records that are no counters, to stand on
     const auto deadline = testDeadline();
     const std::uint32_t seed = baseSeed();
@@ -657,7 +661,7 @@ struct AppendTally {
 
 TEST_F(TableTest, StressConcurrentAppendsWithMemosAreEachFoundOnceByEveryOrder) {
     const int processes = 6;
-    const int appends = sized(250, 4000);
+    const int appends = sized(part(250), 4000);
     const auto deadline = testDeadline();
     const std::uint32_t seed = baseSeed();
     const std::string path = dir.file("LOG.DBF");
@@ -917,7 +921,7 @@ TEST_P(ReadersBesideWritersStress, ReadEveryRecordAndMemoWhole) {
     const int records = GetParam().records;
     const int writers = 2;
     const int readers = 4;
-    const int writes = sized(1500, 40000);
+    const int writes = sized(part(1500), 40000);
     const auto deadline = testDeadline();
     const std::uint32_t seed = baseSeed();
     ASSERT_LE(records, ReadWriteTally::kMaxRecords);
@@ -1175,7 +1179,7 @@ std::map<long, Committed> readJournals(const std::filesystem::path& folder) {
 }
 
 TEST_F(TableTest, StressWritersKilledAtRandomMomentsLoseNothingCommitted) {
-    const int trials = sized(8, 60);
+    const int trials = sized(part(8), 60);
     const int killsPerTrial = sized(4, 6);
     const int survivors = 2;
     const int records = 30;

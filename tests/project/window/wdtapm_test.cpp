@@ -2,15 +2,21 @@
 // properties, and the shell's active project as windows open, activate and
 // close.
 #include <QCoreApplication>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
 #include "frame/shell/mytabcontrol.h"
+#include "lib/kv_class/mylistview.h"
 #include "lib/kv_class/registryaccess.h"
 #include "platform/ui/messagebox.h"
 #include "project/database/pm_db.h"
@@ -19,6 +25,7 @@
 #include "project/window/tab_zeichn.h"
 #include "project/window/wdtapm.h"
 #include "tests/lib/kv_server/dictionaryfolder.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -193,4 +200,38 @@ TEST_F(ProjectWindow, ActivationMovesTheActiveProjectAndOnlyTheActiveWindowClear
   delete window("Süd")->parentWidget();
   EXPECT_EQ(shell.ACTIVEDOCUMENTNAME(), "NORD");
   EXPECT_EQ(shell.openProjectNames(), QStringList{"Nord"});
+}
+
+// The planner uses the file lists of the drawings page and of a files page,
+// each in both its views, and closes the window by its frame: the window and
+// its pages go, and nothing of them is read once freed (the case runs under
+// memcheck as well).
+TEST_F(ProjectWindow, ClosedByItsFrameAfterItsFileListsWereUsedItGoesWhole) {
+  ui::MessageBoxRecorder boxes;
+  shell.resize(1000, 700);
+  shell.show();
+  ASSERT_TRUE(testsupport::waitForExposed(&shell, "the shell"));
+  shell.DATEIPROJEKTBEARBEITEN("Nord");
+  QPointer<WDTAPM> w = window("Nord");
+  ASSERT_NE(w, nullptr);
+  QPointer<QWidget> frame = w->parentWidget();
+  for (const char* tab : {"ZEICHNUNGEN", "TEXTE"}) {
+    SCOPED_TRACE(tab);
+    ASSERT_TRUE(w->tabControl()->SELECTTAB(tab));
+    QWidget* page = w->tabControl()->CURRENTPAGE();
+    auto* list = page->findChild<MyListView*>("LV_DATEIEN");
+    ASSERT_NE(list, nullptr);
+    const std::pair<const char*, QAbstractItemView*> views[] = {{"RB_GROSS", list->iconView()},
+                                                                 {"RB_DETAIL", list->reportView()}};
+    for (const auto& [button, view] : views) {
+      QTest::mouseClick(page->findChild<QRadioButton*>(button), Qt::LeftButton);
+      ASSERT_TRUE(testsupport::waitUntil(QStringLiteral("the list's view of %1").arg(button),
+                                         [view = view] { return view->isVisible(); }));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    }
+  }
+  frame->close();
+  ASSERT_TRUE(testsupport::waitUntil("the closed project window to go", [&] { return !w && !frame; }));
+  EXPECT_EQ(shell.openProjectNames(), QStringList{});
+  EXPECT_EQ(shell.ACTIVEDOCUMENT(), nullptr);
 }

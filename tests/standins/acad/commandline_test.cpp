@@ -11,6 +11,7 @@
 #include "standins/acad/commandline.h"
 #include "standins/acad/journal.h"
 #include "standins/acad/lisp.h"
+#include "tests/support/buildspeed.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST(CommandLineReading, TakesTimeInProportionToTheLineWhateverItsShape) {
       if (isLispInput(input)) drawing->interpret(input);
     const QString filed = Journal::escaped(shape.line);
     readLisp(shape.line); // the whole line as LISP: any shape, left open too
-    EXPECT_LT(clock.elapsed(), 3000) << shape.what;
+    EXPECT_LT(clock.elapsed(), 3000 * testsupport::kBuildSlowdown) << shape.what;
     EXPECT_EQ(inputs.size(), shape.inputs) << shape.what;
     EXPECT_GE(filed.size(), shape.line.size()) << shape.what;
     EXPECT_EQ(drawing->modelSpace()->entities().size(), shape.entities) << shape.what;

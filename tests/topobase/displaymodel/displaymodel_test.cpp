@@ -556,8 +556,9 @@ TEST_P(DisplayModelRows, VariantsScaleAndCodesChooseTheRows) {
   };
   const Record area = layers({"n", "continuous", "7", "25"}, {"g", "continuous", "7", "25"}, {"s", "sl", "8", "25"},
                              {"f", "continuous", "9", "25"});
-  const auto untick = [](std::initializer_list<QCheckBox* Ui::WDLGTBDA_VO::*> boxes) {
-    return [boxes](Ui::WDLGTBDA_VO* form) {
+  // (the list is copied: an initializer_list's elements end with the call)
+  const auto untick = [](std::initializer_list<QCheckBox* Ui::WDLGTBDA_VO::*> list) {
+    return [boxes = QList<QCheckBox* Ui::WDLGTBDA_VO::*>(list)](Ui::WDLGTBDA_VO* form) {
       for (auto box : boxes) (form->*box)->setChecked(false);
     };
   };
