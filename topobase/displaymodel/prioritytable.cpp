@@ -21,20 +21,16 @@ PriorityTable::PriorityTable() {
     m_error = errortext::exceptionText(e, path());
     return;
   }
-  {
-    MyServer exclusive(path(), false, false, QStringLiteral("DBFCDX"));
-    if (!exclusive.CREATEORDER(QStringLiteral("TBDSPLP"), QString(), QStringLiteral("STR(MODEL_ID)+UPPER(FEATURECLS)"))) {
-      m_error = exclusive.lastError();
-      return;
-    }
-  }
-  m_table = std::make_unique<MyServer>(path(), true, false, QStringLiteral("DBFCDX"));
-  if (!m_table->USED()) {
-    m_error = m_table->lastError();
-    m_table.reset();
+  // Nobody else opens the table: it is held exclusively, which spares every
+  // append the shared table's locks and re-reads.
+  auto table = std::make_unique<MyServer>(path(), false, false, QStringLiteral("DBFCDX"));
+  if (!table->USED() ||
+      !table->CREATEORDER(QStringLiteral("TBDSPLP"), QString(), QStringLiteral("STR(MODEL_ID)+UPPER(FEATURECLS)"))) {
+    m_error = table->lastError();
     return;
   }
-  m_table->SETORDER(QStringLiteral("TBDSPLP"));
+  table->SETORDER(QStringLiteral("TBDSPLP"));
+  m_table = std::move(table);
 }
 
 PriorityTable::~PriorityTable() = default;
