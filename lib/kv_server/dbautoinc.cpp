@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
 
 #include "lib/kv_server/lockretry.h"
 #include "lib/kv_server/tableorders.h"
 #include "lib/kv_server/valueconvert.h"
+#include "platform/disk/disk.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
@@ -59,12 +64,42 @@ DBAUTOINC::DBAUTOINC(const QString& fileName, const QVariant& shared, bool readO
   if (USED()) SETORDER(kOrder);
 }
 
+DBAUTOINC::~DBAUTOINC() { giveBack(); }
+
 qlonglong DBAUTOINC::NEWID(const QString& key, int count) {
   if (!USED() || count < 1) return 0;
   const QString upper = dbKey(key);
+  if (!disk::underOperation()) return draw(upper, count);
+  Run& run = m_runs[upper];
+  if (run.end - run.next < count) {
+    // A new run: what is left of the last one stays unused.
+    if (m_runs.size() == 1 && run.run == 0) {
+      QPointer<DBAUTOINC> self(this);
+      disk::atEnd([self] {
+        if (self) self->giveBack();
+      });
+    }
+    run.run = std::min(kLargestRun, run.run ? run.run * 2 : kFirstRun);
+    const qlonglong size = std::max<qlonglong>(run.run, count);
+    const qlonglong first = draw(upper, size);
+    if (!first) {
+      m_runs.remove(upper);
+      return 0;
+    }
+    run.next = first;
+    run.end = first + size;
+  }
+  const qlonglong id = run.next;
+  run.next += count;
+  return id;
+}
+
+qlonglong DBAUTOINC::draw(const QString& upper, qlonglong count) {
   REFRESH();
   xbase::Table& t = *table();
   qlonglong id = 0;
+  // On the disk before a number is handed out, inside an operation too.
+  const disk::AtOnce atOnce;
   const bool ok = guarded([&] {
     if (!SEEKEXACT(upper)) {
       // A new key: under the file lock, look again and add it.
@@ -109,9 +144,38 @@ qlonglong DBAUTOINC::NEWID(const QString& key, int count) {
   return ok ? id : 0;
 }
 
+void DBAUTOINC::giveBack() {
+  const QHash<QString, Run> runs = std::exchange(m_runs, {});
+  if (!USED()) return;
+  for (auto it = runs.begin(); it != runs.end(); ++it) {
+    const Run& run = it.value();
+    if (run.next >= run.end) continue;
+    REFRESH();
+    xbase::Table& t = *table();
+    guarded([&] {
+      if (!SEEKEXACT(it.key())) return true;
+      const uint recno = t.recNo();
+      if (!retryLock([&] { return t.lockRecord(recno); })) return true; // the rest stays unused
+      // Only when the counter still stands at the run's end: a number drawn
+      // beyond it meanwhile must not come again. Every number below
+      // run.next was handed out, so none of them comes again either way.
+      if (static_cast<qlonglong>(t.get("COUNTER").asNumber()) == run.end) {
+        t.put("COUNTER", xbase::Value::number(static_cast<double>(run.next), 10, 0));
+        t.commit();
+      }
+      t.unlockRecord(recno);
+      t.commitToDisk();
+      return true;
+    });
+  }
+}
+
 bool DBAUTOINC::RAISECOUNTER(const QString& key, qlonglong next) {
   if (!USED()) return false;
   const QString upper = dbKey(key);
+  // A run reserved below `next` would hand out numbers it must not; what is
+  // left of it stays unused.
+  m_runs.remove(upper);
   REFRESH();
   xbase::Table& t = *table();
   bool found = false;

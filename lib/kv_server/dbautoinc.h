@@ -10,11 +10,21 @@
 // The counter is on the disk before its number is handed out, so that no
 // number comes again after a crash that kept a record stored with it.
 //
+// Inside a disk::Operation (an import, a display model: many numbers for one
+// planner's operation) numbers are handed out from runs: NEWID reserves a
+// run of numbers for the key with one wait for the disk (64, then twice as
+// many each time the run is used up) and hands them out without touching
+// the table. When the operation ends, what is left of a run is given back
+// when nobody drew a number of the key meanwhile; otherwise those numbers
+// stay unused. Every other workstation draws beyond the run at once.
+//
 // The order is built whenever the index lacks it (a data reorganisation
 // throws the index files away). A key that got a second record while the
 // index was missing counts on from the highest of its records.
 #include "lib/kv_server/lockretry.h"
 #include "lib/kv_server/myserver.h"
+
+#include <QHash>
 
 class DBAUTOINC : public MyServer {
   Q_OBJECT
@@ -37,8 +47,27 @@ public:
   // nothing is added.
   bool RAISECOUNTER(const QString& key, qlonglong next);
 
+  ~DBAUTOINC() override;
+
   // How long NEWID waits for a lock another process holds.
   static constexpr int kLockWaitMs = ::kLockWaitMs;
+  // The first run an operation reserves for a key, and the largest.
+  static constexpr qlonglong kFirstRun = 64;
+  static constexpr qlonglong kLargestRun = 65536;
+
+private:
+  // The numbers [next, end) reserved for the open operation; `run` is the
+  // size of the last reservation.
+  struct Run {
+    qlonglong next = 0, end = 0, run = 0;
+  };
+  // Draws `count` numbers from the table, on the disk before they are
+  // handed out: the first, or 0 (see lastError()).
+  qlonglong draw(const QString& upper, qlonglong count);
+  // The unused rest of every run back to the table, where nobody drew meanwhile.
+  void giveBack();
+
+  QHash<QString, Run> m_runs;
 };
 
 // Work-folder functions of the counter table.

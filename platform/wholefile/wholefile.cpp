@@ -1,5 +1,7 @@
 #include "platform/wholefile/wholefile.h"
 
+#include "platform/disk/disk.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -136,14 +138,20 @@ void Writer::setMode(unsigned mode) { m_mode = int(mode & 07777); }
 Result Writer::commit() {
   if (m_fd >= 0 && !failed()) {
     if (m_mode >= 0 && ::fchmod(m_fd, mode_t(m_mode)) != 0) fail(errno);
-    // A file system that cannot sync (EINVAL) holds what it holds.
-    if (!failed() && ::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP) fail(errno);
+    // On the disk, then renamed, then the folder on the disk: the name never
+    // holds a file that a power cut could cut short.
+    if (!failed()) {
+      try {
+        disk::place(QFile::encodeName(m_temp).toStdString(), QFile::encodeName(m_target).toStdString(), m_fd);
+      } catch (const disk::Error& e) {
+        fail(e.errnum());
+      }
+    }
     // A network file system may report a failed write only here.
     const int closed = ::close(m_fd);
     const int closeErrno = errno;
     m_fd = -1;
-    if (closed != 0 && closeErrno != EINTR) fail(closeErrno);
-    if (!failed() && ::rename(native(m_temp).constData(), native(m_target).constData()) != 0) fail(errno);
+    if (closed != 0 && closeErrno != EINTR && !failed()) fail(closeErrno);
     if (!failed()) {
       m_temp.clear();
       return {};

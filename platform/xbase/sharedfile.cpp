@@ -160,8 +160,12 @@ void SharedFile::renameOver(const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
         (void)::fchmod(m_fd, st.st_mode & 07777);
-    if (::rename(m_path.c_str(), target.c_str()) != 0)
-        throw Error(systemError(m_path, ("cannot rename to " + target).c_str()));
+    try {
+        disk::place(m_path, target, m_fd);
+    } catch (const disk::Error& e) {
+        throw Error(e.what());
+    }
+    m_unsynced.store(false);
     std::lock_guard<std::mutex> guard(m_mutex);
     m_path = target;
 }
@@ -441,15 +445,18 @@ void SharedFile::writeHeaderBytes(const void* buffer, std::size_t n, std::uint64
 }
 
 void SharedFile::sync() {
+    if (m_unsynced.load())
+        disk::sync(shared_from_this());
+}
+
+void SharedFile::syncNow() {
     if (!m_unsynced.exchange(false))
         return;
-    int r;
-    do
-        r = ::fdatasync(m_fd);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) {
+    try {
+        disk::syncDescriptor(m_fd, m_path);
+    } catch (const disk::Error& e) {
         m_unsynced.store(true);
-        throw Error(systemError(m_path, "cannot write to the disk"));
+        throw Error(e.what());
     }
 }
 

@@ -31,6 +31,7 @@
 //   last in the order and wait for nothing but each other.
 // The internal mutex of this object guards its lists only and is never held
 // while waiting for a lock.
+#include "platform/disk/disk.h"
 #include "platform/xbase/recordjournal.h"
 
 #include <atomic>
@@ -45,7 +46,7 @@
 
 namespace xbase {
 
-class SharedFile {
+class SharedFile : public disk::Syncable, public std::enable_shared_from_this<SharedFile> {
 public:
     // Opens `path` (read-write when the file allows it). Throws xbase::Error.
     static std::shared_ptr<SharedFile> open(const std::string& path, bool create = false);
@@ -58,8 +59,9 @@ public:
     bool writable() const { return m_writable; }
     // Whether `path` names this file (it was not replaced by another one).
     bool isAt(const std::string& path) const;
-    // Renames this file over `target` (keeping the target's permissions),
-    // which it then is. Throws Error.
+    // Puts this file (built beside) in place of `target`, keeping the
+    // target's permissions, and is then that file: on the disk whole before
+    // it takes the name, the folder synced after (disk::place). Throws Error.
     void renameOver(const std::string& target);
 
     // Reads exactly n bytes at offset; throws (naming the file) when the file is shorter.
@@ -82,11 +84,13 @@ public:
     void writeRecords(const void* buffer, std::size_t n, std::uint64_t offset, bool whole);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
-    // Waits until what this process wrote to the file since it opened it is
-    // on the disk (fdatasync); nothing to wait for when it wrote nothing
-    // since the last sync. Throws Error when the system reports that it
-    // could not be written.
+    // What this process wrote to the file since its last sync goes to the
+    // disk (fdatasync): at once, or at the end of the disk::Operation open
+    // on this thread; nothing to wait for when it wrote nothing. Throws
+    // Error when the system reports that it could not be written.
     void sync();
+    // The same at once, whatever operation is open.
+    void syncNow() override;
 
     // Non-blocking lock for `owner` (any pointer naming a Table object).
     // Returns false when another owner in this process or another process

@@ -2,6 +2,7 @@
 #include "platform/xbase/bytes.h"
 
 #include "platform/codepage/cp1252.h"
+#include "platform/disk/disk.h"
 #include "platform/xbase/cdxindex.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/memofile.h"
@@ -512,7 +513,12 @@ void Table::Impl::completePack(const std::string& memoPath) {
     const bool alone = file->tryLock(kLockBase + 1, 1, true, this);
     bool renamed = false;
     if (alone) {
-        renamed = ::rename(builtMemo.c_str(), memoPath.c_str()) == 0 || !fileExists(builtMemo);
+        try {
+            disk::place(builtMemo, memoPath);
+            renamed = true;
+        } catch (const disk::Error&) {
+            renamed = !fileExists(builtMemo);
+        }
         if (shared)
             file->unlock(kLockBase + 1, 1, this);
     }
@@ -1981,6 +1987,10 @@ void Table::Impl::pack() {
         ::unlink(built.c_str());
         throw;
     }
+    // The memo file the new table file points into goes to the disk
+    // before the table file takes its name.
+    if (packedMemo)
+        packedMemo->sync();
     target->renameOver(path);
     file->unlockRange(0, kLockBase + 2, this);
     file = std::move(target);

@@ -1,4 +1,5 @@
 // Tables: structure, field values, navigation, writing, bulk operations.
+#include "platform/disk/disk.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/xbase/tempdir.h"
 
@@ -706,3 +707,35 @@ TEST_F(TableTest, EvaluateWorksOnTheCurrentRecord) {
 }
 
 } // namespace
+
+// A planner's single save waits for the disk; the records of one operation
+// wait once, at its end, however many there are.
+TEST_F(TableTest, AnOperationWaitsForTheDiskOnceHoweverManyRecordsItCommits) {
+    const std::string path = dir.file("T.DBF");
+    Table::create(path, {{"NAME", 'C', 10}, {"NOTE", 'M', 10}});
+    {
+        Table t(path, {false, false, "DBFCDX"});
+        t.createOrder("NAME", "NAME");
+    }
+    Table t(path);
+    const auto commits = [&](int records) {
+        const auto before = disk::syncCount();
+        disk::Operation operation;
+        for (int i = 0; i < records; ++i) {
+            t.append();
+            t.put("NAME", Value::text("n" + std::to_string(i)));
+            t.put("NOTE", Value::memo("note " + std::to_string(i)));
+            t.commitToDisk();
+        }
+        operation.finish();
+        return disk::syncCount() - before;
+    };
+    EXPECT_EQ(commits(10), 3u) << "the table, its memo file and its index, once each";
+    EXPECT_EQ(commits(40), 3u);
+    const auto before = disk::syncCount();
+    t.append();
+    t.put("NAME", Value::text("single"));
+    t.commitToDisk();
+    EXPECT_EQ(disk::syncCount() - before, 2u) << "a single save waits at once (the table and its index)";
+    EXPECT_EQ(t.recCount(), 51u);
+}
