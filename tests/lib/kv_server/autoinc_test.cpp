@@ -6,6 +6,7 @@
 
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_server/dbautoinc.h"
+#include "platform/disk/disk.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
 #include "tests/support/testhome.h"
@@ -167,4 +168,48 @@ TEST(DBAUTOINC, AKeyWithTwoRecordsCountsOnFromTheHigher) {
     EXPECT_FALSE(counter.RAISECOUNTER("BIL_NR", 4)) << "a key without record stays without";
     EXPECT_EQ(counter.RECCOUNT(), 2);
   }
+}
+
+// One operation's numbers cost a wait for the disk per run, not per number;
+// what is left of a run comes back unless another workstation drew since.
+TEST(DBAUTOINC, AnOperationDrawsFromRunsAndGivesTheRestBack) {
+  const QString file = testsupport::makeTempDir() + "/AUTOINC.DBF";
+  DBAUTOINC counter(file);
+  ASSERT_EQ(counter.NEWID("TB_DA"), 1);
+  const auto drawn = [&](int n) {
+    QList<qlonglong> ids;
+    const auto before = disk::syncCount();
+    disk::Operation operation;
+    for (int i = 0; i < n; ++i) ids.append(counter.NEWID("TB_DA"));
+    operation.finish();
+    return std::make_pair(ids, disk::syncCount() - before);
+  };
+  const auto [few, fewSyncs] = drawn(20);
+  QList<qlonglong> expected;
+  for (qlonglong id = 2; id <= 21; ++id) expected.append(id);
+  EXPECT_EQ(few, expected);
+  EXPECT_EQ(fewSyncs, 2u) << "one run reserved, the rest given back";
+  EXPECT_EQ(counter.NEWID("TB_DA"), 22) << "the rest of the run came back";
+  const auto [many, manySyncs] = drawn(150);
+  EXPECT_EQ(many.first(), 23);
+  EXPECT_EQ(many.last(), 172);
+  EXPECT_EQ(manySyncs, 3u) << "two runs (64 and 128 numbers) and the rest given back";
+  EXPECT_EQ(counter.NEWID("TB_DA"), 173);
+}
+
+TEST(DBAUTOINC, ARunStaysUnusedWhenAnotherWorkstationDrewBeyondIt) {
+  const QString file = testsupport::makeTempDir() + "/AUTOINC.DBF";
+  DBAUTOINC counter(file);
+  ASSERT_EQ(counter.NEWID("OBJPROF"), 1);
+  {
+    disk::Operation operation;
+    EXPECT_EQ(counter.NEWID("OBJPROF"), 2) << "the run is 2 to 65";
+    QProcess other;
+    other.start(KV_SERVER_WORKER, {"newid", file, "OBJPROF", "2"});
+    ASSERT_TRUE(testsupport::waitForEnd(other, QStringLiteral("the other workstation's draw")));
+    EXPECT_EQ(other.readAllStandardOutput(), "66\n67\n") << "the other workstation draws beyond the run at once";
+    EXPECT_EQ(counter.NEWID("OBJPROF"), 3);
+    operation.finish();
+  }
+  EXPECT_EQ(counter.NEWID("OBJPROF"), 68) << "the rest of the run stays unused: nothing comes twice";
 }
