@@ -14,6 +14,7 @@
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 // How the pages come out as QTextDocument's. A report's HTML was laid out
@@ -494,6 +495,55 @@ private:
   QHash<QString, QList<Fixed>> m_known;
 };
 
+// The cells laid out already, to be painted again where a text comes back in
+// a column (a key number, a designation, a sum): a text laid out as a block
+// from the top of its flow is laid out alike wherever no line of it goes to
+// the next page.
+class CellLayouts {
+public:
+  Laid lay(const QString& text, const Style& style, Fixed width, Flow& flow, QPaintDevice* device) {
+    if (flow.y != Fixed()) return layBlock(text, style, width, flow, device);
+    const Key key{&style, width.v, text};
+    auto found = m_known.constFind(key);
+    if (found == m_known.constEnd()) {
+      if (m_known.size() >= 4096) m_known.clear();
+      Flow unbroken;
+      unbroken.pageHeight = unbroken.pageBottom = Fixed::raw(std::numeric_limits<qint32>::max());
+      Known known{layBlock(text, style, width, unbroken, device).layout, {}};
+      for (int i = 0; i < known.layout->lineCount(); ++i) {
+        const QTextLine line = known.layout->lineAt(i);
+        known.lines.append({Fixed::fromReal(line.height()),
+                            Fixed::fromReal(std::ceil(line.ascent() + line.descent() + line.leading()))});
+      }
+      found = m_known.insert(key, known);
+    }
+    // the flow as layBlock moves it, unless a line goes to the next page
+    Fixed y, bottom;
+    for (const auto& [breakHeight, lineHeight] : found->lines) {
+      if (flow.frameY + y + breakHeight > flow.pageBottom && flow.contentHeight() >= breakHeight)
+        return layBlock(text, style, width, flow, device);
+      bottom = y + breakHeight;
+      y += lineHeight;
+    }
+    flow.y = std::max(y, bottom);
+    return {found->layout, Fixed()};
+  }
+
+private:
+  struct Key {
+    const Style* style;
+    qint64 width;
+    QString text;
+    bool operator==(const Key&) const = default;
+  };
+  friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.style, key.width, key.text); }
+  struct Known {
+    std::shared_ptr<QTextLayout> layout;
+    QList<std::pair<Fixed, Fixed>> lines; // the height each line needs, and takes
+  };
+  QHash<Key, Known> m_known;
+};
+
 class Layout {
 public:
   Layout(const ReportContent& content, QPagedPaintDevice* device, QPainter& painter, const Geometry& g, const Styles& styles)
@@ -509,16 +559,15 @@ public:
 
   void run() {
     // What went before a block decides the margin above it, as in the
-    // document QTextDocument::print lays out (a copy of the one the HTML
-    // made, whose first block keeps no format of its own):
+    // document the report's HTML makes:
     // - between two blocks the larger of the one's bottom and the other's
-    //   top margin;
+    //   top margin; none above the first block;
     // - after a table none, unless its last cell holds a text: then Qt's HTML
-    //   import put an empty block after it, and the block gets its top
-    //   margin;
-    // - an empty block (a heading without text) before a table takes no
-    //   room but that margin, in the source resolution (Qt's own quirk); an
-    //   empty title is no block at all.
+    //   import puts an empty block after the table, and the block gets its
+    //   top margin;
+    // - an empty heading before its table takes no room but that margin,
+    //   unscaled (Qt's layout of an empty block before a table); an empty
+    //   title is no block of its own.
     struct Previous {
       enum class Kind { None, Block, Table } kind = Kind::None;
       qreal bottomMargin = 0;   // Block
@@ -535,17 +584,16 @@ public:
       const bool first = previous.kind == Previous::Kind::None;
       if (block.text.isEmpty() && (first || block.kind == ReportBlock::Kind::Title)) continue;
       const Style& style = block.kind == ReportBlock::Kind::Title ? m_styles.title : m_styles.heading;
-      const qreal topMargin = first ? 0 : style.topMargin;
       const qreal above = previous.kind == Previous::Kind::Block ? previous.bottomMargin : 0;
       if (block.text.isEmpty()) {
-        m_root.y += Fixed::fromReal(std::max(above, topMargin));
+        m_root.y += Fixed::fromReal(std::max(above, style.topMargin));
         previous = {Previous::Kind::Block, style.bottomMargin, false};
         continue;
       }
       const bool blockAbove =
           previous.kind == Previous::Kind::Block || (previous.kind == Previous::Kind::Table && previous.lastCellText);
       if (blockAbove) {
-        const qreal margin = std::max(topMargin, above);
+        const qreal margin = std::max(style.topMargin, above);
         if (margin > 0) m_root.y += Fixed::fromReal(margin * m_g.scale);
       }
       const Laid laid = layBlock(block.text, style, m_g.contentWidth, m_root, m_device);
@@ -583,7 +631,7 @@ private:
       flow.pageBottom = m_g.pageHeight * (page + 1) - flow.pageBottomMargin;
       flow.y = std::max(Fixed(), m_g.pageHeight * page + flow.pageTopMargin - flow.frameY);
       const Style& style = m_styles.cell(row.kind, m_content.columns.value(k).right);
-      const Laid laid = layBlock(row.cells.value(k), style, widths[k] - pad - pad, flow, m_device);
+      const Laid laid = m_cells.lay(row.cells.value(k), style, widths[k] - pad - pad, flow, m_device);
       *height = std::max(*height, (flow.y + pad + pad).round());
       if (rowPosition + pad + laid.firstLine < pageBottom) *begins = true;
       cells.append({laid, positions[k], widths[k]});
@@ -642,9 +690,10 @@ private:
         break;
       }
       // Qt paints a table from its position in whole pixels
-      const QPointF table = QPointF(m_g.left.toReal(), tableY.toReal()).toPoint();
+      const QPointF origin = QPointF(m_g.left.toReal(), tableY.toReal()).toPoint();
       for (const Cell& cell : cells) {
-        const QRectF rect(table.x() + cell.x.toReal(), table.y() + rowPosition.toReal(), cell.width.toReal(), rowHeight.toReal());
+        const QRectF rect(origin.x() + cell.x.toReal(), origin.y() + rowPosition.toReal(), cell.width.toReal(),
+                          rowHeight.toReal());
         m_pages.add(cell.laid.layout, rect.topLeft() + QPointF(m_styles.padding.toReal(), m_styles.padding.toReal()), rect);
       }
       m_pages.completeAbove(tableY + rowPosition + rowHeight);
@@ -660,6 +709,7 @@ private:
   Flow m_root;
   Pages m_pages;
   ColumnWidths m_widths;
+  CellLayouts m_cells;
 };
 
 } // namespace
