@@ -28,14 +28,13 @@
 #include "balance/flserver.h"
 #include "balance/window/wdtaflbil.h"
 #include "balance/window/wdtaflbilschema.h"
-#include "lib/cv_server/dbflbil.h"
 #include "lib/kv_server/dictionarysource.h"
+#include "bench/support/balancetables.h"
 #include "bench/support/pairedratio.h"
 #include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
 #include "lib/kv_server/dbgeneraldbserver.h"
 #include "platform/winpath/winpath.h"
-#include "platform/xbase/table.h"
 
 namespace {
 
@@ -43,58 +42,7 @@ const int kRecords = benchsupport::sized(20000, 200);
 const int kOutlineSmall = benchsupport::sized(2500, 20), kOutlineLarge = 10 * kOutlineSmall;
 QString g_table; // the area table, Windows form, with ".DBF"
 
-// The records as a drawing is walked: 250 key numbers, out of key order.
-bool fillTable(const QString& native, int records = kRecords) {
-  xbase::Table::create(native.toStdString(),
-                       {{"CODE_NR", 'C', 20, 0}, {"BEZEICHN", 'C', 220, 0}, {"FLAECHE", 'N', 12, 2}, {"WERT1", 'N', 3, 0},
-                        {"WERT2", 'N', 3, 0}, {"WERT3", 'N', 3, 0}, {"OBJ_ID", 'C', 10, 0}, {"LFD_NUM", 'N', 4, 0},
-                        {"LFD_NUM2", 'N', 4, 0}, {"TYPUS", 'C', 30, 0}, {"ANZAHL", 'N', 10, 2}});
-  xbase::OpenOptions exclusive;
-  exclusive.shared = false;
-  xbase::Table t(native.toStdString(), exclusive);
-  for (int i = 0; i < records; ++i) {
-    const int key = (i * 7919) % 250;
-    t.append();
-    t.put("CODE_NR", xbase::Value::text(QStringLiteral("%1000000").arg(100 + key, 4, 10, QLatin1Char('0')).toStdString()));
-    t.put("BEZEICHN", xbase::Value::text(QStringLiteral("Planzeichen %1 der Bilanz").arg(key).toStdString()));
-    t.put("FLAECHE", xbase::Value::number(12.25 * (i % 997 + 1)));
-    t.put("WERT1", xbase::Value::number(key % 10));
-    t.put("OBJ_ID", xbase::Value::text(QString::number(0x2A000 + i, 16).toUpper().toStdString()));
-    t.put("LFD_NUM", xbase::Value::number(i % 9999 + 1));
-  }
-  t.commit();
-  return t.recCount() == records;
-}
-
-QString keyOf(int key) { return QStringLiteral("%1000000").arg(100 + key, 4, 10, QLatin1Char('0')); }
-
-// The schema: "Summe", 9 groups under it, 40 groups under those, each of
-// the 250 key numbers an area under one of the 40.
-bool writeSchema() {
-  dbFlBil schemas;
-  if (!schemas.APPEND()) return false;
-  schemas.FIELDPUT(QStringLiteral("BIL_NR"), 1);
-  schemas.FIELDPUT(QStringLiteral("NAME"), QStringLiteral("Bench"));
-  if (!schemas.COMMIT()) return false;
-  dbFlBilDef elements;
-  const auto add = [&](const QString& name, const QString& code, const QString& parent) {
-    elements.APPEND();
-    elements.FIELDPUT(QStringLiteral("BIL_NR"), 1);
-    elements.FIELDPUT(QStringLiteral("NAME"), name);
-    elements.FIELDPUT(QStringLiteral("CODE_NR"), code);
-    elements.FIELDPUT(QStringLiteral("PARENTNAME"), parent);
-    elements.FIELDPUT(QStringLiteral("ART"), code.isEmpty() ? 0 : 1);
-    elements.FIELDPUT(QStringLiteral("EBENE"), parent == QLatin1String("ROOT") ? 1 : 2);
-    return elements.COMMIT();
-  };
-  bool ok = add(QStringLiteral("Summe"), {}, QStringLiteral("ROOT"));
-  for (int g = 0; g < 9; ++g) ok = ok && add(QStringLiteral("Gruppe %1").arg(g), {}, QStringLiteral("SUMME"));
-  for (int s = 0; s < 40; ++s)
-    ok = ok && add(QStringLiteral("Untergruppe %1").arg(s), {}, QStringLiteral("GRUPPE %1").arg(s % 9));
-  for (int key = 0; key < 250; ++key)
-    ok = ok && add(keyOf(key) + QStringLiteral(" Planzeichen"), keyOf(key), QStringLiteral("UNTERGRUPPE %1").arg(key % 40));
-  return ok;
-}
+bool fillTable(const QString& native, int records = kRecords) { return benchsupport::fillAreaTable(native, records); }
 
 qint64 buildSchemaView() {
   FLSERVER table(QString(g_table).chopped(4));
@@ -192,7 +140,7 @@ int main(int argc, char** argv) {
   QList<DictionaryTable> tables;
   QString error;
   if (!source.open(QIODevice::ReadOnly) || !parseDictionarySource(QString::fromUtf8(source.readAll()), tables, error) ||
-      !writeDictionary(tables, work.path() + QStringLiteral("/DBK"), error) || !writeSchema()) {
+      !writeDictionary(tables, work.path() + QStringLiteral("/DBK"), error) || !benchsupport::writeBalanceSchema()) {
     std::fprintf(stderr, "balancewindow_bench: cannot write the schema: %s\n", qPrintable(error));
     return 2;
   }

@@ -15,12 +15,12 @@
 #include <cstdio>
 
 #include "balance/schema/wdtaflbildef.h"
+#include "bench/support/balancetables.h"
 #include "bench/support/objectprofile.h"
 #include "bench/support/pairedratio.h"
 #include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbfestsetz.h"
-#include "lib/cv_server/dbflbil.h"
 #include "lib/kv_class/globalstore.h"
 #include "platform/winpath/winpath.h"
 
@@ -61,23 +61,11 @@ bool fill(const benchsupport::ObjectProfile& folder, int objects) {
     profile.TURBOAUS();
     profile.CLOSE();
   }
-  dbFlBil schemas;
-  if (!schemas.APPEND()) return false;
-  schemas.FIELDPUT(QStringLiteral("BIL_NR"), 1);
-  schemas.FIELDPUT(QStringLiteral("NAME"), QStringLiteral("Bebauungsplan"));
-  if (!schemas.COMMIT()) return false;
-  schemas.CLOSE();
+  if (!benchsupport::addBalanceSchema(QStringLiteral("Bebauungsplan"))) return false;
   dbFlBilDef elements(QVariant(false));
   elements.TURBOEIN();
   const auto add = [&](const QString& name, const QString& code, const QString& parent) {
-    if (!elements.APPEND()) return false;
-    elements.FIELDPUT(QStringLiteral("BIL_NR"), 1);
-    elements.FIELDPUT(QStringLiteral("NAME"), name);
-    elements.FIELDPUT(QStringLiteral("CODE_NR"), code);
-    elements.FIELDPUT(QStringLiteral("PARENTNAME"), parent);
-    elements.FIELDPUT(QStringLiteral("ART"), code.isEmpty() ? 0 : 1);
-    elements.FIELDPUT(QStringLiteral("EBENE"), parent == QLatin1String("ROOT") ? 1 : 2);
-    return elements.COMMIT();
+    return benchsupport::addSchemaElement(elements, name, code, parent);
   };
   const int areas = objects / 4, groups = std::max(1, areas / 10), tops = std::max(1, groups / 5);
   bool ok = add(QStringLiteral("Summe"), {}, QStringLiteral("ROOT"));

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,13 +187,18 @@ void WDLGDWGCHOICE::buildSymbolList(const QString& profileText) {
 }
 
 void WDLGDWGCHOICE::buildFoundList(const QStringList& supportFolders) {
+  // the symbols by their drawing's name (upper case), those of one drawing
+  // in table order
+  QHash<QString, QList<qsizetype>> byDrawing;
+  for (qsizetype i = 0; i < m_symbols.size(); ++i) byDrawing[m_symbols[i].drawing].append(i);
   for (const QString& folder : supportFolders) {
     const QDir dir(QDir(winpath::resolveCase(winpath::toNative(folder))).absolutePath());
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     for (const QString& file : files) {
       if (!winpath::matchesMask(file, QStringLiteral("*.DWG"))) continue;
-      for (const Symbol& symbol : m_symbols)
-        if (symbol.drawing == file.toUpper()) m_found.append({file, folder, symbol.key, symbol.name});
+      const auto symbols = byDrawing.constFind(file.toUpper());
+      if (symbols == byDrawing.constEnd()) continue;
+      for (const qsizetype i : *symbols) m_found.append({file, folder, m_symbols[i].key, m_symbols[i].name});
     }
   }
   std::stable_sort(m_found.begin(), m_found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });

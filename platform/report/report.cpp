@@ -8,12 +8,11 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "platform/codepage/cp1252.h"
-#include "platform/xbase/table.h"
 #include "platform/errortext/engineerror.h"
+#include "platform/report/reportpages.h"
+#include "platform/xbase/table.h"
 
 namespace report {
 
@@ -45,16 +44,15 @@ QString valueText(const xbase::Value& value, const xbase::FieldDef& field) {
   }
 }
 
-// A cell of a row: its text escaped; the leading tab characters of a
-// character field indent it, one step of four blanks each.
-QString cellHtml(const xbase::Value& value, const xbase::FieldDef& field) {
-  if (field.type != 'C') return valueText(value, field).toHtmlEscaped();
+// A cell of a row as the page shows it: the leading tab characters of a
+// character field indent it, one step of four no-break spaces each.
+QString cellText(const xbase::Value& value, const xbase::FieldDef& field) {
+  if (field.type != 'C') return collapsedText(valueText(value, field));
   const QString raw = QString::fromStdString(value.asText());
   qsizetype tabs = 0;
   while (tabs < raw.size() && raw[tabs] == QLatin1Char('\t')) ++tabs;
-  QString indent;
-  for (qsizetype i = 0; i < tabs * 4; ++i) indent += QStringLiteral("&nbsp;");
-  return indent + raw.mid(tabs).trimmed().toHtmlEscaped();
+  const QString text = collapsedText(raw.mid(tabs).trimmed());
+  return tabs == 0 ? text : QString(tabs * 4, QChar(QChar::Nbsp)) + text;
 }
 
 } // namespace
@@ -124,69 +122,54 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
       m_error = QStringLiteral("Die Berichtsdatei %1 summiert %2, das keine Spalte ist.").arg(reportFile, sum);
       return;
     }
-    QString html = QStringLiteral("<h2>%1</h2>").arg(m_title.toHtmlEscaped());
-    const QString head = [&] {
-      // A heading is never broken: its column takes the room it needs.
-      QString h = QStringLiteral("<tr>");
-      for (const Column& c : columns)
-        h += QStringLiteral("<th align=\"%1\" width=\"%2%\" style=\"white-space: nowrap\">%3</th>")
-                 .arg(c.right ? "right" : "left")
-                 .arg(c.width)
-                 .arg(c.heading.toHtmlEscaped());
-      return h + QStringLiteral("</tr>");
-    }();
-    const QString open = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" border=\"0\">");
+    auto content = std::make_unique<ReportContent>();
+    for (const Column& c : columns) content->columns.append({collapsedText(c.heading, true), c.width, c.right});
+    QList<ReportBlock>& blocks = content->blocks;
+    blocks.append({ReportBlock::Kind::Title, collapsedText(m_title), {}, true});
+    ReportRow head{ReportRow::Kind::Header, {}};
+    for (const ReportColumn& c : content->columns) head.cells.append(c.heading);
     // A line with the sum in its column and "label" in the first one.
     const auto sumRow = [&](const QString& label, double value) {
       const xbase::FieldDef& field = table.fields()[fields[sumColumn]];
-      QString row = QStringLiteral("<tr>");
-      for (int k = 0; k < columns.size(); ++k) {
-        const QString text = k == sumColumn ? QString::number(value, 'f', field.decimals) : k == 0 ? label : QString();
-        row += QStringLiteral("<td align=\"%1\"><b>%2</b></td>").arg(columns[k].right ? "right" : "left", text.toHtmlEscaped());
-      }
-      return row + QStringLiteral("</tr>");
+      ReportRow row{ReportRow::Kind::Sum, {}};
+      for (int k = 0; k < columns.size(); ++k)
+        row.cells.append(k == sumColumn ? QString::number(value, 'f', field.decimals) : k == 0 ? label : QString());
+      return row;
     };
     QString current;
     bool tableOpen = false;
     double groupSum = 0, total = 0;
     const auto closeGroup = [&] {
-      if (sumColumn >= 0 && groupField >= 0) html += sumRow(QStringLiteral("Summe"), groupSum);
+      if (sumColumn >= 0 && groupField >= 0) blocks.last().rows.append(sumRow(QStringLiteral("Summe"), groupSum));
       groupSum = 0;
     };
+    const auto openTable = [&] { blocks.append({ReportBlock::Kind::Table, {}, {head}, true}); };
     for (table.goTop(); !table.eof(); table.skip(1)) {
       if (groupField >= 0) {
         const QString value = valueText(table.get(groupField), table.fields()[groupField]);
         if (!tableOpen || value != current) {
-          if (tableOpen) {
-            closeGroup();
-            html += QStringLiteral("</table>");
-          }
-          html += QStringLiteral("<h4>%1 %2</h4>").arg(groupTitle.toHtmlEscaped(), value.toHtmlEscaped()) + open + head;
+          if (tableOpen) closeGroup();
+          blocks.append({ReportBlock::Kind::Heading, collapsedText(groupTitle + QLatin1Char(' ') + value), {}, true});
+          openTable();
           current = value;
           tableOpen = true;
         }
       } else if (!tableOpen) {
-        html += open + head;
+        openTable();
         tableOpen = true;
       }
-      html += QStringLiteral("<tr>");
-      for (int k = 0; k < columns.size(); ++k)
-        html += QStringLiteral("<td align=\"%1\">%2</td>")
-                    .arg(columns[k].right ? "right" : "left")
-                    .arg(cellHtml(table.get(fields[k]), table.fields()[fields[k]]));
-      html += QStringLiteral("</tr>");
+      ReportRow row{ReportRow::Kind::Data, {}};
+      for (int k = 0; k < columns.size(); ++k) row.cells.append(cellText(table.get(fields[k]), table.fields()[fields[k]]));
+      blocks.last().rows.append(row);
       if (sumColumn >= 0) {
         const double v = table.get(fields[sumColumn]).asNumber();
         groupSum += v;
         total += v;
       }
     }
-    if (tableOpen) {
-      closeGroup();
-      html += QStringLiteral("</table>");
-    }
-    if (sumColumn >= 0) html += open + sumRow(QStringLiteral("Gesamt"), total) + QStringLiteral("</table>");
-    m_html = html;
+    if (tableOpen) closeGroup();
+    if (sumColumn >= 0) blocks.append({ReportBlock::Kind::Table, {}, {sumRow(QStringLiteral("Gesamt"), total)}, false});
+    m_content = std::move(content);
   } catch (const std::exception& e) {
     m_error = errortext::exceptionText(e);
   }
@@ -194,7 +177,7 @@ Report::Report(QWidget* owner, const QString& reportFile, const QString& dataFol
 
 Report::~Report() = default;
 
-void Report::close() { m_html.clear(); }
+void Report::close() { m_content.reset(); }
 
 QString Report::pdfName(const QString& fileName) {
   const QFileInfo info(fileName);
@@ -203,9 +186,8 @@ QString Report::pdfName(const QString& fileName) {
   return fileName;
 }
 
-void Report::render(QTextDocument& document, const QString& title) const {
-  document.setMetaInformation(QTextDocument::DocumentTitle, title);
-  document.setHtml(m_html);
+void Report::paint(QPagedPaintDevice* printer) const {
+  if (m_content) paintReport(*m_content, printer);
 }
 
 bool Report::writePdf(const QString& path, const QString& title) const {
@@ -216,9 +198,7 @@ bool Report::writePdf(const QString& path, const QString& title) const {
   printer.setDocName(title);
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setCreator(QStringLiteral("Civitect"));
-  QTextDocument document;
-  render(document, title);
-  document.print(&printer);
+  paint(&printer);
   return QFileInfo(path).size() > 0;
 }
 
@@ -240,9 +220,7 @@ bool Report::print(const QString& title, const QString& fileName, const QString&
     status->setObjectName(QStringLiteral("status"));
     layout->addWidget(status);
   }
-  QTextDocument document;
-  render(document, title);
-  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) { document.print(target); });
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [this](QPrinter* target) { paint(target); });
   preview.exec();
   return true;
 }
