@@ -8,6 +8,8 @@
 // generation over the statements, the two in turn).
 //   QT_QPA_PLATFORM=offscreen <build>/bench/topobase/displaymodel_bench
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QMap>
@@ -32,6 +34,7 @@
 #include "topobase/displaymodel/statementchannel.h"
 #include "topobase/displaymodel/wdlgtbda.h"
 #include "topobase/mapping/dbfeatureclass.h"
+#include "ui_WDLGTBDA_VO.h"
 
 namespace {
 
@@ -44,6 +47,9 @@ QString work;
 // left out).
 QMap<int, QString> profiles;
 QMap<int, QStringList> statements;
+// What the statements are recorded with and the dialog is started with:
+// every variant ticked, 1:1000.
+const ModelSettings kSettings{QStringLiteral("Civitect"), QStringLiteral("Civitect"), 1000, true, true, true, true};
 
 void writeProfile(int objects) {
   const QString profile = work + QStringLiteral("/CVNT%1.DBF").arg(objects, 4, 10, QLatin1Char('0'));
@@ -111,7 +117,7 @@ void recordStatements(int objects) {
   DBAUTOINC counter(work + "/AUTOINC.DBF");
   PriorityTable priorities;
   RowWriter rows(sql, features, counter, priorities, log, "C:\\CIVITECT\\GFK\\CVTOPOBASE.DWG");
-  ModelGenerator generator(rows, sql, ModelSettings{"Civitect", "Civitect", 1000, true, true, true, true});
+  ModelGenerator generator(rows, sql, kSettings);
   MyServer table(profiles[objects], true, true);
   generator.writeHeader(1, {});
   generator.writeObjects(1, table);
@@ -144,6 +150,14 @@ void openDialog(int objects) {
   dialog.reset();
   clearModels();
   dialog = std::make_unique<wdlgTBDA>(nullptr, winpath::toWindows(profiles[objects]), kTopobasePassword);
+  Ui::WDLGTBDA_VO* form = dialog->form();
+  form->SLENAME->setText(kSettings.name);
+  form->SLEBESCHREIBUNG->setText(kSettings.description);
+  form->SLEMASSSTAB->setText(QString::number(kSettings.scale));
+  form->CHKNEUTRAL->setChecked(kSettings.neutral);
+  form->CHKGRENZEN->setChecked(kSettings.borders);
+  form->CHKSW->setChecked(kSettings.blackWhite);
+  form->CHKFARBE->setChecked(kSettings.colour);
 }
 
 void statementsThroughQtSql(int objects) {
