@@ -1,8 +1,9 @@
 // The display model of a profile of 100 and of 1,000 objects on an SQLite
 // Topobase: the dialog's "Start" (login, mapping every class through
-// TBFEATURE, drawing three counters per row, the log, the private priority
-// table and the statements), against executing the very statements that
-// run sends directly through Qt SQL in one transaction. It reports the
+// TBFEATURE, the ids of every row from the counters' runs, the log, the
+// private priority table, the statements and the waits for the disk),
+// against executing the very statements that run sends directly through
+// Qt SQL in one transaction. It reports the
 // generation's time at 1,000 over its time at 100, and at each size what
 // the generation costs beyond the database's own work (BM_PairedRatio: the
 // generation over the statements, the two in turn).
@@ -23,6 +24,7 @@
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_std/kv_logfile.h"
+#include "platform/disk/disk.h"
 #include "platform/topobase/administration.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/winpath/winpath.h"
@@ -110,6 +112,8 @@ private:
 };
 
 void recordStatements(int objects) {
+  // one operation, as the dialog's run
+  disk::Operation operation;
   topobase::TopobaseControl control;
   KV_LogFile log(work + "/RECORD.LOG", false);
   Recorder sql(control, log, statements[objects]);
@@ -119,10 +123,12 @@ void recordStatements(int objects) {
   RowWriter rows(sql, features, counter, priorities, log, "C:\\CIVITECT\\GFK\\CVTOPOBASE.DWG");
   ModelGenerator generator(rows, sql, kSettings);
   MyServer table(profiles[objects], true, true);
+  rows.reserve(ModelGenerator::mostRows(table.RECCOUNT()));
   generator.writeHeader(1, {});
   generator.writeObjects(1, table);
   rows.writeFixedClasses(1);
   rows.writeTextClasses(1);
+  operation.finish();
 }
 
 void prepare() {
