@@ -1,13 +1,16 @@
 // The display model of a profile of 100 and of 1,000 objects on an SQLite
 // Topobase: the dialog's "Start" (login, mapping every class through
-// TBFEATURE, drawing three counters per row, the log, the private priority
-// table and the statements), against executing the very statements that
-// run sends directly through Qt SQL in one transaction. It reports the
+// TBFEATURE, the ids of every row from the counters' runs, the log, the
+// private priority table, the statements and the waits for the disk),
+// against executing the very statements that run sends directly through
+// Qt SQL in one transaction. It reports the
 // generation's time at 1,000 over its time at 100, and at each size what
 // the generation costs beyond the database's own work (BM_PairedRatio: the
 // generation over the statements, the two in turn).
 //   QT_QPA_PLATFORM=offscreen <build>/bench/topobase/displaymodel_bench
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QMap>
@@ -21,6 +24,7 @@
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_std/kv_logfile.h"
+#include "platform/disk/disk.h"
 #include "platform/topobase/administration.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/winpath/winpath.h"
@@ -32,6 +36,7 @@
 #include "topobase/displaymodel/statementchannel.h"
 #include "topobase/displaymodel/wdlgtbda.h"
 #include "topobase/mapping/dbfeatureclass.h"
+#include "ui_WDLGTBDA_VO.h"
 
 namespace {
 
@@ -44,6 +49,9 @@ QString work;
 // left out).
 QMap<int, QString> profiles;
 QMap<int, QStringList> statements;
+// What the statements are recorded with and the dialog is started with:
+// every variant ticked, 1:1000.
+const ModelSettings kSettings{QStringLiteral("Civitect"), QStringLiteral("Civitect"), 1000, true, true, true, true};
 
 void writeProfile(int objects) {
   const QString profile = work + QStringLiteral("/CVNT%1.DBF").arg(objects, 4, 10, QLatin1Char('0'));
@@ -104,6 +112,8 @@ private:
 };
 
 void recordStatements(int objects) {
+  // one operation, as the dialog's run
+  disk::Operation operation;
   topobase::TopobaseControl control;
   KV_LogFile log(work + "/RECORD.LOG", false);
   Recorder sql(control, log, statements[objects]);
@@ -111,12 +121,14 @@ void recordStatements(int objects) {
   DBAUTOINC counter(work + "/AUTOINC.DBF");
   PriorityTable priorities;
   RowWriter rows(sql, features, counter, priorities, log, "C:\\CIVITECT\\GFK\\CVTOPOBASE.DWG");
-  ModelGenerator generator(rows, sql, ModelSettings{"Civitect", "Civitect", 1000, true, true, true, true});
+  ModelGenerator generator(rows, sql, kSettings);
   MyServer table(profiles[objects], true, true);
+  rows.reserve(ModelGenerator::mostRows(table.RECCOUNT()));
   generator.writeHeader(1, {});
   generator.writeObjects(1, table);
   rows.writeFixedClasses(1);
   rows.writeTextClasses(1);
+  operation.finish();
 }
 
 void prepare() {
@@ -144,6 +156,14 @@ void openDialog(int objects) {
   dialog.reset();
   clearModels();
   dialog = std::make_unique<wdlgTBDA>(nullptr, winpath::toWindows(profiles[objects]), kTopobasePassword);
+  Ui::WDLGTBDA_VO* form = dialog->form();
+  form->SLENAME->setText(kSettings.name);
+  form->SLEBESCHREIBUNG->setText(kSettings.description);
+  form->SLEMASSSTAB->setText(QString::number(kSettings.scale));
+  form->CHKNEUTRAL->setChecked(kSettings.neutral);
+  form->CHKGRENZEN->setChecked(kSettings.borders);
+  form->CHKSW->setChecked(kSettings.blackWhite);
+  form->CHKFARBE->setChecked(kSettings.colour);
 }
 
 void statementsThroughQtSql(int objects) {

@@ -70,28 +70,38 @@ qlonglong DBAUTOINC::NEWID(const QString& key, int count) {
   if (!USED() || count < 1) return 0;
   const QString upper = dbKey(key);
   if (!disk::underOperation()) return draw(upper, count);
-  Run& run = m_runs[upper];
-  if (run.end - run.next < count) {
-    // A new run: what is left of the last one stays unused.
-    if (m_runs.size() == 1 && run.run == 0) {
-      QPointer<DBAUTOINC> self(this);
-      disk::atEnd([self] {
-        if (self) self->giveBack();
-      });
-    }
-    run.run = std::min(kLargestRun, run.run ? run.run * 2 : kFirstRun);
-    const qlonglong size = std::max<qlonglong>(run.run, count);
-    const qlonglong first = draw(upper, size);
-    if (!first) {
-      m_runs.remove(upper);
-      return 0;
-    }
-    run.next = first;
-    run.end = first + size;
-  }
-  const qlonglong id = run.next;
-  run.next += count;
+  Run* run = runOf(upper, count);
+  if (!run) return 0;
+  const qlonglong id = run->next;
+  run->next += count;
   return id;
+}
+
+bool DBAUTOINC::RESERVE(const QString& key, qlonglong count) {
+  if (!USED()) return false;
+  if (count < 1 || !disk::underOperation()) return true;
+  return runOf(dbKey(key), count) != nullptr;
+}
+
+DBAUTOINC::Run* DBAUTOINC::runOf(const QString& upper, qlonglong count) {
+  Run& run = m_runs[upper];
+  if (run.end - run.next >= count) return &run;
+  if (m_runs.size() == 1 && run.run == 0) {
+    QPointer<DBAUTOINC> self(this);
+    disk::atEnd([self] {
+      if (self) self->giveBack();
+    });
+  }
+  run.run = std::min(kLargestRun, run.run ? run.run * 2 : kFirstRun);
+  const qlonglong size = std::max(run.run, count);
+  const qlonglong first = draw(upper, size);
+  if (!first) {
+    m_runs.remove(upper);
+    return nullptr;
+  }
+  run.next = first;
+  run.end = first + size;
+  return &run;
 }
 
 qlonglong DBAUTOINC::draw(const QString& upper, qlonglong count) {

@@ -40,6 +40,15 @@ public:
   // are the caller's.
   qlonglong NEWID(const QString& key, int count = 1);
 
+  // Inside a disk::Operation that knows about how many numbers of `key` it
+  // will draw: makes the key's run hold at least `count` of them, with one
+  // wait for the disk when a new run must be reserved, so that drawing them
+  // costs no further wait however many they are. What the operation leaves
+  // unused goes back as any run's rest. Outside an operation it does
+  // nothing (every number is drawn from the table). False when the table
+  // could not be written within the wait (see lastError()).
+  bool RESERVE(const QString& key, qlonglong count);
+
   // Raises the counter `key` (any case; every record it has) so that NEWID
   // hands out at least `next` next; a counter already beyond stays, so no
   // number drawn meanwhile by another workstation comes again. False when
@@ -61,6 +70,10 @@ private:
   struct Run {
     qlonglong next = 0, end = 0, run = 0;
   };
+  // The key's run with at least `count` numbers left, a new one reserved
+  // when the last has fewer (what is left of it stays unused); null when
+  // the table could not be written.
+  Run* runOf(const QString& upper, qlonglong count);
   // Draws `count` numbers from the table, on the disk before they are
   // handed out: the first, or 0 (see lastError()).
   qlonglong draw(const QString& upper, qlonglong count);

@@ -136,6 +136,13 @@ bool Connection::openSqlite(const QString& user, const QString& password, const 
   QSqlQuery query(m_db);
   // a feature's geometry goes with it, as on the other databases
   query.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+  // A long transaction (a display model, an export) keeps its changed pages
+  // in memory until its commit instead of writing them into the database
+  // half-way: the commit waits for the disk as often however much it
+  // changed (each such write waits for the journal first), and the other
+  // workstations read the database until the commit (such a write takes
+  // the database's exclusive lock for the rest of the transaction).
+  query.exec(QStringLiteral("PRAGMA cache_spill = OFF"));
   query.prepare(QStringLiteral("SELECT salt, hash, iterations FROM tb_login WHERE name = ?"));
   query.addBindValue(userKey(user));
   if (!query.exec()) return fail(databaseMessage(query.lastError()));

@@ -208,6 +208,8 @@ ModelGenerator::ModelGenerator(RowWriter& rows, StatementChannel& sql, const Mod
   m_settings.name = m_settings.name.trimmed();
 }
 
+qint64 ModelGenerator::mostRows(qint64 objects) { return objects * kMostRowsPerObject + RowWriter::kFixedAndTextRows; }
+
 double ModelGenerator::sizeFactor(qint64 scale) {
   const double m = static_cast<double>(scale) / 1000;
   return std::sqrt(m * std::sqrt(m));

@@ -26,6 +26,14 @@ class ModelGenerator {
 public:
   ModelGenerator(RowWriter& rows, StatementChannel& sql, const ModelSettings& settings);
 
+  // The most rows one object gives: an area with every variant ticked and
+  // edge blocks in both versions (the layer rows N, G, S and F, the two
+  // legend frames, its symbol block, two edge blocks, the general symbol).
+  static constexpr int kMostRowsPerObject = 10;
+  // The most rows a run over `objects` objects writes, fixed and text
+  // classes included: what it reserves of the counters.
+  static qint64 mostRows(qint64 objects);
+
   // f = (M / 1000) ^ 0.75: the size of blocks and the factor of hatch
   // spacings and polyline widths; 0 for the scale 0.
   static double sizeFactor(qint64 scale);

@@ -45,15 +45,6 @@ bool PriorityTable::contains(qint64 modelId, const QString& featureClass) {
   return m_keys.contains(key(modelId, featureClass));
 }
 
-void PriorityTable::beginRun() {
-  if (m_table) m_table->TURBOEIN();
-}
-
-void PriorityTable::endRun() {
-  if (m_table && !m_table->TURBOAUS())
-    throw TopobaseError(QStringLiteral("TBDSPLP.DBF kann nicht geschrieben werden: ") + m_table->lastError());
-}
-
 void PriorityTable::add(qint64 modelId, const QString& featureClass) {
   bool ok = m_table && m_table->APPEND();
   if (ok) {

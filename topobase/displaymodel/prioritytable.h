@@ -19,13 +19,9 @@ public:
   // The table's file.
   QString path() const;
   bool contains(qint64 modelId, const QString& featureClass);
-  // Throws TopobaseError when the table cannot be written.
+  // Throws TopobaseError when the table cannot be written. Inside a run (a
+  // disk::Operation) the row reaches the disk when the run ends.
   void add(qint64 modelId, const QString& featureClass);
-  // A run adds its rows without waiting for the disk (turbo mode) from
-  // beginRun() on; endRun() waits for them once, and throws TopobaseError
-  // when the system cannot write them.
-  void beginRun();
-  void endRun();
 
   // "STR(MODEL_ID)+UPPER(FEATURECLS)" of the two.
   static QString key(qint64 modelId, const QString& featureClass);

@@ -15,43 +15,30 @@ namespace {
 
 QString whole(qint64 value) { return QString::number(value); }
 
+const QString kDefinitionIds = QStringLiteral("TB_DM_DEF");
+const QString kPriorityIds = QStringLiteral("TB_DM_PRIO");
+
+TopobaseError counterFault(const QString& key, const DBAUTOINC& counter) {
+  return TopobaseError(QStringLiteral("Der Zähler %1 in AUTOINC.DBF konnte nicht weitergezählt werden: %2")
+                           .arg(key, counter.lastError()));
+}
+
 } // namespace
 
 RowWriter::RowWriter(StatementChannel& sql, dbFeatureClass& features, DBAUTOINC& counter, PriorityTable& priorities,
                      KV_LogFile& log, const QString& fileName)
-    : m_sql(sql), m_features(features), m_counter(counter), m_priorities(priorities), m_log(log), m_fileName(fileName) {
-  m_features.TURBOEIN();
-  m_priorities.beginRun();
+    : m_sql(sql), m_features(features), m_counter(counter), m_priorities(priorities), m_log(log), m_fileName(fileName) {}
+
+void RowWriter::reserve(qint64 rows) {
+  // a feature class has its priority row once: never more of them than rows
+  for (const QString& key : {kDefinitionIds, kPriorityIds})
+    if (!m_counter.RESERVE(key, rows)) throw counterFault(key, m_counter);
 }
 
-RowWriter::~RowWriter() {
-  if (m_finished) return;
-  m_features.TURBOAUS();
-  try {
-    m_priorities.endRun();
-  } catch (const TopobaseError&) {
-  }
-}
-
-void RowWriter::finish() {
-  m_finished = true;
-  const bool mapped = m_features.TURBOAUS();
-  m_priorities.endRun();
-  if (!mapped)
-    throw TopobaseError(QStringLiteral("TBFEATURE.DBF kann nicht geschrieben werden: ") + m_features.lastError());
-}
-
-qint64 RowWriter::drawId(Ids& ids) {
-  constexpr int kBlock = 100;
-  if (ids.next == ids.end) {
-    const qint64 first = m_counter.NEWID(ids.key, kBlock);
-    if (first <= 0)
-      throw TopobaseError(QStringLiteral("Der Zähler %1 in AUTOINC.DBF konnte nicht weitergezählt werden: %2")
-                              .arg(ids.key, m_counter.lastError()));
-    ids.next = first;
-    ids.end = first + kBlock;
-  }
-  return ids.next++;
+qint64 RowWriter::newId(const QString& key) {
+  const qint64 id = m_counter.NEWID(key);
+  if (id <= 0) throw counterFault(key, m_counter);
+  return id;
 }
 
 int RowWriter::layerColour(const QString& featureClass) {
@@ -64,7 +51,7 @@ int RowWriter::layerColour(const QString& featureClass) {
 
 void RowWriter::write(qint64 modelId, const DisplayRow& row) {
   const QString feature = m_features.GetUniqueFeatureClass(dbUpper(row.className));
-  const qint64 definitionId = drawId(m_definitionIds);
+  const qint64 definitionId = newId(kDefinitionIds);
   m_log.WRITE(QStringLiteral("cSQL: Schlüsselnummer: ") + m_keyValue);
   const QStringList values = {whole(definitionId),
                               whole(modelId),
@@ -96,7 +83,7 @@ void RowWriter::write(qint64 modelId, const DisplayRow& row) {
     return;
   }
   m_log.WRITE(feature + model + QStringLiteral(" nicht vorhanden"));
-  const qint64 priorityId = drawId(m_priorityIds);
+  const qint64 priorityId = newId(kPriorityIds);
   const QString priority =
       QStringLiteral("INSERT INTO TB_DISPLAY_MODEL_PRIORITY (ID,MODEL_ID,F_TABLE_NAME,PRIORITY,ORDER_BY,LAYER_COLOR) VALUES (") +
       QStringList{whole(priorityId), whole(modelId), m_sql.quoted(feature), QStringLiteral("1"), QStringLiteral("''"),
@@ -124,6 +111,8 @@ void RowWriter::writeFixedClasses(qint64 modelId) {
                            {"CV_DS_1", "2ddach", 1, roofLines1},
                            {"CV_DS_0", "2ddach", 1, roofLines0},
                            {"CV_DS_ROT", "2ddach", 1, none}};
+  constexpr int kCategoryRows = 2 * 8; // writeTextClasses()
+  static_assert(sizeof(classes) / sizeof(classes[0]) + kCategoryRows == kFixedAndTextRows);
   for (const Fixed& f : classes) {
     setKeyValue(QString::fromLatin1(f.key));
     const QString layer = QString::fromLatin1(f.layer);
@@ -147,6 +136,8 @@ void RowWriter::writeTextClasses(qint64 modelId) {
                                  {"FLGR_TEXT", "flgr_text", "cvtextpunkt", "Flächengrößen"},
                                  {"FLNUM_TEXT", "flnum_text", "cvpunkttext", "Flächennummern"},
                                  {"NUR_TEXT", "nur_text", "cvtextpunkt", nullptr}};
+  constexpr int kFixedRows = 4; // writeFixedClasses()
+  static_assert(kFixedRows + 2 * sizeof(categories) / sizeof(categories[0]) == kFixedAndTextRows);
   for (const Category& c : categories) {
     setKeyValue(QString::fromLatin1(c.key));
     const QString layer = QString::fromLatin1(c.layer);

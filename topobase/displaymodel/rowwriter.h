@@ -37,22 +37,22 @@ struct DisplayRow {
 
 class RowWriter {
 public:
-  // `fileName`: the prototype drawing every row names. From here on the
-  // run's new feature classes and priority rows are written without waiting
-  // for the disk (turbo mode; other workstations read them at once all the
-  // same).
+  // `fileName`: the prototype drawing every row names. A run is one
+  // disk::Operation: the counters' numbers come from runs reserved for it
+  // (reserve()), and the new feature classes and priority rows it writes
+  // reach the disk together when it ends (other workstations read the
+  // classes at once all the same).
   RowWriter(StatementChannel& sql, dbFeatureClass& features, DBAUTOINC& counter, PriorityTable& priorities,
             KV_LogFile& log, const QString& fileName);
-  // A writer that was not finished (a run that failed) waits for the disk
-  // too, telling nobody.
-  ~RowWriter();
   RowWriter(const RowWriter&) = delete;
   RowWriter& operator=(const RowWriter&) = delete;
 
-  // The run's rows are written: waits once until TBFEATURE.DBF and the
-  // priority bookkeeping are on the disk. Throws TopobaseError when the
-  // system cannot write them.
-  void finish();
+  // The rows of the fixed and the text classes, which every run writes.
+  static constexpr int kFixedAndTextRows = 4 + 2 * 8;
+
+  // Reserves the definition and priority ids of a run of at most `rows`
+  // rows, with one wait for the disk per counter. Throws TopobaseError.
+  void reserve(qint64 rows);
 
   // The "schluesselnummer" of the rows that follow.
   void setKeyValue(const QString& keyValue) { m_keyValue = keyValue; }
@@ -68,14 +68,8 @@ public:
   static int layerColour(const QString& featureClass);
 
 private:
-  // Numbers of a counter drawn a block at a time: one locked write of the
-  // counter table per block instead of one per row.
-  struct Ids {
-    QString key;
-    qint64 next = 0;
-    qint64 end = 0;
-  };
-  qint64 drawId(Ids& ids);
+  // The next number of the counter `key`.
+  qint64 newId(const QString& key);
 
   StatementChannel& m_sql;
   dbFeatureClass& m_features;
@@ -84,7 +78,4 @@ private:
   KV_LogFile& m_log;
   QString m_fileName;
   QString m_keyValue;
-  Ids m_definitionIds{QStringLiteral("TB_DM_DEF")};
-  Ids m_priorityIds{QStringLiteral("TB_DM_PRIO")};
-  bool m_finished = false;
 };

@@ -9,6 +9,8 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_std/kv_logfile.h"
+#include "platform/disk/disk.h"
+#include "platform/errortext/engineerror.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
@@ -161,51 +163,68 @@ void wdlgTBDA::generate(qint64 modelId, qint64 scale) {
   std::unique_ptr<dbTBDM> bookkeeping;
   QList<qint64> olderIds;
   bool recorded = false;
-  try {
-    if (!m_objects || !m_objects->USED())
-      throw TopobaseError(QStringLiteral("Die Objekttabelle %1 ist nicht geöffnet: %2")
-                              .arg(m_objectTablePath, m_objects ? m_objects->lastError() : QString()));
-    bookkeeping = std::make_unique<dbTBDM>();
-    olderIds = bookkeeping->modelIds(user, settings.name);
-    // a model TBDM.DBF cannot record is not made: the next run of its name
-    // would not find it
-    if (const QString refusal = bookkeeping->idRefusal(modelId); !refusal.isEmpty()) throw TopobaseError(refusal);
-    m_objects->SETORDER(0);
-    RowWriter rows(sql, *m_features, *m_counter, *m_priorities, log, m_prototypeFolder + QStringLiteral("CVTOPOBASE.DWG"));
-    m_writer = &rows;
-    ModelGenerator generator(rows, sql, settings);
-    generator.writeHeader(modelId, olderIds);
-    const int count = m_objects->RECCOUNT();
-    generator.writeObjects(modelId, *m_objects, [&](int read) { setProgress(read, count); });
-    rows.writeFixedClasses(modelId);
-    rows.writeTextClasses(modelId);
-    m_writer = nullptr;
-    rows.finish();
-    // recorded before the database keeps it, so that a model that cannot be
-    // recorded is rolled back with the rest of the run
-    bookkeeping->recordModel(user, settings.name, modelId);
-    recorded = true;
-    sql.commit();
-  } catch (const TopobaseError& e) {
-    m_writer = nullptr;
-    sql.rollback();
-    QString reason = e.message();
-    if (recorded) {
-      // the database kept nothing: TBDM.DBF names the older model again
+  QString failure;
+  {
+    // The run is one planner's operation: it waits for the disk once, at
+    // its end, for the counters' runs, the new feature classes, the priority
+    // bookkeeping and the model's record, and all of them are on the disk
+    // before the database keeps the model. It shows no box while it is open.
+    disk::Operation operation;
+    const auto onDisk = [&operation] {
       try {
-        bookkeeping->recordModels(user, settings.name, olderIds);
+        operation.finish();
+      } catch (const std::exception& e) {
+        throw TopobaseError(QStringLiteral("Ich konnte die Tabellen des Laufs nicht auf den Datenträger schreiben: ") +
+                            errortext::exceptionText(e));
+      }
+    };
+    try {
+      if (!m_objects || !m_objects->USED())
+        throw TopobaseError(QStringLiteral("Die Objekttabelle %1 ist nicht geöffnet: %2")
+                                .arg(m_objectTablePath, m_objects ? m_objects->lastError() : QString()));
+      bookkeeping = std::make_unique<dbTBDM>();
+      olderIds = bookkeeping->modelIds(user, settings.name);
+      // a model TBDM.DBF cannot record is not made: the next run of its name
+      // would not find it
+      if (const QString refusal = bookkeeping->idRefusal(modelId); !refusal.isEmpty()) throw TopobaseError(refusal);
+      m_objects->SETORDER(0);
+      const int count = m_objects->RECCOUNT();
+      RowWriter rows(sql, *m_features, *m_counter, *m_priorities, log, m_prototypeFolder + QStringLiteral("CVTOPOBASE.DWG"));
+      rows.reserve(ModelGenerator::mostRows(count));
+      m_writer = &rows;
+      ModelGenerator generator(rows, sql, settings);
+      generator.writeHeader(modelId, olderIds);
+      generator.writeObjects(modelId, *m_objects, [&](int read) { setProgress(read, count); });
+      rows.writeFixedClasses(modelId);
+      rows.writeTextClasses(modelId);
+      m_writer = nullptr;
+      // recorded before the database keeps it, so that a model that cannot be
+      // recorded is rolled back with the rest of the run
+      bookkeeping->recordModel(user, settings.name, modelId);
+      recorded = true;
+      onDisk();
+      sql.commit();
+    } catch (const TopobaseError& e) {
+      m_writer = nullptr;
+      sql.rollback();
+      failure = e.message();
+      try {
+        // the database kept nothing: TBDM.DBF names the older model again
+        if (recorded) bookkeeping->recordModels(user, settings.name, olderIds);
+        onDisk();
       } catch (const TopobaseError& undo) {
-        reason += QStringLiteral("\n") + undo.message();
+        failure += QStringLiteral("\n") + undo.message();
       }
     }
-    log.WRITE(QStringLiteral("Abbruch: ") + reason);
-    log.WRITE(QStringLiteral("Alle Änderungen dieses Laufs in der Topobase sind zurückgenommen."));
-    ui::errorBox(this, kCaption,
-                 QStringLiteral("Das Darstellungsmodell \"%1\" wurde nicht erzeugt:\n%2\n\n"
-                                "Die Topobase ist unverändert; ein älteres Modell dieses Namens bleibt erhalten.")
-                     .arg(settings.name, reason));
   }
   control->Close();
+  if (failure.isEmpty()) return;
+  log.WRITE(QStringLiteral("Abbruch: ") + failure);
+  log.WRITE(QStringLiteral("Alle Änderungen dieses Laufs in der Topobase sind zurückgenommen."));
+  ui::errorBox(this, kCaption,
+               QStringLiteral("Das Darstellungsmodell \"%1\" wurde nicht erzeugt:\n%2\n\n"
+                              "Die Topobase ist unverändert; ein älteres Modell dieses Namens bleibt erhalten.")
+                   .arg(settings.name, failure));
 }
 
 void wdlgTBDA::WriteTB(qint64 modelId, const DisplayRow& row) {

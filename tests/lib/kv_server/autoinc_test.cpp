@@ -197,6 +197,39 @@ TEST(DBAUTOINC, AnOperationDrawsFromRunsAndGivesTheRestBack) {
   EXPECT_EQ(counter.NEWID("TB_DA"), 173);
 }
 
+// An operation that reserves about what it will draw waits for the disk as
+// often at ten times the numbers: once for the run, once to give back what
+// it left. Drawing beyond the reservation goes on from a new run; outside
+// an operation a reservation changes nothing.
+TEST(DBAUTOINC, AReservedRunCostsOneWaitHoweverManyNumbersItHolds) {
+  const QString file = testsupport::makeTempDir() + "/AUTOINC.DBF";
+  DBAUTOINC counter(file);
+  ASSERT_EQ(counter.NEWID("TB_DM_DEF"), 1);
+  qlonglong next = 2;
+  const struct {
+    qlonglong reserved;
+    int drawn;
+    std::uint64_t syncs;
+  } cases[] = {{500, 400, 2}, {5000, 4000, 2}, {5000, 5000, 1}, {100, 130, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 reserved, %2 drawn").arg(c.reserved).arg(c.drawn).toStdString());
+    const auto before = disk::syncCount();
+    {
+      disk::Operation operation;
+      ASSERT_TRUE(counter.RESERVE("tb_dm_def", c.reserved));
+      for (int i = 0; i < c.drawn; ++i) ASSERT_EQ(counter.NEWID("TB_DM_DEF"), next++);
+      operation.finish();
+    }
+    // a run used up has no rest to give back; drawing beyond the reservation
+    // reserved a second run, whose rest came back
+    EXPECT_EQ(disk::syncCount() - before, c.syncs);
+    EXPECT_EQ(counter.NEWID("TB_DM_DEF"), next) << "what the operation left came back";
+    ++next;
+  }
+  EXPECT_TRUE(counter.RESERVE("TB_DM_DEF", 1000));
+  EXPECT_EQ(counter.NEWID("TB_DM_DEF"), next) << "a reservation outside an operation holds nothing back";
+}
+
 TEST(DBAUTOINC, ARunStaysUnusedWhenAnotherWorkstationDrewBeyondIt) {
   const QString file = testsupport::makeTempDir() + "/AUTOINC.DBF";
   DBAUTOINC counter(file);

@@ -21,10 +21,12 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
+#include "platform/disk/disk.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
+#include "tests/platform/topobase/sqlitesyncs.h"
 #include "tests/platform/topobase/topobasefixture.h"
 #include "tests/support/forked.h"
 #include "tests/support/testhome.h"
@@ -63,12 +65,14 @@ QString writeProfile(const QString& folder, const QList<Record>& records) {
   for (const char* name : {"HPSCALE", "HPSCALE_F", "RS_PW_1", "RS_PW_2"}) fields.push_back({name, 'C', 10, 0});
   for (const char* name : {"DARST_N_SW", "DARST_N_F"}) fields.push_back({name, 'C', 1, 0});
   xbase::Table::create(QFile::encodeName(path).toStdString(), fields);
+  disk::Operation operation;
   MyServer table(path, false);
   for (const Record& r : records) {
     table.APPEND();
     for (auto it = r.begin(); it != r.end(); ++it) table.FIELDPUT(it.key(), it.value());
     table.COMMIT();
   }
+  operation.finish();
   return path;
 }
 
@@ -148,6 +152,36 @@ QList<Record> manyObjects() {
         r["SYMB2"] = "sy-ende";
         objects << r;
       }
+  return objects;
+}
+
+// `count` objects of every kind and display code, in groups of four that
+// share their layers, every edge block and symbol set: layer classes named
+// after `tag`, new to TBFEATURE.DBF.
+QList<Record> objectsNamed(const QString& tag, int count) {
+  const char* areaModes[] = {"HA_FL", "RS_RS", "PO_PS", "FL_HA", "KO_KO"};
+  const char* lineModes[] = {"MARKI", "MARKI2", "MARKI3", "MARKI6", "MARKI9"};
+  QList<Record> objects;
+  for (int i = 0; i < count; ++i) {
+    const QString group = QStringLiteral("%1-%2").arg(tag).arg(i / 4);
+    const int kind = 1 + i % 3;
+    Record r = layers({"n-" + group, "continuous", QString::number(1 + i % 250), "25"}, {"g-" + group, "dashed", "1", "50"},
+                      {"s-" + group, "sw-linie", "8", "18"}, {"f-" + group, "continuous", "30", "35"});
+    r["CODE_NR"] = QString::number(1000000000 + i);
+    r["FLAECHE"] = kind;
+    r["MODE"] = kind == 1 ? areaModes[i % 5] : kind == 2 ? lineModes[i % 5] : "";
+    r["HPNAME"] = "ANSI31,_I";
+    r["HPSCALE"] = "2";
+    r["HPNAME_F"] = "SOLID";
+    r["RS_BLK"] = "rand";
+    r["RS_BLK_F"] = "randf";
+    r["RS_PW_2"] = "0.5";
+    r["RS_PW_1"] = "0.7";
+    r["DARST_N_SW"] = i % 2 ? "1" : "0";
+    r["SYMB"] = QStringLiteral("sy-%1").arg(i % 30);
+    r["SYMB2"] = "sy-ende";
+    objects << r;
+  }
   return objects;
 }
 
@@ -468,11 +502,11 @@ TEST_P(DisplayModelTest, AClassThatIsNoSqlNameIsWrittenAsItIsMapped) {
                                << "CV_L_ALT(1)000|dashed|5|0.35||0||0|0501000001||alt(1)" << frames("0501000001");
   EXPECT_EQ(lines(definitions("value_1 IN ('0301000002','0501000001')")), lines(expected));
   const QStringList written = priorities();
-  for (const QString& row : {"CV_B_BN_BAUM'1000|1||7", "CV_L_FLUR(ALT)000|1||0", "CV_L_X';_DROP_TABLE_TB_TOPIC;000|1||0",
+  for (const QString row : {"CV_B_BN_BAUM'1000|1||7", "CV_L_FLUR(ALT)000|1||0", "CV_L_X';_DROP_TABLE_TB_TOPIC;000|1||0",
                              "CV_L_ALT(1)000|1||0"})
     EXPECT_EQ(written.count(row), 1) << row.toStdString() << "\n" << lines(written);
   const QStringList recorded = topobasetest::dbfRecords(work + "/TBFEATURE.DBF", {"CVLAYER", "TBFEATURE"});
-  for (const QString& record : {"CV_B_BN_BAUM'1|CV_B_BN_BAUM'1000", "CV_L_FLUR(ALT)|CV_L_FLUR(ALT)000",
+  for (const QString record : {"CV_B_BN_BAUM'1|CV_B_BN_BAUM'1000", "CV_L_FLUR(ALT)|CV_L_FLUR(ALT)000",
                                 "CV_L_X';_DROP_TABLE_TB_TOPIC;___|CV_L_X';_DROP_TABLE_TB_TOPIC;000",
                                 "CV_L_ALT(1)|CV_L_ALT(1)000"})
     EXPECT_EQ(recorded.count(record), 1) << record.toStdString() << "\n" << lines(recorded);
@@ -631,6 +665,55 @@ TEST_P(DisplayModelRows, AStatementTheDatabaseRefusesEndsTheRunAndChangesNothing
   const qsizetype refused = log.indexOf(QRegularExpression("^Von der Topobase abgewiesen: INSERT INTO TB_DISPLAY_MODEL_PRIORITY .*"));
   ASSERT_GE(refused, 0);
   EXPECT_EQ(log.value(refused + 1), "Meldung der Datenbank: Prioritaet gesperrt");
+}
+
+// One run waits for the disk as often for twice the objects, however many
+// rows and ids it writes: for the suite's tables (the model id, the two
+// counters' reservations, the tables the run wrote and what it gave back
+// to the counters) and for the database's one commit (SQLite's syncs).
+// Both runs replace an older model and map classes of their own.
+TEST_P(DisplayModelRows, OneRunWaitsForTheDiskAsOftenForTwiceTheObjects) {
+  generate(fixtureObjects().mid(0, 1)); // the tables and counters are there, a model to replace
+  ASSERT_EQ(boxes, QStringList());
+  struct Waits {
+    std::uint64_t tables = 0, database = 0;
+    int rows = 0;
+  };
+  const auto run = [&](int objects) {
+    const QString profile =
+        writeProfile(testsupport::makeTempDir(QStringLiteral("profile")), objectsNamed(QString::number(objects), objects));
+    wdlgTBDA dialog(nullptr, winpath::toWindows(profile), kPassword);
+    allVariants(dialog.form());
+    ui::MessageBoxRecorder recorder;
+    Waits waits;
+    {
+      topobasetest::SqliteSyncs database;
+      const std::uint64_t tables = disk::syncCount();
+      dialog.PBStart();
+      waits.tables = disk::syncCount() - tables;
+      waits.database = database.count();
+    }
+    EXPECT_EQ(recorder.texts(), QStringList());
+    waits.rows = db.rows("SELECT count(*) FROM tb_display_model_definition WHERE model_id=(SELECT max(id) FROM "
+                         "tb_display_model)")
+                     .value(0)
+                     .toInt();
+    return waits;
+  };
+  // at 2,000 objects the run changes more than SQLite's cache holds
+  const Waits n = run(1000), twice = run(2000);
+  SCOPED_TRACE(QStringLiteral("waits for the tables %1 and %2, for the database %3 and %4, rows %5 and %6")
+                   .arg(n.tables)
+                   .arg(twice.tables)
+                   .arg(n.database)
+                   .arg(twice.database)
+                   .arg(n.rows)
+                   .arg(twice.rows)
+                   .toStdString());
+  EXPECT_GT(twice.rows, n.rows * 19 / 10);
+  EXPECT_GT(n.database, 0u) << "the commit waits for the disk";
+  EXPECT_EQ(twice.tables, n.tables);
+  EXPECT_EQ(twice.database, n.database);
 }
 
 // The scale is a whole denominator as a German planner writes it, with
