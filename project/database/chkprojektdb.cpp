@@ -34,6 +34,7 @@
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/tableorders.h"
 #include "platform/ui/messagebox.h"
 #include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
@@ -114,13 +115,15 @@ Marker readMarker() {
 
 bool removeMarker() { return !exists(kMarker) || QFile::remove(inWork(kMarker)); }
 
+const QList<TableOrder> kOrders = {{QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)"), QStringLiteral("PROJEKTE"), {}},
+                                   {QStringLiteral("PROJ_NR"), QStringLiteral("STR(P_NR,8,0)"), QStringLiteral("PROJEKTE"), {}}};
+
+// The orders the table lacks: all of them after a data reorganisation or a
+// conversion, the rest after a build cut short; an index that cannot be read
+// is built anew.
 bool buildOrders() {
-  MyServer projects(inWork(kTable), false, false, QStringLiteral("DBFCDX"));
-  const bool ok =
-      projects.USED() &&
-      projects.CREATEORDER(QStringLiteral("PROJEKTE"), QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)")) &&
-      projects.CREATEORDER(QStringLiteral("PROJ_NR"), QStringLiteral("PROJEKTE"), QStringLiteral("STR(P_NR,8,0)"));
-  if (!ok) LOGGING(QStringLiteral("Index von PROJEKTE.DBF nicht erstellt: ") + projects.lastError());
+  const bool ok = ensureOrders(inWork(kTable), QStringLiteral("DBFCDX"), kOrders);
+  if (!ok) LOGGING(QStringLiteral("Index von PROJEKTE.DBF nicht erstellt"));
   return ok;
 }
 
@@ -375,7 +378,7 @@ bool checkProjectTable() {
       return exists(kTable);
     }
   }
-  if (!exists(QStringLiteral("PROJEKTE.CDX")) || isNew) {
+  if (isNew || !hasOrders(inWork(kTable), QStringLiteral("DBFCDX"), kOrders)) {
     if (pending.isEmpty()) {
       CHKZEICHNUNGSDB(); // the drawing table comes with a new project table
       buildOrders();

@@ -13,6 +13,8 @@
 #include "tests/support/testhome.h"
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -98,6 +100,32 @@ TEST_F(Dictionary, LookupsFollowTheDictionary) {
   EXPECT_EQ(dictionary.GETDEFAULTVALUE("ADRESSEN", "LEERWERT"), "");
   EXPECT_TRUE(dictionary.GETSTRUCTURE("ADRESS").isEmpty()) << "the whole table name, not a prefix";
   EXPECT_TRUE(dictionary.GETINDEX("LEER").isEmpty());
+}
+
+TEST_F(Dictionary, ADictionaryIndexThatIsGoneUnreadableOrShortIsBuiltAgain) {
+  const auto structureFound = [] {
+    DBSTRUCTURE dictionary;
+    return dictionary.USED() && dictionary.GETSTRUCTURE("ADRESSEN").size() == 8 &&
+           dictionary.GETDEFAULTVALUE("ADRESSEN", "ORT") == "Berlin" && dictionary.GETINDEX("ADRESSEN").size() == 2;
+  };
+  ASSERT_TRUE(structureFound());
+  const std::map<std::string, std::function<void()>> losses{
+      {"gone", [&] { QFile::remove(dir + "/DATABASE.CDX"); }},
+      {"cut to nothing", [&] { testsupport::writeFile(dir + "/STRUCTURE.CDX", ""); }},
+      {"without the order NAME",
+       [&] {
+         QFile::remove(dir + "/DATABASE.CDX");
+         xbase::Table t((dir + "/DATABASE.DBF").toStdString(), {false, false, "DBFCDX"});
+         t.createOrder("NR", "STR(NR)");
+       }},
+  };
+  for (const auto& [loss, lose] : losses) {
+    lose();
+    EXPECT_TRUE(structureFound()) << loss;
+    for (const char* table : {"DATABASE", "STRUCTURE", "INDEX"})
+      EXPECT_NO_THROW(xbase::Table((dir + "/" + table + ".DBF").toStdString(), {true, true, "DBFCDX"}).verifyIndexes())
+          << loss << ": " << table;
+  }
 }
 
 TEST_F(Dictionary, MissingDictionaryWarnsAndFindsNothing) {
