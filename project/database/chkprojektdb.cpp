@@ -35,6 +35,7 @@
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/tableorders.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
@@ -64,10 +65,17 @@ QString memoExtension(const QString& driver) {
 }
 
 // Renames a file of the work folder; the target name is taken as given.
+// The file is on the disk before, and the folder after (disk::place), so
+// that what the marker says was done is done after a power cut too.
 bool renameInWork(const QString& from, const QString& to) {
   const QString target = MyServer::workFolder() + to;
   QFile::remove(target);
-  return QFile::rename(inWork(from), target);
+  try {
+    disk::place(QFile::encodeName(inWork(from)).toStdString(), QFile::encodeName(target).toStdString());
+    return true;
+  } catch (const disk::Error&) {
+    return false;
+  }
 }
 
 // A drawing's record and its project's old and new number.
