@@ -6,6 +6,7 @@
 #include "lib/kv_server/dbstructure.h"
 #include "lib/kv_server/dictionarysource.h"
 #include "lib/kv_server/upgradeprogress.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
@@ -177,6 +178,34 @@ TEST_F(Dictionary, UpgradeAddsFieldsWithDefaultsAndKeepsEveryRecord) {
   EXPECT_TRUE(log.contains("Ich füge das Feld ORT ein"));
   EXPECT_TRUE(log.contains("Ich aktualisiere Feld   2 von   6, Satz      3 von      3")) << log.join('|').toStdString();
   EXPECT_EQ(log.last(), "end");
+}
+
+// The copy and its defaults wait for the disk once: an upgrade of twice the
+// records waits no more often than one of the records.
+TEST_F(Dictionary, AnUpgradeOfTwiceTheRecordsWaitsForTheDiskNoMoreOften) {
+  const auto waitsAt = [&](int records) {
+    makeOldTable();
+    {
+      xbase::Table t((dir + "/ADRESSEN.DBF").toStdString(), {false, false, "DBFCDX"});
+      for (int i = 3; i < records; ++i) {
+        t.append();
+        t.put("NAME", xbase::Value::text("Name " + std::to_string(i)));
+        t.put("NOTIZ", xbase::Value::memo("Notiz " + std::to_string(i)));
+      }
+    }
+    MyServer any(dir + "/DATABASE.DBF");
+    const auto before = disk::syncCount();
+    EXPECT_TRUE(any.CHKSTRUCFROMDIC("ADRESSEN")) << records;
+    const auto waits = disk::syncCount() - before;
+    for (const char* file : {"ADRESSEN.DBF", "ADRESSEN.FPT", "ADRESSEN_New.DBF", "ADRESSEN_New.FPT", "ADRESSEN.BAK",
+                             "ADRESSEN.BA1"})
+      QFile::remove(dir + "/" + file);
+    return waits;
+  };
+  const auto atN = waitsAt(50);
+  const auto at2N = waitsAt(100);
+  EXPECT_LE(at2N, atN) << "waits at 50 records: " << atN;
+  EXPECT_LT(atN, 40u) << "not once per record";
 }
 
 TEST_F(Dictionary, TableWithTheDictionarysFieldCountIsLeftAlone) {
