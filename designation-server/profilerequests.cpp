@@ -70,13 +70,13 @@ QObject* CVFSSERV::OPENSERVER(const QVariant&) {
   } else {
     const QString baseName = QString(fileName).remove(QStringLiteral(".DBF"));
     const QString path = m_workDir + baseName;
-    // A table without its index file gets its orders: the key numbers', the
-    // previous key numbers' and the parents' that the popup's tree reads.
-    if (!QFileInfo::exists(winpath::toNative(path + QStringLiteral(".CDX"))))
-      ensureOrders(dbGeneralDBServer::resolveTablePath(path), QStringLiteral("DBFCDX"),
-                   {{kCodeOrder, QStringLiteral("upper(code_nr)"), {}, {}},
-                    {QStringLiteral("alt_code"), QStringLiteral("upper(ALT_CODE)"), {}, QStringLiteral("ALT_CODE")},
-                    {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}});
+    // A table whose index lacks orders (or cannot be read, or is missing)
+    // gets them: the key numbers', the previous key numbers' and the
+    // parents' that the popup's tree reads.
+    ensureOrders(dbGeneralDBServer::resolveTablePath(path), QStringLiteral("DBFCDX"),
+                 {{kCodeOrder, QStringLiteral("upper(code_nr)"), {}, {}},
+                  {QStringLiteral("alt_code"), QStringLiteral("upper(ALT_CODE)"), {}, QStringLiteral("ALT_CODE")},
+                  {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}});
     m_server = std::make_unique<dbServerByName>(path, true, false, QStringLiteral("DBFCDX"));
     if (table().USED()) {
       table().SETORDER(kCodeOrder);

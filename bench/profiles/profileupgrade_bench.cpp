@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "bench/support/pairedratio.h"
 #include "bench/support/runtimes.h"
 #include "bench/support/smoke.h"
 #include "frame/globals/globals.h"
@@ -96,7 +95,7 @@ void freshProfile(int objects) {
   }
 }
 
-bool upgrade(int objects) {
+bool upgradeOf(int objects) {
   StructureUpgradeProgress silent;
   MyServer list(folder(objects) + "LISTE.DBF", true, false, QStringLiteral("DBFCDX"));
   const ProfileUpgradeOutcome outcome = upgradeProfileTables(list, folder(objects), silent);
@@ -109,52 +108,14 @@ bool plainCopy(int objects) {
   return table.COPYDB(folder(objects) + "KOPIE.DBF");
 }
 
-void BM_Upgrade(benchmark::State& state) {
-  const int objects = int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    freshProfile(objects);
-    state.ResumeTiming();
-    if (!upgrade(objects)) state.SkipWithError("the upgrade failed");
-  }
-}
-
-void BM_PlainCopy(benchmark::State& state) {
-  const int objects = int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    freshProfile(objects);
-    state.ResumeTiming();
-    if (!plainCopy(objects)) state.SkipWithError("copy failed");
-  }
-}
-
-void BM_PairedRatio(benchmark::State& state) {
-  const int objects = int(state.range(0));
-  pairedRatio(
-      state, "upgrade", [&] { return upgrade(objects); }, [&] { return plainCopy(objects); },
-      [&] { freshProfile(objects); });
-}
-
-const int kIterations = benchsupport::sized(5, 1);
-BENCHMARK(BM_Upgrade)->Unit(benchmark::kMillisecond)->Arg(kSmall)->Arg(kLarge)->Iterations(kIterations);
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Arg(kSmall)->Arg(kLarge)->Iterations(kIterations);
-BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->Arg(kSmall)->Arg(kLarge)->Iterations(kIterations);
-
 } // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   prepare();
-  benchmark::Initialize(&argc, argv);
-  benchsupport::RunTimes runs;
-  benchmark::RunSpecifiedBenchmarks(&runs);
-  const std::string small = std::to_string(kSmall), large = std::to_string(kLarge);
-  benchsupport::RunTimes::print(("upgrade of " + large + " objects / upgrade of " + small).c_str(),
-                                runs.time("BM_Upgrade/" + large), runs.time("BM_Upgrade/" + small));
-  benchsupport::RunTimes::print(("upgrade / plain copy of " + large + " objects").c_str(), runs.time("BM_Upgrade/" + large),
-                                runs.time("BM_PlainCopy/" + large));
-  std::printf("upgrade / plain copy of %s objects, paired: %.1f\n", large.c_str(), runs.counter("BM_PairedRatio/" + large, "ratio"));
+  benchsupport::registerAtTwoSizes(freshProfile, upgradeOf, plainCopy, "upgrade", "scan", kSmall, kLarge,
+                                   benchsupport::sized(5, 1));
+  benchsupport::runAtTwoSizes(&argc, argv, "upgrade", "plain copy", kSmall, kLarge);
   DESTROYGLOBALS();
   delete home;
   return 0;

@@ -4,9 +4,12 @@
 // prints the ratio of two runs (the same work ten times larger, or the work
 // over its baseline) once all have run.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/pairedratio.h"
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace benchsupport {
 
@@ -31,6 +34,18 @@ public:
     if (a > 0 && b > 0) std::printf("%s: %.1f\n", what, a / b);
   }
 
+  // The closing figures of work ("upgrade") measured at two sizes against a
+  // baseline ("plain copy"), as BM_Work, BM_Baseline and BM_PairedRatio at
+  // the sizes `small` and `large`: the work at the large size over the work
+  // at the small, the work over the baseline, and the paired ratio.
+  void printTwoSizes(const std::string& work, const std::string& baseline, int small, int large) const {
+    const std::string s = std::to_string(small), l = std::to_string(large);
+    print((work + " of " + l + " objects / " + work + " of " + s).c_str(), time("BM_Work/" + l), time("BM_Work/" + s));
+    print((work + " / " + baseline + " of " + l + " objects").c_str(), time("BM_Work/" + l), time("BM_Baseline/" + l));
+    std::printf("%s / %s of %s objects, paired: %.1f\n", work.c_str(), baseline.c_str(), l.c_str(),
+                counter("BM_PairedRatio/" + l, "ratio"));
+  }
+
 private:
   static double find(const std::map<std::string, double>& values, const std::string& run, const std::string& suffix) {
     for (const auto& [name, value] : values) {
@@ -43,5 +58,47 @@ private:
 
   std::map<std::string, double> m_times, m_counters;
 };
+
+// Runs the benchmarks the command line names and prints printTwoSizes.
+inline void runAtTwoSizes(int* argc, char** argv, const std::string& work, const std::string& baseline, int small,
+                          int large) {
+  benchmark::Initialize(argc, argv);
+  RunTimes runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
+  runs.printTwoSizes(work, baseline, small, large);
+}
+
+// The benchmarks of a bench whose work changes its data, at the sizes
+// `small` and `large`, `iterations` each, in milliseconds: BM_Work times
+// `work(size)` and BM_Baseline `baseline(size)`, each after an untimed
+// `fresh(size)`; BM_PairedRatio runs the two in turn (pairedRatio, its
+// counters named `workName` and `baselineName`). A work or baseline that
+// answers false fails its benchmark.
+template <class Fresh, class Work, class Baseline>
+void registerAtTwoSizes(Fresh fresh, Work work, Baseline baseline, const std::string& workName,
+                        const std::string& baselineName, int small, int large, int iterations) {
+  const auto timed = [fresh](auto measured, const char* failure) {
+    return [fresh, measured, failure](benchmark::State& state) {
+      const int size = int(state.range(0));
+      for (auto _ : state) {
+        state.PauseTiming();
+        fresh(size);
+        state.ResumeTiming();
+        if (!measured(size)) state.SkipWithError(failure);
+      }
+    };
+  };
+  const auto paired = [=](benchmark::State& state) {
+    const int size = int(state.range(0));
+    pairedRatio(
+        state, workName, [&] { return work(size); }, [&] { return baseline(size); }, [&] { fresh(size); },
+        baselineName);
+  };
+  for (benchmark::internal::Benchmark* b :
+       {benchmark::RegisterBenchmark("BM_Work", timed(work, "the work failed")),
+        benchmark::RegisterBenchmark("BM_Baseline", timed(baseline, "the baseline failed")),
+        benchmark::RegisterBenchmark("BM_PairedRatio", paired)})
+    b->Unit(benchmark::kMillisecond)->Arg(small)->Arg(large)->Iterations(iterations);
+}
 
 } // namespace benchsupport

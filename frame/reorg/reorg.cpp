@@ -137,6 +137,9 @@ ReorgOutcome CHKREORG(const QString& workFolder) {
         outcome.failed << name;
     }
   }
+  // The counter before the control file goes: a start stopped in between
+  // does it all again, rather than leave the counter below a project's number.
+  repairProjectCounter(work);
   QFile::remove(control);
 
   if (!outcome.failed.isEmpty()) {
@@ -152,7 +155,5 @@ ReorgOutcome CHKREORG(const QString& workFolder) {
     ui::messageBox({nullptr, QStringLiteral("Datenreorganisation"), message, ui::BoxIcon::Error, ui::BoxButtons::Ok,
                     ui::IDOK});
   }
-
-  repairProjectCounter(work);
   return outcome;
 }

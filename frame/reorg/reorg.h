@@ -31,8 +31,9 @@ struct ReorgOutcome {
 };
 
 // Carries out a pending reorganisation: ends the planning-designation
-// server, deletes what the masks match, erases REORG.TXT, names the files
-// that stayed in one box, and sets the project counter to the highest
-// project number + 1 (tables of the work folder, whatever the current
-// folder). Does nothing without REORG.TXT.
+// server, deletes what the masks match, sets the project counter to the
+// highest project number + 1 (tables of the work folder, whatever the
+// current folder), erases REORG.TXT and names the files that stayed in one
+// box. REORG.TXT goes last, so that a start stopped on the way is carried
+// out again whole by the next. Does nothing without REORG.TXT.
 ReorgOutcome CHKREORG(const QString& workFolder);

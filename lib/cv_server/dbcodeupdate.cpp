@@ -18,16 +18,20 @@ QString DBCODEUPDATE::prepare(const QString& folder, const Log& log) {
   };
   const QString table = folder + QStringLiteral("CV_CODE");
   if (!exists(table + QStringLiteral(".DBF"))) return table;
-  if (exists(table + QStringLiteral(".CDX"))) {
+  const auto order = [](const char* name) {
+    return TableOrder{QString::fromLatin1(name), QStringLiteral("UPPER(%1)").arg(QLatin1String(name)), {}, {}};
+  };
+  const QString path = dbGeneralDBServer::resolveTablePath(table);
+  // an index that lacks an order or cannot be read is built as a missing one
+  if (exists(table + QStringLiteral(".CDX")) &&
+      hasOrders(path, QStringLiteral("DBFCDX"), {order("CODE_KRV"), order("CODE_14")})) {
     say(folder + QStringLiteral("CV_CODE.CDX vorhanden!"));
     return table;
   }
   say(QStringLiteral("Erstelle ") + folder + QStringLiteral("CV_CODE.CDX"));
-  for (const char* order : {"CODE_KRV", "CODE_14"}) {
-    const QString name = QString::fromLatin1(order);
-    const bool made = ensureOrders(dbGeneralDBServer::resolveTablePath(table), QStringLiteral("DBFCDX"),
-                                   {{name, QStringLiteral("UPPER(") + name + QLatin1Char(')'), {}, {}}});
-    say(QStringLiteral("CV_CODE.CDX - ") + name + (made ? QStringLiteral(" ok") : QStringLiteral(" fehlgeschlagen")));
+  for (const char* name : {"CODE_KRV", "CODE_14"}) {
+    const bool made = ensureOrders(path, QStringLiteral("DBFCDX"), {order(name)});
+    say(QStringLiteral("CV_CODE.CDX - ") + QLatin1String(name) + (made ? QStringLiteral(" ok") : QStringLiteral(" fehlgeschlagen")));
   }
   return table;
 }

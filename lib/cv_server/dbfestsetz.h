@@ -1,8 +1,9 @@
 #pragma once
 // The designations (object) table of an object profile: by default CVNT.DBF
-// of the work folder. Opening builds a missing index with the orders of the
-// object table: CODE_NR (UPPER(CODE_NR)), and, when the table has the
-// fields, alt_code (upper(ALT_CODE)) and PARENTID (UPPER(PARENT_ID)). A
+// of the work folder. Opening builds the orders of the object table that
+// its index lacks (all of them when the index is missing or cannot be
+// read): CODE_NR (UPPER(CODE_NR)), and, when the table has the fields,
+// alt_code (upper(ALT_CODE)) and PARENTID (UPPER(PARENT_ID)). A
 // missing table is left to the object profiles, which create their tables.
 //
 // What it writes keeps the rules of drawline.h: a key number (CODE_NR) or

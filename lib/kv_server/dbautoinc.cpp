@@ -215,6 +215,7 @@ bool DBAUTOINC::RAISECOUNTER(const QString& key, qlonglong next) {
 bool CHKSYSTEM() {
   const QString dbf = winpath::resolveCase(MyServer::workFolder() + QStringLiteral("AUTOINC.DBF"));
   if (!QFile::exists(dbf) && !CREATEAUTOINC()) return false;
+  ensureOrders(dbf, QStringLiteral("DBFCDX"), kOrders); // an index that cannot be read keeps the table from opening
   MyServer exclusive(dbf, false, false, QStringLiteral("DBFCDX"));
   return exclusive.USED() && exclusive.CREATEORDER(kOrder, QString(), kKey);
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "lib/kv_server/tableorders.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
@@ -12,13 +13,15 @@ namespace {
 
 QString dictionaryFile(const QString& name) { return winpath::resolveCase(MyServer::workFolder() + name); }
 
-// Builds the dictionary table's index when its file is missing.
+// Builds the orders the dictionary table's index lacks: the whole index
+// when its file is missing (a data reorganisation), cannot be read or lacks
+// an order (a build cut short).
 void ensureIndex(const QString& table, const QList<std::pair<QString, QString>>& orders) {
   const QString dbf = dictionaryFile(table + QStringLiteral(".DBF"));
-  if (!QFile::exists(dbf) || QFile::exists(dictionaryFile(table + QStringLiteral(".CDX")))) return;
-  MyServer server(dbf, false, false, QStringLiteral("DBFCDX"));
-  for (const auto& [order, key] : orders) server.CREATEORDER(order, table, key);
-  server.CLOSE();
+  if (!QFile::exists(dbf)) return;
+  QList<TableOrder> wanted;
+  for (const auto& [order, key] : orders) wanted.append({order, key, table, {}});
+  ensureOrders(dbf, QStringLiteral("DBFCDX"), wanted);
 }
 
 // The DATABASE table's path once its indexes are in place; when it is

@@ -1,6 +1,7 @@
 #include "lib/kv_server/myserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,6 +9,8 @@
 #include "lib/kv_server/dbstructure.h"
 #include "lib/kv_server/upgradeprogress.h"
 #include "lib/kv_server/valueconvert.h"
+#include "platform/disk/disk.h"
+#include "platform/errortext/engineerror.h"
 #include "platform/ui/messagebox.h"
 #include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
@@ -37,41 +40,61 @@ QString inFolder(const QString& folder, const QString& name) { return winpath::r
 // Copies `from` over `to`, so `to` is either the old or the whole new file.
 bool copyOver(const QString& from, const QString& to) { return bool(wholefile::copy(from, to)); }
 
-// Replaces the contents of the table file and its memo file together while
-// holding the table's exclusive-open lock, so that no other process has the
-// table open in between; when either write fails both get their backups
-// back. The files keep their identity (no rename), so the lock stays valid
-// for the whole replacement; the table file is written through the hold
-// itself, since closing another descriptor of it would let go of the lock
-// where the system's locks belong to the process. The table's index file
-// (`index`, unless empty) goes with the old contents, before anybody can
-// open the new ones.
-bool replaceTableFiles(xbase::TableHold& hold, const QList<std::pair<QString, QString>>& targetsAndSources,
-                       const QList<std::pair<QString, QString>>& targetsAndBackups, const QString& index) {
-  const QString table = targetsAndSources.first().first;
-  if (!hold.held()) return false;
-  auto overwrite = [&](const QString& target, const QString& source) {
-    if (target == table) {
-      try {
-        hold.overwrite(QFile::encodeName(source).toStdString());
-        return true;
-      } catch (const xbase::Error&) {
-        return false;
-      }
+// Puts the table `built` with its memo file in place of the held `table` as
+// one set. The table's index goes first: it knows other records (a
+// production CDX goes with the engine's replacement, an NTX file here).
+bool putInPlace(const QString& built, const QString& table, const QString& index) {
+  try {
+    if (index.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive) && QFile::exists(index)) {
+      if (!QFile::remove(index)) return false;
+      disk::syncFolder(disk::folderOf(QFile::encodeName(index).toStdString()));
     }
-    QFile in(source), out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadWrite)) return false;
-    const QByteArray bytes = in.readAll();
-    return out.resize(0) && out.write(bytes) == bytes.size() && out.flush();
-  };
-  bool ok = true;
-  for (const auto& [target, source] : targetsAndSources) ok = ok && overwrite(target, source);
-  if (!ok)
-    for (const auto& [target, backup] : targetsAndBackups) overwrite(target, backup);
-  else if (!index.isEmpty())
-    QFile::remove(index);
-  return ok;
+    xbase::Table::putInPlace(QFile::encodeName(built).toStdString(), QFile::encodeName(table).toStdString());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
+
+// What the planner sees while a field is filled in record by record: the
+// record's number and the record bar in the dialog, and the shell's status
+// text. Each update lets the window system run, which costs far more than
+// writing the record; so they follow the records at most every
+// kShownEveryMs (the first and the last record always), which the eye
+// cannot tell from once per record.
+class RecordProgress {
+public:
+  static constexpr int kShownEveryMs = 50;
+
+  RecordProgress(StructureUpgradeProgress& progress, int field, int fields, int records)
+      : m_progress(progress), m_field(field), m_fields(fields), m_records(records) {}
+  void at(int recno) {
+    m_recno = recno;
+    if (!m_clock.isValid() || m_clock.elapsed() >= kShownEveryMs) show();
+  }
+  // After the last record.
+  void done() {
+    if (m_recno != m_shown) show();
+  }
+
+private:
+  void show() {
+    m_progress.SATZ(QString::number(m_recno));
+    m_progress.UPDATEBARSATZ(m_recno);
+    m_progress.statusText(QStringLiteral("Ich aktualisiere Feld %1 von %2, Satz %3 von %4")
+                              .arg(m_field, 3)
+                              .arg(m_fields, 3)
+                              .arg(m_recno, 6)
+                              .arg(m_records, 6));
+    m_shown = m_recno;
+    m_clock.start();
+  }
+
+  StructureUpgradeProgress& m_progress;
+  const int m_field, m_fields, m_records;
+  int m_recno = 0, m_shown = 0;
+  QElapsedTimer m_clock;
+};
 
 } // namespace
 
@@ -171,11 +194,15 @@ bool MyServer::CHKINDEXFROMDIC(const QString& dictionaryName) {
 //  8-9  copy every record (deleted ones too) into it;
 //  10-11 give the added fields their dictionary defaults, reporting progress;
 //  12   when the record counts agree: back up the old table (.BAK, memo .BA1)
-//       and put the new table and its memo file in its place, both or none,
-//       and erase the table's index file, which the caller builds anew;
+//       and put the new table and its memo file in its place as one set
+//       (xbase::Table::putInPlace: a process stopped on the way leaves the
+//       old table or the new one with its own memo file, never one with the
+//       other's), the table's index erased, which the caller builds anew;
 //  13-15 close everything. After a failure the user was told of, nothing
 //       is erased; after another one the index file goes too, unless
 //       another process has the table open by then.
+// The copy is one operation: its records wait for the disk once, before the
+// new table is put in place (disk::Operation).
 bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, const QString& dictionaryName,
                                bool* fieldsAdded) {
   const QString drv = driver.isEmpty() ? QStringLiteral("DBFCDX") : driver.toUpper();
@@ -213,7 +240,7 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
     return true;
   }
   const QList<QVariantList> added = GETNEWFIELDS(wanted, present);
-  const bool newHasMemo = hasMemo(wanted), oldHasMemo = hasMemo(present);
+  const bool oldHasMemo = hasMemo(present);
   const QString newName = bare + QStringLiteral("_New");
   old->CLOSE();
   if (!CREATEFROMDIC(folder + newName + QStringLiteral(".DBF"), drv, dict)) {
@@ -234,6 +261,7 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
   std::optional<xbase::TableHold> hold;
   bool result = false;
   bool reported = false;
+  disk::Operation copying;
 
   const bool showDeleted = xbase::Table::defaultShowDeleted();
   xbase::Table::setDefaultShowDeleted(true);
@@ -268,20 +296,16 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
           QVariant value = text;
           if (type == QLatin1String("N")) value = leadingNumber(text); // the dictionary's text, read as VAL reads it
           else if (type == QLatin1String("D")) value = parseDate(text);
+          RecordProgress shown(*progress, i, static_cast<int>(added.size()), newCount);
           fresh.GOTOP();
           while (!fresh.Eof()) {
             const int recno = fresh.RECNO();
-            progress->SATZ(QString::number(recno));
-            progress->UPDATEBARSATZ(recno);
             fresh.FIELDPUT(fieldName, value);
-            progress->statusText(QStringLiteral("Ich aktualisiere Feld %1 von %2, Satz %3 von %4")
-                                     .arg(i, 3)
-                                     .arg(added.size(), 3)
-                                     .arg(recno, 6)
-                                     .arg(newCount, 6));
+            shown.at(recno);
             if (!(written = fresh.COMMIT())) break;
             fresh.SKIP(1);
           }
+          shown.done();
           fresh.GOTOP();
         }
         progress->ENDDIALOG();
@@ -298,11 +322,7 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
           const QString bak = inFolder(folder, bare + QStringLiteral(".BAK"));
           const QString ba1 = inFolder(folder, bare + QStringLiteral(".BA1"));
           if (copyOver(dbf, bak) && (!oldHasMemo || copyOver(memo, ba1))) {
-            QList<std::pair<QString, QString>> targets{{dbf, inFolder(folder, newName + QStringLiteral(".DBF"))}};
-            QList<std::pair<QString, QString>> backups{{dbf, bak}};
-            if (newHasMemo) targets.append({memo, inFolder(folder, newName + memoExt)});
-            if (oldHasMemo) backups.append({memo, ba1});
-            result = replaceTableFiles(*hold, targets, backups, index);
+            result = hold->held() && putInPlace(inFolder(folder, newName + QStringLiteral(".DBF")), dbf, index);
             if (!result) {
               hold.reset(); // nobody waits on the table behind the box
               cannotUpdate();
@@ -324,5 +344,12 @@ bool MyServer::CHKSTRUCFROMDIC(const QString& tableName, const QString& driver, 
     if (hold->held()) QFile::remove(index);
   }
   dictionary.CLOSE();
+  try {
+    copying.finish();
+  } catch (const std::exception& e) {
+    // what is in place went to the disk when it took its place; the rest is
+    // the _New table and the copy's syncs
+    fail(errortext::exceptionText(e, dbf));
+  }
   return result;
 }

@@ -3,43 +3,93 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include "lib/kv_server/myserver.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
 namespace {
 
-// Whether an NTX order's file is there; NTX files are not opened with the table.
-bool ntxExists(const QString& tablePath, const TableOrder& order) {
+bool isNtx(const QString& driver) { return driver.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0; }
+
+// Whether an NTX order's file is there and can be read; NTX files are not
+// opened with the table.
+bool ntxOpens(xbase::Table& table, const QString& tablePath, const TableOrder& order) {
   QString bag = order.bag.isEmpty() ? order.name : order.bag;
   if (QFileInfo(bag).suffix().isEmpty()) bag += QStringLiteral(".NTX");
   if (QFileInfo(bag).isRelative()) bag = QFileInfo(tablePath).absolutePath() + QLatin1Char('/') + bag;
-  return QFile::exists(winpath::resolveCase(bag));
+  bag = winpath::resolveCase(bag);
+  if (!QFile::exists(bag)) return false;
+  try {
+    table.addIndex(QFile::encodeName(bag).toStdString());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// What a look at the table found.
+struct Found {
+  bool opened = false;          // the table could be read
+  bool indexUnreadable = false; // it opens only without its production index
+  QList<TableOrder> missing;
+};
+
+Found look(const QString& path, const QString& driver, const QList<TableOrder>& orders) {
+  Found found;
+  const std::string file = QFile::encodeName(path).toStdString();
+  const std::string drv = driver.toUpper().toStdString();
+  std::optional<xbase::Table> table;
+  try {
+    table.emplace(file, xbase::OpenOptions{true, true, drv});
+  } catch (const xbase::Error& e) {
+    // held exclusively elsewhere: another process may be building it
+    if (e.kind() == xbase::Error::Kind::Locked || isNtx(driver)) return found;
+    try {
+      table.emplace(file, xbase::OpenOptions{true, true, drv, false});
+      found.indexUnreadable = true;
+    } catch (const std::exception&) {
+      return found;
+    }
+  } catch (const std::exception&) {
+    return found;
+  }
+  found.opened = true;
+  QStringList present;
+  for (int number = 1; number <= static_cast<int>(table->orderCount()); ++number)
+    present << QString::fromStdString(table->orderName(number)).toUpper();
+  for (const TableOrder& order : orders) {
+    if (!order.requiredField.isEmpty() && table->fieldIndex(order.requiredField.toUpper().toStdString()) < 0) continue;
+    const bool there = isNtx(driver) ? ntxOpens(*table, path, order) : present.contains(order.name.toUpper());
+    if (!there) found.missing << order;
+  }
+  return found;
 }
 
 } // namespace
 
+bool hasOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders) {
+  const Found found = look(path, driver, orders);
+  return found.opened && found.missing.isEmpty();
+}
+
 bool ensureOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders) {
-  const bool ntx = driver.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
-  QList<TableOrder> missing;
-  try {
-    const xbase::Table table(QFile::encodeName(path).toStdString(), {true, true, driver.toUpper().toStdString()});
-    QStringList present;
-    for (int number = 1; number <= static_cast<int>(table.orderCount()); ++number)
-      present << QString::fromStdString(table.orderName(number)).toUpper();
-    for (const TableOrder& order : orders) {
-      if (!order.requiredField.isEmpty() && table.fieldIndex(order.requiredField.toUpper().toStdString()) < 0) continue;
-      const bool there = ntx ? ntxExists(path, order) : present.contains(order.name.toUpper());
-      if (!there) missing << order;
-    }
-  } catch (const std::exception&) {
-    return false;
+  const Found found = look(path, driver, orders);
+  if (!found.opened) return false;
+  if (found.missing.isEmpty()) return true;
+  if (found.indexUnreadable) {
+    // Built anew from the records: the file goes while nobody has the table open.
+    const xbase::TableHold hold(QFile::encodeName(path).toStdString());
+    if (!hold.held()) return false;
+    const QFileInfo table(path);
+    const QString index =
+        winpath::resolveCase(table.absolutePath() + QLatin1Char('/') + table.completeBaseName() + QStringLiteral(".CDX"));
+    if (QFile::exists(index) && !QFile::remove(index)) return false;
   }
-  if (missing.isEmpty()) return true;
   MyServer exclusive(path, false, false, driver);
   if (!exclusive.USED()) return false;
   bool ok = true;
-  for (const TableOrder& order : std::as_const(missing))
-    ok = exclusive.CREATEORDER(order.name, order.bag, order.key) && ok;
+  for (const TableOrder& order : found.missing) ok = exclusive.CREATEORDER(order.name, order.bag, order.key) && ok;
   return ok;
 }

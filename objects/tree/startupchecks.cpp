@@ -1,11 +1,13 @@
 #include "objects/tree/startupchecks.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include "lib/cv_server/dbfestsetz.h"
 #include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_server/dbstructure.h"
+#include "platform/xbase/table.h"
 
 bool CHKDBFESTSETZ() {
   dbFestsetz table;
@@ -42,21 +44,26 @@ int CHKOBJEKTDBSTRUCTURE() {
   int upgraded = 0;
   for (const QString& file : std::as_const(tables)) {
     QSet<QString> present;
-    {
-      MyServer table(file, QVariant(), true);
-      if (!table.USED()) continue; // a profile without its table
-      present = fieldNames(table.DBSTRUCT());
-      table.CLOSE();
+    try {
+      // its fields; its index is looked at below
+      const xbase::Table table(QFile::encodeName(dbGeneralDBServer::resolveTablePath(MyServer::workFolder() + file))
+                                   .toStdString(),
+                               {true, true, "DBFCDX", false});
+      for (const xbase::FieldDef& field : table.fields()) present.insert(QString::fromStdString(field.name).toUpper());
+    } catch (const std::exception&) {
+      continue; // a profile without its table
     }
     // Only a table that lacks fields and holds none the dictionary does not
     // know is rebuilt: rebuilding keeps the dictionary's fields only.
-    if (present.contains(wanted) || !wanted.contains(present)) continue;
-    MyServer checker;
-    bool added = false;
-    if (!checker.CHKSTRUCFROMDIC(file, QStringLiteral("DBFCDX"), QStringLiteral("CVNT"), &added) || !added) continue;
-    dbFestsetz rebuilt(file); // builds the index anew
-    rebuilt.CLOSE();
-    ++upgraded;
+    if (!present.contains(wanted) && wanted.contains(present)) {
+      MyServer checker;
+      bool added = false;
+      if (checker.CHKSTRUCFROMDIC(file, QStringLiteral("DBFCDX"), QStringLiteral("CVNT"), &added) && added) ++upgraded;
+    }
+    // The orders its index lacks: an upgrade erases the index, a data
+    // reorganisation throws it away, a start stopped on the way leaves it
+    // without some of them.
+    dbFestsetz(file).CLOSE();
   }
   return upgraded;
 }

@@ -11,8 +11,9 @@ bool CHKDBFESTSETZ();
 // is built anew. A table holding a field the dictionary does not know is
 // left as it is (rebuilding would drop that field), and so is one another
 // workstation has open (its user is told); a profile whose DATEI names no
-// table of the work folder (profileTableName) has none to check. Returns the
-// number of tables upgraded.
+// table of the work folder (profileTableName) has none to check. Every
+// table then gets the orders its index lacks (after a data reorganisation:
+// all of them). Returns the number of tables upgraded.
 int CHKOBJEKTDBSTRUCTURE();
 
 // The object-profile version check CHKUPDATEOBJEKTDBS is the profile

@@ -762,9 +762,8 @@ std::unique_ptr<CdxBag> CdxBag::open(const std::string& path, bool shared, KeyTy
 }
 
 std::unique_ptr<CdxBag> CdxBag::create(const std::string& path, bool shared, KeyTypeOf keyTypeOf) {
-    std::unique_ptr<CdxBag> bag(new CdxBag(SharedFile::open(path, true), shared, std::move(keyTypeOf)));
-    std::vector<std::vector<IndexEntry>> none;
-    bag->rebuild({}, none);
+    std::unique_ptr<CdxBag> bag(new CdxBag(openBeside(path), shared, std::move(keyTypeOf)));
+    bag->m_placeAt = path;
     return bag;
 }
 
@@ -1241,7 +1240,9 @@ void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<
     // header names the new ones.
     std::shared_ptr<SharedFile> target = m_file;
     std::uint32_t start = 0;
-    if (!m_shared) {
+    if (beside()) {
+        m_file->truncate(0); // made by create(): it takes its name below
+    } else if (!m_shared) {
         target = SharedFile::open(builtBeside(path()), true);
         target->truncate(0);
     } else if (size > kHeaderSize) {
@@ -1291,7 +1292,9 @@ void CdxBag::build(const std::vector<OrderDefinition>& definitions, std::vector<
             std::memset(h + 16, 0, 12); // an earlier version's marker
     }
     target->writeAt(h, kHeaderSize, 0);
-    if (target != m_file) {
+    if (beside()) {
+        takeItsName();
+    } else if (target != m_file) {
         target->renameOver(path());
         m_file = std::move(target);
     }

@@ -51,7 +51,9 @@ public:
     // Opens and checks an existing file. Throws xbase::Error (Damaged)
     // naming the file for a corrupt header or tag directory.
     static std::unique_ptr<CdxBag> open(const std::string& path, bool shared, KeyTypeOf keyTypeOf);
-    // Creates (or overwrites) a file with no orders.
+    // A new file for `path` (replacing whatever is there) with no orders
+    // yet: it is made beside and takes the name with its first build(), so
+    // that a process stopped before leaves the name as it was.
     static std::unique_ptr<CdxBag> create(const std::string& path, bool shared, KeyTypeOf keyTypeOf);
     ~CdxBag() override;
 

@@ -4,8 +4,25 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace xbase {
+
+FileIndexBag::~FileIndexBag() {
+    if (beside())
+        ::unlink(m_file->path().c_str());
+}
+
+std::shared_ptr<SharedFile> FileIndexBag::openBeside(const std::string& path) {
+    auto file = SharedFile::open(builtBeside(path), true);
+    file->truncate(0); // what an earlier build stopped half-way left there
+    return file;
+}
+
+void FileIndexBag::takeItsName() {
+    m_file->renameOver(m_placeAt);
+    m_placeAt.clear();
+}
 
 void FileIndexBag::damaged(const std::string& what) const {
     throw Error(Error::Kind::Damaged, path() + ": " + what);

@@ -105,6 +105,9 @@ public:
 // looks at the file's mark and re-reads what another process changed.
 class FileIndexBag : public IndexBag {
 public:
+    // A file made by create() that never took its name goes.
+    ~FileIndexBag() override;
+
     const std::string& path() const override { return m_file->path(); }
     bool writable() const override { return m_file->writable(); }
 
@@ -141,6 +144,15 @@ protected:
     void writeMark(bool updating);
     // load() under the read lock (shared mode), for opening the file.
     void loadLocked();
+    // A new file (create()) is made beside the name it is meant for
+    // (builtBeside, empty) and takes that name only once its first build has
+    // written it whole, so that the name never holds a file without its
+    // orders; m_placeAt holds the name until then.
+    static std::shared_ptr<SharedFile> openBeside(const std::string& path);
+    bool beside() const { return !m_placeAt.empty(); }
+    // Puts the file built beside in its place (SharedFile::renameOver: on
+    // the disk whole before it takes the name).
+    void takeItsName();
     [[noreturn]] void damaged(const std::string& what) const;
 
     std::shared_ptr<SharedFile> m_file;
@@ -149,6 +161,7 @@ protected:
     bool m_updatingOnDisk = false; // this object set the file's mark
     bool m_mustReload = false;     // an update was abandoned: what is cached is not the file
     bool m_readAsFound = false;    // see readMarkedAsFound()
+    std::string m_placeAt;         // see makeBeside()
 
 private:
     // Opens the outermost session: takes the lock and looks at the file.

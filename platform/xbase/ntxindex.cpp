@@ -41,12 +41,12 @@ std::unique_ptr<NtxBag> NtxBag::create(const std::string& path, bool shared, con
                                                " is not possible in an NTX index");
     if (definition.expression.size() > 255)
         throw Error(Error::Kind::Argument, path + ": key expression too long for an NTX index");
-    std::unique_ptr<NtxBag> bag(new NtxBag(SharedFile::open(path, true), shared));
+    std::unique_ptr<NtxBag> bag(new NtxBag(openBeside(path), shared));
+    bag->m_placeAt = path;
     bag->m_def = definition;
     bag->m_header.assign(kNtxPage, '\0');
     put16(reinterpret_cast<unsigned char*>(bag->m_header.data()), kSignature);
     bag->m_dirty = true;
-    bag->write();
     return bag;
 }
 
@@ -212,6 +212,13 @@ void NtxBag::write(bool keepMark) {
     h[22 + expressionLength] = 0;
     h[278] = m_def.unique ? 1 : 0;
     m_header.assign(image, 0, kNtxPage);
+    if (beside()) {
+        // A new file, which nobody reads before it takes its name whole.
+        m_file->writeAt(image.data(), image.size(), 0);
+        takeItsName();
+        m_dirty = false;
+        return;
+    }
     // Marked before the first page changes, the mark cleared after the last.
     std::memcpy(h + kMarkOffset, kUpdateMark, 4);
     if (!m_updatingOnDisk)

@@ -37,6 +37,10 @@ public:
     using KeyTypeOf = std::function<char(const std::string& expression)>;
 
     static std::unique_ptr<NtxBag> open(const std::string& path, bool shared, KeyTypeOf keyTypeOf);
+    // A new file for `path` (replacing whatever is there) with the order
+    // `definition`: it is made beside and takes the name with its first
+    // rebuild(), whole, so that a process stopped before leaves the name as
+    // it was.
     static std::unique_ptr<NtxBag> create(const std::string& path, bool shared, const OrderDefinition& definition);
 
     std::size_t orderCount() const override { return 1; }

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -465,6 +467,11 @@ Table::Impl::Impl(Table* owner, const std::string& p, const OpenOptions& options
             }
         }
         completePack(memoPath);
+        // An index file that an exclusive build (REINDEX, PACK, a new order)
+        // was writing beside when it stopped: nobody builds one while this
+        // table is open.
+        if (const std::string stale = builtBeside(siblingPath(path, "CDX")); !readOnly && fileExists(stale))
+            ::unlink(stale.c_str());
         // Records that cross a page of the file are written through the
         // record journal (see recordjournal.h).
         if (recordLength > 0 && !(4096 % recordLength == 0 && headerLength % recordLength == 0))
@@ -1987,10 +1994,13 @@ void Table::Impl::pack() {
         ::unlink(built.c_str());
         throw;
     }
-    // The memo file the new table file points into goes to the disk
-    // before the table file takes its name.
+    // The memo file the new table file points into, and the marks that
+    // have the indexes built again, go to the disk before the table file
+    // takes its name (renameOver makes the syncs held back first).
     if (packedMemo)
         packedMemo->sync();
+    for (auto& bag : bags)
+        bag->sync();
     target->renameOver(path);
     file->unlockRange(0, kLockBase + 2, this);
     file = std::move(target);
@@ -2349,40 +2359,46 @@ void Table::createOrder(std::string_view name, std::string_view keyExpression, c
             a.st_dev == c.st_dev)
             target = b.get();
     }
+    // A new file is built beside and takes its name once it holds its
+    // order (create): a process stopped before leaves the name as it was.
+    // One that fails goes with what it built.
     if (ntx) {
+        auto created = NtxBag::create(bagPath, d->shared, def);
+        d->rebuildBag(*created, {def});
         if (target) {
             d->bags.erase(std::find_if(d->bags.begin(), d->bags.end(),
                                        [&](const auto& b) { return b.get() == target; }));
         }
-        auto created = NtxBag::create(bagPath, d->shared, def);
         d->bags.push_back(std::move(created));
-        d->rebuildBag(*d->bags.back(), {def});
     } else {
+        const auto keyType = [this](const std::string& e) { return d->keyTypeOf(e); };
         if (!target && fileExists(bagPath)) {
             try {
-                d->bags.push_back(CdxBag::open(bagPath, d->shared, [this](const std::string& e) { return d->keyTypeOf(e); }));
+                d->bags.push_back(CdxBag::open(bagPath, d->shared, keyType));
                 target = d->bags.back().get();
             } catch (const Error&) {
                 target = nullptr; // a damaged file is replaced
             }
         }
-        if (!target) {
-            d->bags.push_back(CdxBag::create(bagPath, d->shared, [this](const std::string& e) { return d->keyTypeOf(e); }));
-            target = d->bags.back().get();
-        }
-        std::vector<OrderDefinition> defs;
-        bool replaced = false;
-        for (std::size_t t = 0; t < target->orderCount(); ++t) {
-            OrderDefinition existing = target->order(t).definition();
-            if (existing.name == def.name) {
-                existing = def;
-                replaced = true;
+        if (target) {
+            std::vector<OrderDefinition> defs;
+            bool replaced = false;
+            for (std::size_t t = 0; t < target->orderCount(); ++t) {
+                OrderDefinition existing = target->order(t).definition();
+                if (existing.name == def.name) {
+                    existing = def;
+                    replaced = true;
+                }
+                defs.push_back(existing);
             }
-            defs.push_back(existing);
+            if (!replaced)
+                defs.push_back(def);
+            d->rebuildBag(*target, defs);
+        } else {
+            auto created = CdxBag::create(bagPath, d->shared, keyType);
+            d->rebuildBag(*created, {def});
+            d->bags.push_back(std::move(created));
         }
-        if (!replaced)
-            defs.push_back(def);
-        d->rebuildBag(*target, defs);
         // dBase IV reads the bit as "a production MDX exists": its versions
         // with memo (and dBase III's, which it opens too) are left alone.
         const bool dbaseMemo = d->version == 0x83 || d->version == 0x8B;
@@ -2766,12 +2782,147 @@ void Table::copyStructure(const std::string& path, const std::string& driver) co
     create(path, d->fields, driver.empty() ? d->driver : driver);
 }
 
+namespace {
+
+std::string failedCall(const std::string& path, const char* what) {
+    return path + ": " + what + ": " + std::strerror(errno);
+}
+
+// The memo file of the table file at `path`, by the files there: its .FPT or
+// its .DBT; empty when it has neither.
+std::string memoFileOf(const std::string& path) {
+    for (const char* ext : {"FPT", "DBT"})
+        if (const std::string memo = siblingPath(path, ext); fileExists(memo))
+            return memo;
+    return {};
+}
+
+std::string extensionOf(const std::string& path) {
+    return upper(path.substr(path.find_last_of('.') + 1));
+}
+
+// Copies the bytes of `source` into the new, empty `target`.
+void copyBytes(const std::string& source, SharedFile& target) {
+    auto in = SharedFile::open(source);
+    std::vector<char> buffer(1 << 20);
+    std::uint64_t at = 0;
+    while (const std::size_t n = in->readSome(buffer.data(), buffer.size(), at)) {
+        target.writeAt(buffer.data(), n, at);
+        at += n;
+    }
+}
+
+// A folder of its own beside `path` for a table built to take its place
+// ("<folder>/.<name>.XXXXXX"), removed with what it holds.
+class BuildFolder {
+public:
+    explicit BuildFolder(const std::string& path) {
+        const std::size_t slash = path.find_last_of('/');
+        std::string pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
+                              path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw Error(failedCall(pattern, "cannot make a folder to build the table in"));
+        m_folder = pattern;
+    }
+    ~BuildFolder() {
+        if (DIR* dir = ::opendir(m_folder.c_str())) {
+            while (const dirent* entry = ::readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    ::unlink((m_folder + "/" + entry->d_name).c_str());
+            ::closedir(dir);
+        }
+        ::rmdir(m_folder.c_str());
+    }
+    BuildFolder(const BuildFolder&) = delete;
+    BuildFolder& operator=(const BuildFolder&) = delete;
+    std::string file(const std::string& path) const {
+        const std::size_t slash = path.find_last_of('/');
+        return m_folder + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+
+private:
+    std::string m_folder;
+};
+
+} // namespace
+
+void Table::putInPlace(const std::string& source, const std::string& path, bool move) {
+    const std::string sourceMemo = memoFileOf(source);
+    const std::string memoPath = sourceMemo.empty() ? std::string() : siblingPath(path, extensionOf(sourceMemo));
+    const std::string built = builtBeside(path);
+    const std::string builtMemo = memoPath.empty() ? std::string() : builtBeside(memoPath);
+    // The table file beside first: while it is there, what is beside is not
+    // whole, and an open drops it (completePack).
+    std::shared_ptr<SharedFile> table = SharedFile::open(built, true);
+    std::shared_ptr<SharedFile> memo;
+    const int owner = 0;
+    bool locked = false;
+    try {
+        table->truncate(0);
+        if (!sourceMemo.empty()) {
+            if (move) {
+                memo = SharedFile::open(sourceMemo);
+                memo->renameOver(builtMemo);
+            } else {
+                memo = SharedFile::open(builtMemo, true);
+                memo->truncate(0);
+                copyBytes(sourceMemo, *memo);
+                memo->sync(); // on the disk before the table file takes its name
+            }
+        }
+        if (move) {
+            auto moved = SharedFile::open(source);
+            moved->renameOver(built);
+            table = std::move(moved);
+        } else {
+            copyBytes(source, *table);
+        }
+        // Nobody opens the new table before its memo file is in place too.
+        locked = table->tryLock(kLockBase + 1, 1, true, &owner);
+        if (!locked)
+            throw Error(Error::Kind::Locked, built + ": the new table is in use");
+        // The index of the table in place knows other records.
+        if (const std::string cdx = siblingPath(path, "CDX"); fileExists(cdx)) {
+            if (::unlink(cdx.c_str()) != 0)
+                throw Error(failedCall(cdx, "cannot erase the index of the table it replaces"));
+            try {
+                disk::syncFolder(disk::folderOf(cdx));
+            } catch (const disk::Error& e) {
+                throw Error(e.what());
+            }
+        }
+    } catch (...) {
+        if (locked)
+            table->unlock(kLockBase + 1, 1, &owner);
+        if (!builtMemo.empty())
+            ::unlink(builtMemo.c_str());
+        ::unlink(built.c_str());
+        throw;
+    }
+    try {
+        table->renameOver(path);
+        if (memo)
+            memo->renameOver(memoPath);
+    } catch (...) {
+        table->unlock(kLockBase + 1, 1, &owner);
+        throw;
+    }
+    table->unlock(kLockBase + 1, 1, &owner);
+}
+
 std::uint32_t Table::copyTo(const std::string& path, std::string_view condition, const std::string& driver) {
     d->requireOpen();
     const Expression cond = condition.empty() ? Expression() : d->compile(condition);
     d->flushRecord();
-    copyStructure(path, driver);
-    Table target(path, {false, false, driver.empty() ? d->driver : driver});
+    // A table of that name that is open elsewhere is not replaced.
+    const TableHold hold(path);
+    if (fileExists(path) && !hold.held())
+        throw Error(Error::Kind::Locked, path + ": the table is in use and cannot be created anew");
+    // The copy is built in a folder of its own and put in place whole.
+    const BuildFolder folder(path);
+    const std::string copy = folder.file(path);
+    copyStructure(copy, driver);
+    Table target(copy, {false, false, driver.empty() ? d->driver : driver});
     const std::uint32_t saved = d->recno;
     const bool savedEof = d->eofFlag;
     std::uint32_t copied = 0;
@@ -2801,6 +2952,7 @@ std::uint32_t Table::copyTo(const std::string& path, std::string_view condition,
             ++copied;
         }
         target.close();
+        putInPlace(copy, path, true);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -264,6 +264,10 @@ public:
     bool isFileLocked() const;
 
     // Bulk operations (deleted and filtered records are not copied).
+    // copyTo builds the copy in a folder of its own beside `path` and puts
+    // it in place whole (putInPlace), so a process stopped on the way leaves
+    // no half copy under the name; a table of that name that is open
+    // elsewhere is not replaced (Locked).
     // appendFrom takes the fields of the same name; a value that another
     // type or width of field cannot hold whole (a longer text, a wider
     // number) is refused before the first record is appended: Error
@@ -274,6 +278,19 @@ public:
     std::uint32_t appendFrom(const std::string& path, std::string_view condition = {},
                              const std::string& driver = "DBFCDX");
     void copyStructure(const std::string& path, const std::string& driver = {}) const;
+    // Puts the table at `source` (its table file and its memo file) in place
+    // of the table at `path` as one set, the way PACK puts its files in
+    // place: both are copied (`move`: renamed) beside the table's own files
+    // ("<name>~"), the table file beside first; the index of the table in
+    // place, which knows other records, is erased; then the table file
+    // takes its name, and the memo file after it, each on the disk whole
+    // before (disk::place). A process stopped before the table file took its
+    // name leaves the table as it was (the next open drops what is beside),
+    // one stopped after leaves the memo file for the next open to put in
+    // place. The caller holds the table at `path` (TableHold), so that
+    // nobody has it open meanwhile; the new table is held until both files
+    // are in place. A copy is synced before it takes its name. Throws Error.
+    static void putInPlace(const std::string& source, const std::string& path, bool move = false);
 
     // Verifies every open index (a full check): its pages, and each order
     // against the records: every record that meets the order's condition

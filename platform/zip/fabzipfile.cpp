@@ -16,6 +16,7 @@
 #include <memory>
 #include <zip.h>
 
+#include "platform/disk/disk.h"
 #include "platform/errortext/systemerror.h"
 
 namespace {
@@ -124,10 +125,23 @@ bool FabZipFile::ADD() {
       return fail(QStringLiteral("Die Datei %1 ist doppelt angegeben.").arg(info.fileName()));
     names.insert(info.fileName().toUpper());
   }
-  // libzip writes into a temporary file beside the archive and renames it
-  // over the archive only when everything was written (zip_close).
+  // libzip writes the archive under a name of its own beside the archive
+  // (zip_close), which takes the archive's name only when it is whole and on
+  // the disk (disk::place): a failure or a crash leaves the old archive.
+  QString built;
+  {
+    QTemporaryFile name(QFileInfo(m_archive).absolutePath() + QStringLiteral("/.zip-XXXXXX"));
+    if (!name.open())
+      return fail(QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2")
+                      .arg(m_archive, errortext::fileErrorText(name)));
+    built = name.fileName(); // removed with `name`: libzip makes it anew
+  }
+  struct Removed {
+    QString path;
+    ~Removed() { QFile::remove(path); }
+  } builtGoes{built};
   int code = 0;
-  Archive archive(zip_open(QFile::encodeName(m_archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+  Archive archive(zip_open(QFile::encodeName(built).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!archive)
     return fail(QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2").arg(m_archive, libzipError(code)));
   for (const QString& file : m_files.items()) {
@@ -146,6 +160,13 @@ bool FabZipFile::ADD() {
     return fail(QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")
                     .arg(m_archive, archiveError(archive.get())));
   archive.release(); // closed and freed by zip_close
+  if (QFileInfo::exists(m_archive)) QFile::setPermissions(built, QFile::permissions(m_archive));
+  try {
+    disk::place(QFile::encodeName(built).toStdString(), QFile::encodeName(m_archive).toStdString());
+  } catch (const disk::Error& e) {
+    return fail(QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")
+                    .arg(m_archive, errortext::systemText(e.errnum())));
+  }
   return true;
 }
 
@@ -335,17 +356,20 @@ bool FabZipFile::EXTRACT() {
     QTemporaryFile& file = *written[i];
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
-    file.close();
-    // rename() replaces an existing target in one step (a link there is
-    // replaced, never followed).
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(jobs[qsizetype(i)].target).constData()) != 0) {
-      const int error = errno;
+    // On the disk whole before it takes its name, its folder after
+    // (disk::place, which syncs the file by its temporary name); the rename
+    // replaces an existing target in one step (a link there is replaced,
+    // never followed).
+    try {
+      disk::place(QFile::encodeName(file.fileName()).toStdString(),
+                  QFile::encodeName(jobs[qsizetype(i)].target).toStdString());
+    } catch (const disk::Error& e) {
       for (size_t j = 0; j < i; ++j) QFile::remove(jobs[qsizetype(j)].target);
       return fail(QStringLiteral("Das Archiv %1 kann nicht entpackt werden: die Datei %2 kann nicht angelegt werden (%3).")
-                      .arg(m_archive, jobs[qsizetype(i)].target, errortext::systemText(error)));
+                      .arg(m_archive, jobs[qsizetype(i)].target, errortext::systemText(e.errnum())));
     }
     file.setAutoRemove(false);
+    file.close();
   }
   return true;
 }

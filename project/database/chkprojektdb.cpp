@@ -34,6 +34,8 @@
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/tableorders.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
@@ -63,10 +65,17 @@ QString memoExtension(const QString& driver) {
 }
 
 // Renames a file of the work folder; the target name is taken as given.
+// The file is on the disk before, and the folder after (disk::place), so
+// that what the marker says was done is done after a power cut too.
 bool renameInWork(const QString& from, const QString& to) {
   const QString target = MyServer::workFolder() + to;
   QFile::remove(target);
-  return QFile::rename(inWork(from), target);
+  try {
+    disk::place(QFile::encodeName(inWork(from)).toStdString(), QFile::encodeName(target).toStdString());
+    return true;
+  } catch (const disk::Error&) {
+    return false;
+  }
 }
 
 // A drawing's record and its project's old and new number.
@@ -114,13 +123,15 @@ Marker readMarker() {
 
 bool removeMarker() { return !exists(kMarker) || QFile::remove(inWork(kMarker)); }
 
+const QList<TableOrder> kOrders = {{QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)"), QStringLiteral("PROJEKTE"), {}},
+                                   {QStringLiteral("PROJ_NR"), QStringLiteral("STR(P_NR,8,0)"), QStringLiteral("PROJEKTE"), {}}};
+
+// The orders the table lacks: all of them after a data reorganisation or a
+// conversion, the rest after a build cut short; an index that cannot be read
+// is built anew.
 bool buildOrders() {
-  MyServer projects(inWork(kTable), false, false, QStringLiteral("DBFCDX"));
-  const bool ok =
-      projects.USED() &&
-      projects.CREATEORDER(QStringLiteral("PROJEKTE"), QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)")) &&
-      projects.CREATEORDER(QStringLiteral("PROJ_NR"), QStringLiteral("PROJEKTE"), QStringLiteral("STR(P_NR,8,0)"));
-  if (!ok) LOGGING(QStringLiteral("Index von PROJEKTE.DBF nicht erstellt: ") + projects.lastError());
+  const bool ok = ensureOrders(inWork(kTable), QStringLiteral("DBFCDX"), kOrders);
+  if (!ok) LOGGING(QStringLiteral("Index von PROJEKTE.DBF nicht erstellt"));
   return ok;
 }
 
@@ -375,7 +386,7 @@ bool checkProjectTable() {
       return exists(kTable);
     }
   }
-  if (!exists(QStringLiteral("PROJEKTE.CDX")) || isNew) {
+  if (isNew || !hasOrders(inWork(kTable), QStringLiteral("DBFCDX"), kOrders)) {
     if (pending.isEmpty()) {
       CHKZEICHNUNGSDB(); // the drawing table comes with a new project table
       buildOrders();

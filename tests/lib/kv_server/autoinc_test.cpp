@@ -122,9 +122,11 @@ QString counterTable(const QList<std::pair<QString, int>>& records, const QStrin
 } // namespace
 
 TEST(DBAUTOINC, BuildsItsOrderWhenTheIndexIsGoneOrLacksIt) {
-  // The index file thrown away by a data reorganisation, or one without the order.
-  for (const QStringList& orders : {QStringList{}, QStringList{"ANDERE"}}) {
-    const QString file = counterTable({{"OBJPROF", 3}, {"P_NR", 1043}}, orders);
+  // The index file thrown away by a data reorganisation, one without the
+  // order, and one that cannot be read (cut to nothing by an earlier version).
+  for (const QStringList& orders : {QStringList{}, QStringList{"ANDERE"}, QStringList{"UNLESBAR"}}) {
+    QString file = counterTable({{"OBJPROF", 3}, {"P_NR", 1043}}, orders);
+    if (orders == QStringList{"UNLESBAR"}) testsupport::writeFile(QString(file).replace(".DBF", ".CDX"), "");
     DBAUTOINC counter(file, true);
     ASSERT_TRUE(counter.USED()) << counter.lastError().toStdString();
     EXPECT_EQ(counter.ORDERNAME(), "AUTOINC") << orders.join(',').toStdString();

@@ -6,6 +6,7 @@
 #include "lib/kv_server/dbstructure.h"
 #include "lib/kv_server/dictionarysource.h"
 #include "lib/kv_server/upgradeprogress.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
@@ -13,6 +14,8 @@
 #include "tests/support/testhome.h"
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -100,6 +103,32 @@ TEST_F(Dictionary, LookupsFollowTheDictionary) {
   EXPECT_TRUE(dictionary.GETINDEX("LEER").isEmpty());
 }
 
+TEST_F(Dictionary, ADictionaryIndexThatIsGoneUnreadableOrShortIsBuiltAgain) {
+  const auto structureFound = [] {
+    DBSTRUCTURE dictionary;
+    return dictionary.USED() && dictionary.GETSTRUCTURE("ADRESSEN").size() == 8 &&
+           dictionary.GETDEFAULTVALUE("ADRESSEN", "ORT") == "Berlin" && dictionary.GETINDEX("ADRESSEN").size() == 2;
+  };
+  ASSERT_TRUE(structureFound());
+  const std::map<std::string, std::function<void()>> losses{
+      {"gone", [&] { QFile::remove(dir + "/DATABASE.CDX"); }},
+      {"cut to nothing", [&] { testsupport::writeFile(dir + "/STRUCTURE.CDX", ""); }},
+      {"without the order NAME",
+       [&] {
+         QFile::remove(dir + "/DATABASE.CDX");
+         xbase::Table t((dir + "/DATABASE.DBF").toStdString(), {false, false, "DBFCDX"});
+         t.createOrder("NR", "STR(NR)");
+       }},
+  };
+  for (const auto& [loss, lose] : losses) {
+    lose();
+    EXPECT_TRUE(structureFound()) << loss;
+    for (const char* table : {"DATABASE", "STRUCTURE", "INDEX"})
+      EXPECT_NO_THROW(xbase::Table((dir + "/" + table + ".DBF").toStdString(), {true, true, "DBFCDX"}).verifyIndexes())
+          << loss << ": " << table;
+  }
+}
+
 TEST_F(Dictionary, MissingDictionaryWarnsAndFindsNothing) {
   QFile::remove(dir + "/DATABASE.DBF");
   ui::MessageBoxRecorder boxes;
@@ -149,6 +178,34 @@ TEST_F(Dictionary, UpgradeAddsFieldsWithDefaultsAndKeepsEveryRecord) {
   EXPECT_TRUE(log.contains("Ich füge das Feld ORT ein"));
   EXPECT_TRUE(log.contains("Ich aktualisiere Feld   2 von   6, Satz      3 von      3")) << log.join('|').toStdString();
   EXPECT_EQ(log.last(), "end");
+}
+
+// The copy and its defaults wait for the disk once: an upgrade of twice the
+// records waits no more often than one of the records.
+TEST_F(Dictionary, AnUpgradeOfTwiceTheRecordsWaitsForTheDiskNoMoreOften) {
+  const auto waitsAt = [&](int records) {
+    makeOldTable();
+    {
+      xbase::Table t((dir + "/ADRESSEN.DBF").toStdString(), {false, false, "DBFCDX"});
+      for (int i = 3; i < records; ++i) {
+        t.append();
+        t.put("NAME", xbase::Value::text("Name " + std::to_string(i)));
+        t.put("NOTIZ", xbase::Value::memo("Notiz " + std::to_string(i)));
+      }
+    }
+    MyServer any(dir + "/DATABASE.DBF");
+    const auto before = disk::syncCount();
+    EXPECT_TRUE(any.CHKSTRUCFROMDIC("ADRESSEN")) << records;
+    const auto waits = disk::syncCount() - before;
+    for (const char* file : {"ADRESSEN.DBF", "ADRESSEN.FPT", "ADRESSEN_New.DBF", "ADRESSEN_New.FPT", "ADRESSEN.BAK",
+                             "ADRESSEN.BA1"})
+      QFile::remove(dir + "/" + file);
+    return waits;
+  };
+  const auto atN = waitsAt(50);
+  const auto at2N = waitsAt(100);
+  EXPECT_LE(at2N, atN) << "waits at 50 records: " << atN;
+  EXPECT_LT(atN, 40u) << "not once per record";
 }
 
 TEST_F(Dictionary, TableWithTheDictionarysFieldCountIsLeftAlone) {

@@ -24,6 +24,7 @@
 #include "tests/support/printto.h"
 #include "tests/support/testhome.h"
 #include "tests/support/unwritten.h"
+#include "tests/support/killharness.h"
 
 namespace {
 
@@ -1021,4 +1022,39 @@ TEST_F(BoundEdits, AMemoTakesAnyLength) {
   window->SAVERECORD();
   EXPECT_EQ(stored("INFO").replace("\r\n", "\n"), text.trimmed());
   EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// PACK and the exclusive REINDEX of a table with memos and an index, killed
+// before each of their file-changing calls: the next opener finds the table
+// as it was or packed, with its memos its own and its orders whole, and
+// every file they put in place was on the disk before it took its name, its
+// folder synced after (the kill harness's log).
+TEST(ServerKilled, PackAndReindexPutTheirFilesInPlaceWhole) {
+  namespace killtest = testsupport::killtest;
+  killtest::Case c;
+  c.prepare = [](const QString& folder) {
+    const std::string path = QFile::encodeName(folder + "/T.DBF").toStdString();
+    xbase::Table::create(path, {{"NAME", 'C', 20, 0}, {"NOTE", 'M', 10, 0}});
+    xbase::Table t(path, {false, false, "DBFCDX"});
+    for (int i = 1; i <= 40; ++i) {
+      t.append();
+      t.put("NAME", xbase::Value::text("name" + std::to_string(i)));
+      t.put("NOTE", xbase::Value::memo("first"));
+      t.commit();
+      t.put("NOTE", xbase::Value::memo("note of name" + std::to_string(i) + std::string(300, '.')));
+      if (i % 3 == 0) t.deleteRecord();
+    }
+    t.createOrder("NAME", "UPPER(NAME)");
+    t.createOrder("NR", "RECNO()");
+  };
+  c.operation = [](const QString& folder) {
+    MyServer table(folder + "/T.DBF", false, false, "DBFCDX");
+    if (!table.USED() || !table.PACK() || !table.REINDEX()) throw std::runtime_error(table.lastError().toStdString());
+  };
+  c.start = [](const QString& folder) {
+    MyServer table(folder + "/T.DBF"); // what any opener does with a table left half-way
+    if (!table.USED()) throw std::runtime_error(table.lastError().toStdString());
+  };
+  c.look = [](const QString& folder) { return killtest::State{{"T", killtest::tableLines(folder + "/T.DBF")}}; };
+  EXPECT_TRUE(killtest::underKills(c));
 }

@@ -79,3 +79,19 @@ TEST_F(ObjectManagementTest, AnOlderProfileTableGainsTheNewFieldsAtStartUp) {
   EXPECT_EQ(CHKOBJEKTDBSTRUCTURE(), 0) << "once is enough";
   EXPECT_TRUE(boxes.boxes().isEmpty());
 }
+
+TEST_F(ObjectManagementTest, EveryProfileTableGetsTheOrdersItsIndexLacksAtStartUp) {
+  addOldProfile(dbk, "CVNT0002", "Alt");
+  ASSERT_EQ(CHKOBJEKTDBSTRUCTURE(), 1);
+  // thrown away by a data reorganisation, cut to nothing by a build an
+  // earlier version left half-way: the table did not open at all
+  QFile::remove(dbk + "/CVNT0001.CDX");
+  testsupport::writeFile(dbk + "/CVNT0002.CDX", "");
+  EXPECT_EQ(CHKOBJEKTDBSTRUCTURE(), 0) << "nothing to upgrade";
+  for (const char* file : {"CVNT0001", "CVNT0002"}) {
+    xbase::Table table(QFile::encodeName(dbk + "/" + file + ".DBF").toStdString(), {true, true, "DBFCDX"});
+    EXPECT_EQ(table.orderName(1), "CODE_NR") << file;
+    EXPECT_NO_THROW(table.verifyIndexes()) << file;
+  }
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}

@@ -42,14 +42,17 @@ std::string noteOf(const std::string& name) {
 
 // NAME C(20), NR N(5), NOTE M; orders NAME (UPPER(NAME)), NR and, in a
 // CDX, BIG (NAME for NR > 2); records name1..name6 with NR 1..6 and their
-// notes. DBFNTX: the orders in NAME.NTX and NR.NTX.
-void makeTable(const std::string& path, const std::string& driver) {
+// notes. DBFNTX: the orders in NAME.NTX and NR.NTX. `withOrders` false:
+// no index at all.
+void makeTable(const std::string& path, const std::string& driver, bool withOrders = true) {
     Table::create(path, {{"NAME", 'C', 20}, {"NR", 'N', 5}, {"NOTE", 'M', 10}}, driver);
     Table t(path, {false, false, driver});
-    t.createOrder("NAME", "UPPER(NAME)");
-    t.createOrder("NR", "NR");
-    if (driver == "DBFCDX")
-        t.createOrder("BIG", "NAME", {}, "NR > 2");
+    if (withOrders) {
+        t.createOrder("NAME", "UPPER(NAME)");
+        t.createOrder("NR", "NR");
+        if (driver == "DBFCDX")
+            t.createOrder("BIG", "NAME", {}, "NR > 2");
+    }
     for (int i = 1; i <= 6; ++i) {
         t.append();
         const std::string name = "name" + std::to_string(i);
@@ -695,6 +698,157 @@ INSTANTIATE_TEST_SUITE_P(Operations, KilledInAReorganisation,
                          [](const auto& info) {
                              return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
                          });
+
+// A table's first order, killed at each write and rename of its building:
+// the index file's name holds nothing until it holds the whole order, so
+// the table opens afterwards, without an index or with its order whole (a
+// 0-byte CDX under the name would keep it from opening at all).
+class KilledCreatingTheFirstOrder : public TableTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(KilledCreatingTheFirstOrder, LeavesNoIndexOrAWholeOne) {
+    const std::string driver = GetParam();
+    const Deadline bound;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        xbasetest::TempDir folder;
+        const std::string path = folder.file("T.DBF");
+        const std::string index = folder.file(driver == "DBFCDX" ? "T.CDX" : "NAME.NTX");
+        makeTable(path, driver, false);
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                Table t(path, {false, false, driver});
+                KillAtWrite::arm(n);
+                t.createOrder("NAME", "UPPER(NAME)");
+                return true;
+            },
+            "the process building the order", bound);
+        ASSERT_TRUE(ended.ok() || ended.killed());
+        try {
+            Table t(path, {true, false, driver});
+            if (std::filesystem::exists(index)) {
+                if (driver == "DBFNTX")
+                    t.addIndex(index);
+                ASSERT_EQ(t.orderCount(), 1u);
+                expectWhole(t, "afterwards");
+            } else {
+                EXPECT_FALSE(ended.ok()) << "run through, it left no index";
+                EXPECT_EQ(t.orderCount(), 0u);
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the table afterwards: " << e.what();
+        }
+        if (ended.ok()) {
+            EXPECT_FALSE(std::filesystem::exists(index + "~"));
+            break;
+        }
+        ASSERT_LT(n, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, KilledCreatingTheFirstOrder, ::testing::Values("DBFCDX", "DBFNTX"));
+
+// A table put in place of another as one set (putInPlace, and copyTo, which
+// builds its copy beside and puts it in place), killed at each write and
+// rename: the next open finds the table as it was, its memos its own (its
+// index erased, from the moment before the new table takes the name), or
+// the new one with the new memos, never the new table file with the old
+// memo file.
+struct PlacingCase {
+    const char* name;
+    std::function<void(const std::string& source, const std::string& target)> run;
+};
+
+void PrintTo(const PlacingCase& c, std::ostream* os) { *os << c.name; }
+
+// The caller of putInPlace holds the table in place.
+void heldPutInPlace(const std::string& source, const std::string& target, bool move) {
+    const TableHold hold(target);
+    if (!hold.held())
+        throw std::runtime_error("the table in place is not held");
+    Table::putInPlace(source, target, move);
+}
+
+const PlacingCase kPlacings[] = {
+    {"Copied", [](const std::string& source, const std::string& target) { heldPutInPlace(source, target, false); }},
+    {"Moved", [](const std::string& source, const std::string& target) { heldPutInPlace(source, target, true); }},
+    {"CopyTo",
+     [](const std::string& source, const std::string& target) {
+         Table t(source, {true, true, "DBFCDX"});
+         t.copyTo(target);
+     }},
+};
+
+class KilledPuttingATableInPlace : public TableTest, public ::testing::WithParamInterface<PlacingCase> {};
+
+TEST_P(KilledPuttingATableInPlace, LeavesTheOldTableOrTheNewOneWithItsOwnMemos) {
+    const PlacingCase& c = GetParam();
+    const Deadline bound;
+    // old: NAME and NOTE, names old1..old5; new: one field more, new1..new7,
+    // its memos written twice, so that its memo file holds them elsewhere
+    const auto fill = [](const std::string& path, const std::vector<FieldDef>& fields, const char* prefix, int count) {
+        Table::create(path, fields, "DBFCDX");
+        Table t(path, {false, false, "DBFCDX"});
+        for (int i = 1; i <= count; ++i) {
+            t.append();
+            const std::string name = prefix + std::to_string(i);
+            t.put("NAME", Value::text(name));
+            t.put("NOTE", Value::memo("first"));
+            t.commit();
+            t.put("NOTE", Value::memo(noteOf(name)));
+        }
+    };
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        xbasetest::TempDir folder;
+        const std::string target = folder.file("T.DBF");
+        const std::string source = folder.file("N.DBF");
+        fill(target, {{"NAME", 'C', 20}, {"NOTE", 'M', 10}}, "old", 5);
+        {
+            Table t(target, {false, false, "DBFCDX"});
+            t.createOrder("NAME", "UPPER(NAME)");
+        }
+        fill(source, {{"NAME", 'C', 20}, {"NOTE", 'M', 10}, {"NR", 'N', 5}}, "new", 7);
+        const xbasetest::Ended ended = killedOrThrough(
+            [&]() {
+                KillAtWrite::arm(n);
+                c.run(source, target);
+                return true;
+            },
+            "the process putting the table in place", bound);
+        ASSERT_TRUE(ended.ok() || ended.killed());
+        try {
+            Table t(target, {true, false, "DBFCDX"});
+            std::vector<std::string> names;
+            for (t.goTop(); !t.eof(); t.skip()) {
+                names.push_back(t.get("NAME").trimmed());
+                EXPECT_EQ(t.get("NOTE").asText(), noteOf(names.back())) << "record " << t.recNo();
+            }
+            const bool old = t.fieldCount() == 2;
+            EXPECT_EQ(names.size(), old ? 5u : 7u);
+            for (const std::string& name : names)
+                EXPECT_EQ(name.substr(0, 3), old ? "old" : "new");
+            // the old index is erased before the new table takes the name
+            if (old)
+                t.verifyIndexes();
+            else
+                EXPECT_EQ(t.orderCount(), 0u) << "no index of the old table over the new one";
+            if (ended.ok())
+                EXPECT_FALSE(old) << "run through, the table is the new one";
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the table afterwards: " << e.what();
+        }
+        if (ended.ok()) {
+            for (const char* beside : {"T.DBF~", "T.FPT~"})
+                EXPECT_FALSE(std::filesystem::exists(folder.file(beside))) << beside;
+            EXPECT_EQ(std::filesystem::exists(source), std::string(c.name) != "Moved");
+            break;
+        }
+        ASSERT_LT(n, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KilledPuttingATableInPlace, ::testing::ValuesIn(kPlacings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A viewer has the table open read-only while a writer dies half-way
 // through an index update (the index marked, the record written, the pages

@@ -25,6 +25,7 @@
 #include "platform/zip/fabzipfile.h"
 #include "tests/support/craftzip.h"
 #include "tests/support/forked.h"
+#include "tests/support/killharness.h"
 
 namespace {
 
@@ -376,3 +377,34 @@ TEST(ZipNames, BareNamesAndSafety) {
 }
 
 } // namespace
+
+// Unpacking over older files, killed before each of its calls that change a
+// file: each file is the old one or the archive's whole, never cut short,
+// and each took its name only once it was on the disk, its folder synced
+// after it (the kill harness's log).
+TEST(ZipKilled, UnpackingPutsEveryFileInPlaceWhole) {
+  namespace killtest = testsupport::killtest;
+  const QByteArray table = QByteArray(30000, 't') + "end of table";
+  const QByteArray memo = QByteArray(9000, 'm') + "end of memo";
+  killtest::Case c;
+  c.prepare = [&](const QString& folder) {
+    QDir(folder).mkpath(QStringLiteral("out"));
+    writeFile(folder + QStringLiteral("/out/PROFIL.DBF"), "the old table");
+    writeFile(folder + QStringLiteral("/out/PROFIL.FPT"), "the old memo");
+    pythonZip(folder + QStringLiteral("/PROFIL.OED"), {{QStringLiteral("PROFIL.DBF"), table}, {QStringLiteral("PROFIL.FPT"), memo}});
+  };
+  c.operation = [](const QString& folder) {
+    FabZipFile zip(folder + QStringLiteral("/PROFIL.OED"));
+    zip.setEXTRACTDIR(folder + QStringLiteral("/out"));
+    zip.EXTRACTOPTIONS().OVERWRITE = true;
+    if (!zip.EXTRACT()) throw std::runtime_error(zip.errorString().toStdString());
+  };
+  c.look = [](const QString& folder) {
+    killtest::State state;
+    for (const QString& name : {QStringLiteral("PROFIL.DBF"), QStringLiteral("PROFIL.FPT")})
+      state[name] = {QString::fromLatin1(readFile(folder + QStringLiteral("/out/") + name).toHex())};
+    return state;
+  };
+  c.accept = killtest::eachOldOrNew;
+  EXPECT_TRUE(killtest::underKills(c));
+}

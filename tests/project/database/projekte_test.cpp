@@ -1,4 +1,6 @@
 #include <QDir>
+#include <functional>
+#include <map>
 #include <QFile>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -147,11 +149,29 @@ TEST_F(ProjectTable, TodaysTableKeepsItsRecordsAndGetsItsIndexBack) {
     table.P_NAME("Neubaugebiet Süd");
     ASSERT_TRUE(table.COMMIT());
   }
-  QFile::remove(dbk + "/PROJEKTE.CDX");
-  ASSERT_TRUE(CHKPROJEKTDB());
-  EXPECT_EQ(projectsByName(), (QMap<QString, int>{{"Neubaugebiet Süd", 4711}})) << "not renumbered";
-  PM_DB table;
-  EXPECT_TRUE(table.SEEK("NEUBAUGEBIET SÜD"));
+  // The index thrown away by a data reorganisation, cut to nothing by a
+  // build an earlier version left half-way (the program ended at every
+  // start then), or without one of its orders.
+  const std::map<std::string, std::function<void()>> losses{
+      {"gone", [&] { QFile::remove(dbk + "/PROJEKTE.CDX"); }},
+      {"cut to nothing", [&] { testsupport::writeFile(dbk + "/PROJEKTE.CDX", ""); }},
+      {"without PROJ_NR",
+       [&] {
+         QFile::remove(dbk + "/PROJEKTE.CDX");
+         xbase::Table t(file("PROJEKTE.DBF"), {false, false, "DBFCDX"});
+         t.createOrder("PROJEKTE", "UPPER(P_NAME)");
+       }},
+  };
+  for (const auto& [loss, lose] : losses) {
+    lose();
+    ui::MessageBoxRecorder boxes;
+    ASSERT_TRUE(CHKPROJEKTDB()) << loss;
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << loss;
+    EXPECT_EQ(projectsByName(), (QMap<QString, int>{{"Neubaugebiet Süd", 4711}})) << loss << ": not renumbered";
+    PM_DB table;
+    EXPECT_TRUE(table.SEEK("NEUBAUGEBIET SÜD")) << loss;
+    EXPECT_TRUE(table.SETORDER("PROJ_NR")) << loss;
+  }
 }
 
 TEST_F(ProjectTable, OlderStructureIsConvertedWithNewNumbersAndItsDrawingsFollow) {
