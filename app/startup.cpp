@@ -141,6 +141,12 @@ KRV2000* KRV2000::START() {
   INITREGISTRY(DEFAULTFILEPATH().toString());
   progress(*splash, QStringLiteral("Ich prüfe die Struktur der Objektprofile..."));
   CHKDBFESTSETZ();
+  if (const QStringList mended = MENDOBJEKTPROFILE(); !mended.isEmpty())
+    ui::messageBox({nullptr, QStringLiteral("Objektprofile prüfen"),
+                    QStringLiteral("Ich habe nachgeholt, was ein unterbrochener Vorgang an den Objektprofilen "
+                                   "offengelassen hatte:\r\n") +
+                        ui::listedForBox(mended, QStringLiteral("\r\n")),
+                    ui::BoxIcon::Information, ui::BoxButtons::Ok, ui::IDOK});
   CHKOBJEKTDBSTRUCTURE();
   progress(*splash, QStringLiteral("Ich prüfe die Version der Objektprofile ..."));
   if (!CHKUPDATEOBJEKTDBS()) {

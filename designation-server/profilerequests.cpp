@@ -6,6 +6,7 @@
 
 #include "designation-server/cvfsserv.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/cv_server/keychange.h"
 #include "lib/kv_server/dbserverbyname.h"
 #include "lib/kv_server/tableorders.h"
 #include "lib/kv_server/valueconvert.h"
@@ -70,6 +71,8 @@ QObject* CVFSSERV::OPENSERVER(const QVariant&) {
   } else {
     const QString baseName = QString(fileName).remove(QStringLiteral(".DBF"));
     const QString path = m_workDir + baseName;
+    // a key-number change killed half-way is finished before the table is read
+    for (const QString& line : keychange::finishStopped(dbGeneralDBServer::resolveTablePath(path))) LOGGING(line);
     // A table whose index lacks orders (or cannot be read, or is missing)
     // gets them: the key numbers', the previous key numbers' and the
     // parents' that the popup's tree reads.

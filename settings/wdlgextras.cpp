@@ -71,12 +71,17 @@ wdlgExtras::wdlgExtras(QWidget* owner)
   m_registry = std::make_unique<Class_HKCU>();
   m_changed = false;
 
-  // Each page loads its values as it is built (and writes its defaults).
-  for (const TabRow& t : tabRows()) {
-    wdlgExtrasPage* page = t.make(this);
-    page->setProperty("tabName", QString::fromLatin1(t.name));
-    const int index = m_ui->TABEXTRAS->addTab(page, QString::fromUtf8(t.caption));
-    m_ui->TABEXTRAS->setTabToolTip(index, QString::fromUtf8(t.tip));
+  // Each page loads its values as it is built (and writes its defaults, all
+  // in one write of the hive).
+  {
+    RegistryBatch defaults;
+    for (const TabRow& t : tabRows()) {
+      wdlgExtrasPage* page = t.make(this);
+      page->setProperty("tabName", QString::fromLatin1(t.name));
+      const int index = m_ui->TABEXTRAS->addTab(page, QString::fromUtf8(t.caption));
+      m_ui->TABEXTRAS->setTabToolTip(index, QString::fromUtf8(t.tip));
+    }
+    defaults.commit(); // a default the store refuses is shown all the same
   }
   selectTab(m_registry->GETSTRING(kExtrasKey, kPage));
   // Last, so that filling the pages' fields leaves it disabled.
@@ -110,17 +115,30 @@ void wdlgExtras::noteUnsaved(QWidget* page, const QString& name, const QString& 
   m_unsaved.append({page, name, reason});
 }
 
+void wdlgExtras::noteWritten(QWidget* page, const QString& name) { m_written.append({page, name, QString()}); }
+
 bool wdlgExtras::PBSave() {
   if (!m_registry) return false;
   m_unsaved.clear();
+  m_written.clear();
   const QString current = currentTabName();
-  // Every page writes, changed or not, each while it is the current tab.
-  for (int i = 0; i < m_ui->TABEXTRAS->count(); ++i) {
-    m_ui->TABEXTRAS->setCurrentIndex(i);
-    if (auto* page = qobject_cast<wdlgExtrasPage*>(m_ui->TABEXTRAS->widget(i))) page->Save();
+  {
+    // The values of one save go into the store at once, in one write of the
+    // hive: a kill leaves all of them or none.
+    RegistryBatch save;
+    // Every page writes, changed or not, each while it is the current tab.
+    for (int i = 0; i < m_ui->TABEXTRAS->count(); ++i) {
+      m_ui->TABEXTRAS->setCurrentIndex(i);
+      if (auto* page = qobject_cast<wdlgExtrasPage*>(m_ui->TABEXTRAS->widget(i))) page->Save();
+    }
+    selectTab(current);
+    if (!m_registry->WRITESTRING(kExtrasKey, kPage, current)) noteUnsaved(this, kPage, RegistryLastError());
+    else noteWritten(this, kPage);
+    // a store that refuses them refuses every value of the save
+    if (!save.commit())
+      for (const Unsaved& w : std::as_const(m_written)) noteUnsaved(w.page, w.name, RegistryLastError());
   }
-  selectTab(current);
-  if (!m_registry->WRITESTRING(kExtrasKey, kPage, current)) noteUnsaved(this, kPage, RegistryLastError());
+  m_written.clear();
   if (!m_unsaved.isEmpty()) {
     reportUnsaved();
     return false;

@@ -7,8 +7,9 @@
 // nothing back). Six pages, one per tab, in this order: SYSTEM (general),
 // ACAD, ZUSATZ (additional programs), VERZEICHNISSE (directories), ONLINE,
 // TB (Topobase). Every page loads its values while the dialog is built and
-// writes all of them on every save ("Ü&bernehmen" and "OK"); "Abbrechen"
-// writes nothing more. A save the store refuses in part (a hive that cannot
+// writes all of them on every save ("Ü&bernehmen" and "OK"), all values of
+// one save in one replacement of the hive (RegistryBatch), so a kill
+// leaves the old values or the new ones; "Abbrechen" writes nothing more. A save the store refuses in part (a hive that cannot
 // be written) says which values of which pages were not stored and why,
 // leaves "Ü&bernehmen" enabled, and "OK" then keeps the dialog open on the
 // values as the user set them. "Civitect.INI" in the work folder is read as the
@@ -56,9 +57,11 @@ public:
   RegistryClass* Registry() const { return m_registry.get(); }
   // True once this dialog has saved.
   bool Changed() const { return m_changed; }
-  // A value `name` of `page` the store refused, for `reason` (the pages'
-  // writes report here during a save).
+  // A value `name` of `page` the store refused, for `reason`, and one it
+  // took for the save's one write of the hive (the pages' writes report
+  // here during a save).
   void noteUnsaved(QWidget* page, const QString& name, const QString& reason);
+  void noteWritten(QWidget* page, const QString& name);
 
   QTabWidget* tabControl() const;
   // The page of a tab name (without case); null for another name.
@@ -82,6 +85,7 @@ private:
     QString reason;
   };
   QList<Unsaved> m_unsaved; // of the save under way
+  QList<Unsaved> m_written; // of the save under way, taken by the store (no reason)
 };
 
 namespace settings {

@@ -35,10 +35,12 @@ IniFileSpec& wdlgExtrasPage::IniFile() const { return *m_owner->IniFile(); }
 
 void wdlgExtrasPage::writeString(const QString& name, const QString& text) {
   if (!Registry().WRITESTRING(kExtrasKey, name, text)) m_owner->noteUnsaved(this, name, RegistryLastError());
+  else m_owner->noteWritten(this, name);
 }
 
 void wdlgExtrasPage::writeInt(const QString& name, int value) {
   if (!Registry().WRITEINT(kExtrasKey, name, value)) m_owner->noteUnsaved(this, name, RegistryLastError());
+  else m_owner->noteWritten(this, name);
 }
 
 QString wdlgExtrasPage::readString(const QString& name) const { return Registry().GETSTRING(kExtrasKey, name); }

@@ -112,12 +112,14 @@ void INITGLOBALS(const QString& workingDirectory) {
 }
 
 void INITREGISTRY(const QString& defaultFilePath) {
+  RegistryBatch defaults; // one write of the hive
   RegistryWrite(HKEY_CURRENT_USER, kProductKey, QStringLiteral("WorkDir"), defaultFilePath);
   if (RegistryReadString(HKEY_CURRENT_USER, kProductKey, QStringLiteral("StandardProfile")).isEmpty())
     RegistryWrite(HKEY_CURRENT_USER, kProductKey, QStringLiteral("StandardProfile"),
                   QStringLiteral("Civitect6").replace(QLatin1Char(' '), QLatin1Char('_')));
   if (RegistryReadString(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile")).isEmpty())
     RegistryWrite(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile"), QStringLiteral("Standard"));
+  defaults.commit();
 }
 
 void DESTROYGLOBALS() {

@@ -59,7 +59,11 @@ void MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& t
   QStringList recent;
   for (int i = 1; i <= 5; ++i) recent << hkcu.GETSTRING(kRecentKey, QString::number(i));
   recent = updatedRecent(recent, trimmed);
-  for (int i = 1; i <= 5; ++i) hkcu.WRITESTRING(kRecentKey, QString::number(i), recent[i - 1]);
+  {
+    RegistryBatch list; // the five entries as one, never half moved
+    for (int i = 1; i <= 5; ++i) hkcu.WRITESTRING(kRecentKey, QString::number(i), recent[i - 1]);
+    list.commit();
+  }
 
   const QString key = dbKey(trimmed);
   const auto open = std::find_if(m_projects.begin(), m_projects.end(),

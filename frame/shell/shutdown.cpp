@@ -70,10 +70,12 @@ bool MYSHELLWINDOW::QUERYCLOSE() {
   if (RegistryReadString(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("Allgemein-Größe_Merken")) != QLatin1String("0")) {
     const QString key = kProductKey + QStringLiteral("\\Fenster");
     const QRect frame = frameGeometry();
+    RegistryBatch geometry; // all four or none
     RegistryWrite(HKEY_CURRENT_USER, key, QStringLiteral("X"), std::max(frame.x(), 0));
     RegistryWrite(HKEY_CURRENT_USER, key, QStringLiteral("Y"), std::max(frame.y(), 0));
     RegistryWrite(HKEY_CURRENT_USER, key, QStringLiteral("Breite"), std::max(width(), 640));
     RegistryWrite(HKEY_CURRENT_USER, key, QStringLiteral("Hoehe"), std::max(height(), 480));
+    geometry.commit();
   }
 
   ERRORBLOCK(&ENDERROR);

@@ -3,15 +3,19 @@
 #include <QFile>
 
 #include "lib/cv_server/drawline.h"
+#include "lib/cv_server/keychange.h"
 #include "lib/kv_server/tableorders.h"
 #include "platform/winpath/winpath.h"
 
 namespace {
 
-QString prepare(const QString& baseName, const QString& driver) {
+QString prepare(const QString& baseName, const QString& driver, bool readOnly) {
   const QString path = dbGeneralDBServer::resolveTablePath(
       baseName.contains(QLatin1Char('\\')) || baseName.contains(QLatin1Char('/')) ? baseName
                                                                                  : MyServer::workFolder() + baseName);
+  // a key-number change killed half-way is finished before anybody reads
+  // the table (object management opens it so)
+  if (!readOnly && QFile::exists(path)) keychange::finishStopped(path);
   if (QFile::exists(path))
     ensureOrders(path, driver,
                  {{QStringLiteral("CODE_NR"), QStringLiteral("UPPER(CODE_NR)"), {}, {}},
@@ -23,7 +27,7 @@ QString prepare(const QString& baseName, const QString& driver) {
 } // namespace
 
 dbFestsetz::dbFestsetz(const QString& baseName, const QVariant& shared, bool readOnly, const QString& driver)
-    : MyServer(prepare(baseName, driver), shared, readOnly, driver) {
+    : MyServer(prepare(baseName, driver, readOnly), shared, readOnly, driver) {
   if (USED()) SETORDER(QStringLiteral("CODE_NR"));
 }
 

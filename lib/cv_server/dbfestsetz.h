@@ -5,6 +5,8 @@
 // read): CODE_NR (UPPER(CODE_NR)), and, when the table has the fields,
 // alt_code (upper(ALT_CODE)) and PARENTID (UPPER(PARENT_ID)). A
 // missing table is left to the object profiles, which create their tables.
+// A writable opening first finishes a key-number change whose process was
+// killed half-way (keychange.h).
 //
 // What it writes keeps the rules of drawline.h: a key number (CODE_NR) or
 // an own command (BEFEHL) they refuse is refused as a value the field

@@ -3,12 +3,14 @@
 #include <QFile>
 
 #include "lib/cv_server/dictionarytable.h"
+#include "lib/cv_server/newprofile.h"
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/dbstructure.h"
 #include "platform/errortext/controltext.h"
 #include "platform/winpath/winpath.h"
+#include "platform/xbase/table.h"
 
 namespace {
 
@@ -28,16 +30,32 @@ QString tableFile(const QString& baseName) {
 }
 
 // The standard profile's object table: the master table's objects, or an
-// empty table when there is no master.
+// empty table when there is no master. It is built beside its name and put
+// in place whole, so that a start killed meanwhile leaves no half table
+// under it (the next opening builds it again).
 void provideStandardTable(const QString& baseName) {
   const QString target = tableFile(baseName);
   if (QFile::exists(target)) return;
+  const QString built = builtTablePath(baseName);
+  // what a start killed before left; one that another start is building is
+  // held and stays (that start puts it in place)
+  const auto erase = [&] {
+    try {
+      if (QFile::exists(built)) xbase::Table::erase(QFile::encodeName(built).toStdString());
+      return true;
+    } catch (const xbase::Error&) {
+      return false;
+    }
+  };
+  if (!erase()) return;
   const QString master = tableFile(QStringLiteral("CIVITECT"));
+  bool copied = false;
   if (QFile::exists(master)) {
     MyServer source(master, QVariant(true), true);
-    if (source.USED() && source.COPYDB(target)) return;
+    copied = source.USED() && source.COPYDB(built);
   }
-  CREATEOBJECTTABLE(target);
+  if (!copied) CREATEOBJECTTABLE(built);
+  if (QString why; !placeBuiltTable(baseName, &why)) erase();
 }
 
 // Adds the standard profile to the list when it lacks it.

@@ -49,6 +49,8 @@ bool RegistryWrite(HKEY root, const QString& keyPath, const QString& valueName, 
 
 QString RegistryLastError() { return lastError; }
 
+bool RegistryBatch::commit() { return record(m_batch.commit()); }
+
 QString RegistryClass::GETSTRING(const QString& subKey, const QString& valueName) const {
   return RegistryReadString(m_root, subKey, valueName);
 }

@@ -25,6 +25,19 @@ bool RegistryWrite(HKEY root, const QString& keyPath, const QString& valueName, 
 // Why the last failed write of this thread failed.
 QString RegistryLastError();
 
+// The writes of this thread from its construction to commit() go to the
+// store as one: one replacement of each hive, all or none of them
+// (registry::Batch). Until then each write answers true unless its names
+// are refused; commit() answers false when the store refused them all,
+// RegistryLastError() telling why.
+class RegistryBatch {
+public:
+  bool commit();
+
+private:
+  registry::Batch m_batch;
+};
+
 class RegistryClass {
 public:
   explicit RegistryClass(HKEY root) : m_root(root) {}

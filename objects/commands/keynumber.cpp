@@ -4,38 +4,14 @@
 #include <QList>
 
 #include "lib/cv_server/drawline.h"
+#include "lib/cv_server/keychange.h"
 #include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/myserver.h"
 #include "lib/kv_server/valueconvert.h"
 #include "objects/commands/objectwindowhost.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
-
-namespace {
-
-// Locks the object's record and every record whose parent link names `code`
-// (the whole key, trimmed, without case, as the tree matches it) and returns
-// the children's record numbers. A lock another workstation holds gives
-// back every lock taken here and returns false. Leaves the table anywhere.
-bool lockFamily(MyServer& table, int recno, const QString& code, QList<int>& children) {
-  auto isChild = [&] {
-    const QString parent = table.FieldGetTrim(QStringLiteral("PARENT_ID")).trimmed();
-    return table.RECNO() != recno && parent.compare(code, Qt::CaseInsensitive) == 0;
-  };
-  table.GOTO(recno);
-  if (!table.RLOCK()) return false;
-  for (table.GOTOP(); !table.Eof(); table.SKIP()) {
-    if (!isChild()) continue;
-    if (!table.RLOCK()) {
-      table.UNLOCK();
-      return false;
-    }
-    if (isChild()) children.append(table.RECNO()); // the lock has read the record again
-  }
-  return true;
-}
-
-} // namespace
 
 void changeKeyNumber(ObjectWindowHost& host) {
   MyServer* table = host.objectTable();
@@ -76,24 +52,19 @@ void changeKeyNumber(ObjectWindowHost& host) {
   // The children's links move with the key number, or the tree would lose
   // them. The object and its children are locked first, so the family moves
   // whole or not at all: a link that cannot be written, or an object that
-  // cannot be stored, puts back the links already moved.
-  QList<int> children;
+  // cannot be stored, puts back the links already moved. A mark beside the
+  // table tells the next opening to finish a change that was killed
+  // half-way (keychange.h); all records wait for the disk once, at the end.
   table->SUSPENDNOTIFICATION();
-  const bool locked = lockFamily(*table, recno, oldKey, children);
-  QList<int> moved;
-  QString failure;
-  if (locked)
-    for (int child : std::as_const(children)) {
-      table->GOTO(child);
-      table->FIELDPUT(QStringLiteral("PARENT_ID"), key);
-      if (!table->COMMIT()) {
-        failure = table->lastError();
-        table->REFRESH();
-        break;
-      }
-      moved.append(child);
-    }
+  const std::optional<QList<int>> children = keychange::lockFamily(*table, recno, oldKey);
+  if (!children) {
+    table->RESETNOTIFICATION();
+    table->GOTO(recno);
+    MyServer::warnLockRefused(host.hostWindow());
+    return;
+  }
   // Puts the moved links back; the key numbers of those it cannot.
+  QList<int> moved;
   const auto moveBack = [&] {
     QStringList stranded;
     for (int child : std::as_const(moved)) {
@@ -114,35 +85,69 @@ void changeKeyNumber(ObjectWindowHost& host) {
                   .arg(key, stranded.join(QStringLiteral(", ")));
     ui::warningBox(host.hostWindow(), caption, text);
   };
-  const QStringList strandedByLink = failure.isEmpty() ? QStringList() : moveBack();
-  table->RESETNOTIFICATION();
-  table->GOTO(recno);
-  if (!locked) {
-    MyServer::warnLockRefused(host.hostWindow());
-    return;
-  }
-  if (!failure.isEmpty()) {
+  auto [mark, marked] = keychange::mark(table->FILESPEC().FULLPATH, recno, oldKey, key);
+  if (!marked) {
     table->UNLOCK();
-    tell(failure, strandedByLink);
+    table->RESETNOTIFICATION();
+    table->GOTO(recno);
+    tell(marked.error, {});
     return;
   }
 
-  host.markTreeRebuild();
-  table->FIELDPUT(QStringLiteral("CODE_NR"), key);
-  host.showKeyNumber(key);
-  if (!host.storeRecord()) {
-    // The store said why; the object keeps its key, and so do its children.
-    table->REFRESH();
-    table->SUSPENDNOTIFICATION();
-    const QStringList stranded = moveBack();
+  QString failure;
+  QStringList stranded;
+  bool stored = false;
+  // the tree is rebuilt and the designation server told once the records
+  // are on the disk, outside the operation
+  host.holdRebuild();
+  {
+    disk::Operation operation;
+    for (int child : std::as_const(*children)) {
+      table->GOTO(child);
+      table->FIELDPUT(QStringLiteral("PARENT_ID"), key);
+      if (!table->COMMIT()) {
+        failure = table->lastError();
+        table->REFRESH();
+        break;
+      }
+      moved.append(child);
+    }
+    if (!failure.isEmpty()) stranded = moveBack();
     table->RESETNOTIFICATION();
-    table->UNLOCK();
     table->GOTO(recno);
-    host.showKeyNumber(oldKey);
-    if (!stranded.isEmpty()) tell(QString(), stranded);
-    return;
+    if (failure.isEmpty()) {
+      host.markTreeRebuild();
+      table->FIELDPUT(QStringLiteral("CODE_NR"), key);
+      host.showKeyNumber(key);
+      stored = host.storeRecord();
+      if (!stored) {
+        // The store said why; the object keeps its key, and so do its children.
+        table->REFRESH();
+        table->SUSPENDNOTIFICATION();
+        stranded = moveBack();
+        table->RESETNOTIFICATION();
+        table->GOTO(recno);
+        host.showKeyNumber(oldKey);
+      }
+    }
+    // This run has told what stands: the next opening has nothing to finish.
+    mark.remove();
+    try {
+      operation.finish();
+    } catch (const disk::Error& e) {
+      if (stored) failure = QString::fromLocal8Bit(e.what());
+    }
   }
   table->UNLOCK();
+  host.releaseRebuild();
   table->GOTO(recno);
-  host.focusName();
+  if (!failure.isEmpty() && stored)
+    // written, but the system could not say it is on the disk
+    ui::warningBox(host.hostWindow(), caption,
+                   QStringLiteral("Ich habe die Schlüsselnummer %1 in %2 geändert, konnte sie aber nicht sicher auf den "
+                                  "Datenträger schreiben:\r\n%3")
+                       .arg(oldKey, key, failure));
+  else if (!failure.isEmpty()) tell(failure, stranded);
+  else if (!stored && !stranded.isEmpty()) tell(QString(), stranded);
+  if (stored) host.focusName();
 }

@@ -10,5 +10,8 @@ class ObjectWindowHost;
 // the children's PARENT_ID is changed to it, the tree rebuilt and the object
 // selected under it. The object's record and its children's are locked
 // before anything is written; when one lock is refused nothing is written
-// and the store's lock message says so.
+// and the store's lock message says so. The records wait for the disk once,
+// at the end; a mark beside the table (lib/cv_server/keychange.h) lets the
+// next opening finish a change whose process was killed half-way, and the
+// tree is rebuilt once the records are on the disk.
 void changeKeyNumber(ObjectWindowHost& host);

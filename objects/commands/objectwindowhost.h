@@ -28,6 +28,12 @@ public:
   // the record was not stored (the user has been told why).
   virtual bool storeRecord() = 0;
   virtual void markTreeRebuild() = 0;
+  // From holdRebuild() on, a store that asks for a rebuild only stores;
+  // releaseRebuild() then rebuilds the tree once, selects the object stored
+  // last and has the planning-designation server refresh its list (a
+  // command that stores inside a disk::Operation rebuilds after it).
+  virtual void holdRebuild() {}
+  virtual void releaseRebuild() {}
   // Creates a new object with `key`: "Neu..." with the record copy buffer
   // `values` (one entry per field, invalid entries left unset; empty: none).
   virtual void newObject(const QString& key, const QVariantList& values) = 0;

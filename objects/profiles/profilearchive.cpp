@@ -22,7 +22,10 @@
 // a record whose key number or own command could not stand on AutoCAD's
 // command line (objectRecordRefusal; reported naming each record and key)
 // or a base name already taken in the work folder make no profile, and a
-// copy that fails leaves nothing of the new table behind.
+// copy that fails leaves nothing of the new table behind. The new table is
+// written beside its name with its index, put in place whole and then
+// listed (NewProfile, lib/cv_server/newprofile.h), so a kill at any moment
+// leaves the profile whole or not at all once the next start has looked.
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -33,10 +36,10 @@
 
 #include "frame/shell/wdlganimation.h"
 #include "frame/shell/windowhelpers.h"
-#include "lib/cv_server/dbfestsetz.h"
 #include "lib/cv_server/drawline.h"
 #include "lib/kv_server/myserver.h"
 #include "objects/profiles/wdtaobjektprofil.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/zip/fabzipfile.h"
@@ -276,7 +279,6 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setFileMode(QFileDialog::ExistingFile);
 
-  QString created;
   {
     const CurrentFolderKept kept;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
@@ -318,66 +320,79 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     const QString base = APPENDPROFILE(
         profile, profile + QStringLiteral(" (importiert am ") +
                      QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')'));
-    const QString target = winpath::resolveCase(kept.folder() + base + QStringLiteral(".DBF"));
+    // The table is written beside its final name, put in place whole with
+    // its memo file and index, and only then listed (NewProfile); its
+    // records wait for the disk once, at the end.
+    const QString target = pendingTable();
     bool made = false;
+    bool stored = false;
     QString failure; // why a damaged archive made no table
     QStringList refused; // the records whose key number or command kept it out
-    if (!base.isEmpty() && !QFile::exists(target)) {
-      for (;;) { // one pass: each way out ends it with break
-        if (QFile::exists(memoBeside(chosen))) {
-          made = copyTable(chosen, target, refused);
-          break;
-        }
-        if (isZipFile(chosen)) {
-          FabZipFile archive(chosen);
-          const int count = archive.FILESCOUNT();
-          failure = archive.errorString();
-          if (count == 0 && failure.isEmpty()) {
-            // no entries: taken for a plain table without its memo file
-            QTemporaryDir cleared;
-            const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
-            made = !copy.isEmpty() && copyTable(copy, target, refused);
+    {
+      disk::Operation operation;
+      if (!base.isEmpty() && !target.isEmpty() && !QFile::exists(target)) {
+        for (;;) { // one pass: each way out ends it with break
+          if (QFile::exists(memoBeside(chosen))) {
+            made = copyTable(chosen, target, refused);
             break;
           }
-          if (count != 2) break;
-          const QList<FABZIPDIRENTRY> entries = archive.CONTENTS();
-          QString tableEntry;
-          bool safe = true;
-          for (const FABZIPDIRENTRY& entry : entries) {
-            // each entry lands directly in the unpacking folder
-            if (entry.isFolder || !winpath::isPlainName(entry.FILENAME)) safe = false;
-            if (entry.FILENAME.toUpper().contains(QLatin1String(".DBF"))) tableEntry = entry.FILENAME;
-          }
-          if (!safe || tableEntry.isEmpty()) break;
-          QTemporaryDir unpacked;
-          if (!unpacked.isValid()) break;
-          archive.setEXTRACTDIR(unpacked.path());
-          archive.EXTRACTOPTIONS().OVERWRITE = true;
-          if (archive.EXTRACT())
-            made = copyTable(winpath::resolveCase(unpacked.path() + QLatin1Char('/') + tableEntry), target, refused);
-          else
+          if (isZipFile(chosen)) {
+            FabZipFile archive(chosen);
+            const int count = archive.FILESCOUNT();
             failure = archive.errorString();
+            if (count == 0 && failure.isEmpty()) {
+              // no entries: taken for a plain table without its memo file
+              QTemporaryDir cleared;
+              const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
+              made = !copy.isEmpty() && copyTable(copy, target, refused);
+              break;
+            }
+            if (count != 2) break;
+            const QList<FABZIPDIRENTRY> entries = archive.CONTENTS();
+            QString tableEntry;
+            bool safe = true;
+            for (const FABZIPDIRENTRY& entry : entries) {
+              // each entry lands directly in the unpacking folder
+              if (entry.isFolder || !winpath::isPlainName(entry.FILENAME)) safe = false;
+              if (entry.FILENAME.toUpper().contains(QLatin1String(".DBF"))) tableEntry = entry.FILENAME;
+            }
+            if (!safe || tableEntry.isEmpty()) break;
+            QTemporaryDir unpacked;
+            if (!unpacked.isValid()) break;
+            archive.setEXTRACTDIR(unpacked.path());
+            archive.EXTRACTOPTIONS().OVERWRITE = true;
+            if (archive.EXTRACT())
+              made = copyTable(winpath::resolveCase(unpacked.path() + QLatin1Char('/') + tableEntry), target, refused);
+            else
+              failure = archive.errorString();
+            break;
+          }
+          // a plain table whose memo file is missing: read from its copy with
+          // blank memo references, beside the archive nothing is written
+          QTemporaryDir cleared;
+          const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
+          made = !copy.isEmpty() && copyTable(copy, target, refused);
           break;
         }
-        // a plain table whose memo file is missing: read from its copy with
-        // blank memo references, beside the archive nothing is written
-        QTemporaryDir cleared;
-        const QString copy = cleared.isValid() ? withEmptyMemos(chosen, cleared.path()) : QString();
-        made = !copy.isEmpty() && copyTable(copy, target, refused);
-        break;
+      }
+      stored = made && storePending();
+      // why the profile could not be begun or completed
+      if ((made || base.isEmpty()) && !stored) failure = pendingError();
+      try {
+        operation.finish();
+      } catch (const disk::Error&) {
+        // written; the system could not say it is on the disk
       }
     }
-    if (made && storePending()) {
+    if (stored) {
       statusMessage(base + QStringLiteral(" wurde erzeugt!"));
-      created = target;
     } else {
-      if (made) eraseMadeTable(target);
       dropPending();
       statusMessage(base + QStringLiteral(" nicht erzeugt!"));
     }
     REFRESHVIEW();
     progress.ENDDIALOG();
-    if (!made && !failure.isEmpty())
+    if (!stored && !failure.isEmpty())
       ui::warningBox(this, QStringLiteral("Objektdaten importieren"),
                      QStringLiteral("Ich konnte das Objektprofil nicht importieren:\r\n") + failure);
     if (!refused.isEmpty()) {
@@ -386,10 +401,5 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
                                     "AutoCAD übergeben.\r\n") +
                          ui::listedForBox(refused, QStringLiteral("\r\n")));
     }
-  }
-  // the new table gets its index as every table does when first opened
-  if (!created.isEmpty()) {
-    dbFestsetz opened(created, false);
-    opened.CLOSE();
   }
 }

@@ -9,6 +9,7 @@
 #include "acad/acadsendcommand.h"
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/cv_server/newprofile.h"
 #include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
@@ -17,6 +18,7 @@
 #include "objects/profiles/profilejoin.h"
 #include "objects/profiles/wdlgupdateobjektdbs.h"
 #include "platform/automation/automation.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
@@ -259,6 +261,7 @@ void WDTAOBJEKTPROFIL::REFRESHVIEW() {
 }
 
 QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString& name, const QString& info) {
+  dropPending();
   const int width = nameWidth();
   QString unique = storedName(name);
   for (int n = 1; positionOn(unique); ++n) {
@@ -270,17 +273,19 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString& name, const QString& info
                 QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu ") +
                     unique);
   }
-  if (!m_profiles->APPEND()) return {};
   const qlonglong nr = newId(QStringLiteral("OBJPROF"));
+  if (nr <= 0) return {};
   const QString datei = QStringLiteral("CVNT") + QStringLiteral("%1").arg(nr, 4, 10, QLatin1Char('0'));
-  m_profiles->FIELDPUT(QStringLiteral("NR"), nr);
-  m_profiles->FIELDPUT(QStringLiteral("PNAME"), unique);
-  m_profiles->FIELDPUT(QStringLiteral("INFO"), info);
-  m_profiles->FIELDPUT(QStringLiteral("DATEI"), datei);
+  m_pending = std::make_unique<NewProfile>();
+  if (!m_pending->begin(nr, datei, unique, info)) return {};
   return datei;
 }
 
-bool WDTAOBJEKTPROFIL::storePending() { return m_profiles->SAVERECORD(); }
+QString WDTAOBJEKTPROFIL::pendingTable() const { return m_pending ? m_pending->besideTable() : QString(); }
+
+QString WDTAOBJEKTPROFIL::pendingError() const { return m_pending ? m_pending->error() : QString(); }
+
+bool WDTAOBJEKTPROFIL::storePending() { return m_pending && m_pending->complete(*m_profiles); }
 
 bool WDTAOBJEKTPROFIL::copyRecords(MyServer& from, const QString& target) {
   if (from.COPYDB(target) && QFile::exists(target)) return true;
@@ -296,13 +301,8 @@ void WDTAOBJEKTPROFIL::eraseMadeTable(const QString& path) {
   }
 }
 
-// The appended record exists blank in the table from APPEND on: dropping it
-// deletes it, so no nameless profile stays behind.
 void WDTAOBJEKTPROFIL::dropPending() {
-  if (!m_profiles || !m_profiles->APPENDPENDING()) return;
-  m_profiles->REFRESH();
-  m_profiles->DELETE();
-  m_profiles->GOTOP();
+  if (m_pending) m_pending->drop();
 }
 
 void WDTAOBJEKTPROFIL::PBNEU() {
@@ -324,22 +324,28 @@ void WDTAOBJEKTPROFIL::PBNEU() {
   const QString target = APPENDPROFILE(dialog.PROFILNAME(), dialog.PROFILINFO());
   if (target.isEmpty()) {
     statusMessage(QStringLiteral("Profil nicht erzeugt!"));
+    dropPending();
     REFRESHVIEW();
     return;
   }
-  const QString folder = MyServer::workFolder();
-  const QString newTable = winpath::resolveCase(folder + target + QStringLiteral(".DBF"));
-  // a file that lies there already is somebody's: it is not overwritten
+  // the copy is written beside its name and put in place whole, then listed;
+  // its records wait for the disk once
   bool made = false;
-  if (!QFile::exists(newTable)) {
-    MyServer from(folder + source, true, false, QStringLiteral("DBFCDX"));
-    made = from.USED() && copyRecords(from, newTable);
+  {
+    disk::Operation operation;
+    MyServer from(MyServer::workFolder() + source, true, false, QStringLiteral("DBFCDX"));
+    made = from.USED() && copyRecords(from, pendingTable());
     from.CLOSE();
+    made = made && storePending();
+    try {
+      operation.finish();
+    } catch (const disk::Error&) {
+      // written; the system could not say it is on the disk
+    }
   }
-  if (made && storePending()) {
+  if (made) {
     statusMessage(target + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
   } else {
-    if (made) eraseMadeTable(newTable);
     dropPending();
     statusMessage(target + QStringLiteral(" nicht erzeugt!"));
     positionOn(selectedName());

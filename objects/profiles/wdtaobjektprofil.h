@@ -14,6 +14,8 @@
 // made current, a box naming the profile and its DATEI says so, and
 // deleting it removes its entry only, touching no file. Named by
 // CurrentProfile it counts as "Standard", as every program takes it.
+#include <memory>
+
 #include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_class/mydialogwindow.h"
 
@@ -22,6 +24,7 @@ class WDTAOBJEKTPROFIL_VO;
 class WDLGNEUESPROFIL_VO;
 } // namespace Ui
 class MyServer;
+class NewProfile;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -79,10 +82,15 @@ public:
   Q_INVOKABLE void REFRESHVIEW();
   Q_INVOKABLE void REFRESHINFOS();
   Q_INVOKABLE void CHKPBLOESCHEN();
-  // Appends a profile record under a name no profile has (announcing each
-  // change of the name) and returns its DATEI; the record is pending until
-  // the caller stores it (storePending) or drops it (dropPending).
+  // Begins a profile under a name no profile has (announcing each change of
+  // the name) and returns its DATEI (empty when it cannot be begun): its
+  // number is drawn and its mark made (NewProfile); the caller writes its
+  // table to pendingTable(), and the profile is pending until the caller
+  // completes it (storePending: the table takes its name, then the entry is
+  // appended) or drops it (dropPending: nothing of it stays).
   Q_INVOKABLE QString APPENDPROFILE(const QString& name, const QString& info);
+  // Where the pending profile's table is written, beside its final name.
+  QString pendingTable() const;
 
   // The value (DATEI) of the selected entry.
   QString LSTPROFILE() const;
@@ -93,9 +101,11 @@ public:
   Ui::WDTAOBJEKTPROFIL_VO* controls() const { return m_ui; }
   QListWidget* list() const;
 
-  // Stores or drops the record APPENDPROFILE left pending.
+  // Completes or drops the profile APPENDPROFILE left pending; a profile not
+  // completed says why (pendingError()).
   bool storePending();
   void dropPending();
+  QString pendingError() const;
   // Positions the profile list on the first profile named `name` (trailing
   // blanks aside); false (and end of file) when there is none.
   bool positionOn(const QString& name);
@@ -130,6 +140,7 @@ private:
 
   Ui::WDTAOBJEKTPROFIL_VO* m_ui;
   MyServer* m_profiles;
+  std::unique_ptr<NewProfile> m_pending;
   QString m_current;
   bool m_filling = false;
 };

@@ -6,7 +6,10 @@
 
 #include "lib/cv_server/dbfestsetz.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/cv_server/keychange.h"
+#include "lib/cv_server/newprofile.h"
 #include "lib/kv_server/dbstructure.h"
+#include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
 bool CHKDBFESTSETZ() {
@@ -24,6 +27,23 @@ QSet<QString> fieldNames(const QList<QVariantList>& structure) {
 }
 
 } // namespace
+
+QStringList MENDOBJEKTPROFILE() {
+  QStringList lines = mendProfileList();
+  if (!QFileInfo::exists(dbObjProf::tablePath())) return lines;
+  QStringList tables;
+  {
+    dbObjProf profiles(QVariant(), true);
+    if (!profiles.USED()) return lines;
+    for (profiles.GOTOP(); !profiles.Eof(); profiles.SKIP(1))
+      if (const QString file = profileTableName(profiles.FieldGetTrim(QStringLiteral("DATEI"))); !file.isEmpty())
+        tables << winpath::resolveCase(MyServer::workFolder() + file + QStringLiteral(".DBF"));
+    profiles.CLOSE();
+  }
+  for (const QString& table : std::as_const(tables))
+    if (QFileInfo::exists(table)) lines << keychange::finishStopped(table);
+  return lines;
+}
 
 int CHKOBJEKTDBSTRUCTURE() {
   DBSTRUCTURE dictionary;

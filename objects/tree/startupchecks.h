@@ -1,6 +1,16 @@
 #pragma once
 // The start-up checks of the object profiles.
 
+#include <QStringList>
+
+// Mends what an interrupted operation left in the object profiles: the
+// profile list (a profile being made, an entry without a name or a table, a
+// table without an entry: mendProfileList, lib/cv_server/newprofile.h) and,
+// in every listed table, a key-number change whose process was killed
+// (keychange::finishStopped). One German line per mend, for the box the
+// start-up shows.
+QStringList MENDOBJEKTPROFILE();
+
 // Opens the designations table server with its defaults (building a
 // missing index) and closes it; the result of the close.
 bool CHKDBFESTSETZ();

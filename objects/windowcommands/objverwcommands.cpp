@@ -23,6 +23,8 @@ MyServer* ObjVerwHost::objectTable() { return m_window->table(); }
 bool ObjVerwHost::saveQuestion() { return m_window->SAVERECORD(); }
 bool ObjVerwHost::storeRecord() { return m_window->PBSAVE(); }
 void ObjVerwHost::markTreeRebuild() { m_window->setTreeRebuildPending(); }
+void ObjVerwHost::holdRebuild() { m_window->deferTreeRebuild(); }
+void ObjVerwHost::releaseRebuild() { m_window->endDeferredRebuild(); }
 
 void ObjVerwHost::newObject(const QString& key, const QVariantList& values) {
   m_window->setRecordCopy(values);
@@ -30,9 +32,9 @@ void ObjVerwHost::newObject(const QString& key, const QVariantList& values) {
 }
 
 void ObjVerwHost::newObjects(const QList<NewObject>& objects) {
-  m_window->deferTreeRebuild();
+  holdRebuild();
   for (const NewObject& object : objects) newObject(object.key, object.values);
-  m_window->endDeferredRebuild();
+  releaseRebuild();
 }
 
 void ObjVerwHost::showKeyNumber(const QString& key) {

@@ -20,6 +20,8 @@ public:
   bool saveQuestion() override;
   bool storeRecord() override;
   void markTreeRebuild() override;
+  void holdRebuild() override;
+  void releaseRebuild() override;
   void newObject(const QString& key, const QVariantList& values) override;
   void newObjects(const QList<NewObject>& objects) override;
   void showKeyNumber(const QString& key) override;

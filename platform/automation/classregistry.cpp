@@ -88,17 +88,26 @@ bool startedByAutomation(const QStringList& arguments) {
 }
 
 RegistrationOutcome writeClassKeys(const QList<ClassKey>& keys) {
+  // One write of the hive: a registration stopped half-way leaves none.
+  registry::Batch batch;
   for (int i = 0; i < keys.size(); ++i) {
     const ClassKey& k = keys[i];
     const registry::Status s = k.value ? registry::writeString(Root::ClassesRoot, k.key, QString(), *k.value)
                                        : registry::createKey(Root::ClassesRoot, k.key);
-    if (!s) return {false, i, s.error};
+    if (!s) {
+      // the keys before it are written, as the keys are given
+      batch.commit();
+      return {false, i, s.error};
+    }
   }
+  if (const registry::Status s = batch.commit(); !s) return {false, 0, s.error};
   return {};
 }
 
 void removeClassKeys(const QStringList& keys) {
+  registry::Batch batch;
   for (const QString& key : keys) registry::deleteKey(Root::ClassesRoot, key);
+  batch.commit();
 }
 
 namespace {

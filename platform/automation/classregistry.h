@@ -44,11 +44,13 @@ struct ClassKey {
 
 struct RegistrationOutcome {
   bool ok = true;
-  int failedIndex = -1; // the entry whose write failed
+  int failedIndex = -1; // the first entry not written
   QString error;
 };
 
-// Writes the keys in the order given and stops at the first write that fails.
+// Writes the keys in the order given, in one write of the hive, and stops
+// at the first key that cannot be stored (the ones before it are written);
+// a hive that refuses the write keeps none (the failed index is then 0).
 RegistrationOutcome writeClassKeys(const QList<ClassKey>& keys);
 // Removes the keys (with their sub-keys) in the order given, ignoring every
 // result.

@@ -45,8 +45,15 @@ HiveFile::HiveFile(QString path, QString rootName)
     : m_path(std::move(path)), m_rootName(std::move(rootName)) {}
 
 Status HiveFile::reloadIfChanged(Lock* held) {
+  if (!m_swept) removeLeftovers();
   if (m_loaded && wholefile::identityOf(m_path) == m_identity) return {};
   return load(held);
+}
+
+int HiveFile::removeLeftovers() {
+  std::lock_guard guard(m_mutex);
+  m_swept = true;
+  return wholefile::removeLeftovers(m_path);
 }
 
 Status HiveFile::load(Lock* held) {
@@ -160,6 +167,7 @@ Status HiveFile::modify(const std::function<bool(Key&)>& change) {
       status = Status::failure(QStringLiteral("Der Registrierungszweig %1 kann nicht gesperrt werden (%2).")
                                    .arg(m_rootName, lock.name()));
     } else {
+      removeLeftovers();
       status = reloadIfChanged(&lock);
       if (status && !m_refusal.isEmpty()) status = Status::failure(m_refusal);
       else if (status && change(m_root)) status = save();

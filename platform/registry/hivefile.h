@@ -9,6 +9,9 @@
 // wholefile::reportUnreadable() naming both files, and the hive starts
 // empty. When it cannot be set aside (or has no write permission), the hive
 // reads as empty and refuses every write, saying why.
+//
+// The temporary files that writes of killed programs left beside the file
+// are removed by the first access of a process and by every write.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,6 +36,8 @@ public:
 
   bool isReadOnly() const;
   const QString& path() const { return m_path; }
+  // Removes what killed writers left beside the file; the number removed.
+  int removeLeftovers();
 
 private:
   using Lock = wholefile::Lock;
@@ -47,6 +52,7 @@ private:
   HiveFormat m_format = HiveFormat::Version5;
   wholefile::Identity m_identity;
   bool m_loaded = false;
+  bool m_swept = false;    // the leftovers of killed writers looked for
   QString m_refusal;       // why writes are refused (a file that cannot be read nor set aside)
   QStringList m_notices;   // to say once the hive's mutex is released
   std::recursive_mutex m_mutex;

@@ -1,9 +1,12 @@
 #include "platform/registry/registry.h"
 
 #include <QDir>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/home/civitecthome.h"
 #include "platform/registry/hivefile.h"
@@ -27,6 +30,44 @@ HiveFile& hive(Root root) {
   auto& slot = hives[path];
   if (!slot) slot = std::make_unique<HiveFile>(path, name);
   return *slot;
+}
+
+// The writes a Batch of this thread collects: per change its hive and what it
+// does to the tree (true: changed).
+using Change = std::function<bool(Key& root)>;
+struct Collected {
+  int depth = 0;
+  std::vector<std::pair<HiveFile*, Change>> changes;
+};
+thread_local Collected t_batch;
+
+// Makes the change now, or collects it in the batch open on this thread.
+Status change(Root root, Change what) {
+  HiveFile& file = hive(root);
+  if (t_batch.depth > 0) {
+    t_batch.changes.emplace_back(&file, std::move(what));
+    return {};
+  }
+  return file.modify(what);
+}
+
+// Writes what the batch collected: each hive once, its changes in order.
+Status writeCollected() {
+  std::vector<std::pair<HiveFile*, Change>> changes = std::exchange(t_batch.changes, {});
+  std::vector<HiveFile*> files;
+  for (const auto& c : changes)
+    if (std::find(files.begin(), files.end(), c.first) == files.end()) files.push_back(c.first);
+  Status first;
+  for (HiveFile* file : files) {
+    const Status s = file->modify([&](Key& root) {
+      bool changed = false;
+      for (const auto& [of, apply] : changes)
+        if (of == file && apply(root)) changed = true;
+      return changed;
+    });
+    if (!s && first) first = s;
+  }
+  return first;
 }
 
 // The key names below the hive's root; HKCR lies below HKLM\Software\Classes.
@@ -55,7 +96,7 @@ Status writeValue(Root root, const QString& keyPath, const QString& valueName, c
   if (auto refused = refusedPath(root, path)) return *refused;
   if (const QString problem = valueNameProblem(valueName); !problem.isEmpty())
     return Status::failure(QStringLiteral("Der Wert kann in %1 nicht gespeichert werden: %2.").arg(rootName(root), problem));
-  return hive(root).modify([&](Key& rootKey) {
+  return change(root, [path, valueName, data](Key& rootKey) {
     Key* k = &rootKey;
     for (const QString& n : path) k = &k->ensureChild(n);
     if (const Key::Value* v = k->value(valueName))
@@ -111,7 +152,7 @@ QStringList valueNames(Root root, const QString& keyPath) {
 Status createKey(Root root, const QString& keyPath) {
   const QStringList path = names(root, keyPath);
   if (auto refused = refusedPath(root, path)) return *refused;
-  return hive(root).modify([&](Key& rootKey) {
+  return change(root, [path](Key& rootKey) {
     if (find(rootKey, path)) return false;
     Key* k = &rootKey;
     for (const QString& n : path) k = &k->ensureChild(n);
@@ -129,7 +170,7 @@ Status writeDword(Root root, const QString& keyPath, const QString& valueName, q
 
 Status deleteValue(Root root, const QString& keyPath, const QString& valueName) {
   const QStringList path = names(root, keyPath);
-  return hive(root).modify([&](Key& rootKey) {
+  return change(root, [path, valueName](Key& rootKey) {
     Key* k = const_cast<Key*>(find(rootKey, path));
     return k && k->removeValue(valueName);
   });
@@ -139,10 +180,28 @@ Status deleteKey(Root root, const QString& keyPath) {
   QStringList path = names(root, keyPath);
   if (path.isEmpty()) return Status::failure(QStringLiteral("Ein Wurzelschlüssel kann nicht gelöscht werden."));
   const QString last = path.takeLast();
-  return hive(root).modify([&](Key& rootKey) {
+  return change(root, [path, last](Key& rootKey) {
     Key* parent = const_cast<Key*>(find(rootKey, path));
     return parent && parent->removeChild(last);
   });
+}
+
+Batch::Batch() { ++t_batch.depth; }
+
+Batch::~Batch() {
+  if (t_batch.depth == 1 && !t_batch.changes.empty()) writeCollected();
+  --t_batch.depth;
+}
+
+Status Batch::commit() {
+  if (t_batch.depth != 1) return {};
+  return writeCollected();
+}
+
+int removeLeftovers() {
+  int removed = 0;
+  for (Root root : {Root::CurrentUser, Root::LocalMachine}) removed += hive(root).removeLeftovers();
+  return removed;
 }
 
 QString hiveFile(Root root) { return hive(root).path(); }

@@ -11,6 +11,12 @@
 // atomically, so readers always see a whole file and no write is lost.
 // Reads notice changes of other processes by the file's identity.
 //
+// A user action that stores several values (a dialog's "OK") stores them as
+// one: inside a Batch the writes of this thread are collected and made at its
+// end in one replacement of each hive they change, under the hive's lock on
+// the newest tree, so a kill leaves all of them or none, and a change another
+// program made meanwhile stays.
+//
 // The machine hive may be read-only (its file, or its folder while it has no
 // file, carries no write permission): then every write to it fails and says
 // why.
@@ -48,6 +54,31 @@ Status writeDword(Root root, const QString& keyPath, const QString& valueName, q
 Status deleteValue(Root root, const QString& keyPath, const QString& valueName);
 // Deletes the key with all its sub-keys.
 Status deleteKey(Root root, const QString& keyPath);
+
+// The writes of this thread from its construction to commit() (or its end),
+// made then, in their order, with one replacement of each hive file they
+// change. Inside it a write only checks its key and value names (a refusal
+// comes at once) and answers ok; the hive's own refusal (a file that cannot
+// be written, read-only) comes from commit(), for all of them, and the hive
+// stays as it was. Reads inside it see the hive as stored, not the writes
+// collected. Batches nest: the outermost one writes.
+class Batch {
+public:
+  Batch();
+  // Writes what was collected when commit() was not called (an exception on
+  // its way); its failure is dropped then.
+  ~Batch();
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // Writes what was collected so far (nothing inside an outer batch, whose
+  // end writes it): ok, or the first hive's refusal after trying each.
+  Status commit();
+};
+
+// Removes the temporary files that writes of killed programs left beside the
+// hive files (the first access of a process does it too). The number removed.
+int removeLeftovers();
 
 // The file that holds a hive (HKCR answers the machine hive's file).
 QString hiveFile(Root root);

@@ -2,9 +2,11 @@
 
 #include "platform/disk/disk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <cerrno>
@@ -30,6 +32,54 @@ QString targetOf(const QString& path) {
   if (!info.isSymLink()) return path;
   const QString canonical = info.canonicalFilePath();
   return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// Takes the write lock of the whole file `fd` without waiting: an open file
+// description's lock (another descriptor, of this process too, is kept out;
+// closing one elsewhere lets go of nothing), or the process's lock where the
+// system has none. False when another holds it.
+bool tryLock(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  int rc;
+  while ((rc = ::fcntl(fd, F_OFD_SETLK, &lock)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0 && errno == EINVAL)
+    while ((rc = ::fcntl(fd, F_SETLK, &lock)) != 0 && errno == EINTR) {
+    }
+  return rc == 0;
+}
+
+// Whether `fd` is still the file named `path` (nobody removed or replaced it).
+bool stillNamed(int fd, const QString& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(native(path).constData(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// A new temporary file beside `target` (".<name>.<random>", the random part
+// 13 letters and digits), locked for this writer; -1 with errno when none
+// can be made.
+int makeTemporary(const QString& target, QString* name) {
+  const QFileInfo info(target);
+  const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // 13 characters whatever the number: told apart from another file's
+    // ending (".bak", ".lock") by removeLeftovers()
+    const QString candidate =
+        stem + QString::number(QRandomGenerator::global()->generate64(), 36).rightJustified(13, QLatin1Char('0'));
+    // 0666: the umask decides, as for any new file of the program
+    const int fd = ::open(native(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      // so that removeLeftovers() tells it from one whose writer was killed
+      tryLock(fd);
+      *name = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 QString unreadable(const QString& path, const QString& why) {
@@ -94,19 +144,8 @@ Writer::Writer(const QString& path) : m_path(path), m_target(targetOf(path)) {
     m_existed = true;
     m_mode = int(st.st_mode & 07777);
   }
-  const QFileInfo info(m_target);
-  const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QString candidate = stem + QString::number(QRandomGenerator::global()->generate(), 36);
-    // 0666: the umask decides, as for any new file of the program
-    m_fd = ::open(native(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (m_fd >= 0) {
-      m_temp = candidate;
-      return;
-    }
-    if (errno != EEXIST) break;
-  }
-  fail(errno);
+  m_fd = makeTemporary(m_target, &m_temp);
+  if (m_fd < 0) fail(errno);
 }
 
 Writer::~Writer() { cancel(); }
@@ -202,6 +241,117 @@ Result save(const QString& path, const QByteArray& bytes) {
   Writer writer(path);
   writer.write(bytes);
   return writer.commit();
+}
+
+int removeLeftovers(const QString& path) {
+  const QFileInfo info(targetOf(path));
+  const QRegularExpression temporary(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName()) +
+                                     QStringLiteral("\\.[0-9a-z]{13}$"));
+  int removed = 0;
+  const QStringList names = QDir(info.absolutePath())
+                                .entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
+                                           QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : names) {
+    if (!temporary.match(name).hasMatch()) continue;
+    const QString leftover = info.absolutePath() + QLatin1Char('/') + name;
+    const int fd = ::open(native(leftover).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // a writer at work holds its lock; the file is removed under ours
+    if (tryLock(fd) && stillNamed(fd, leftover) && ::unlink(native(leftover).constData()) == 0) ++removed;
+    ::close(fd);
+  }
+  return removed;
+}
+
+struct Mark::State {
+  QString path;
+  QByteArray bytes;
+  int fd = -1;
+  ~State() {
+    if (fd >= 0) ::close(fd); // lets go of the lock
+  }
+};
+
+Mark::Mark() = default;
+Mark::~Mark() = default;
+Mark::Mark(Mark&&) noexcept = default;
+Mark& Mark::operator=(Mark&&) noexcept = default;
+
+std::pair<Mark, Result> Mark::make(const QString& path, const QByteArray& bytes) {
+  Mark mark;
+  auto state = std::make_shared<State>();
+  state->path = path;
+  state->bytes = bytes;
+  const auto failure = [&](int errnum) {
+    return Result::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2.")
+                               .arg(path, errnum ? errortext::systemText(errnum) : QStringLiteral("Schreibfehler")));
+  };
+  QString temp;
+  state->fd = makeTemporary(path, &temp);
+  if (state->fd < 0) return {std::move(mark), failure(errno)};
+  const auto dropTemp = [&](int errnum) {
+    ::unlink(native(temp).constData());
+    return std::pair<Mark, Result>{std::move(mark), failure(errnum)};
+  };
+  const char* data = bytes.constData();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(state->fd, data, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return dropTemp(n < 0 ? errno : 0);
+    data += n;
+    left -= n;
+  }
+  // A mark of the same name tells of other work: never replaced.
+  struct stat st {};
+  if (::lstat(native(path).constData(), &st) == 0) return dropTemp(EEXIST);
+  try {
+    disk::place(QFile::encodeName(temp).toStdString(), QFile::encodeName(path).toStdString(), state->fd);
+  } catch (const disk::Error& e) {
+    return dropTemp(e.errnum());
+  }
+  mark.m_state = std::move(state);
+  return {std::move(mark), Result{}};
+}
+
+std::optional<Mark> Mark::take(const QString& path) {
+  auto state = std::make_shared<State>();
+  state->path = path;
+  state->fd = ::open(native(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (state->fd < 0) return std::nullopt;
+  // its maker at work holds the lock; one that was removed meanwhile is done
+  if (!tryLock(state->fd) || !stillNamed(state->fd, path)) return std::nullopt;
+  Source in(path);
+  if (!in.error().isEmpty() || in.size() > (1 << 20)) return std::nullopt;
+  state->bytes.resize(in.size());
+  qint64 got = 0;
+  while (got < state->bytes.size()) {
+    const qint64 n = in.read(state->bytes.data() + got, state->bytes.size() - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  state->bytes.resize(got);
+  Mark mark;
+  mark.m_state = std::move(state);
+  return mark;
+}
+
+bool Mark::held() const { return m_state && m_state->fd >= 0; }
+
+const QString& Mark::path() const {
+  static const QString none;
+  return m_state ? m_state->path : none;
+}
+
+const QByteArray& Mark::bytes() const {
+  static const QByteArray none;
+  return m_state ? m_state->bytes : none;
+}
+
+void Mark::remove() {
+  if (!held()) return;
+  // the lock goes with the state, after the file
+  disk::atEnd([state = std::exchange(m_state, {})] { ::unlink(native(state->path).constData()); });
 }
 
 Result copy(const QString& from, const QString& to) {

@@ -2,11 +2,19 @@
 // Files the suite replaces or reads whole, and settings files it cannot read.
 //
 // A file replaced whole (a registry hive, an INI file, a control file, a
-// copy) is written to a temporary file beside it. Every write, the flush to
-// the disk and the close are checked, and only a complete copy takes the
-// file's name, in one step. A save that cannot be completed (a full disk, a
-// file-size limit, a lost network share) leaves the old file exactly as it
-// was, removes the temporary file, and says why in German, naming the file.
+// copy) is written to a temporary file beside it (".<name>.<random>", held
+// locked by its writer). Every write, the flush to the disk and the close are
+// checked, and only a complete copy takes the file's name, in one step. A
+// save that cannot be completed (a full disk, a file-size limit, a lost
+// network share) leaves the old file exactly as it was, removes the
+// temporary file, and says why in German, naming the file. A temporary file
+// whose writer was killed stays until removeLeftovers() finds its lock free.
+//
+// A Mark is a small file that tells of work under way (a key-number change,
+// a profile being made): put in place whole before the work changes
+// anything, held locked by its maker, removed once the work is on the disk.
+// Whoever finds a mark whose lock is free knows that its maker stopped
+// half-way, and finishes or undoes the work.
 //
 // A settings file that cannot be read (damaged, or in an encoding the suite
 // does not know) is never overwritten. The layer that finds it says so with
@@ -15,6 +23,8 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace wholefile {
 
@@ -89,6 +99,10 @@ private:
 
 // Replaces the file `path` with `bytes` (see Writer).
 Result save(const QString& path, const QByteArray& bytes);
+// Removes the temporary files that saves of `path` left when their writers
+// were killed (".<name>.<13 random letters and digits>" beside it, whose
+// lock nobody holds); a save under way keeps its own. The number removed.
+int removeLeftovers(const QString& path);
 // Replaces the file `to` with a copy of `from`, with the permissions of
 // `from` (see Writer). `from` is read as read() reads it.
 Result copy(const QString& from, const QString& to);
@@ -108,6 +122,37 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 Identity identityOf(const QString& path);
+
+// A mark of work under way (see above). Moved, never copied; the process
+// holds its lock until remove() or its end.
+class Mark {
+public:
+  Mark();
+  ~Mark();
+  Mark(Mark&&) noexcept;
+  Mark& operator=(Mark&&) noexcept;
+
+  // Puts `bytes` in place at `path` whole (a temporary file synced, renamed,
+  // its folder synced: disk::place), locked by this process from before its
+  // first byte. A mark already at `path` is not replaced: failure.
+  static std::pair<Mark, Result> make(const QString& path, const QByteArray& bytes);
+  // The mark at `path` when its maker has stopped, now held by this process
+  // with what it says; nothing when there is none, it is held by a process
+  // still at work, or it cannot be read.
+  static std::optional<Mark> take(const QString& path);
+
+  bool held() const;
+  const QString& path() const;
+  const QByteArray& bytes() const;
+  // The work is done: the mark goes, then its lock. Inside a
+  // disk::Operation at the operation's end, after what it held back is on
+  // the disk; a mark dropped without remove() stays for whoever comes next.
+  void remove();
+
+private:
+  struct State;
+  std::shared_ptr<State> m_state;
+};
 
 // Says that a settings file cannot be read, in German, naming the file and
 // what becomes of it. The same text is said once per process. Texts said

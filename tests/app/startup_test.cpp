@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_class/registryaccess.h"
 #include "platform/registry/registry.h"
 #include "platform/automation/classregistry.h"
@@ -311,4 +312,35 @@ TEST_F(Startup, DamagedProjectTableEndsTheProgramAndStaysUntouched) {
   start();
   ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis with a damaged project table"));
   EXPECT_EQ(testsupport::readFile(dbk + "/PROJEKTE.DBF"), damaged);
+}
+
+// A start that finds what an interrupted operation left in the profiles
+// mends it and says so in one box, then starts as always.
+TEST_F(Startup, AProfileTableWithoutAnEntryIsTakenIntoTheListAndSaid) {
+  {
+    // the profile list with "Standard", as the profile manager makes it
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dbk));
+    dbObjProf list;
+    ASSERT_TRUE(list.USED()) << list.lastError().toStdString();
+    list.CLOSE();
+    QDir::setCurrent(before);
+  }
+  ASSERT_TRUE(QFile::exists(dbk + "/CVNT0001.DBF")) << "the standard profile's table";
+  // a profile table that no entry names, as a killed import of an earlier
+  // version left it
+  for (const char* ext : {".DBF", ".FPT"})
+    ASSERT_TRUE(QFile::copy(dbk + "/CVNT0001" + ext, dbk + "/CVNT0007" + ext)) << ext;
+  registerServer();
+  start();
+  ASSERT_TRUE(startUpEnded());
+  const QList<QJsonObject> shown = boxes();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0].value("caption").toString(), "Objektprofile prüfen");
+  EXPECT_EQ(shown[0].value("text").toString(),
+            "Ich habe nachgeholt, was ein unterbrochener Vorgang an den Objektprofilen offengelassen hatte:\r\n"
+            "Die Tabelle CVNT0007 stand in keinem Eintrag der Profilliste; ich habe sie als Profil CVNT0007 "
+            "aufgenommen.");
+  automation::Object::from(application().get("APPLICATIONWINDOW").value).invoke("ENDWINDOW");
+  ASSERT_TRUE(testsupport::waitForEnd(program, "korvalis after its start"));
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QVBoxLayout>
 
+#include "platform/disk/disk.h"
 #include "platform/xbase/table.h"
 
 namespace objecttest {
@@ -60,8 +61,11 @@ bool Host::saveQuestion() {
 
 bool Host::storeRecord() {
   ++stores;
-  if (!storeAnswer || !m_table->SAVERECORD()) return false;
-  if (treeRebuild) {
+  if (!storeAnswer) return false;
+  // as the window marks a record the user changed
+  if (m_table->CHANGED()) m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
+  if (!m_table->SAVERECORD()) return false;
+  if (treeRebuild && !held) {
     rebuildTree();
     selectTreeItem(currentCode());
     treeRebuild = false;
@@ -83,8 +87,17 @@ QTreeWidgetItem* Host::itemByName(const QString& name) const {
 
 // Parents before children: placed in rounds until nothing more finds its
 // parent (enough for the small tables of the tests).
+void Host::releaseRebuild() {
+  held = false;
+  if (!treeRebuild) return;
+  rebuildTree();
+  selectTreeItem(currentCode());
+  treeRebuild = false;
+}
+
 void Host::rebuildTree() {
   ++rebuilds;
+  if (disk::underOperation()) rebuiltUnderOperation = true;
   m_tree->clear();
   auto* root = new QTreeWidgetItem(m_tree, {QStringLiteral("Civitect-Objekte")});
   root->setData(0, Qt::UserRole, QStringLiteral("CVNTROOT"));

@@ -47,6 +47,9 @@ public:
   bool saveQuestion() override;
   bool storeRecord() override;
   void markTreeRebuild() override { treeRebuild = true; }
+  // A store asked to rebuild while held rebuilds at the release.
+  void holdRebuild() override { held = true; }
+  void releaseRebuild() override;
   void newObject(const QString& key, const QVariantList& values) override;
   void showKeyNumber(const QString& key) override { shownKey = key; }
   void focusName() override { ++focusCalls; }
@@ -68,6 +71,10 @@ public:
   int refreshes = 0;
   int focusCalls = 0;
   bool treeRebuild = false;
+  bool held = false;
+  // Whether a rebuild ran inside a disk::Operation (it talks to other
+  // programs, which must not wait for the operation's disk).
+  bool rebuiltUnderOperation = false;
   QString shownKey;
   QStringList selected; // names selected, in order
   struct NewCall {

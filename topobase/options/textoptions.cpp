@@ -22,8 +22,10 @@ QString style(const QString& category) { return RegistryReadString(HKEY_CURRENT_
 QString height(const QString& category) { return RegistryReadString(HKEY_CURRENT_USER, key(category), kHeight); }
 
 bool write(const QString& category, const QString& style, const QString& height) {
-  return RegistryWrite(HKEY_CURRENT_USER, key(category), kStyle, style) &&
-         RegistryWrite(HKEY_CURRENT_USER, key(category), kHeight, height);
+  RegistryBatch both; // style and height as one
+  const bool taken = RegistryWrite(HKEY_CURRENT_USER, key(category), kStyle, style) &&
+                     RegistryWrite(HKEY_CURRENT_USER, key(category), kHeight, height);
+  return both.commit() && taken;
 }
 
 } // namespace textoptions

@@ -68,11 +68,22 @@ void wdlgTBOptions::pbOK() {
 void wdlgTBOptions::pbCancel() {
   QStringList kept;
   QString reason;
-  for (qsizetype i = 0; i < m_categories.size(); ++i)
-    if (!textoptions::write(m_categories.at(i), m_opening.at(i).first, m_opening.at(i).second)) {
-      kept << QStringLiteral("\"") + m_categories.at(i) + QStringLiteral("\"");
-      if (reason.isEmpty()) reason = RegistryLastError();
+  {
+    // every category back in one write of the hive
+    RegistryBatch back;
+    QStringList all;
+    for (qsizetype i = 0; i < m_categories.size(); ++i) {
+      all << QStringLiteral("\"") + m_categories.at(i) + QStringLiteral("\"");
+      if (!textoptions::write(m_categories.at(i), m_opening.at(i).first, m_opening.at(i).second)) {
+        kept << all.last();
+        if (reason.isEmpty()) reason = RegistryLastError();
+      }
     }
+    if (!back.commit()) {
+      kept = all;
+      reason = RegistryLastError();
+    }
+  }
   if (!kept.isEmpty())
     ui::warningBox(this, windowTitle(),
                    QStringLiteral("Ich konnte die Textoptionen von %1 nicht auf die Werte beim Öffnen zurücksetzen; "

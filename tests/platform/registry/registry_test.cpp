@@ -1,8 +1,12 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/disk/disk.h"
 #include "platform/registry/registry.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
@@ -128,4 +132,89 @@ TEST(Registry, ReadOnlyMachineHiveRefusesWritesAndSaysSo) {
   EXPECT_FALSE(deleteKey(Root::LocalMachine, kKey).ok);
   EXPECT_EQ(readValue(Root::LocalMachine, kKey, "FTP"), QVariant("update.example"));
   EXPECT_TRUE(writeString(Root::CurrentUser, kKey, "FTP", "other").ok) << "the user hive stays writable";
+}
+
+// A batch of writes (a dialog's "OK") replaces the hive once, with every
+// value, and keeps what another program wrote meanwhile.
+TEST(RegistryBatch, WritesTheHiveOnceAndKeepsAnotherProgramsChange) {
+  ASSERT_TRUE(writeString(Root::CurrentUser, kKey, "WorkDir", "A"));
+  ASSERT_TRUE(writeString(Root::CurrentUser, kKey, "Alt", "weg"));
+  const wholefile::Identity before = wholefile::identityOf(hiveFile(Root::CurrentUser));
+  const std::uint64_t syncs = disk::syncCount();
+  {
+    Batch batch;
+    for (int i = 0; i < 18; ++i)
+      EXPECT_TRUE(writeString(Root::CurrentUser, kKey + "\\Extras", QStringLiteral("Wert%1").arg(i), "neu"));
+    EXPECT_TRUE(writeDword(Root::CurrentUser, kKey + "\\Extras", "Zahl", 7));
+    EXPECT_TRUE(deleteValue(Root::CurrentUser, kKey, "Alt"));
+    EXPECT_TRUE(createKey(Root::LocalMachine, kKey + "\\Objektverwaltung"));
+    // a name no hive may hold is refused at once, and only it
+    EXPECT_FALSE(writeString(Root::CurrentUser, kKey, QStringLiteral("a\nb"), "x"));
+    // nothing is written before the end, and reads see the hive as stored
+    EXPECT_EQ(wholefile::identityOf(hiveFile(Root::CurrentUser)), before);
+    EXPECT_EQ(readValue(Root::CurrentUser, kKey + "\\Extras", "Wert0"), std::nullopt);
+    EXPECT_EQ(readValue(Root::CurrentUser, kKey, "Alt"), QVariant("weg"));
+    {
+      Batch inner; // nested: the outer one writes
+      EXPECT_TRUE(writeString(Root::CurrentUser, kKey, "Innen", "ja"));
+      EXPECT_TRUE(inner.commit());
+      EXPECT_EQ(readValue(Root::CurrentUser, kKey, "Innen"), std::nullopt);
+    }
+    // another program changes the hive meanwhile
+    testsupport::writeFile(hiveFile(Root::CurrentUser),
+                           "Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\Terravid\\Civitect\\Korvalis6]\r\n\"WorkDir\"=\"B\"\r\n"
+                           "\"Alt\"=\"weg\"\r\n\"Language\"=\"DEUTSCH\"\r\n");
+    EXPECT_TRUE(batch.commit());
+  }
+  // each hive file once: the file and its folder on the disk
+  EXPECT_EQ(disk::syncCount() - syncs, 4u);
+  for (int i = 0; i < 18; ++i)
+    EXPECT_EQ(readValue(Root::CurrentUser, kKey + "\\Extras", QStringLiteral("Wert%1").arg(i)), QVariant("neu"));
+  EXPECT_EQ(readValue(Root::CurrentUser, kKey + "\\Extras", "Zahl"), QVariant(7u));
+  EXPECT_EQ(readValue(Root::CurrentUser, kKey, "Innen"), QVariant("ja"));
+  EXPECT_EQ(readValue(Root::CurrentUser, kKey, "Alt"), std::nullopt);
+  EXPECT_EQ(readValue(Root::CurrentUser, kKey, "WorkDir"), QVariant("B"));
+  EXPECT_EQ(readValue(Root::CurrentUser, kKey, "Language"), QVariant("DEUTSCH"));
+  EXPECT_TRUE(keyExists(Root::LocalMachine, kKey + "\\Objektverwaltung"));
+}
+
+// A hive that refuses the batch keeps none of its values, and says why.
+TEST(RegistryBatch, AHiveThatRefusesKeepsNoneOfItsValues) {
+  ASSERT_TRUE(writeString(Root::LocalMachine, kKey, "FTP", "alt"));
+  ASSERT_EQ(::chmod(QFile::encodeName(hiveFile(Root::LocalMachine)).constData(), 0444), 0);
+  const QByteArray before = hiveText(Root::LocalMachine);
+  Batch batch;
+  EXPECT_TRUE(writeString(Root::LocalMachine, kKey, "FTP", "neu"));
+  EXPECT_TRUE(writeString(Root::LocalMachine, kKey, "Proxy", "neu"));
+  EXPECT_TRUE(writeString(Root::CurrentUser, kKey, "Proxy", "neu"));
+  const Status status = batch.commit();
+  EXPECT_FALSE(status.ok);
+  EXPECT_TRUE(status.error.contains("HKEY_LOCAL_MACHINE")) << status.error.toStdString();
+  EXPECT_EQ(hiveText(Root::LocalMachine), before);
+  EXPECT_EQ(readValue(Root::CurrentUser, kKey, "Proxy"), QVariant("neu")) << "the user hive takes its own";
+}
+
+// What a writer killed half-way left beside the hive goes at the first
+// access of the next program; a temporary file another writer holds stays.
+TEST(Registry, TemporaryFilesOfKilledWritersGo) {
+  ASSERT_TRUE(writeString(Root::CurrentUser, kKey, "WorkDir", "A"));
+  const QString dir = QFileInfo(hiveFile(Root::CurrentUser)).absolutePath();
+  testsupport::writeFile(dir + "/.HKEY_CURRENT_USER.reg.k1ll3d0000000", "Windows Registry Editor Version 5.00\r\n[HKEY_CU");
+  testsupport::writeFile(dir + "/.HKEY_CURRENT_USER.reg.4tw0rk0000000", "");
+  const int atWork = ::open(QFile::encodeName(dir + "/.HKEY_CURRENT_USER.reg.4tw0rk0000000").constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(atWork, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  ASSERT_EQ(::fcntl(atWork, F_OFD_SETLK, &lock), 0);
+
+  QProcess reader; // the next program, which only reads
+  reader.start(QStringLiteral(CIVITECT_REG), {"query", "HKCU\\" + kKey, "WorkDir"});
+  ASSERT_TRUE(testsupport::waitForEnd(reader, QStringLiteral("civitect-reg query")));
+  EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), "A");
+  EXPECT_FALSE(QFile::exists(dir + "/.HKEY_CURRENT_USER.reg.k1ll3d0000000"));
+  EXPECT_TRUE(QFile::exists(dir + "/.HKEY_CURRENT_USER.reg.4tw0rk0000000"));
+  ::close(atWork);
+  EXPECT_EQ(removeLeftovers(), 1);
+  EXPECT_FALSE(QFile::exists(dir + "/.HKEY_CURRENT_USER.reg.4tw0rk0000000"));
 }

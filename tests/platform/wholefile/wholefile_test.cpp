@@ -1,8 +1,9 @@
 // Settings files on a full disk: a save that cannot be completed leaves the
 // old file exactly as it was and no temporary file beside it, and says so in
 // German, naming the file. The disk is made full with a file-size limit in a
-// child process (tests/support/filesizelimit.h). Copies, and reading a file
-// whole for a caller.
+// child process (tests/support/filesizelimit.h). Copies, reading a file
+// whole for a caller, what writers killed half-way leave, and marks of work
+// under way.
 #include <QDir>
 #include <QFileInfo>
 #include <functional>
@@ -10,10 +11,16 @@
 #include <sys/stat.h>
 
 #include "lib/kv_std/inifilespec.h"
+#include "platform/disk/disk.h"
 #include "platform/registry/registry.h"
 #include "platform/wholefile/wholefile.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/forked.h"
 #include "tests/support/testhome.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using testsupport::SaveOutcome;
 
@@ -180,6 +187,84 @@ TEST(WholeFile, UnreadableFilesAreSaidOnceAndReachALateHandler) {
   wholefile::reportUnreadable(QStringLiteral("Ich kann die Datei /a/c.ini nicht lesen."));
   EXPECT_EQ(said.size(), 2);
   wholefile::setUnreadableHandler(previous);
+}
+
+// Runs `work` in a child process that is then killed (SIGKILL), as a
+// program killed in the middle of its work.
+void killedAfter(const std::function<void()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    work();
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_GT(testsupport::waitChild(pid, testsupport::kWaitMs, status), 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed";
+}
+
+QStringList hiddenIn(const QString& dir) {
+  return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A temporary file whose writer was killed goes; one whose writer is at work
+// stays, and its save still succeeds.
+TEST(WholeFile, LeftoversOfKilledWritersGoAWritersAtWorkStay) {
+  const QString dir = testsupport::makeTempDir();
+  const QString file = dir + QStringLiteral("/Civitect.INI");
+  testsupport::writeFile(file, "alt");
+  killedAfter([&] {
+    auto* writer = new wholefile::Writer(file); // killed with it, never ended
+    writer->write("halb");
+  });
+  ASSERT_EQ(hiddenIn(dir).size(), 2) << hiddenIn(dir).join(' ').toStdString();
+  // another file's temporary file and a name that only looks alike stay
+  testsupport::writeFile(dir + QStringLiteral("/.Civitect.INI.lock"), "");
+  testsupport::writeFile(dir + QStringLiteral("/.Andere.INI.0000000000abc"), "");
+
+  wholefile::Writer atWork(file);
+  ASSERT_TRUE(atWork.write("neu"));
+  EXPECT_EQ(wholefile::removeLeftovers(file), 1);
+  EXPECT_EQ(hiddenIn(dir).size(), 4) << hiddenIn(dir).join(' ').toStdString();
+  ASSERT_TRUE(atWork.commit());
+  EXPECT_EQ(testsupport::readFile(file), QByteArray("neu"));
+  EXPECT_EQ(hiddenIn(dir), (QStringList{".Andere.INI.0000000000abc", ".Civitect.INI.lock", "Civitect.INI"}));
+  EXPECT_EQ(wholefile::removeLeftovers(file), 0);
+}
+
+// A mark is put in place whole and taken only once its maker has stopped;
+// it is never replaced, and its removal inside an operation waits for the
+// operation's end.
+TEST(WholeFile, AMarkIsTakenOnlyOnceItsMakerStopped) {
+  const QString dir = testsupport::makeTempDir();
+  const QString held = dir + QStringLiteral("/arbeit.mark");
+  auto [mark, made] = wholefile::Mark::make(held, "eins");
+  ASSERT_TRUE(made) << made.error.toStdString();
+  EXPECT_EQ(testsupport::readFile(held), QByteArray("eins"));
+  EXPECT_FALSE(wholefile::Mark::take(held)) << "its maker is at work";
+  const auto [again, refused] = wholefile::Mark::make(held, "zwei");
+  EXPECT_FALSE(refused);
+  EXPECT_FALSE(again.held());
+  EXPECT_EQ(testsupport::readFile(held), QByteArray("eins"));
+
+  const QString left = dir + QStringLiteral("/abgebrochen.mark");
+  killedAfter([&] { new std::pair<wholefile::Mark, wholefile::Result>(wholefile::Mark::make(left, "drei")); });
+  std::optional<wholefile::Mark> taken = wholefile::Mark::take(left);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->bytes(), QByteArray("drei"));
+  EXPECT_FALSE(wholefile::Mark::take(left)) << "taken once";
+  taken->remove();
+  EXPECT_FALSE(QFile::exists(left));
+  EXPECT_FALSE(wholefile::Mark::take(left));
+
+  {
+    disk::Operation operation;
+    mark.remove();
+    EXPECT_TRUE(QFile::exists(held)) << "gone before the work is on the disk";
+    operation.finish();
+  }
+  EXPECT_FALSE(QFile::exists(held));
+  EXPECT_EQ(hiddenIn(dir), QStringList()) << "a temporary file stayed";
 }
 
 } // namespace
