@@ -71,12 +71,14 @@ QObject* CVFSSERV::OPENSERVER(const QVariant&) {
     const QString baseName = QString(fileName).remove(QStringLiteral(".DBF"));
     const QString path = m_workDir + baseName;
     // A table without its index file gets its orders: the key numbers', the
-    // previous key numbers' and the parents' that the popup's tree reads.
+    // previous key numbers' and the parents' that the popup's tree reads
+    // (another workstation building them is waited for).
     if (!QFileInfo::exists(winpath::toNative(path + QStringLiteral(".CDX"))))
       ensureOrders(dbGeneralDBServer::resolveTablePath(path), QStringLiteral("DBFCDX"),
                    {{kCodeOrder, QStringLiteral("upper(code_nr)"), {}, {}},
                     {QStringLiteral("alt_code"), QStringLiteral("upper(ALT_CODE)"), {}, QStringLiteral("ALT_CODE")},
-                    {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}});
+                    {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}},
+                   kLockWaitMs);
     m_server = std::make_unique<dbServerByName>(path, true, false, QStringLiteral("DBFCDX"));
     if (table().USED()) {
       table().SETORDER(kCodeOrder);

@@ -12,11 +12,14 @@ QString prepare(const QString& baseName, const QString& driver) {
   const QString path = dbGeneralDBServer::resolveTablePath(
       baseName.contains(QLatin1Char('\\')) || baseName.contains(QLatin1Char('/')) ? baseName
                                                                                  : MyServer::workFolder() + baseName);
+  // another workstation building them (at first use, after a data
+  // reorganisation) is waited for: a window opened meanwhile stays empty
   if (QFile::exists(path))
     ensureOrders(path, driver,
                  {{QStringLiteral("CODE_NR"), QStringLiteral("UPPER(CODE_NR)"), {}, {}},
                   {QStringLiteral("alt_code"), QStringLiteral("upper(ALT_CODE)"), {}, QStringLiteral("ALT_CODE")},
-                  {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}});
+                  {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}},
+                 kLockWaitMs);
   return path;
 }
 

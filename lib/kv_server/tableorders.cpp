@@ -17,9 +17,9 @@ bool ntxExists(const QString& tablePath, const TableOrder& order) {
   return QFile::exists(winpath::resolveCase(bag));
 }
 
-} // namespace
+enum class Outcome { Present, HeldElsewhere, Failed };
 
-bool ensureOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders) {
+Outcome provideOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders) {
   const bool ntx = driver.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
   QList<TableOrder> missing;
   try {
@@ -32,14 +32,32 @@ bool ensureOrders(const QString& path, const QString& driver, const QList<TableO
       const bool there = ntx ? ntxExists(path, order) : present.contains(order.name.toUpper());
       if (!there) missing << order;
     }
+  } catch (const xbase::Error& e) {
+    // held exclusively: another workstation is building them
+    return e.kind() == xbase::Error::Kind::Locked ? Outcome::HeldElsewhere : Outcome::Failed;
   } catch (const std::exception&) {
-    return false;
+    return Outcome::Failed;
   }
-  if (missing.isEmpty()) return true;
+  if (missing.isEmpty()) return Outcome::Present;
   MyServer exclusive(path, false, false, driver);
-  if (!exclusive.USED()) return false;
+  if (!exclusive.USED())
+    return exclusive.lastErrorKind() == xbase::Error::Kind::Locked ? Outcome::HeldElsewhere : Outcome::Failed;
   bool ok = true;
   for (const TableOrder& order : std::as_const(missing))
     ok = exclusive.CREATEORDER(order.name, order.bag, order.key) && ok;
-  return ok;
+  return ok ? Outcome::Present : Outcome::Failed;
+}
+
+} // namespace
+
+bool ensureOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders, int waitMs) {
+  Outcome outcome = Outcome::Failed;
+  if (waitMs <= 0) return provideOrders(path, driver, orders) == Outcome::Present;
+  retryLock(
+      [&] {
+        outcome = provideOrders(path, driver, orders);
+        return outcome != Outcome::HeldElsewhere;
+      },
+      waitMs);
+  return outcome == Outcome::Present;
 }
