@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QStatusBar>
+#include <utility>
 
 #include "acad/acadsendcommand.h"
 #include "frame/globals/globals.h"
@@ -261,26 +262,50 @@ void WDTAOBJEKTPROFIL::REFRESHVIEW() {
 QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString& name, const QString& info) {
   const int width = nameWidth();
   QString unique = storedName(name);
-  for (int n = 1; positionOn(unique); ++n) {
+  int n = 1;
+  const auto nextName = [&] {
     // the digits go on the name; a name at the field's width makes room for them
-    const QString digits = QString::number(n);
+    const QString digits = QString::number(n++);
     if (width > 0 && unique.size() + digits.size() > width) unique.truncate(std::max(width - int(digits.size()), 0));
     unique += digits;
     ui::infoBox(this, QStringLiteral("Neues Objektprofil"),
                 QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu ") +
                     unique);
+  };
+  while (positionOn(unique)) nextName();
+  for (;;) {
+    bool taken = false;
+    QString datei;
+    const bool appended = m_profiles->underFileLock([&] {
+      // another workstation may have taken the name since
+      if ((taken = positionOn(unique))) return false;
+      if (!m_profiles->APPEND()) return false;
+      const qlonglong nr = newId(QStringLiteral("OBJPROF"));
+      datei = QStringLiteral("CVNT") + QStringLiteral("%1").arg(nr, 4, 10, QLatin1Char('0'));
+      m_profiles->FIELDPUT(QStringLiteral("NR"), nr);
+      m_profiles->FIELDPUT(QStringLiteral("PNAME"), unique);
+      m_profiles->FIELDPUT(QStringLiteral("INFO"), info);
+      m_profiles->FIELDPUT(QStringLiteral("DATEI"), datei);
+      return m_profiles->COMMITAPPEND();
+    });
+    if (appended) {
+      m_appended = m_profiles->RECNO();
+      return datei;
+    }
+    if (!taken) {
+      ui::warningBox(this, QStringLiteral("Neues Objektprofil"),
+                     QStringLiteral("Ich konnte das Profil ") + unique + QStringLiteral(" nicht anlegen!\r\n") +
+                         m_profiles->lastError());
+      return {};
+    }
+    nextName();
   }
-  if (!m_profiles->APPEND()) return {};
-  const qlonglong nr = newId(QStringLiteral("OBJPROF"));
-  const QString datei = QStringLiteral("CVNT") + QStringLiteral("%1").arg(nr, 4, 10, QLatin1Char('0'));
-  m_profiles->FIELDPUT(QStringLiteral("NR"), nr);
-  m_profiles->FIELDPUT(QStringLiteral("PNAME"), unique);
-  m_profiles->FIELDPUT(QStringLiteral("INFO"), info);
-  m_profiles->FIELDPUT(QStringLiteral("DATEI"), datei);
-  return datei;
 }
 
-bool WDTAOBJEKTPROFIL::storePending() { return m_profiles->SAVERECORD(); }
+bool WDTAOBJEKTPROFIL::storePending() {
+  m_appended = 0;
+  return true;
+}
 
 bool WDTAOBJEKTPROFIL::copyRecords(MyServer& from, const QString& target) {
   if (from.COPYDB(target) && QFile::exists(target)) return true;
@@ -296,11 +321,10 @@ void WDTAOBJEKTPROFIL::eraseMadeTable(const QString& path) {
   }
 }
 
-// The appended record exists blank in the table from APPEND on: dropping it
-// deletes it, so no nameless profile stays behind.
+// A profile whose table could not be made does not stay in the list.
 void WDTAOBJEKTPROFIL::dropPending() {
-  if (!m_profiles || !m_profiles->APPENDPENDING()) return;
-  m_profiles->REFRESH();
+  if (!m_profiles || m_appended <= 0) return;
+  m_profiles->GOTO(std::exchange(m_appended, 0));
   m_profiles->DELETE();
   m_profiles->GOTOP();
 }

@@ -80,8 +80,12 @@ public:
   Q_INVOKABLE void REFRESHINFOS();
   Q_INVOKABLE void CHKPBLOESCHEN();
   // Appends a profile record under a name no profile has (announcing each
-  // change of the name) and returns its DATEI; the record is pending until
-  // the caller stores it (storePending) or drops it (dropPending).
+  // change of the name) and returns its DATEI; empty when it could not be
+  // appended (the reason told). The name is tested again under the
+  // list's lock, with the append, and the record stored at once, so that
+  // no other workstation takes the name meanwhile; the caller keeps it
+  // (storePending) once the profile's table is made, or takes it back
+  // (dropPending).
   Q_INVOKABLE QString APPENDPROFILE(const QString& name, const QString& info);
 
   // The value (DATEI) of the selected entry.
@@ -93,7 +97,7 @@ public:
   Ui::WDTAOBJEKTPROFIL_VO* controls() const { return m_ui; }
   QListWidget* list() const;
 
-  // Stores or drops the record APPENDPROFILE left pending.
+  // Keeps or takes back (deletes) the record APPENDPROFILE appended.
   bool storePending();
   void dropPending();
   // Positions the profile list on the first profile named `name` (trailing
@@ -132,6 +136,7 @@ private:
   MyServer* m_profiles;
   QString m_current;
   bool m_filling = false;
+  int m_appended = 0; // the record APPENDPROFILE appended, until it is kept or taken back
 };
 
 // Reopens the current profile in the planning-designation server (bound,
