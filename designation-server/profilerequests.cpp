@@ -49,8 +49,13 @@ bool CVFSSERV::profileTableOpen() {
 }
 
 QObject* CVFSSERV::OPENSERVER(const QVariant&) {
-  const QString fileName = GetCurrentProfile();
+  const CurrentProfileChoice current = chooseCurrentProfile();
+  const QString fileName = current.base;
   LOGGING(QStringLiteral("ActiveX-Anfrage: OpenServer ") + fileName);
+  // a current profile renamed or deleted elsewhere: the planner is told
+  // which profile the CAD side works on in its place
+  if (!current.notice.isEmpty())
+    ui::messageBox({nullptr, QStringLiteral("Objektprofil"), current.notice, ui::BoxIcon::Warning});
   if (m_server) {
     table().CLOSE();
     // A client's call of it (the table SERVER hands out) may wait in a box.
