@@ -50,8 +50,13 @@ bool CVFSSERV::profileTableOpen() {
 }
 
 QObject* CVFSSERV::OPENSERVER(const QVariant&) {
-  const QString fileName = GetCurrentProfile();
+  const CurrentProfileChoice current = chooseCurrentProfile();
+  const QString fileName = current.base;
   LOGGING(QStringLiteral("ActiveX-Anfrage: OpenServer ") + fileName);
+  // a current profile renamed or deleted elsewhere: the planner is told
+  // which profile the CAD side works on in its place
+  if (!current.notice.isEmpty())
+    ui::messageBox({nullptr, QStringLiteral("Objektprofil"), current.notice, ui::BoxIcon::Warning});
   if (m_server) {
     table().CLOSE();
     // A client's call of it (the table SERVER hands out) may wait in a box.
@@ -75,11 +80,13 @@ QObject* CVFSSERV::OPENSERVER(const QVariant&) {
     for (const QString& line : keychange::finishStopped(dbGeneralDBServer::resolveTablePath(path))) LOGGING(line);
     // A table whose index lacks orders (or cannot be read, or is missing)
     // gets them: the key numbers', the previous key numbers' and the
-    // parents' that the popup's tree reads.
+    // parents' that the popup's tree reads (another workstation building
+    // them is waited for).
     ensureOrders(dbGeneralDBServer::resolveTablePath(path), QStringLiteral("DBFCDX"),
                  {{kCodeOrder, QStringLiteral("upper(code_nr)"), {}, {}},
                   {QStringLiteral("alt_code"), QStringLiteral("upper(ALT_CODE)"), {}, QStringLiteral("ALT_CODE")},
-                  {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}});
+                  {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}},
+                 kLockWaitMs);
     m_server = std::make_unique<dbServerByName>(path, true, false, QStringLiteral("DBFCDX"));
     if (table().USED()) {
       table().SETORDER(kCodeOrder);

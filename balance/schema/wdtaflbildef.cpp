@@ -224,10 +224,18 @@ void WDTAFLBILDEF::BUILDTREEVIEWITEMS() {
     QString name;
     do name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"), nameWidth());
     while (!name.trimmed().isEmpty() && (nameRefused(name) || nameReserved(name)));
-    if (!name.trimmed().isEmpty() && appendElement(0, name, QString(), QString(), kRoot, m_level)) {
-      QTreeWidgetItem* item = itemFromRecord();
-      item->setData(0, ValueRole, QStringLiteral("0"));
-      tree->addTopLevelItem(item);
+    if (!name.trimmed().isEmpty()) {
+      const Appended appended = appendElement(0, name, QString(), QString(), kRoot, m_level);
+      if (appended == Appended::Stored) {
+        QTreeWidgetItem* item = itemFromRecord();
+        item->setData(0, ValueRole, QStringLiteral("0"));
+        tree->addTopLevelItem(item);
+      } else if (appended == Appended::SumThere) {
+        // another workstation made it meanwhile: the schema as it is stored
+        tellNotAppended(appended, name);
+        m_elements->SETORDER(QStringLiteral("EBENE"));
+        if (m_elements->SEEK(schemaKey(schema))) SHOWFLBILDEF(schema);
+      }
     }
   }
   m_elements->SETORDER(order);
@@ -300,24 +308,92 @@ void WDTAFLBILDEF::addItem(QTreeWidgetItem* item, QTreeWidgetItem* parent) {
   else TRVSCHEMA()->addTopLevelItem(item);
 }
 
-bool WDTAFLBILDEF::appendElement(int art, const QString& name, const QString& code, const QString& parentCode,
-                                 const QString& parentName, int level) {
-  if (!m_elements->APPEND()) {
-    ui::warningBox(this, kCaption, m_elements->lastError());
-    return false;
+WDTAFLBILDEF::Appended WDTAFLBILDEF::appendElement(int art, const QString& name, const QString& code,
+                                                   const QString& parentCode, const QString& parentName, int level) {
+  const qlonglong schema = schemaNumber();
+  const QString order = m_elements->ORDERNAME();
+  Appended appended = Appended::Failed;
+  // What the window showed is looked at again under the table's lock, with
+  // the append: another workstation may have changed the schema since, and
+  // appends its own elements under the same lock.
+  const auto seekIn = [&](const QString& tag, const QString& key, bool whole) {
+    m_elements->SETORDER(tag);
+    return whole ? m_elements->SEEKEXACT(key) : m_elements->SEEK(key);
+  };
+  const auto refused = [&] {
+    if (dbKey(parentName) == kRoot) {
+      if (seekIn(QStringLiteral("EBENE"), schemaKey(schema), false)) return Appended::SumThere;
+    } else if (!seekIn(QStringLiteral("NAME"), schemaKey(schema) + dbKey(parentName), true)) {
+      return Appended::ParentGone;
+    }
+    if (art == 0 && seekIn(QStringLiteral("NAME"), schemaKey(schema) + dbKey(name), true)) return Appended::NameTaken;
+    if (art == 1 && seekIn(QStringLiteral("CODE"), areaKey(schema, code), false)) return Appended::AreaThere;
+    return Appended::Stored;
+  };
+  m_elements->underFileLock([&] {
+    if (const Appended refusal = refused(); refusal != Appended::Stored) {
+      appended = refusal;
+      return false;
+    }
+    if (!m_elements->APPEND()) return false;
+    m_elements->FIELDPUT(QStringLiteral("ART"), art);
+    m_elements->FIELDPUT(QStringLiteral("BIL_NR"), schema);
+    // The name stored trimmed (the order NAME would keep a leading blank in
+    // its key), an area's key number as the order CODE (no UPPER) is sought.
+    m_elements->FIELDPUT(QStringLiteral("NAME"), name.trimmed());
+    m_elements->FIELDPUT(QStringLiteral("EBENE"), level);
+    m_elements->FIELDPUT(QStringLiteral("CODE_NR"), dbKey(code));
+    m_elements->FIELDPUT(QStringLiteral("PARENTCODE"), parentCode);
+    m_elements->FIELDPUT(QStringLiteral("PARENTNAME"), parentName);
+    if (!m_elements->COMMITAPPEND()) return false;
+    appended = Appended::Stored;
+    return true;
+  });
+  const QString why = m_elements->lastError();
+  const int recno = m_elements->RECNO();
+  m_elements->SETORDER(order);
+  m_elements->GOTO(recno);
+  if (appended == Appended::Failed) ui::warningBox(this, kCaption, why);
+  return appended;
+}
+
+void WDTAFLBILDEF::tellNotAppended(Appended appended, const QString& name) {
+  QString text;
+  switch (appended) {
+  case Appended::ParentGone:
+    text = QStringLiteral("Ich kann unter \"%1\" nichts anfügen: das Element wurde inzwischen an einem anderen "
+                          "Arbeitsplatz gelöscht.\r\nIch zeige das Flächenbilanzschema, wie es gespeichert ist.")
+               .arg(name.trimmed());
+    break;
+  case Appended::NameTaken: return warnNameTaken(name);
+  case Appended::AreaThere:
+    text = QStringLiteral("Die Fläche %1 wurde inzwischen an einem anderen Arbeitsplatz in dieses "
+                          "Flächenbilanzschema aufgenommen.\r\nIch zeige das Flächenbilanzschema, wie es gespeichert ist.")
+               .arg(name.trimmed());
+    break;
+  case Appended::SumThere:
+    text = QStringLiteral("Das Flächenbilanzschema hat inzwischen an einem anderen Arbeitsplatz seine "
+                          "Flächenbilanz-Summe erhalten; ich lege keine zweite an.\r\nIch zeige das "
+                          "Flächenbilanzschema, wie es gespeichert ist.");
+    break;
+  default: return;
   }
-  m_elements->FIELDPUT(QStringLiteral("ART"), art);
-  m_elements->FIELDPUT(QStringLiteral("BIL_NR"), schemaNumber());
-  // The name stored trimmed (the order NAME would keep a leading blank in
-  // its key), an area's key number as the order CODE (no UPPER) is sought.
-  m_elements->FIELDPUT(QStringLiteral("NAME"), name.trimmed());
-  m_elements->FIELDPUT(QStringLiteral("EBENE"), level);
-  m_elements->FIELDPUT(QStringLiteral("CODE_NR"), dbKey(code));
-  m_elements->FIELDPUT(QStringLiteral("PARENTCODE"), parentCode);
-  m_elements->FIELDPUT(QStringLiteral("PARENTNAME"), parentName);
-  if (m_elements->SAVERECORD()) return true;
-  m_elements->CANCELAPPEND();
-  return false;
+  ui::warningBox(this, kCaption, text);
+}
+
+void WDTAFLBILDEF::reloadSchema() {
+  QTreeWidget* tree = TRVSCHEMA();
+  tree->clear();
+  m_current = nullptr;
+  fillAreaList();
+  const qlonglong schema = schemaNumber();
+  m_elements->SETORDER(QStringLiteral("EBENE"));
+  m_elements->GOTOP();
+  if (schema > 0 && m_elements->SEEK(schemaKey(schema))) SHOWFLBILDEF(schema);
+  if (tree->topLevelItemCount() > 0) {
+    EXPANDCOLLAPSEALLCHILDS(true);
+    tree->setCurrentItem(tree->topLevelItem(0));
+  }
 }
 
 bool WDTAFLBILDEF::nameTaken(const QString& name) {
@@ -328,12 +404,15 @@ bool WDTAFLBILDEF::nameTaken(const QString& name) {
   const bool taken = m_elements->SEEKEXACT(schemaKey(schemaNumber()) + wanted);
   m_elements->SETORDER(order);
   m_elements->GOTO(noted);
-  if (taken)
-    ui::warningBox(this, kCaption,
-                   QStringLiteral("Ein Element mit dem Namen \"%1\" gibt es in diesem Flächenbilanzschema schon!\r\n"
-                                  "Bitte wählen Sie einen anderen Namen.")
-                       .arg(name.trimmed()));
+  if (taken) warnNameTaken(name);
   return taken;
+}
+
+void WDTAFLBILDEF::warnNameTaken(const QString& name) {
+  ui::warningBox(this, kCaption,
+                 QStringLiteral("Ein Element mit dem Namen \"%1\" gibt es in diesem Flächenbilanzschema schon!\r\n"
+                                "Bitte wählen Sie einen anderen Namen.")
+                     .arg(name.trimmed()));
 }
 
 int WDTAFLBILDEF::nameWidth() const { return m_elements->FIELDSPEC(QStringLiteral("NAME")).length; }
@@ -376,27 +455,42 @@ void WDTAFLBILDEF::PBNEU() {
     ui::warningBox(this, kCaption, refusal);
     return;
   }
-  // Every key of the element table holds the number in three places: a
-  // larger one would collide with the keys of other schemas.
-  const qlonglong number = goZaehler ? goZaehler->NEWID(QStringLiteral("BIL_NR")) : 0;
-  if (number < 1 || number > kLastSchemaNumber) {
+  // The name is looked at again under the schema table's lock, with the
+  // append: another workstation may have made a schema of that name since
+  // it was typed. Every key of the element table holds the number in three
+  // places: a larger one would collide with the keys of other schemas.
+  bool taken = false;
+  QString why; // what kept the schema from being made
+  const bool made = m_schemas->underFileLock([&] {
+    if ((taken = m_schemas->SEEKEXACT(dbKey(name)))) return false;
+    const qlonglong number = goZaehler ? goZaehler->NEWID(QStringLiteral("BIL_NR")) : 0;
+    if (number < 1 || number > kLastSchemaNumber) {
+      why = number > kLastSchemaNumber
+                ? QStringLiteral("Ich kann kein weiteres Flächenbilanzschema anlegen:\r\n"
+                                 "die Schemanummer %1 ist größer als 999.")
+                      .arg(number)
+                : QStringLiteral("Ich kann kein weiteres Flächenbilanzschema anlegen:\r\n"
+                                 "der Zähler BIL_NR ist nicht verfügbar.");
+      return false;
+    }
+    if (!m_schemas->APPEND()) return false;
+    m_schemas->FIELDPUT(QStringLiteral("NAME"), name.trimmed());
+    m_schemas->FIELDPUT(QStringLiteral("BIL_NR"), number);
+    return m_schemas->COMMITAPPEND();
+  });
+  if (taken) {
     ui::warningBox(this, kCaption,
-                   number > kLastSchemaNumber
-                       ? QStringLiteral("Ich kann kein weiteres Flächenbilanzschema anlegen:\r\n"
-                                        "die Schemanummer %1 ist größer als 999.")
-                             .arg(number)
-                       : QStringLiteral("Ich kann kein weiteres Flächenbilanzschema anlegen:\r\n"
-                                        "der Zähler BIL_NR ist nicht verfügbar."));
+                   QStringLiteral("Ein Flächenbilanzschema mit dem Namen \"%1\" gibt es schon!\r\n"
+                                  "Bitte wählen Sie einen anderen Namen.")
+                       .arg(name.trimmed()));
+    // the schema of that name, as stored
+    PBNEUBUTTON()->setEnabled(false);
+    fillSchemaBox(*m_schemas, CMBSCHEMA());
+    reloadSchema();
     return;
   }
-  if (!m_schemas->APPEND()) {
-    ui::warningBox(this, kCaption, m_schemas->lastError());
-    return;
-  }
-  m_schemas->FIELDPUT(QStringLiteral("NAME"), name.trimmed());
-  m_schemas->FIELDPUT(QStringLiteral("BIL_NR"), number);
-  if (!m_schemas->SAVERECORD()) {
-    m_schemas->CANCELAPPEND();
+  if (!made) {
+    ui::warningBox(this, kCaption, why.isEmpty() ? m_schemas->lastError() : why);
     return;
   }
   PBNEUBUTTON()->setEnabled(false);
@@ -437,9 +531,15 @@ void WDTAFLBILDEF::PBAPPEND() {
   QListWidgetItem* entry = LSTFLAECHEN()->currentItem();
   if (m_current && entry && imageOf(m_current) == 1) {
     const QString code = entry->data(Qt::UserRole).toString();
-    if (appendElement(1, entry->text(), code, valueOf(m_current), keyOf(m_current), m_level + 1)) {
+    const Appended appended =
+        appendElement(1, entry->text(), code, valueOf(m_current), keyOf(m_current), m_level + 1);
+    if (appended == Appended::Stored) {
       ADDTVITEM(keyOf(m_current));
       delete LSTFLAECHEN()->takeItem(LSTFLAECHEN()->row(entry));
+    } else if (appended != Appended::Failed) {
+      tellNotAppended(appended, appended == Appended::AreaThere ? entry->text() : m_current->text(0));
+      // the list and the tree are made anew once the double click is handled
+      QMetaObject::invokeMethod(this, [this] { reloadSchema(); }, Qt::QueuedConnection);
     }
   } else if (m_current && imageOf(m_current) != 1) {
     ui::warningBox(this, kCaption, QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
@@ -450,9 +550,15 @@ void WDTAFLBILDEF::PBAPPEND() {
 void WDTAFLBILDEF::NEUEGRUPPE() {
   if (m_current && imageOf(m_current) == 1) {
     const QString name = ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"), nameWidth());
-    if (!name.trimmed().isEmpty() && !nameRefused(name) && !nameReserved(name) && !nameTaken(name) &&
-        appendElement(0, name, QString(), QString(), keyOf(m_current), m_level + 1))
-      ADDTVITEM(keyOf(m_current));
+    if (!name.trimmed().isEmpty() && !nameRefused(name) && !nameReserved(name) && !nameTaken(name)) {
+      const Appended appended = appendElement(0, name, QString(), QString(), keyOf(m_current), m_level + 1);
+      if (appended == Appended::Stored) {
+        ADDTVITEM(keyOf(m_current));
+      } else if (appended != Appended::Failed) {
+        tellNotAppended(appended, appended == Appended::NameTaken ? name : m_current->text(0));
+        if (appended == Appended::ParentGone) QMetaObject::invokeMethod(this, [this] { reloadSchema(); }, Qt::QueuedConnection);
+      }
+    }
   } else if (m_current) {
     ui::warningBox(this, kCaption, QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
   }

@@ -131,13 +131,26 @@ private:
   QTreeWidgetItem* itemFromRecord() const;
   // Adds `item` under `parent`, at the top level when it is null.
   void addItem(QTreeWidgetItem* item, QTreeWidgetItem* parent);
-  // Appends an element record; false (with the table's box) when it could
-  // not be written.
-  bool appendElement(int art, const QString& name, const QString& code, const QString& parentCode,
-                     const QString& parentName, int level);
+  enum class Appended { Stored, ParentGone, NameTaken, AreaThere, SumThere, Failed };
+  // Appends an element record. Under the element table's lock, with the
+  // append, it looks again at what another workstation may have changed
+  // since the window showed the schema: the parent element (a group or
+  // the sum element) must be there still, a group's name free, an area
+  // not in the schema yet, and a sum element is made only for a schema
+  // that has none: otherwise nothing is appended and the answer says why
+  // (tellNotAppended). A record that cannot be written is told here.
+  Appended appendElement(int art, const QString& name, const QString& code, const QString& parentCode,
+                         const QString& parentName, int level);
+  // The box of an element not appended; `name` names the parent, the
+  // area or the group as the case needs.
+  void tellNotAppended(Appended appended, const QString& name);
+  // The tree and the area list of the current schema anew from the tables
+  // (no question for a missing sum element), the top item selected.
+  void reloadSchema();
   // Whether `name` is taken by an element of the current schema (without
   // case); says so in a box when it is.
   bool nameTaken(const QString& name);
+  void warnNameTaken(const QString& name);
   // Whether `name` is one the element table reserves ("ROOT", without case,
   // marks the sum element as its parent name); says so in a box when it is.
   bool nameReserved(const QString& name);

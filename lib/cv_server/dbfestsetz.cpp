@@ -16,11 +16,14 @@ QString prepare(const QString& baseName, const QString& driver, bool readOnly) {
   // a key-number change killed half-way is finished before anybody reads
   // the table (object management opens it so)
   if (!readOnly && QFile::exists(path)) keychange::finishStopped(path);
+  // another workstation building the orders (at first use, after a data
+  // reorganisation) is waited for, so that no window opens empty meanwhile
   if (QFile::exists(path))
     ensureOrders(path, driver,
                  {{QStringLiteral("CODE_NR"), QStringLiteral("UPPER(CODE_NR)"), {}, {}},
                   {QStringLiteral("alt_code"), QStringLiteral("upper(ALT_CODE)"), {}, QStringLiteral("ALT_CODE")},
-                  {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}});
+                  {QStringLiteral("PARENTID"), QStringLiteral("UPPER(PARENT_ID)"), {}, QStringLiteral("PARENT_ID")}},
+                 kLockWaitMs);
   return path;
 }
 

@@ -119,17 +119,34 @@ QString profileTableRefusal(const QString& profile, const QString& stored) {
          visibleText(base) + QStringLiteral("\": das ist kein Name einer Tabelle im Arbeitsverzeichnis.");
 }
 
-QString GetCurrentProfile(bool fullPath) {
+CurrentProfileChoice chooseCurrentProfile() {
   const QString stored = RegistryReadString(HKEY_CURRENT_USER, kProductKey, QStringLiteral("CurrentProfile")).trimmed();
   dbObjProf list;
   if (!list.USED()) return {};
   // a profile whose DATEI names no table counts as one without a table
-  QString base;
-  if (!stored.isEmpty() && list.LOCATEPROFILE(stored))
-    base = profileTableName(list.FieldGetTrim(QStringLiteral("DATEI")));
-  if (base.isEmpty() && list.LOCATEPROFILE(dbObjProf::standardName()))
-    base = profileTableName(list.FieldGetTrim(QStringLiteral("DATEI")));
+  CurrentProfileChoice choice;
+  if (!stored.isEmpty()) {
+    if (!list.LOCATEPROFILE(stored)) {
+      choice.notice = QStringLiteral("Ich habe das aktuelle Profil ") + visibleText(stored) + QStringLiteral(" nicht gefunden!");
+    } else {
+      choice.base = profileTableName(list.FieldGetTrim(QStringLiteral("DATEI")));
+      choice.name = list.FieldGetTrim(QStringLiteral("PNAME"));
+      if (choice.base.isEmpty()) choice.notice = profileTableRefusal(stored, list.FieldGetTrim(QStringLiteral("DATEI")));
+    }
+  }
+  if (choice.base.isEmpty() && list.LOCATEPROFILE(dbObjProf::standardName())) {
+    choice.base = profileTableName(list.FieldGetTrim(QStringLiteral("DATEI")));
+    choice.name = dbObjProf::standardName();
+    if (!choice.notice.isEmpty())
+      choice.notice += QStringLiteral("\r\nIch verwende an seiner Stelle das Profil ") + choice.name + QLatin1Char('.');
+  }
   list.CLOSE();
+  if (choice.base.isEmpty()) choice.name.clear();
+  return choice;
+}
+
+QString GetCurrentProfile(bool fullPath) {
+  const QString base = chooseCurrentProfile().base;
   if (base.isEmpty() || !fullPath) return base;
   return tableFile(base);
 }

@@ -54,6 +54,19 @@ QString profileTableRefusal(const QString& profile, const QString& stored);
 // be written, or its DATEI names no table).
 QString GetCurrentProfile(bool fullPath = false);
 
+// The current profile as GetCurrentProfile chooses it: the base name of its
+// table, its name, and, when the profile "CurrentProfile" names is not the
+// one used (another workstation renamed or deleted it, or its DATEI names
+// no table), the text that tells the planner so, naming it and the profile
+// used in its place. A program that opens the current profile's table
+// shows that text, as the profile manager does.
+struct CurrentProfileChoice {
+  QString base;
+  QString name;
+  QString notice; // empty when the stored profile is used
+};
+CurrentProfileChoice chooseCurrentProfile();
+
 // Creates the empty object table `path` (native or Windows path, ".DBF"
 // added when missing) with the dictionary's structure of object tables and
 // its memo file. False when it exists already or cannot be written.

@@ -19,6 +19,7 @@ QString prepareDictionaryTable(const QString& table) {
     orders.append({order.value(1).toString().trimmed(), order.value(2).toString().trimmed(),
                    order.value(0).toString().trimmed(), {}});
   dictionary.CLOSE();
-  ensureOrders(path, QStringLiteral("DBFCDX"), orders);
+  // another workstation building them is waited for
+  ensureOrders(path, QStringLiteral("DBFCDX"), orders, kLockWaitMs);
   return path;
 }

@@ -76,6 +76,24 @@ void DataSource::warnLockRefused(QWidget* owner) {
                  QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
 }
 
+void DataSource::warnDeletedElsewhere(QWidget* owner) {
+  ui::warningBox(owner, QStringLiteral("Änderungen speichern"),
+                 QStringLiteral("Ich kann die Änderungen nicht speichern!\r\nDer Datensatz wurde inzwischen an einem "
+                                "anderen Arbeitsplatz gelöscht."));
+}
+
+bool DataSource::askOverwrite(const QList<Overwrite>& fields, QWidget* owner) {
+  QStringList lines;
+  for (const Overwrite& f : fields)
+    lines << f.field + QStringLiteral(": dort \u201E") + f.stored + QStringLiteral("\u201C, hier \u201E") + f.mine +
+                 QStringLiteral("\u201C");
+  const QString text = QStringLiteral("Diese Felder wurden inzwischen an einem anderen Arbeitsplatz geändert:\r\n") +
+                       ui::listedForBox(lines, QStringLiteral("\r\n")) +
+                       QStringLiteral("\r\nSoll ich sie mit Ihren Änderungen überschreiben?");
+  return ui::messageBox({owner, QStringLiteral("Änderungen speichern"), text, ui::BoxIcon::Question,
+                         ui::BoxButtons::YesNo, ui::IDNO}) == ui::IDYES;
+}
+
 void DataSource::NOTIFY(int code) {
   if (!notificationsSuspended()) emit notified(code);
 }

@@ -85,8 +85,26 @@ public:
   static void warnValueRefused(const QString& refusal, QWidget* owner = nullptr);
   static void warnLockRefused(QWidget* owner = nullptr);
   static void warnNotStored(const QString& reason, QWidget* owner = nullptr);
+  // The box of a write that found its record deleted at another
+  // workstation (nothing is written, the edits stay).
+  static void warnDeletedElsewhere(QWidget* owner = nullptr);
+  // Fields this window changed that another workstation changed too since
+  // the window read them, as the question names them: the field, what is
+  // stored now and what was typed here.
+  struct Overwrite {
+    QString field;
+    QString stored;
+    QString mine;
+  };
+  // Asks whether to write the edits of `fields` over what the other
+  // workstation stored; true for "Ja".
+  static bool askOverwrite(const QList<Overwrite>& fields, QWidget* owner = nullptr);
   // Whether the buffer holds edits not yet written.
   virtual bool isChanged() const = 0;
+  // Whether the last write stored nothing because the record had been
+  // deleted at another workstation meanwhile (the edits stay; the record
+  // cannot take them any more).
+  virtual bool deletedElsewhere() const { return false; }
   // Why the last operation that failed failed, in German ("" when it is
   // not known).
   virtual QString lastError() const { return {}; }

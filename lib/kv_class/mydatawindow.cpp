@@ -504,6 +504,16 @@ bool MyDataWindow::writePendingEdit() {
   return written;
 }
 
+bool MyDataWindow::leaveRecord() {
+  if (!m_server) return false;
+  if (writePendingEdit()) return true;
+  // A record deleted at another workstation takes the edits no more: the
+  // box has said so, and the window does not stay on a record that is gone.
+  if (!m_server->deletedElsewhere()) return false;
+  m_server->REFRESH();
+  return true;
+}
+
 void MyDataWindow::VIEWAS(int view) {
   writePendingEdit();
   m_view = view == BROWSEVIEW ? BROWSEVIEW : FORMVIEW;
@@ -531,7 +541,7 @@ void MyDataWindow::SAVERECORD() {
 }
 
 void MyDataWindow::DS_NEU() {
-  if (m_server && writePendingEdit()) m_server->APPEND();
+  if (leaveRecord()) m_server->APPEND();
 }
 
 void MyDataWindow::DS_DELETE() {
@@ -566,18 +576,18 @@ void MyDataWindow::DS_COPY() {
 }
 
 void MyDataWindow::GOTOP() {
-  if (m_server && writePendingEdit()) m_server->GOTOP();
+  if (leaveRecord()) m_server->GOTOP();
 }
 void MyDataWindow::GOBOTTOM() {
-  if (m_server && writePendingEdit()) m_server->GOBOTTOM();
+  if (leaveRecord()) m_server->GOBOTTOM();
 }
 void MyDataWindow::SKIPNEXT() {
-  if (!m_server || !writePendingEdit()) return;
+  if (!leaveRecord()) return;
   m_server->SKIP(1);
   if (m_server->Eof()) m_server->GOBOTTOM();
 }
 void MyDataWindow::SKIPPREVIOUS() {
-  if (!m_server || !writePendingEdit()) return;
+  if (!leaveRecord()) return;
   m_server->SKIP(-1);
   if (m_server->Bof()) m_server->GOTOP();
 }
@@ -618,7 +628,7 @@ void MyDataWindow::selectCurrentRow() {
 void MyDataWindow::browseRowChosen(int row) {
   const int recno = m_model->recnoAt(row);
   if (!m_server || recno == m_server->RECNO()) return;
-  if (!writePendingEdit()) {
+  if (!leaveRecord()) {
     selectCurrentRow();
     return;
   }
@@ -628,7 +638,7 @@ void MyDataWindow::browseRowChosen(int row) {
 void MyDataWindow::browseEdit(int recno, int pos, const QVariant& value) {
   if (!m_server) return;
   if (recno != m_server->RECNO()) {
-    if (!writePendingEdit()) return;
+    if (!leaveRecord()) return;
     m_server->GOTO(recno);
   }
   // A text the field cannot store goes to it as typed, and the write that

@@ -5,7 +5,10 @@
 // Controls of the form whose object names equal field names of the server
 // (without case) are bound to those fields: they show the current record and
 // what the user types or picks goes into the record buffer (only user edits
-// write; loading a record into the controls never does).
+// write; loading a record into the controls never does). Writing the edits
+// is the server's SAVERECORD, under the record lock: a record another
+// workstation deleted or changed in the same fields meanwhile is settled
+// there (the buffered table server).
 //
 // A bound control never holds what its field cannot store (the server's
 // valueRefusal): a text edit of a character field takes no more characters
@@ -131,6 +134,11 @@ public:
   // buffer. Returns whether the record is written (true when there was
   // nothing to write).
   bool writePendingEdit();
+  // Writes the buffer's edits before the window leaves its record (a
+  // move, a new record); whether it may leave. It may also when the record
+  // was deleted at another workstation meanwhile: the edits are dropped
+  // once the box has said they cannot be stored.
+  bool leaveRecord();
 
 signals:
   // The user edited a bound control (after its value went to the buffer).

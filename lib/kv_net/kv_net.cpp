@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 QString ComputerName() {
+  // another workstation on this machine (the tests' second workstation)
+  if (const QString given = qEnvironmentVariable("CIVITECT_COMPUTERNAME").trimmed(); !given.isEmpty())
+    return given.toUpper();
   const QString host = QSysInfo::machineHostName();
   return host.section(QLatin1Char('.'), 0, 0).toUpper();
 }

@@ -34,22 +34,14 @@ const QList<TableOrder> kOrders = {{kOrder, kKey, {}, {}}};
 
 // Makes sure the counter table exists with its order before it is opened.
 // The index is built anew when it is missing or lacks the order (a data
-// reorganisation throws the index files away); while another process has
-// the table open it cannot be built, and NEWID reports the missing order.
+// reorganisation throws the index files away). Another workstation building
+// the order has the table to itself for a moment: that is waited for rather
+// than opening nothing (ensureOrders). While another process has the table
+// open the order cannot be built, and NEWID reports it missing.
 QString prepare(const QString& fileName, const QString& driver) {
   const QString path = winpath::resolveCase(dbGeneralDBServer::resolveTablePath(fileName));
   if (!QFile::exists(path) && !createTable(path, driver)) return path;
-  ensureOrders(path, driver, kOrders);
-  // Another workstation building the order has the table to itself for a
-  // moment: wait for it rather than open nothing.
-  retryLock([&] {
-    try {
-      const xbase::Table probe(QFile::encodeName(path).toStdString(), {true, true, driver.toUpper().toStdString()});
-      return true;
-    } catch (const xbase::Error& e) {
-      return e.kind() != xbase::Error::Kind::Locked;
-    }
-  });
+  ensureOrders(path, driver, kOrders, kLockWaitMs);
   return path;
 }
 

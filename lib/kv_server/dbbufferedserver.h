@@ -18,6 +18,20 @@
 // REFRESH what the user did not want stored). CLOSE writes what is pending,
 // as COMMIT would; when that COMMIT fails the table stays open with the
 // changes, and CLOSE answers false.
+//
+// Several workstations edit one table at once. COMMIT looks, under the
+// record's lock and before it writes anything, at the record as stored:
+// - deleted at another workstation since this server read it: nothing is
+//   written (deletedElsewhere());
+// - a field of the buffer that another workstation changed since this
+//   server read it (and not to the value of the buffer): nothing is
+//   written (conflicts() names the fields).
+// "Read" is what FIELDGET last handed out of the table for the field
+// before it was put (what the windows showed), or what the table held when
+// it was put unread. Fields only one side changed merge: the buffer's go
+// over a record that carries the other workstation's changes of the rest.
+// SAVERECORD settles both with the user; a stamp (FIELDSTAMP) is written
+// whatever is stored.
 // An appended record exists in the table at once (blank, locked for this
 // server) and is "append-pending" until its first COMMIT releases the lock.
 // A COMMIT of it that fails (a refused value, a write the engine refused)
@@ -42,8 +56,29 @@ public:
   bool COMMIT() override;
   // COMMIT, telling the user what kept the record from being stored: the
   // record lock or a value refused, or a write that failed
-  // (DataSource::warnLockRefused, warnValueRefused, warnNotStored).
+  // (DataSource::warnLockRefused, warnValueRefused, warnNotStored), or the
+  // record deleted at another workstation (warnDeletedElsewhere: false,
+  // the edits stay). Fields another workstation changed too are asked
+  // about (askOverwrite): "Ja" writes the buffer over them, "Nein" drops
+  // the buffer's changes of them (the record shows what is stored) and
+  // writes the rest; either way the record is looked at again under its
+  // lock. Clients hear NOTIFYRECORDCHANGE after such a question.
   bool SAVERECORD() override;
+  // A field of the buffer that another workstation changed since this
+  // server read it: the value read, the one stored now, the buffer's.
+  struct Conflict {
+    int position = 0;
+    QVariant read;
+    QVariant stored;
+    QVariant mine;
+  };
+  // The conflicts the last COMMIT found (empty when it found none).
+  const QList<Conflict>& conflicts() const { return m_conflicts; }
+  bool deletedElsewhere() const override { return m_deletedElsewhere; }
+  // Puts a value that belongs to the save rather than to what was read
+  // (when and by whom the record was edited): it is written without being
+  // compared with what is stored.
+  void FIELDSTAMP(const QString& name, const QVariant& value);
   // True when the last COMMIT stored nothing because a value did not fit
   // its field (lastError() names them).
   bool valueRefused() const { return m_valueRefused; }
@@ -61,6 +96,10 @@ public:
   // COMMIT, which took the record back already, only the buffer goes.
   // False when no appended record is pending or the mark could not be written.
   bool CANCELAPPEND();
+  // COMMIT of the record appended since APPEND; one that is not stored is
+  // taken back (CANCELAPPEND), so that no blank record is left behind, and
+  // lastError() says why it was not stored.
+  bool COMMITAPPEND();
   // Drops the buffer and shows the stored record again.
   void REFRESH() override;
 
@@ -73,7 +112,29 @@ private:
   // deleted and gives back its lock, keeping the buffer and lastError().
   void takeBackAppend();
 
+  // Notes what the field at `index` held as read (once per reading of the
+  // record) and whether the record was deleted then.
+  void noteRead(int index, const QVariant& value) const;
+  // Under the record's lock, before the buffer is written: false (saying
+  // why) when the record was deleted or a buffered field changed at
+  // another workstation since it was read.
+  bool storedAsRead(const xbase::Table& t);
+  // The record was read anew (moved to, refreshed, written): what was noted
+  // of the last reading counts no more.
+  void forgetReading() { ++m_reading; }
+
   QMap<int, QVariant> m_buffer;
+  // What each field held when it was last read out of the table, for the
+  // reading m_reading (index: field, 0-based).
+  mutable QList<QVariant> m_read;
+  mutable QList<quint64> m_readIn;
+  mutable quint64 m_deletedReadIn = 0;
+  mutable bool m_deletedWhenRead = false;
+  quint64 m_reading = 1;
+  QList<int> m_stamps; // fields put by FIELDSTAMP since the last reading
+  quint64 m_stampsIn = 0;
+  QList<Conflict> m_conflicts;
+  bool m_deletedElsewhere = false;
   bool m_appendPending = false;
   bool m_appendTakenBack = false; // the pending record was taken back; COMMIT appends anew
   bool m_valueRefused = false;

@@ -446,6 +446,39 @@ bool dbGeneralDBServer::FLOCK() {
   });
 }
 
+bool dbGeneralDBServer::underFileLock(const std::function<bool()>& step, int ms) {
+  if (!USED()) {
+    fail(QStringLiteral("Die Tabelle %1 ist nicht geöffnet.").arg(m_fileSpec.FILENAME));
+    return false;
+  }
+  bool locked = false;
+  guarded([&] {
+    locked = retryLock([&] { return m_table->lockFile(); }, ms);
+    return true;
+  });
+  if (!locked) {
+    if (m_lastError.isEmpty())
+      fail(QStringLiteral("Die Tabelle %1 wird an einem anderen Arbeitsplatz bearbeitet und konnte nicht gesperrt "
+                          "werden. Bitte versuchen Sie es gleich noch einmal.")
+               .arg(m_fileSpec.FILENAME),
+           xbase::Error::Kind::Locked);
+    return false;
+  }
+  bool result = false;
+  try {
+    result = step();
+  } catch (...) {
+    UNLOCK();
+    throw;
+  }
+  // what the step told stays told
+  const QString told = m_lastError;
+  const xbase::Error::Kind toldKind = m_lastErrorKind;
+  UNLOCK();
+  if (!result) fail(told, toldKind);
+  return result;
+}
+
 void dbGeneralDBServer::UNLOCK() {
   guarded([&] {
     m_table->unlock();

@@ -25,9 +25,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "lib/kv_class/datasource.h"
+#include "lib/kv_server/lockretry.h"
 #include "platform/errortext/engineerror.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
@@ -182,6 +185,16 @@ public:
   // True when the last write failed because the record lock was refused.
   bool lockRefused() const { return m_lockRefused; }
 
+  // Runs `step` under the table's file lock, waiting up to `ms` while
+  // another workstation holds it or one of the table's records: the place
+  // where an "already taken" check is made again, with the append it
+  // guards, so that no other workstation appends in between (they take the
+  // same lock for theirs). `step` commits what it appends; the lock, and
+  // every record lock, goes when it has returned. False, with lastError()
+  // saying why, when the lock could not be had (`step` did not run);
+  // otherwise what `step` answered.
+  bool underFileLock(const std::function<bool()>& step, int ms = kLockWaitMs);
+
   // Fast mode for long loops. TURBOAUS is false when what the loop wrote
   // could not be brought to the disk (lastError() says why).
   void TURBOEIN();
@@ -227,6 +240,8 @@ protected:
   // what it took. A refused lock writes nothing; lockRefused() tells. A
   // write or commit that fails leaves the record as committed (the engine's
   // record is put back) and gives back a lock it took.
+  // A `write` that answers a bool may refuse under the lock (false: it
+  // has written nothing and said why with fail()); nothing is committed.
   template <class F>
   bool writeLocked(F&& write) {
     m_lockRefused = false;
@@ -238,16 +253,18 @@ protected:
         fail(QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"), xbase::Error::Kind::Locked);
         return false;
       }
+      bool written = true;
       try {
-        write(t);
-        t.commit();
+        if constexpr (std::is_same_v<decltype(write(t)), bool>) written = write(t);
+        else write(t);
+        if (written) t.commit();
       } catch (...) {
         t.revert();
         if (!held) t.unlockRecord(t.recNo());
         throw;
       }
       if (!held) t.unlockRecord(t.recNo());
-      return true;
+      return written;
     });
   }
   // Called before the record pointer moves (the buffered server drops its buffer).

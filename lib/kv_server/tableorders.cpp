@@ -32,6 +32,7 @@ bool ntxOpens(xbase::Table& table, const QString& tablePath, const TableOrder& o
 // What a look at the table found.
 struct Found {
   bool opened = false;          // the table could be read
+  bool heldElsewhere = false;   // another process holds it exclusively (building its orders)
   bool indexUnreadable = false; // it opens only without its production index
   QList<TableOrder> missing;
 };
@@ -45,7 +46,8 @@ Found look(const QString& path, const QString& driver, const QList<TableOrder>& 
     table.emplace(file, xbase::OpenOptions{true, true, drv});
   } catch (const xbase::Error& e) {
     // held exclusively elsewhere: another process may be building it
-    if (e.kind() == xbase::Error::Kind::Locked || isNtx(driver)) return found;
+    found.heldElsewhere = e.kind() == xbase::Error::Kind::Locked;
+    if (found.heldElsewhere || isNtx(driver)) return found;
     try {
       table.emplace(file, xbase::OpenOptions{true, true, drv, false});
       found.indexUnreadable = true;
@@ -67,6 +69,29 @@ Found look(const QString& path, const QString& driver, const QList<TableOrder>& 
   return found;
 }
 
+enum class Outcome { Present, HeldElsewhere, Failed };
+
+Outcome provideOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders) {
+  const Found found = look(path, driver, orders);
+  if (!found.opened) return found.heldElsewhere ? Outcome::HeldElsewhere : Outcome::Failed;
+  if (found.missing.isEmpty()) return Outcome::Present;
+  if (found.indexUnreadable) {
+    // Built anew from the records: the file goes while nobody has the table open.
+    const xbase::TableHold hold(QFile::encodeName(path).toStdString());
+    if (!hold.held()) return Outcome::HeldElsewhere;
+    const QFileInfo table(path);
+    const QString index =
+        winpath::resolveCase(table.absolutePath() + QLatin1Char('/') + table.completeBaseName() + QStringLiteral(".CDX"));
+    if (QFile::exists(index) && !QFile::remove(index)) return Outcome::Failed;
+  }
+  MyServer exclusive(path, false, false, driver);
+  if (!exclusive.USED())
+    return exclusive.lastErrorKind() == xbase::Error::Kind::Locked ? Outcome::HeldElsewhere : Outcome::Failed;
+  bool ok = true;
+  for (const TableOrder& order : found.missing) ok = exclusive.CREATEORDER(order.name, order.bag, order.key) && ok;
+  return ok ? Outcome::Present : Outcome::Failed;
+}
+
 } // namespace
 
 bool hasOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders) {
@@ -74,22 +99,14 @@ bool hasOrders(const QString& path, const QString& driver, const QList<TableOrde
   return found.opened && found.missing.isEmpty();
 }
 
-bool ensureOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders) {
-  const Found found = look(path, driver, orders);
-  if (!found.opened) return false;
-  if (found.missing.isEmpty()) return true;
-  if (found.indexUnreadable) {
-    // Built anew from the records: the file goes while nobody has the table open.
-    const xbase::TableHold hold(QFile::encodeName(path).toStdString());
-    if (!hold.held()) return false;
-    const QFileInfo table(path);
-    const QString index =
-        winpath::resolveCase(table.absolutePath() + QLatin1Char('/') + table.completeBaseName() + QStringLiteral(".CDX"));
-    if (QFile::exists(index) && !QFile::remove(index)) return false;
-  }
-  MyServer exclusive(path, false, false, driver);
-  if (!exclusive.USED()) return false;
-  bool ok = true;
-  for (const TableOrder& order : found.missing) ok = exclusive.CREATEORDER(order.name, order.bag, order.key) && ok;
-  return ok;
+bool ensureOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders, int waitMs) {
+  if (waitMs <= 0) return provideOrders(path, driver, orders) == Outcome::Present;
+  Outcome outcome = Outcome::Failed;
+  retryLock(
+      [&] {
+        outcome = provideOrders(path, driver, orders);
+        return outcome != Outcome::HeldElsewhere;
+      },
+      waitMs);
+  return outcome == Outcome::Present;
 }

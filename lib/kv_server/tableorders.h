@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include "lib/kv_server/lockretry.h"
+
 struct TableOrder {
   QString name;
   QString key;           // the key expression
@@ -19,8 +21,13 @@ bool hasOrders(const QString& path, const QString& driver, const QList<TableOrde
 
 // Builds the orders of `orders` that the table at `path` lacks; a table
 // index that cannot be read is built anew (it is made from the records, and
-// the table does not open over it). Building needs the table exclusively:
-// while another process has it open (or it cannot be read) nothing is
-// built, and the open that follows finds the order missing. True when every
+// the table does not open over it). Building needs the table exclusively.
+// Two workstations opening a table without its index at one moment meet
+// here: with `waitMs`, while another process holds the table exclusively
+// (building the orders) or has it open when they are to be built, this
+// waits and tries again, up to `waitMs`, so that the open that follows
+// finds the orders the other one built. Without it, nothing is waited for:
+// the open that follows fails at once and says why, or finds an order
+// missing. A table that cannot be read is not waited for. True when every
 // wanted order is there afterwards.
-bool ensureOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders);
+bool ensureOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders, int waitMs = 0);

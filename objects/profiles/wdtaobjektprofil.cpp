@@ -285,7 +285,18 @@ QString WDTAOBJEKTPROFIL::pendingTable() const { return m_pending ? m_pending->b
 
 QString WDTAOBJEKTPROFIL::pendingError() const { return m_pending ? m_pending->error() : QString(); }
 
-bool WDTAOBJEKTPROFIL::storePending() { return m_pending && m_pending->complete(*m_profiles); }
+bool WDTAOBJEKTPROFIL::storePending() {
+  if (!m_pending) return false;
+  const QString asked = m_pending->name();
+  if (!m_pending->complete(*m_profiles)) return false;
+  // Another workstation stored a profile of this name meanwhile: the name
+  // was made unique anew under the list's lock, as for a name taken before.
+  if (m_pending->name() != asked)
+    ui::infoBox(this, QStringLiteral("Neues Objektprofil"),
+                QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu ") +
+                    m_pending->name());
+  return true;
+}
 
 bool WDTAOBJEKTPROFIL::copyRecords(MyServer& from, const QString& target) {
   if (from.COPYDB(target) && QFile::exists(target)) return true;

@@ -102,7 +102,9 @@ public:
   QListWidget* list() const;
 
   // Completes or drops the profile APPENDPROFILE left pending; a profile not
-  // completed says why (pendingError()).
+  // completed says why (pendingError()). The name is tested again under the
+  // list's lock, with the append: one another workstation stored meanwhile
+  // is made unique anew, with the box a taken name gives.
   bool storePending();
   void dropPending();
   QString pendingError() const;

@@ -270,10 +270,34 @@ void WDTAOBJVERW::selectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* pr
   m_ui->PBLOESCHEN->setEnabled(!root);
   if (m_table && m_table->USED()) {
     m_table->SETORDER(QStringLiteral("CODE_NR"));
-    m_table->SEEKEXACT(dbKey(name));
+    // An object another workstation deleted has no record any more: the
+    // window says so and does not stand on it. (The tree changes once this
+    // handler has returned.)
+    if (!m_table->SEEKEXACT(dbKey(name)) && current && !root)
+      QMetaObject::invokeMethod(
+          this, [this, name, fallback = itemName(previous)] { goneObjectChosen(name, fallback); },
+          Qt::QueuedConnection);
   } else {
     cannotEdit();
   }
+}
+
+void WDTAOBJVERW::goneObjectChosen(const QString& gone, const QString& fallback) {
+  ui::messageBox({this, QStringLiteral("Objektverwaltung"),
+                  QStringLiteral("Das Objekt ") + gone +
+                      QStringLiteral(" gibt es nicht mehr: es wurde inzwischen an einem anderen Arbeitsplatz "
+                                     "gelöscht.\r\nIch nehme es aus der Liste der Objekte."),
+                  ui::BoxIcon::Information});
+  if (!m_table || !m_table->USED()) return;
+  INITDATA();
+  if (fallback.isEmpty() || !selectItem(fallback)) selectItem(kRoot);
+}
+
+void WDTAOBJVERW::dropGoneObjects() {
+  if (!m_table || !m_table->USED()) return;
+  INITDATA();
+  const QString code = m_table->Eof() ? QString() : m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
+  if (code.isEmpty() || !selectItem(code)) selectItem(kRoot);
 }
 
 void WDTAOBJVERW::cannotEdit() {

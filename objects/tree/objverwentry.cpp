@@ -33,6 +33,11 @@ void openObjectManagement(MYSHELLWINDOW* shell, const QString& code, const QStri
   WDTAOBJVERW* window = nullptr;
   try {
     window = new WDTAOBJVERW(shell, code.trimmed(), page);
+    if (const QString refusal = window->openRefusal(); !refusal.isEmpty()) {
+      ui::warningBox(shell, QStringLiteral("Objektverwaltung starten"), refusal);
+      delete window;
+      return;
+    }
     QMdiSubWindow* sub = shell->addChildWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->resize(sub->sizeHint());

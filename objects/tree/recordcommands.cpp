@@ -54,16 +54,17 @@ QString WDTAOBJVERW::askNewCode(QString code) {
   return code;
 }
 
-void WDTAOBJVERW::PBNEU(const QString& givenCode) {
-  if (!m_table || !m_table->USED()) return;
-  if (!SAVERECORD()) {
-    m_copy.clear();
-    return;
-  }
-  const QString parent = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
-  const QString code = dbObjVerw::normalizedCode(askNewCode(givenCode));
-  if (!code.isEmpty() && m_table->APPEND()) {
-    m_rebuildTree = true;
+WDTAOBJVERW::NewObject WDTAOBJVERW::appendObject(const QString& code, const QString& parent) {
+  // The key number is tested again under the table's lock, with the append
+  // it guards: another workstation may have stored it since it was asked
+  // for, and appends its own under the same lock.
+  NewObject outcome = NewObject::Failed;
+  m_table->underFileLock([&] {
+    if (m_table->SEEKCODE(code)) {
+      outcome = NewObject::Taken;
+      return false;
+    }
+    if (!m_table->APPEND()) return false;
     m_table->SUSPENDNOTIFICATION();
     m_table->FIELDPUT(QStringLiteral("CODE_NR"), code);
     if (!m_copy.isEmpty() && m_copy.size() == m_table->FCOUNT()) {
@@ -74,7 +75,44 @@ void WDTAOBJVERW::PBNEU(const QString& givenCode) {
       SETDEFAULTS();
       m_table->FIELDPUT(QStringLiteral("PARENT_ID"), parent.isEmpty() ? QStringLiteral("0000000000") : parent);
     }
+    // stored by the user, as every store of object management marks it
+    m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
     m_table->RESETNOTIFICATION();
+    if (!m_table->COMMITAPPEND()) return false;
+    outcome = NewObject::Stored;
+    return true;
+  });
+  if (outcome == NewObject::Failed)
+    ui::warningBox(this, kNewCaption,
+                   QStringLiteral("Ich konnte das Objekt ") + code + QStringLiteral(" nicht anlegen!\r\n") +
+                       m_table->lastError());
+  return outcome;
+}
+
+void WDTAOBJVERW::PBNEU(const QString& givenCode) {
+  if (!m_table || !m_table->USED()) return;
+  if (!SAVERECORD()) {
+    m_copy.clear();
+    return;
+  }
+  const QString parent = m_table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
+  QString code = givenCode;
+  bool made = false;
+  for (;;) {
+    code = dbObjVerw::normalizedCode(askNewCode(code));
+    if (code.isEmpty()) break;
+    const NewObject outcome = appendObject(code, parent);
+    made = outcome == NewObject::Stored;
+    if (outcome != NewObject::Taken) break;
+    // stored at another workstation since it was asked for
+    const QString text = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code +
+                         QStringLiteral(" ist bereits vorhanden!") + kRetry;
+    if (ui::messageBox({this, kNewCaption, text, ui::BoxIcon::Warning, ui::BoxButtons::YesNo}) != ui::IDYES) break;
+    code.clear();
+  }
+  if (made) {
+    // stored: the tree is built anew with it, the designation server told
+    m_rebuildTree = true;
     refreshControls();
     PBSAVE();
     m_table->GOTO(m_table->RECNO());
@@ -206,10 +244,18 @@ bool WDTAOBJVERW::SAVERECORD() {
     return false;
   }
   bool result = true;
+  bool gone = false;
   if (answer == ui::IDYES) {
     m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
     result = storeRecord();
-    if (result) m_recordChanged = false;
+    // A record deleted at another workstation takes the edits no more (the
+    // table server's box has said so): the window leaves it, and the tree
+    // loses its item.
+    gone = !result && m_table->deletedElsewhere();
+    if (result || gone) {
+      m_recordChanged = false;
+      result = true;
+    }
   } else if (answer == ui::IDNO) {
     m_recordChanged = false;
   } else {
@@ -218,6 +264,7 @@ bool WDTAOBJVERW::SAVERECORD() {
   }
   if (result) m_table->REFRESH(); // what was not stored is dropped
   m_ui->PBSAVE->setEnabled(m_recordChanged);
+  if (gone) QMetaObject::invokeMethod(this, [this] { dropGoneObjects(); }, Qt::QueuedConnection);
   return result;
 }
 

@@ -18,6 +18,7 @@
 #include "lib/cv_server/dbobjprof.h"
 #include "lib/cv_server/dbobjverw.h"
 #include "platform/automation/object.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dispatch.h"
 #include "resources/resourceimages.h"
@@ -61,12 +62,16 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget* owner, const QString& code, const QString& pag
   m_firstPage = page.isEmpty() ? QStringLiteral("ART") : page;
   setObjectName(QStringLiteral("WDTAOBJVERW"));
 
-  dbObjProf profiles;
   m_table = server;
   if (!m_table) {
-    m_table = new dbObjVerw();
+    // A current profile renamed or deleted at another workstation is not
+    // swapped for the standard profile without a word.
+    const CurrentProfileChoice current = chooseCurrentProfile();
+    if (!current.notice.isEmpty()) ui::warningBox(owner, QStringLiteral("Objektprofil"), current.notice);
+    m_table = new dbObjVerw(current.base);
     m_ownsTable = true;
   }
+  dbObjProf profiles;
   buildForm();
   Use(m_table);
   m_ui->PBHELP->hide();
@@ -91,7 +96,7 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget* owner, const QString& code, const QString& pag
   setWindowTitle(m_caption);
   LOGGING(QStringLiteral("Objektverwaltung öffnen (") + m_caption + QLatin1Char(')'));
 
-  if (m_table->USED()) m_table->SETORDER(QStringLiteral("CODE_NR"));
+  m_ordered = m_table->USED() && m_table->SETORDER(QStringLiteral("CODE_NR"));
   INITTREEVIEW();
   INITDATA();
   m_ui->PBCOPY->setEnabled(false);
@@ -110,6 +115,19 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget* owner, const QString& code, const QString& pag
   connect(m_timer, &QTimer::timeout, this, &WDTAOBJVERW::CHKPBSAVE);
   m_timer->start();
   m_openedOnObject = false;
+}
+
+QString WDTAOBJVERW::openRefusal() const {
+  const QString table = m_table ? m_table->FILESPEC().FILENAME : QString();
+  if (!m_table || !m_table->USED())
+    return QStringLiteral("Ich kann die Objekttabelle ") + table + QStringLiteral(" nicht öffnen!") +
+           (m_table && !m_table->lastError().isEmpty() ? QStringLiteral("\r\n") + m_table->lastError() : QString());
+  if (!m_ordered)
+    return QStringLiteral("Ich kann die Objekttabelle ") + table +
+           QStringLiteral(" nicht bearbeiten: ihr Index fehlt und kann nicht aufgebaut werden, solange sie an einem "
+                          "anderen Arbeitsplatz geöffnet ist.\r\nBitte öffnen Sie die Objektverwaltung gleich noch "
+                          "einmal.");
+  return {};
 }
 
 WDTAOBJVERW::~WDTAOBJVERW() {

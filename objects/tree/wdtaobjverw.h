@@ -88,6 +88,12 @@ public:
               dbObjVerw* server = nullptr);
   ~WDTAOBJVERW() override;
 
+  // Why the window has no table to work on (the current profile's table
+  // could not be opened, or lacks its order CODE_NR, which another
+  // workstation may be building); empty when it has one. The entry shows
+  // it and closes the window: no window stands empty.
+  QString openRefusal() const;
+
   // The window opens at its form's size (the frame asks for it).
   QSize sizeHint() const override;
 
@@ -263,12 +269,23 @@ private:
   void buildFromCodes(int count);
   QTreeWidgetItem* makeItem(const QString& code, const QString& name);
   void selectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  // An item was chosen whose object another workstation deleted: says so,
+  // builds the tree anew without it and selects `fallback` (else the root).
+  void goneObjectChosen(const QString& gone, const QString& fallback);
+  // Builds the tree anew without objects deleted elsewhere and selects the
+  // item of the record the table stands on (else the root).
+  void dropGoneObjects();
   void itemDoubleClicked(QTreeWidgetItem* item);
   void showContextMenu(const QPoint& at);
   // display flags
   void recomputeFlags();
   // record commands
   bool storeRecord();
+  enum class NewObject { Stored, Taken, Failed };
+  // Appends the object `code` under `parent` (or from the record copy) and
+  // stores it, the key number tested again under the table's lock; a
+  // failure is told here, a key taken meanwhile is the caller's to ask about.
+  NewObject appendObject(const QString& code, const QString& parent);
   // What a store does around its work: the window busy, the pages detached
   // from the table and the current one attached again, the object kind put
   // back.
@@ -283,6 +300,7 @@ private:
   Ui::WDTAOBJVERW_VO* m_ui;
   dbObjVerw* m_table = nullptr;
   bool m_ownsTable = false;
+  bool m_ordered = false; // the table is open in the order CODE_NR
   QString m_caption;
   QString m_firstPage;
   bool m_busy = true;

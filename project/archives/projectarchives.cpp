@@ -303,46 +303,66 @@ void importProjects(QWidget* owner, MyServer& table) {
                       ui::BoxIcon::Warning, ui::BoxButtons::Ok});
       continue;
     }
+    // The name is looked at again under the table's lock, with the append
+    // (another workstation's import or wizard may have taken it since), and
+    // a taken one is asked about as before.
+    bool asked = false, full = false;
     QString suffix;
-    if (table.SEEKEXACT(dbUpper(name))) {
-      const int answer = ui::messageBox(
-          {owner, kImportCaption,
-           QStringLiteral("Das Projekt ") + name + QStringLiteral(" ist bereits in Ihrer Projektliste enthalten. ") +
-               kCrLf + QStringLiteral("(Zeichnungsverzeichnis: ") + table.FieldGetTrim(QStringLiteral("Z_PFAD")) +
-               QStringLiteral(")") + kCrLf + QStringLiteral("Soll ich die neuen Einstellungen zusätzlich importieren?") +
-               kCrLf + QStringLiteral("(Zeichnungsverzeichnis: ") +
-               (from.FIELDPOS(QStringLiteral("Z_PFAD")) > 0 ? from.FieldGetTrim(QStringLiteral("Z_PFAD")) : QString()) +
-               QStringLiteral(")"),
-           ui::BoxIcon::Question, ui::BoxButtons::YesNo});
-      if (answer != ui::IDYES) continue;
-      const QString dated =
-          QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
-      // Projects are opened and deleted by their whole name: one imported
-      // again the same day gets a number behind the date.
-      suffix = dated;
-      for (int n = 2; table.SEEKEXACT(dbUpper(name + suffix)); ++n)
-        suffix = dated + QLatin1Char(' ') + QString::number(n);
-    }
-    if (!table.APPEND()) {
-      // the table takes no record: neither will it take the next ones
-      notImported(name + suffix, table.lastError());
+    for (;;) {
+      if (!asked && table.SEEKEXACT(dbUpper(name))) {
+        const int answer = ui::messageBox(
+            {owner, kImportCaption,
+             QStringLiteral("Das Projekt ") + name + QStringLiteral(" ist bereits in Ihrer Projektliste enthalten. ") +
+                 kCrLf + QStringLiteral("(Zeichnungsverzeichnis: ") + table.FieldGetTrim(QStringLiteral("Z_PFAD")) +
+                 QStringLiteral(")") + kCrLf +
+                 QStringLiteral("Soll ich die neuen Einstellungen zusätzlich importieren?") + kCrLf +
+                 QStringLiteral("(Zeichnungsverzeichnis: ") +
+                 (from.FIELDPOS(QStringLiteral("Z_PFAD")) > 0 ? from.FieldGetTrim(QStringLiteral("Z_PFAD")) : QString()) +
+                 QStringLiteral(")"),
+             ui::BoxIcon::Question, ui::BoxButtons::YesNo});
+        if (answer != ui::IDYES) break;
+        asked = true;
+      }
+      bool raced = false, refused = false;
+      const bool imported = table.underFileLock([&] {
+        if (!asked && table.SEEKEXACT(dbUpper(name))) { // taken meanwhile: asked about
+          raced = true;
+          return false;
+        }
+        suffix.clear();
+        if (asked) {
+          // Projects are opened and deleted by their whole name: one imported
+          // again the same day gets a number behind the date.
+          const QString dated =
+              QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+          suffix = dated;
+          for (int n = 2; table.SEEKEXACT(dbUpper(name + suffix)); ++n)
+            suffix = dated + QLatin1Char(' ') + QString::number(n);
+        }
+        if (!table.APPEND()) return false;
+        table.FIELDPUT(QStringLiteral("P_NR"), goZaehler ? goZaehler->NEWID(QStringLiteral("P_NR")) : 0);
+        for (const QVariantList& field : structure) {
+          const QString fieldName = field.value(0).toString();
+          if (fieldName.compare(QLatin1String("P_NR"), Qt::CaseInsensitive) == 0 || table.FIELDPOS(fieldName) == 0)
+            continue;
+          table.FIELDPUT(fieldName, from.FIELDGET(fieldName));
+        }
+        table.FIELDPUT(QStringLiteral("P_NAME"), name + suffix);
+        // a record the table did not take is not left behind blank; the
+        // other projects of the file still come
+        if (table.COMMITAPPEND()) return true;
+        refused = true;
+        return false;
+      });
+      if (imported) break;
+      if (raced) continue;
+      notImported(name + suffix, table.lastError()); // the box names the project and the reason
+      // a table that takes no record (held elsewhere, full) takes none of
+      // the next ones either; a record it refused is passed over
+      full = !refused;
       break;
     }
-    table.FIELDPUT(QStringLiteral("P_NR"), goZaehler ? goZaehler->NEWID(QStringLiteral("P_NR")) : 0);
-    for (const QVariantList& field : structure) {
-      const QString fieldName = field.value(0).toString();
-      if (fieldName.compare(QLatin1String("P_NR"), Qt::CaseInsensitive) == 0 || table.FIELDPOS(fieldName) == 0)
-        continue;
-      table.FIELDPUT(fieldName, from.FIELDGET(fieldName));
-    }
-    table.FIELDPUT(QStringLiteral("P_NAME"), name + suffix);
-    if (!table.COMMIT()) { // the box below names the project and the reason
-      // a record the table did not take is not left behind blank; the
-      // other projects of the file still come
-      const QString reason = table.lastError();
-      table.CANCELAPPEND();
-      notImported(name + suffix, reason);
-    }
+    if (full) break;
   }
   from.CLOSE();
 }

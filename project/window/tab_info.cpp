@@ -179,10 +179,17 @@ void TAB_INFO::PBCHANGEDIR() {
 
 void TAB_INFO::CHANGEDATETIMEUSER() {
   if (!SERVER()) return;
-  SERVER()->FIELDPUT(QStringLiteral("LASTWRITE"), QDate::currentDate());
-  SERVER()->FIELDPUT(QStringLiteral("LASTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-  SERVER()->FIELDPUT(QStringLiteral("BEARBEITER"), ComputerName().left(20));
-  SERVER()->FIELDPUT(QStringLiteral("BEARB_NAME"), GetWinUser().left(20));
+  // The stamp tells who saved last: it goes over another workstation's
+  // stamp without a question (the edits themselves are compared).
+  const QList<std::pair<QString, QVariant>> stamp{
+      {QStringLiteral("LASTWRITE"), QDate::currentDate()},
+      {QStringLiteral("LASTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))},
+      {QStringLiteral("BEARBEITER"), ComputerName().left(20)},
+      {QStringLiteral("BEARB_NAME"), GetWinUser().left(20)}};
+  auto* buffered = qobject_cast<dbBufferedServer*>(SERVER());
+  for (const auto& [field, value] : stamp)
+    if (buffered) buffered->FIELDSTAMP(field, value);
+    else SERVER()->FIELDPUT(field, value);
 }
 
 bool TAB_INFO::saveRecord() {

@@ -164,7 +164,15 @@ bool WDTAPM::QUERYCLOSE() {
   const int answer = ui::messageBox({this, QStringLiteral("Projektänderungen"),
                                      QStringLiteral("Soll ich die geänderten Daten speichern?"), ui::BoxIcon::Question,
                                      ui::BoxButtons::YesNoCancel});
-  if (answer == ui::IDYES) return infoPage() && infoPage()->STORE(); // refused: the window stays with its edits
+  if (answer == ui::IDYES) {
+    if (infoPage() && infoPage()->STORE()) return true;
+    // A project deleted at another workstation takes the edits no more (the
+    // box has said so): its window does not stay. Refused otherwise, the
+    // window stays with its edits.
+    if (!projects->deletedElsewhere()) return false;
+    projects->REFRESH();
+    return true;
+  }
   if (answer != ui::IDNO) return false;
   projects->REFRESH();
   return true;

@@ -276,35 +276,38 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
   if (m_page != 8 || !m_table || !m_table->USED()) return;
   m_info = m_ui->MLE_INFO->toPlainText();
   if (!lettersFit(m_info)) return;
-  // Another workstation may have taken the name since page 1.
-  if (nameTaken(m_name)) return warnNameTaken(m_name);
-  if (!m_table->APPEND()) return reportNotCreated(m_table->lastError());
-  m_table->FIELDPUT(QStringLiteral("P_NAME"), m_name);
-  m_table->FIELDPUT(QStringLiteral("P_NR"), goZaehler ? goZaehler->NEWID(QStringLiteral("P_NR")) : 0);
-  m_table->FIELDPUT(QStringLiteral("Z_PFAD"), storedFolder(m_drawings));
-  m_table->FIELDPUT(QStringLiteral("T_PFAD"), storedFolder(m_texts));
-  m_table->FIELDPUT(QStringLiteral("S_PFAD"), storedFolder(m_attributes));
-  m_table->FIELDPUT(QStringLiteral("R_PFAD"), storedFolder(m_raster));
-  m_table->FIELDPUT(QStringLiteral("K_PFAD"), storedFolder(m_tables));
-  m_table->FIELDPUT(QStringLiteral("M_PFAD"), storedFolder(m_media));
-  const QString computer = ComputerName();
-  const QString user = GetWinUser();
-  m_table->FIELDPUT(QStringLiteral("ERZEUGER"), computer);
-  m_table->FIELDPUT(QStringLiteral("ERZ_NAME"), user);
-  m_table->FIELDPUT(QStringLiteral("BEARBEITER"), computer);
-  m_table->FIELDPUT(QStringLiteral("BEARB_NAME"), user);
-  m_table->FIELDPUT(QStringLiteral("INFO"), m_info);
-  m_table->FIELDPUT(QStringLiteral("FIRSTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-  m_table->FIELDPUT(QStringLiteral("FIRSTWRITE"), QDate::currentDate());
-  m_table->FIELDPUT(QStringLiteral("LASTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-  m_table->FIELDPUT(QStringLiteral("LASTWRITE"), QDate::currentDate());
-  if (!m_table->COMMIT()) {
-    // the record the table did not take is not left behind blank; the box
-    // below names the project and the reason
-    const QString reason = m_table->lastError();
-    m_table->CANCELAPPEND();
-    return reportNotCreated(reason);
-  }
+  // Another workstation may have taken the name since page 1: it is looked
+  // at again under the table's lock, with the append, which another
+  // workstation's wizard takes for its own.
+  bool taken = false;
+  const bool created = m_table->underFileLock([&] {
+    if ((taken = nameTaken(m_name))) return false;
+    if (!m_table->APPEND()) return false;
+    m_table->FIELDPUT(QStringLiteral("P_NAME"), m_name);
+    m_table->FIELDPUT(QStringLiteral("P_NR"), goZaehler ? goZaehler->NEWID(QStringLiteral("P_NR")) : 0);
+    m_table->FIELDPUT(QStringLiteral("Z_PFAD"), storedFolder(m_drawings));
+    m_table->FIELDPUT(QStringLiteral("T_PFAD"), storedFolder(m_texts));
+    m_table->FIELDPUT(QStringLiteral("S_PFAD"), storedFolder(m_attributes));
+    m_table->FIELDPUT(QStringLiteral("R_PFAD"), storedFolder(m_raster));
+    m_table->FIELDPUT(QStringLiteral("K_PFAD"), storedFolder(m_tables));
+    m_table->FIELDPUT(QStringLiteral("M_PFAD"), storedFolder(m_media));
+    const QString computer = ComputerName();
+    const QString user = GetWinUser();
+    m_table->FIELDPUT(QStringLiteral("ERZEUGER"), computer);
+    m_table->FIELDPUT(QStringLiteral("ERZ_NAME"), user);
+    m_table->FIELDPUT(QStringLiteral("BEARBEITER"), computer);
+    m_table->FIELDPUT(QStringLiteral("BEARB_NAME"), user);
+    m_table->FIELDPUT(QStringLiteral("INFO"), m_info);
+    m_table->FIELDPUT(QStringLiteral("FIRSTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    m_table->FIELDPUT(QStringLiteral("FIRSTWRITE"), QDate::currentDate());
+    m_table->FIELDPUT(QStringLiteral("LASTTIME"), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    m_table->FIELDPUT(QStringLiteral("LASTWRITE"), QDate::currentDate());
+    // the record the table did not take is not left behind blank
+    return m_table->COMMITAPPEND();
+  });
+  if (taken) return warnNameTaken(m_name);
+  // the box names the project and the reason
+  if (!created) return reportNotCreated(m_table->lastError());
   MAKEPROJEKTPATHS();
   closeTable();
   auto* shell = qobject_cast<MYSHELLWINDOW*>(parentWidget());

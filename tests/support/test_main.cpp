@@ -25,6 +25,7 @@
 
 #include "platform/automation/calltimeout.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/workstation.h"
 
 namespace {
 
@@ -123,7 +124,27 @@ std::unique_ptr<QTemporaryDir> makeHome() {
 
 } // namespace
 
+// A second workstation of a test (tests/support/workstation.h): the test
+// program again, with a home, a session bus and a computer name of its own,
+// serving the steps of the test on `workFolder`.
+int workstationMain(int argc, char** argv) {
+  const std::unique_ptr<QTemporaryDir> home = makeHome();
+  if (!home || argc < 4) return 2;
+  PrivateBus bus;
+  if (!bus.start()) return 2;
+  qputenv("CIVITECT_HOME", home->path().toUtf8());
+  qputenv("CIVITECT_COMPUTERNAME", argv[2]);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv(ui::kAbortSwitch, "1");
+  if (!qEnvironmentVariableIsSet(automation::kCallTimeoutSwitch))
+    qputenv(automation::kCallTimeoutSwitch, QByteArray::number(CIVITECT_TEST_CALL_TIMEOUT_MS));
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  return testsupport::runWorkstation(QString::fromLocal8Bit(argv[3]));
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == testsupport::kWorkstationSwitch) return workstationMain(argc, argv);
   const std::unique_ptr<QTemporaryDir> home = makeHome();
   if (!home) return 2;
   // (listing the tests, as ctest does to find them, needs none)

@@ -32,7 +32,7 @@ QString MappingTable::prepare() const {
   // waited for briefly. With the index there, a table held exclusively is
   // held by something else: the open that follows fails at once and says so.
   const bool indexThere = QFile::exists(winpath::resolveCase(MyServer::workFolder() + baseName + QStringLiteral(".CDX")));
-  if (!createIndex() && !indexThere) retryLock([this] { return createIndex(); }, kBriefLockWaitMs);
+  ensureOrders(path(), QStringLiteral("DBFCDX"), orders, indexThere ? 0 : kBriefLockWaitMs);
   return path();
 }
 
