@@ -222,19 +222,26 @@ void exportCurrentProject(QWidget* owner, MyServer& table, const QString& curren
 
 void importProjects(QWidget* owner, MyServer& table) {
   const CurrentFolder keep;
-  // whatever happens, the explorer walks and seeks by name afterwards
-  const struct NameOrder {
-    MyServer& table;
-    ~NameOrder() { table.SETORDER(QStringLiteral("PROJEKTE")); }
-  } nameOrder{table};
   StandardFileDialog dialog(owner, kImportCaption,
                             {QStringLiteral("Projekt-Export-Datei (*.PED)"), QStringLiteral("dBase-Datei (*.DBF)")},
                             QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setFileMode(QFileDialog::AnyFile); // a name without ".PED" is completed below
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    table.SETORDER(QStringLiteral("PROJEKTE"));
+    return;
+  }
   QString file = dialog.selectedFiles().first();
   if (file.size() < 4 || file[file.size() - 4] != QLatin1Char('.')) file += QStringLiteral(".PED");
+  importProjectsFrom(owner, table, file);
+}
+
+void importProjectsFrom(QWidget* owner, MyServer& table, const QString& file) {
+  // whatever happens, the explorer walks and seeks by name afterwards
+  const struct NameOrder {
+    MyServer& table;
+    ~NameOrder() { table.SETORDER(QStringLiteral("PROJEKTE")); }
+  } nameOrder{table};
 
   const auto notImported = [&](const QString& name, const QString& why) {
     ui::messageBox({owner, kImportCaption,
