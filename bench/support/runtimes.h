@@ -31,6 +31,21 @@ public:
     if (a > 0 && b > 0) std::printf("%s: %.1f\n", what, a / b);
   }
 
+  // The closing lines of a bench that runs its work (the runs
+  // "<workRun>/<size>") at two sizes against a baseline ("<baselineRun>/<size>",
+  // paired in "BM_PairedRatio/<size>"): "<what> of <large> <unit> / <what> of
+  // <small>", then "<what> / <baseline> of <large> <unit>", unpaired and paired.
+  void printSizes(const std::string& what, const std::string& baseline, const std::string& unit,
+                  const std::string& workRun, const std::string& baselineRun, int small, int large) const {
+    const std::string s = std::to_string(small), l = std::to_string(large);
+    print((what + " of " + l + " " + unit + " / " + what + " of " + s).c_str(), time(workRun + "/" + l),
+          time(workRun + "/" + s));
+    const std::string over = what + " / " + baseline + " of " + l + " " + unit;
+    print(over.c_str(), time(workRun + "/" + l), time(baselineRun + "/" + l));
+    if (const double paired = counter("BM_PairedRatio/" + l, "ratio"); paired > 0)
+      std::printf("%s, paired: %.1f\n", over.c_str(), paired);
+  }
+
 private:
   static double find(const std::map<std::string, double>& values, const std::string& run, const std::string& suffix) {
     for (const auto& [name, value] : values) {
