@@ -12,6 +12,7 @@
 #include "frame/shell/windowhelpers.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/tableoperation.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
@@ -295,6 +296,9 @@ void importProjectsFrom(QWidget* owner, MyServer& table, const QString& file) {
     return;
   }
   const Progress progress(owner, kImportCaption, QStringLiteral("Projektinformationen "));
+  // One import: each project is written at once, and the import waits for
+  // the disk once, at its end (the counter draws its numbers in runs).
+  TableOperation importing;
   from.GOTOP();
   const QList<QVariantList> structure = from.DBSTRUCT();
   table.SETORDER(QStringLiteral("PROJEKTE"));
@@ -351,6 +355,11 @@ void importProjectsFrom(QWidget* owner, MyServer& table, const QString& file) {
       notImported(name + suffix, reason);
     }
   }
+  if (const QString failure = importing.finish(); !failure.isEmpty())
+    ui::messageBox({owner, kImportCaption,
+                    QStringLiteral("Ich konnte die importierten Projekte nicht auf den Datenträger schreiben!") + kCrLf +
+                        failure,
+                    ui::BoxIcon::Warning, ui::BoxButtons::Ok});
   from.CLOSE();
 }
 
