@@ -34,6 +34,8 @@
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/tableoperation.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "platform/wholefile/wholefile.h"
 #include "platform/winpath/winpath.h"
@@ -112,7 +114,18 @@ Marker readMarker() {
   return marker;
 }
 
-bool removeMarker() { return !exists(kMarker) || QFile::remove(inWork(kMarker)); }
+// The marker goes once what the conversion wrote is on the disk: a crash of
+// the machine never finds drawings renumbered, or a new table, without it.
+bool removeMarker() {
+  if (!exists(kMarker)) return true;
+  try {
+    disk::syncHeldBack();
+  } catch (const std::exception& e) {
+    LOGGING(QStringLiteral("Umstellung von PROJEKTE.DBF: ") + errortext::exceptionText(e));
+    return false;
+  }
+  return QFile::remove(inWork(kMarker));
+}
 
 bool buildOrders() {
   MyServer projects(inWork(kTable), false, false, QStringLiteral("DBFCDX"));
@@ -314,7 +327,14 @@ bool CHKPROJEKTDB() {
     LOGGING(QStringLiteral("PROJEKTE.DBF wird gerade an einem anderen Arbeitsplatz geprüft"));
     return exists(kTable);
   }
-  return checkProjectTable();
+  // One operation: the projects and drawings a conversion writes wait for
+  // the disk together, before the marker says the new table is complete (it
+  // is put in place whole, after what was held back) and before it goes.
+  TableOperation check;
+  const bool ok = checkProjectTable();
+  if (const QString failure = check.finish(); !failure.isEmpty())
+    LOGGING(QStringLiteral("PROJEKTE.DBF: ") + failure);
+  return ok;
 }
 
 namespace {
