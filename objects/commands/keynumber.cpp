@@ -7,6 +7,7 @@
 #include "lib/kv_class/fieldedit.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/tableoperation.h"
 #include "lib/kv_server/valueconvert.h"
 #include "objects/commands/objectwindowhost.h"
 #include "platform/ui/messagebox.h"
@@ -80,9 +81,13 @@ void changeKeyNumber(ObjectWindowHost& host) {
   QList<int> children;
   table->SUSPENDNOTIFICATION();
   const bool locked = lockFamily(*table, recno, oldKey, children);
+  // The links move as one operation: they wait for the disk once, before
+  // the object is stored with its new key. Links the disk did not take are
+  // a failure too: they are put back.
   QList<int> moved;
   QString failure;
-  if (locked)
+  if (locked) {
+    TableOperation moving;
     for (int child : std::as_const(children)) {
       table->GOTO(child);
       table->FIELDPUT(QStringLiteral("PARENT_ID"), key);
@@ -93,17 +98,21 @@ void changeKeyNumber(ObjectWindowHost& host) {
       }
       moved.append(child);
     }
-  // Puts the moved links back; the key numbers of those it cannot.
+    if (const QString notOnDisk = moving.finish(); failure.isEmpty()) failure = notOnDisk;
+  }
+  // Puts the moved links back, as one operation too; the key numbers of
+  // those it cannot (of all of them when the disk does not take them).
   const auto moveBack = [&] {
-    QStringList stranded;
+    QStringList stranded, back;
+    TableOperation movingBack;
     for (int child : std::as_const(moved)) {
       table->GOTO(child);
       table->FIELDPUT(QStringLiteral("PARENT_ID"), oldKey);
-      if (!table->COMMIT()) {
-        table->REFRESH();
-        stranded << table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
-      }
+      const bool stored = table->COMMIT();
+      if (!stored) table->REFRESH();
+      (stored ? back : stranded) << table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
     }
+    if (!movingBack.finish().isEmpty()) stranded << back;
     return stranded;
   };
   const auto tell = [&](const QString& reason, const QStringList& stranded) {
