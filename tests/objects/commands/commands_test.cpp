@@ -321,6 +321,25 @@ TEST_F(ObjectCommands, ThePointTableHoldsPointsAndAreasWithSymbols) {
   EXPECT_EQ(rows, QStringList({"0101000001||Allgemeines Wohngebiet|wa_symbol", "4001000001||Baum|baum"}));
 }
 
+// The point table is written as one operation: twice the point objects
+// wait for the disk no more often, and all of them are in it.
+TEST_F(ObjectCommands, ThePointTableWaitsForTheDiskAsOftenWhateverItsRows) {
+  QTemporaryDir drive;
+  ASSERT_TRUE(registry::writeString(registry::Root::LocalMachine, QString::fromLatin1(winpath::kDriveTableKey), "C:",
+                                    drive.path()));
+  const auto waitsOfPoints = [&](int count) {
+    QList<Row> rows;
+    for (int i = 1; i <= count; ++i) rows.append({QStringLiteral("40010%1").arg(i, 5, 10, QLatin1Char('0')), "0000000000", QStringLiteral("Baum %1").arg(i), 3});
+    Host points(objecttest::createObjectTable(dir.path(), rows, QStringLiteral("PUNKTE%1").arg(count)));
+    const std::uint64_t before = disk::syncCount();
+    EXPECT_EQ(createPointTable(points), count);
+    return disk::syncCount() - before;
+  };
+  const std::uint64_t some = waitsOfPoints(20), twice = waitsOfPoints(40);
+  EXPECT_GT(some, 0u) << "the table is on the disk when it is handed over";
+  EXPECT_LE(twice, some) << "twice the rows wait no more often";
+}
+
 class TopobaseModel : public AcadFixture {
 protected:
   void SetUp() override { makeWorkFolder(iniWithTimeout(2)); }
