@@ -36,22 +36,25 @@ RowWriter::~RowWriter() {
 void RowWriter::finish() {
   m_finished = true;
   const bool mapped = m_features.TURBOAUS();
-  m_priorities.endRun();
+  try {
+    m_priorities.endRun();
+  } catch (const TopobaseError&) {
+    m_operation.reset();
+    throw;
+  }
+  const QString notOnDisk = m_operation->finish();
+  m_operation.reset();
   if (!mapped)
     throw TopobaseError(QStringLiteral("TBFEATURE.DBF kann nicht geschrieben werden: ") + m_features.lastError());
+  if (!notOnDisk.isEmpty()) throw TopobaseError(notOnDisk);
 }
 
-qint64 RowWriter::drawId(Ids& ids) {
-  constexpr int kBlock = 100;
-  if (ids.next == ids.end) {
-    const qint64 first = m_counter.NEWID(ids.key, kBlock);
-    if (first <= 0)
-      throw TopobaseError(QStringLiteral("Der Zähler %1 in AUTOINC.DBF konnte nicht weitergezählt werden: %2")
-                              .arg(ids.key, m_counter.lastError()));
-    ids.next = first;
-    ids.end = first + kBlock;
-  }
-  return ids.next++;
+qint64 RowWriter::drawId(const QString& key) {
+  const qint64 id = m_counter.NEWID(key);
+  if (id <= 0)
+    throw TopobaseError(QStringLiteral("Der Zähler %1 in AUTOINC.DBF konnte nicht weitergezählt werden: %2")
+                            .arg(key, m_counter.lastError()));
+  return id;
 }
 
 int RowWriter::layerColour(const QString& featureClass) {
@@ -64,7 +67,7 @@ int RowWriter::layerColour(const QString& featureClass) {
 
 void RowWriter::write(qint64 modelId, const DisplayRow& row) {
   const QString feature = m_features.GetUniqueFeatureClass(dbUpper(row.className));
-  const qint64 definitionId = drawId(m_definitionIds);
+  const qint64 definitionId = drawId(QStringLiteral("TB_DM_DEF"));
   m_log.WRITE(QStringLiteral("cSQL: Schlüsselnummer: ") + m_keyValue);
   const QStringList values = {whole(definitionId),
                               whole(modelId),
@@ -96,7 +99,7 @@ void RowWriter::write(qint64 modelId, const DisplayRow& row) {
     return;
   }
   m_log.WRITE(feature + model + QStringLiteral(" nicht vorhanden"));
-  const qint64 priorityId = drawId(m_priorityIds);
+  const qint64 priorityId = drawId(QStringLiteral("TB_DM_PRIO"));
   const QString priority =
       QStringLiteral("INSERT INTO TB_DISPLAY_MODEL_PRIORITY (ID,MODEL_ID,F_TABLE_NAME,PRIORITY,ORDER_BY,LAYER_COLOR) VALUES (") +
       QStringList{whole(priorityId), whole(modelId), m_sql.quoted(feature), QStringLiteral("1"), QStringLiteral("''"),

@@ -7,7 +7,9 @@
 // (house outline, roof lines) and the eight text classes, whose labels
 // take their style and height from the text options.
 #include <QString>
+#include <optional>
 
+#include "lib/kv_server/tableoperation.h"
 #include "topobase/common/sqlvalues.h"
 
 class DBAUTOINC;
@@ -38,20 +40,22 @@ struct DisplayRow {
 class RowWriter {
 public:
   // `fileName`: the prototype drawing every row names. From here on the
-  // run's new feature classes and priority rows are written without waiting
-  // for the disk (turbo mode; other workstations read them at once all the
-  // same).
+  // run is one operation (TableOperation): its new feature classes and
+  // priority rows are written without waiting for the disk (turbo mode;
+  // other workstations read them at once all the same), and the counter
+  // hands out the rows' numbers from runs, one wait per run.
   RowWriter(StatementChannel& sql, dbFeatureClass& features, DBAUTOINC& counter, PriorityTable& priorities,
             KV_LogFile& log, const QString& fileName);
-  // A writer that was not finished (a run that failed) waits for the disk
-  // too, telling nobody.
+  // A writer that was not finished (a run that failed) ends its operation
+  // too, waiting for the disk and telling nobody.
   ~RowWriter();
   RowWriter(const RowWriter&) = delete;
   RowWriter& operator=(const RowWriter&) = delete;
 
-  // The run's rows are written: waits once until TBFEATURE.DBF and the
-  // priority bookkeeping are on the disk. Throws TopobaseError when the
-  // system cannot write them.
+  // The run's rows are written: ends the operation, waiting once until
+  // TBFEATURE.DBF, the priority bookkeeping and the counter are on the
+  // disk. Throws TopobaseError when the system cannot write them. What is
+  // written afterwards waits for the disk as outside a run.
   void finish();
 
   // The "schluesselnummer" of the rows that follow.
@@ -68,15 +72,10 @@ public:
   static int layerColour(const QString& featureClass);
 
 private:
-  // Numbers of a counter drawn a block at a time: one locked write of the
-  // counter table per block instead of one per row.
-  struct Ids {
-    QString key;
-    qint64 next = 0;
-    qint64 end = 0;
-  };
-  qint64 drawId(Ids& ids);
+  // The next number of the counter `key` (from the run's reservation).
+  qint64 drawId(const QString& key);
 
+  std::optional<TableOperation> m_operation{std::in_place};
   StatementChannel& m_sql;
   dbFeatureClass& m_features;
   DBAUTOINC& m_counter;
@@ -84,7 +83,5 @@ private:
   KV_LogFile& m_log;
   QString m_fileName;
   QString m_keyValue;
-  Ids m_definitionIds{QStringLiteral("TB_DM_DEF")};
-  Ids m_priorityIds{QStringLiteral("TB_DM_PRIO")};
   bool m_finished = false;
 };

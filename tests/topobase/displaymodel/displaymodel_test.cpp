@@ -21,6 +21,7 @@
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
+#include "platform/disk/disk.h"
 #include "platform/topobase/topobasecontrol.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
@@ -349,6 +350,40 @@ TEST_P(DisplayModelTest, AModelOfManyObjectsIsGeneratedAsItAlwaysWas) {
 // Texts with backslashes (the prototype's Windows path, a name typed so)
 // are stored as typed, also through a PostgreSQL session that reads a
 // backslash in a literal as an escape (standard_conforming_strings off).
+// A run is one operation: its tables wait for the disk at its end, and the
+// rows' numbers come from the counter's reservations, which double in size.
+// So a profile of twice the objects waits at most once more per counter,
+// never once more per row or per block of rows.
+TEST_P(DisplayModelTest, TwiceTheObjectsWaitForTheDiskAtMostOnceMorePerCounter) {
+  const auto waitsOfRun = [&](int count) {
+    QList<Record> objects;
+    for (int i = 1; i <= count; ++i)
+      objects << with(layers({"bn-a", "continuous", "1", "25"}, {"gr-a", "dashed", "2", "50"},
+                             {"sw-a", "continuous", "7", "18"}, {"f-a", "continuous", "11", "35"}),
+                      {{"CODE_NR", QStringLiteral("01001%1").arg(i, 5, 10, QLatin1Char('0'))},
+                       {"FLAECHE", 1},
+                       {"MODE", "HA_FL"},
+                       {"HPNAME", "ANSI31,_I"},
+                       {"HPNAME_F", "SOLID"}});
+    const QString profile = writeProfile(testsupport::makeTempDir(QStringLiteral("profile")), objects);
+    wdlgTBDA dialog(nullptr, winpath::toWindows(profile), kPassword);
+    allVariants(dialog.form());
+    ui::MessageBoxRecorder recorder;
+    const std::uint64_t before = disk::syncCount();
+    dialog.PBStart();
+    const std::uint64_t waits = disk::syncCount() - before;
+    EXPECT_EQ(recorder.texts(), QStringList());
+    return waits;
+  };
+  waitsOfRun(100); // the first run makes the tables, the mappings and the counters
+  const std::uint64_t some = waitsOfRun(100);
+  const qsizetype rows = definitions().size();
+  const std::uint64_t twice = waitsOfRun(200);
+  EXPECT_GT(rows, 4 * 64) << "rows enough for several of the counter's reservations";
+  EXPECT_EQ(definitions().size(), 2 * rows - 20) << "the second model replaced the first";
+  EXPECT_LE(twice, some + 2) << "two counters: at most one more reservation each";
+}
+
 TEST_P(DisplayModelTest, BackslashesAreStoredAsTypedWhateverTheServerMakesOfThem) {
   if (GetParam() == Backend::PostgreSQL)
     RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("TB-DIENST"),
