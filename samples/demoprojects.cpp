@@ -32,6 +32,7 @@
 #include "lib/kv_net/kv_net.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/dbgeneraldbserver.h"
+#include "lib/kv_server/tableoperation.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/cadwidgets/dwgpreview.h"
 #include "platform/winpath/winpath.h"
@@ -304,6 +305,9 @@ int main(int argc, char** argv) {
   const QString work = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir::setCurrent(work);
   INITGLOBALS(winpath::toWindows(work));
+  // The demo's tables are written as one operation: they wait for the disk
+  // once, at its end.
+  TableOperation demo;
   if (!CHKPROJEKTDB()) return 1;
   struct Demo {
     const char* name;
@@ -352,6 +356,11 @@ int main(int argc, char** argv) {
     RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
                   MAKEABSOLUTEPATH(winpath::toWindows(QDir::cleanPath(projects))));
   }
+  const QString notOnDisk = demo.finish();
   DESTROYGLOBALS();
+  if (!notOnDisk.isEmpty()) {
+    std::fprintf(stderr, "demoprojects: %s\n", qUtf8Printable(notOnDisk));
+    return 1;
+  }
   return 0;
 }

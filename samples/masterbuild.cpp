@@ -11,6 +11,7 @@
 
 #include "lib/cv_server/dbobjprof.h"
 #include "lib/cv_server/dbobjverw.h"
+#include "lib/kv_server/tableoperation.h"
 
 namespace {
 
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
     else if (!CREATEOBJECTTABLE(out + QStringLiteral("/CIVITECT.DBF"))) error = QStringLiteral("cannot create the table");
   }
   if (error.isEmpty()) {
+    // one operation: the table waits for the disk once, when it is whole
+    TableOperation writing;
     dbObjVerw table(out + QStringLiteral("/CIVITECT"), QVariant(false));
     if (!table.USED()) error = table.lastError();
     else {
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
       write(table, signs, error);
       table.CLOSE();
     }
+    if (const QString notOnDisk = writing.finish(); error.isEmpty()) error = notOnDisk;
   }
   if (!error.isEmpty()) {
     std::fprintf(stderr, "masterbuild: %s\n", qUtf8Printable(error));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +33,31 @@ namespace {
 
 const QString kRoot = QStringLiteral("ROOT");
 constexpr int kMaxSchemas = 800;
+
+// Writes one record per outline line (level - 1 tabs, then the text) into
+// the new, empty print table `path`: "" when every line is in it, else why
+// not. A line that cannot be written ends the table: the print would lack
+// it. The table is the print's own: it lies in a folder of this print's
+// own, only the print reads it, and it goes with that folder when the print
+// ends. So it is written without any wait for the disk: a crash of the
+// machine takes the print with it, and a wait would keep nothing of use.
+QString writePrintTable(const QString& path, const QList<SchemaLine>& outline) {
+  try {
+    xbase::Table print(QFile::encodeName(path).toStdString(), {false, false, "DBFCDX"});
+    const xbase::FieldDef field = print.fields().at(0);
+    for (const SchemaLine& line : outline) {
+      const QString text = QString(line.level - 1, QLatin1Char('\t')) + line.text;
+      if (const QString refusal = fieldRefusal(field, text); !refusal.isEmpty()) return refusal;
+      print.append();
+      print.put(0, toValue(field, text));
+      print.commit();
+    }
+    print.close();
+  } catch (const std::exception& e) {
+    return errortext::exceptionText(e, path);
+  }
+  return {};
+}
 
 class WaitCursor {
 public:
@@ -313,23 +339,7 @@ void WDTAFLBILSCHEMA::PBDRUCKEN() {
       failure = errortext::exceptionText(e, path);
     }
   }
-  if (failure.isEmpty()) {
-    MyServer print(path);
-    // A line that cannot be written ends the table: the print would lack it.
-    for (const SchemaLine& line : GETPRINTARRAY()) {
-      if (!print.APPEND()) {
-        failure = print.lastError();
-        break;
-      }
-      print.FIELDPUT(QStringLiteral("F"), QString(line.level - 1, QLatin1Char('\t')) + line.text);
-      if (!print.COMMIT()) {
-        failure = print.lastError();
-        break;
-      }
-    }
-    if (!print.USED()) failure = print.lastError();
-    print.CLOSE();
-  }
+  if (failure.isEmpty()) failure = writePrintTable(path, GETPRINTARRAY());
   if (!failure.isEmpty()) {
     ui::warningBox(this, caption, QStringLiteral("Ich kann die Drucktabelle FLPR.DBF nicht anlegen!\r\n") + failure);
     return;

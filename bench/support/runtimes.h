@@ -34,16 +34,24 @@ public:
     if (a > 0 && b > 0) std::printf("%s: %.1f\n", what, a / b);
   }
 
-  // The closing figures of work ("upgrade") measured at two sizes against a
-  // baseline ("plain copy"), as BM_Work, BM_Baseline and BM_PairedRatio at
-  // the sizes `small` and `large`: the work at the large size over the work
-  // at the small, the work over the baseline, and the paired ratio.
-  void printTwoSizes(const std::string& work, const std::string& baseline, int small, int large) const {
+  // The closing lines of a bench that runs its work (the runs
+  // "<workRun>/<size>") at two sizes against a baseline ("<baselineRun>/<size>",
+  // paired in "BM_PairedRatio/<size>"): "<what> of <large> <unit> / <what> of
+  // <small>", then "<what> / <baseline> of <large> <unit>", unpaired and paired.
+  void printSizes(const std::string& what, const std::string& baseline, const std::string& unit,
+                  const std::string& workRun, const std::string& baselineRun, int small, int large) const {
     const std::string s = std::to_string(small), l = std::to_string(large);
-    print((work + " of " + l + " objects / " + work + " of " + s).c_str(), time("BM_Work/" + l), time("BM_Work/" + s));
-    print((work + " / " + baseline + " of " + l + " objects").c_str(), time("BM_Work/" + l), time("BM_Baseline/" + l));
-    std::printf("%s / %s of %s objects, paired: %.1f\n", work.c_str(), baseline.c_str(), l.c_str(),
-                counter("BM_PairedRatio/" + l, "ratio"));
+    print((what + " of " + l + " " + unit + " / " + what + " of " + s).c_str(), time(workRun + "/" + l),
+          time(workRun + "/" + s));
+    const std::string over = what + " / " + baseline + " of " + l + " " + unit;
+    print(over.c_str(), time(workRun + "/" + l), time(baselineRun + "/" + l));
+    if (const double paired = counter("BM_PairedRatio/" + l, "ratio"); paired > 0)
+      std::printf("%s, paired: %.1f\n", over.c_str(), paired);
+  }
+
+  // The same for work on objects measured as BM_Work against BM_Baseline.
+  void printTwoSizes(const std::string& work, const std::string& baseline, int small, int large) const {
+    printSizes(work, baseline, "objects", "BM_Work", "BM_Baseline", small, large);
   }
 
 private:

@@ -95,7 +95,8 @@ void dbBufferedServer::FIELDPUT(int position, const QVariant& value) {
   // it came, and COMMIT refuses it. One it can store is kept as the table
   // gives it back (a text padded to the field, a number as a number).
   QVariant stored = value;
-  if (valueRefusal(position, value).isEmpty()) {
+  const bool refused = !valueRefusal(position, value).isEmpty();
+  if (!refused) {
     try {
       stored = toVariant(toValue(def, value));
     } catch (const std::exception& e) {
@@ -109,6 +110,8 @@ void dbBufferedServer::FIELDPUT(int position, const QVariant& value) {
     }
   }
   m_buffer.insert(i, stored);
+  if (refused) m_keptAsGiven.insert(i);
+  else m_keptAsGiven.erase(i);
   NOTIFY(NOTIFYFIELDCHANGE);
 }
 
@@ -152,8 +155,9 @@ bool dbBufferedServer::COMMIT() {
   if (!m_table || (m_buffer.isEmpty() && !m_appendPending)) return dbGeneralDBServer::COMMIT();
   // The whole record or nothing: a value its field cannot hold is found
   // before the first put, so the table and its locks stay as they are.
-  for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
-    if (const QString why = valueRefusal(it.key() + 1, it.value()); !why.isEmpty()) {
+  // (FIELDPUT kept only those as given; what it took, it made storable.)
+  for (const int i : m_keptAsGiven) {
+    if (const QString why = valueRefusal(i + 1, m_buffer.value(i)); !why.isEmpty()) {
       m_valueRefused = true;
       fail(why, xbase::Error::Kind::Argument);
       takeBackAppend();
@@ -181,6 +185,7 @@ bool dbBufferedServer::COMMIT() {
   }
   m_buffer.clear();
   forgetReading();
+  m_keptAsGiven.clear();
   if (m_appendPending) {
     // the new record was locked for this server since APPEND
     guarded([&] {
@@ -229,6 +234,7 @@ bool dbBufferedServer::SAVERECORD() {
 void dbBufferedServer::REFRESH() {
   m_buffer.clear();
   forgetReading();
+  m_keptAsGiven.clear();
   // a record taken back is not appended anew without its values
   if (m_appendTakenBack) m_appendPending = m_appendTakenBack = false;
   dbGeneralDBServer::REFRESH();
@@ -237,6 +243,7 @@ void dbBufferedServer::REFRESH() {
 void dbBufferedServer::beforeMove() {
   m_buffer.clear();
   forgetReading();
+  m_keptAsGiven.clear();
   if (m_appendPending && !m_appendTakenBack && m_table) {
     // the appended record stays as it is; its lock goes
     guarded([&] {
@@ -272,6 +279,7 @@ bool dbBufferedServer::COMMITAPPEND() {
 bool dbBufferedServer::CANCELAPPEND() {
   if (!m_appendPending || !m_table) return false;
   m_buffer.clear();
+  m_keptAsGiven.clear();
   if (m_appendTakenBack) {
     // its failed commit took the record back already
     m_appendPending = false;

@@ -40,6 +40,7 @@
 // its lock; the buffer stays, and the next COMMIT appends the record anew
 // (a window whose user corrects the value saves again).
 #include <QMap>
+#include <set>
 
 #include "lib/kv_server/dbgeneraldbserver.h"
 
@@ -135,6 +136,7 @@ private:
   quint64 m_stampsIn = 0;
   QList<Conflict> m_conflicts;
   bool m_deletedElsewhere = false;
+  std::set<int> m_keptAsGiven; // buffered values their fields refused, kept as given
   bool m_appendPending = false;
   bool m_appendTakenBack = false; // the pending record was taken back; COMMIT appends anew
   bool m_valueRefused = false;

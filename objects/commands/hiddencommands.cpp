@@ -6,6 +6,7 @@
 #include "frame/globals/globals.h"
 #include "frame/help/helpviewer.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/tableoperation.h"
 #include "objects/commands/objectwindowhost.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
@@ -33,6 +34,9 @@ int createPointTable(ObjectWindowHost& host) {
   const int recno = table->RECNO();
   const bool hasMitsymb = table->FIELDPOS(QStringLiteral("MITSYMB")) > 0;
   int written = 0;
+  // The rows are written as one operation: the table waits for the disk
+  // once, when it is whole.
+  TableOperation writing;
   table->SUSPENDNOTIFICATION();
   table->SETORDER(QStringLiteral("CODE_NR"));
   for (table->GOTOP(); !table->Eof(); table->SKIP()) {
@@ -59,5 +63,6 @@ int createPointTable(ObjectWindowHost& host) {
   table->GOTO(recno);
   table->RESETNOTIFICATION();
   if (!points.CLOSE()) written = -1;
+  if (!writing.finish().isEmpty()) written = -1;
   return written;
 }

@@ -33,6 +33,7 @@ const Phrase kPhrases[] = {
     {"cannot open again in a child process: (.+)", "Die Datei %F kann nicht erneut geöffnet werden: %1."},
     {"read failed: (.+)", "Die Datei %F kann nicht gelesen werden: %1."},
     {"write failed: (.+)", "In die Datei %F kann nicht geschrieben werden: %1."},
+    {"cannot write to the disk: (.+)", "Die Datei %F kann nicht auf den Datenträger geschrieben werden: %1."},
     {"cannot truncate: (.+)", "Die Datei %F kann nicht gekürzt werden: %1."},
     {"cannot rename to (.+): ([^:]+)", "Die Datei %F kann nicht in %1 umbenannt werden: %2."},
     {"file ends before offset \\d+", "Die Datei %F ist unvollständig."},

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/disk/disk.h"
 #include "platform/wholefile/wholefile.h"
 
 namespace ui {
@@ -164,6 +165,8 @@ void waitWhileHeld(const QString& hold) {
 } // namespace
 
 int messageBox(const MessageBoxRequest& asked) {
+  // what runs while the box waits is no part of an operation that showed it
+  const disk::AtOnce waiting;
   MessageBoxRequest request = asked;
   request.caption = boxCaption(asked.caption);
   request.text = boxText(asked.text);

@@ -20,6 +20,12 @@
 // the switch kAbortSwitch: there a box without a responder ends the process
 // with the box's caption and text, so a test that opens an unexpected box
 // fails loudly instead of answering it unseen or hanging.
+//
+// A box waits for the user in an event loop of its own. Shown within a
+// planner's operation that waits for the disk once at its end (a
+// disk::Operation: an import, a conversion), it waits outside that
+// operation: what runs meanwhile (a request of the CAD side, a timer) is no
+// part of it, and a save made then waits for the disk at once, as ever.
 #include <QList>
 #include <QString>
 #include <functional>

@@ -12,6 +12,7 @@
 #include "frame/shell/windowhelpers.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/tableoperation.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
@@ -222,19 +223,26 @@ void exportCurrentProject(QWidget* owner, MyServer& table, const QString& curren
 
 void importProjects(QWidget* owner, MyServer& table) {
   const CurrentFolder keep;
-  // whatever happens, the explorer walks and seeks by name afterwards
-  const struct NameOrder {
-    MyServer& table;
-    ~NameOrder() { table.SETORDER(QStringLiteral("PROJEKTE")); }
-  } nameOrder{table};
   StandardFileDialog dialog(owner, kImportCaption,
                             {QStringLiteral("Projekt-Export-Datei (*.PED)"), QStringLiteral("dBase-Datei (*.DBF)")},
                             QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setFileMode(QFileDialog::AnyFile); // a name without ".PED" is completed below
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    table.SETORDER(QStringLiteral("PROJEKTE"));
+    return;
+  }
   QString file = dialog.selectedFiles().first();
   if (file.size() < 4 || file[file.size() - 4] != QLatin1Char('.')) file += QStringLiteral(".PED");
+  importProjectsFrom(owner, table, file);
+}
+
+void importProjectsFrom(QWidget* owner, MyServer& table, const QString& file) {
+  // whatever happens, the explorer walks and seeks by name afterwards
+  const struct NameOrder {
+    MyServer& table;
+    ~NameOrder() { table.SETORDER(QStringLiteral("PROJEKTE")); }
+  } nameOrder{table};
 
   const auto notImported = [&](const QString& name, const QString& why) {
     ui::messageBox({owner, kImportCaption,
@@ -288,6 +296,9 @@ void importProjects(QWidget* owner, MyServer& table) {
     return;
   }
   const Progress progress(owner, kImportCaption, QStringLiteral("Projektinformationen "));
+  // One import: each project is written at once, and the import waits for
+  // the disk once, at its end (the counter draws its numbers in runs).
+  TableOperation importing;
   from.GOTOP();
   const QList<QVariantList> structure = from.DBSTRUCT();
   table.SETORDER(QStringLiteral("PROJEKTE"));
@@ -364,6 +375,11 @@ void importProjects(QWidget* owner, MyServer& table) {
     }
     if (full) break;
   }
+  if (const QString failure = importing.finish(); !failure.isEmpty())
+    ui::messageBox({owner, kImportCaption,
+                    QStringLiteral("Ich konnte die importierten Projekte nicht auf den Datenträger schreiben!") + kCrLf +
+                        failure,
+                    ui::BoxIcon::Warning, ui::BoxButtons::Ok});
   from.CLOSE();
 }
 

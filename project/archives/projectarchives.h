@@ -28,5 +28,8 @@ void exportAllProjects(QWidget* owner, MyServer& table);
 void exportCurrentProject(QWidget* owner, MyServer& table, const QString& current);
 // Leaves `table` on the order PROJEKTE; the caller rebuilds its view.
 void importProjects(QWidget* owner, MyServer& table);
+// The import of the file `file` the user chose (an archive, a plain table or
+// an older project table), as importProjects() goes on after its dialog.
+void importProjectsFrom(QWidget* owner, MyServer& table, const QString& file);
 
 } // namespace projectarchives

@@ -34,7 +34,9 @@
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_server/dbautoinc.h"
+#include "lib/kv_server/tableoperation.h"
 #include "lib/kv_server/tableorders.h"
+#include "lib/kv_server/valueconvert.h"
 #include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "platform/wholefile/wholefile.h"
@@ -121,7 +123,18 @@ Marker readMarker() {
   return marker;
 }
 
-bool removeMarker() { return !exists(kMarker) || QFile::remove(inWork(kMarker)); }
+// The marker goes once what the conversion wrote is on the disk: a crash of
+// the machine never finds drawings renumbered, or a new table, without it.
+bool removeMarker() {
+  if (!exists(kMarker)) return true;
+  try {
+    disk::syncHeldBack();
+  } catch (const std::exception& e) {
+    LOGGING(QStringLiteral("Umstellung von PROJEKTE.DBF: ") + errortext::exceptionText(e));
+    return false;
+  }
+  return QFile::remove(inWork(kMarker));
+}
 
 const QList<TableOrder> kOrders = {{QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)"), QStringLiteral("PROJEKTE"), {}},
                                    {QStringLiteral("PROJ_NR"), QStringLiteral("STR(P_NR,8,0)"), QStringLiteral("PROJEKTE"), {}}};
@@ -211,35 +224,56 @@ bool renumberDrawings(const QList<Renumbering>& plan, bool forward) {
 // drawings along.
 bool copyRecords(const QString& driver, Marker& marker) {
   if (!reached("copy")) return false;
+  if (!goZaehler || !goZaehler->USED()) return false;
   QHash<qlonglong, qlonglong> renumbered;
-  {
-    MyServer projects(inWork(kTable), false, false, QStringLiteral("DBFCDX"));
-    MyServer old(inWork(kSetAside), false, false, driver);
-    if (!projects.USED() || !old.USED() || !goZaehler || !goZaehler->USED()) return false;
+  try {
+    // both held by this check alone
+    xbase::Table projects(QFile::encodeName(inWork(kTable)).toStdString(), {false, false, "DBFCDX"});
+    xbase::Table old(QFile::encodeName(inWork(kSetAside)).toStdString(), {false, false, driver.toStdString()});
     // older versions named the project's name NAME
-    const QString nameSource =
-        old.FIELDPOS(QStringLiteral("P_NAME")) > 0 ? QStringLiteral("P_NAME") : QStringLiteral("NAME");
-    const QList<QVariantList> fields = PM_DB_VO::structure();
-    for (old.GOTOP(); !old.Eof(); old.SKIP(1)) {
-      const qlonglong oldNumber = old.FIELDGET(QStringLiteral("P_NR")).toLongLong();
-      if (!projects.APPEND()) return false;
-      for (const QVariantList& f : fields) {
-        const QString name = f[0].toString();
-        if (name == QLatin1String("P_NR")) {
-          const qlonglong id = goZaehler->NEWID(QStringLiteral("P_NR"));
-          if (id == 0) return false;
-          projects.FIELDPUT(name, id);
-          if (!renumbered.contains(oldNumber)) renumbered.insert(oldNumber, id);
-        } else {
-          const QString source = name == QLatin1String("P_NAME") ? nameSource : name;
-          if (old.FIELDPOS(source) > 0) projects.FIELDPUT(name, old.FIELDGET(source));
-        }
-      }
-      if (!projects.COMMIT()) {
-        LOGGING(QStringLiteral("Umstellung von PROJEKTE.DBF abgebrochen: ") + projects.lastError());
-        return false;
-      }
+    const std::string nameSource = old.fieldIndex("P_NAME") >= 0 ? "P_NAME" : "NAME";
+    // Where each field of today's structure takes its value from: the old
+    // field of its name, none when there is none (P_NR gets a new number).
+    // A field defined as today's comes as it is; another as a table server
+    // stores a value, refused when its new field cannot hold it.
+    struct Copied {
+      int to, from;
+      bool same;
+    };
+    std::vector<Copied> copied;
+    for (int to = 0; to < projects.fieldCount(); ++to) {
+      const xbase::FieldDef& field = projects.fields()[to];
+      if (field.name == "P_NR") continue;
+      const int from = old.fieldIndex(field.name == "P_NAME" ? nameSource : field.name);
+      if (from < 0) continue;
+      const xbase::FieldDef& was = old.fields()[from];
+      copied.push_back({to, from, was.type == field.type && was.length == field.length && was.decimals == field.decimals});
     }
+    const auto converted = [&](int to, const QVariant& value) {
+      const xbase::FieldDef& field = projects.fields()[to];
+      if (const QString refusal = fieldRefusal(field, value); !refusal.isEmpty())
+        throw std::runtime_error(refusal.toStdString());
+      return toValue(field, value);
+    };
+    // the new numbers, one for each project, drawn from the counter at once
+    int count = 0;
+    for (old.goTop(); !old.eof(); old.skip(1)) ++count;
+    qlonglong id = count > 0 ? goZaehler->NEWID(QStringLiteral("P_NR"), count) : 0;
+    if (count > 0 && id == 0) return false;
+    const int numberTo = projects.fieldIndex("P_NR"), numberFrom = old.fieldIndex("P_NR");
+    for (old.goTop(); !old.eof(); old.skip(1), ++id) {
+      const qlonglong oldNumber = numberFrom >= 0 ? toVariant(old.get(numberFrom)).toLongLong() : 0;
+      projects.append();
+      projects.put(numberTo, converted(numberTo, id));
+      for (const Copied& c : copied)
+        projects.put(c.to, c.same ? old.get(c.from) : converted(c.to, toVariant(old.get(c.from))));
+      projects.commit();
+      if (!renumbered.contains(oldNumber)) renumbered.insert(oldNumber, id);
+    }
+    projects.close();
+  } catch (const std::exception& e) {
+    LOGGING(QStringLiteral("Umstellung von PROJEKTE.DBF abgebrochen: ") + errortext::exceptionText(e, kTable));
+    return false;
   }
   dbZeichn drawings;
   if (!drawings.USED()) return false;
@@ -325,7 +359,14 @@ bool CHKPROJEKTDB() {
     LOGGING(QStringLiteral("PROJEKTE.DBF wird gerade an einem anderen Arbeitsplatz geprüft"));
     return exists(kTable);
   }
-  return checkProjectTable();
+  // One operation: the projects and drawings a conversion writes wait for
+  // the disk together, before the marker says the new table is complete (it
+  // is put in place whole, after what was held back) and before it goes.
+  TableOperation check;
+  const bool ok = checkProjectTable();
+  if (const QString failure = check.finish(); !failure.isEmpty())
+    LOGGING(QStringLiteral("PROJEKTE.DBF: ") + failure);
+  return ok;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "frame/globals/globals.h"
 #include "lib/cv_server/dbfestsetz.h"
 #include "lib/cv_server/dbobjprof.h"
+#include "lib/kv_server/tableoperation.h"
 #include "lib/kv_server/valueconvert.h"
 #include "platform/automation/dispatcher.h"
 #include "platform/ui/messagebox.h"
@@ -193,24 +194,37 @@ QVariant WDTAPM::FIELDGETDB(const QVariant& fieldName) {
 int WDTAPM::NUMDB() {
   LOGGING(QStringLiteral("ActiveX-Anfrage: NumDB()"));
   if (!m_balance) return 0;
+  // A box of the table's save lets other requests through: one may close
+  // the table meanwhile (it stays until this request has answered).
+  FLSERVER* const table = m_balance;
+  // One numbering run: its records wait for the disk once, at its end.
+  TableOperation numbering;
   // Counts from 1, and tests for the end after the write: an empty table
   // answers 1, as the CAD side has always been told.
   int number = 1;
-  m_balance->GOTOP();
-  while (!m_balance->Eof()) {
-    m_balance->FIELDPUT(QStringLiteral("LFD_NUM"), number);
+  bool stopped = false;
+  table->GOTOP();
+  while (!table->Eof()) {
+    table->FIELDPUT(QStringLiteral("LFD_NUM"), number);
     // A number that cannot be written ends the numbering (the table server
     // has told the user): the answer counts the records numbered.
-    if (!m_balance->SAVERECORD()) {
-      LOGGING(QStringLiteral("NumDB ") + QString::number(number) + QStringLiteral(": ") + m_balance->lastError());
-      m_balance->REFRESH();
-      return number - 1;
+    if (!table->SAVERECORD()) {
+      LOGGING(QStringLiteral("NumDB ") + QString::number(number) + QStringLiteral(": ") + table->lastError());
+      table->REFRESH();
+      stopped = true;
+      break;
     }
-    m_balance->SKIP();
-    if (m_balance->Eof()) break;
+    table->SKIP();
+    if (table->Eof()) break;
     ++number;
   }
-  return number;
+  // Numbers the disk did not take are none the CAD side can count on.
+  if (const QString failure = numbering.finish(); !failure.isEmpty()) {
+    LOGGING(QStringLiteral("NumDB: ") + failure);
+    DataSource::warnNotStored(failure);
+    return 0;
+  }
+  return stopped ? number - 1 : number;
 }
 
 QString WDTAPM::GETHANDLE() {

@@ -22,6 +22,7 @@
 #include "lib/cv_server/dbflbil.h"
 #include "lib/kv_class/registryaccess.h"
 #include "platform/automation/classregistry.h"
+#include "platform/disk/disk.h"
 #include "platform/home/civitecthome.h"
 #include "platform/shell/shell.h"
 #include "platform/spreadsheet/spreadsheet.h"
@@ -351,6 +352,40 @@ TEST_F(SchemaView, APrintedThreeLevelSchemaIsIndentedAndItsTableIsTheProcesssOwn
   EXPECT_LT(sum, group);
   EXPECT_LT(group, row);
   EXPECT_GE(indent("Flächenbilanzschema"), 0);
+}
+
+// The print table is the print's own and goes with it: it is written
+// without waiting for the disk, so a print of twice the lines waits no more
+// often, and prints them all.
+TEST_F(SchemaView, APrintOfTwiceTheLinesWaitsForTheDiskNoMoreOften) {
+  writePartSchema();
+  const auto waitsOfPrint = [&](const QString& name, int records) {
+    std::vector<QByteArray> texts;
+    texts.reserve(2 * records);
+    std::vector<BalanceRow> rows;
+    for (int i = 0; i < records; ++i) {
+      texts.push_back("Fläche " + QByteArray::number(i));
+      texts.push_back("H" + QByteArray::number(i));
+      rows.push_back({i % 2 ? "1" : "3", texts[2 * i].constData(), 1.0 + i, texts[2 * i + 1].constData()});
+    }
+    writeTable("FL_", name, rows);
+    WDTAFLBILSCHEMA* page = view(open(name));
+    const QString pdfs = testsupport::makeTempDir(QStringLiteral("pdf"));
+    qputenv("CIVITECT_REPORT_FOLDER", pdfs.toUtf8());
+    const std::uint64_t before = disk::syncCount();
+    page->PBDRUCKEN();
+    const std::uint64_t waits = disk::syncCount() - before;
+    qunsetenv("CIVITECT_REPORT_FOLDER");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfs + "/Flächenbilanz.pdf", QStringLiteral("-")});
+    EXPECT_TRUE(testsupport::waitForEnd(p, QStringLiteral("pdftotext")));
+    const QString printed = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Fläche %1 (%2.00 m²)").arg(records - 1).arg(records)))
+        << name.toStdString() << ": the last line is printed";
+    return waits;
+  };
+  const std::uint64_t some = waitsOfPrint("EINFACH", 30), twice = waitsOfPrint("DOPPELT", 60);
+  EXPECT_LE(twice, some) << "twice the lines wait no more often";
 }
 
 TEST_F(SchemaView, APrintTableThatCannotBeMadeEndsThePrintWithAMessage) {

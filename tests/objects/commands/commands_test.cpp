@@ -12,6 +12,7 @@
 #include "lib/kv_class/wdlgeingabe.h"
 #include "objects/commands/drawcommand.h"
 #include "objects/commands/hiddencommands.h"
+#include "platform/disk/disk.h"
 #include "platform/registry/registry.h"
 #include "objects/commands/keynumber.h"
 #include "objects/commands/linetypes.h"
@@ -192,6 +193,30 @@ TEST_F(ObjectCommands, NewKeyNumberOfAGroupTakesItsChildrenAlong) {
   EXPECT_EQ(family.itemByName("0101000003")->parent(), family.itemByName("0101000001"));
 }
 
+// The children's links move as one operation: a group of twice the
+// children waits for the disk no more often, and every child follows it.
+TEST_F(ObjectCommands, NewKeyNumberOfAGroupWaitsForTheDiskAsOftenWhateverItsChildren) {
+  const auto waitsOfRenumbering = [&](int count) {
+    QList<Row> rows = {{"0100000000", "0000000000", "Wohnbauflächen", 99}};
+    for (int i = 1; i <= count; ++i)
+      rows.append({QStringLiteral("01010%1").arg(i, 5, 10, QLatin1Char('0')), "0100000000", QStringLiteral("Gebiet %1").arg(i)});
+    Host family(objecttest::createObjectTable(dir.path(), rows, QStringLiteral("FAMILIE%1").arg(count)));
+    family.selectTreeItem("0100000000");
+    ui::MessageBoxRecorder boxes;
+    testsupport::ModalAnswerer answerer(typeInto("0200000000"));
+    const std::uint64_t before = disk::syncCount();
+    changeKeyNumber(family);
+    const std::uint64_t waits = disk::syncCount() - before;
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(family.stores, 1);
+    for (const Row& row : rows.mid(1)) EXPECT_EQ(family.fieldOf(row.code, "PARENT_ID"), "0200000000") << row.code.toStdString();
+    return waits;
+  };
+  const std::uint64_t some = waitsOfRenumbering(20), twice = waitsOfRenumbering(40);
+  EXPECT_GT(some, 0u);
+  EXPECT_LE(twice, some) << "twice the children wait no more often";
+}
+
 // Another workstation holds the group's record or one child's: the
 // renumbering is refused whole, with the store's lock message, and the locks
 // it took are given back.
@@ -294,6 +319,25 @@ TEST_F(ObjectCommands, ThePointTableHoldsPointsAndAreasWithSymbols) {
     rows << points.FieldGetTrim("SCHLUESSEL") + "|" + points.FieldGetTrim("BLOCKNAME") + "|" +
                 points.FieldGetTrim("TYPUS") + "|" + points.FieldGetTrim("SYMB");
   EXPECT_EQ(rows, QStringList({"0101000001||Allgemeines Wohngebiet|wa_symbol", "4001000001||Baum|baum"}));
+}
+
+// The point table is written as one operation: twice the point objects
+// wait for the disk no more often, and all of them are in it.
+TEST_F(ObjectCommands, ThePointTableWaitsForTheDiskAsOftenWhateverItsRows) {
+  QTemporaryDir drive;
+  ASSERT_TRUE(registry::writeString(registry::Root::LocalMachine, QString::fromLatin1(winpath::kDriveTableKey), "C:",
+                                    drive.path()));
+  const auto waitsOfPoints = [&](int count) {
+    QList<Row> rows;
+    for (int i = 1; i <= count; ++i) rows.append({QStringLiteral("40010%1").arg(i, 5, 10, QLatin1Char('0')), "0000000000", QStringLiteral("Baum %1").arg(i), 3});
+    Host points(objecttest::createObjectTable(dir.path(), rows, QStringLiteral("PUNKTE%1").arg(count)));
+    const std::uint64_t before = disk::syncCount();
+    EXPECT_EQ(createPointTable(points), count);
+    return disk::syncCount() - before;
+  };
+  const std::uint64_t some = waitsOfPoints(20), twice = waitsOfPoints(40);
+  EXPECT_GT(some, 0u) << "the table is on the disk when it is handed over";
+  EXPECT_LE(twice, some) << "twice the rows wait no more often";
 }
 
 class TopobaseModel : public AcadFixture {

@@ -42,6 +42,9 @@ TEST(EngineText, EachFaultInGermanNamingItsFile) {
        "Die Datei /w/DBK/TBDM.DBF kann nicht geöffnet werden: Zugriff verweigert."},
       {Kind::General, "/w/DBK/TBDM.DBF: write failed: No space left on device",
        "In die Datei TBDM.DBF kann nicht geschrieben werden: Nicht genügend Speicherplatz auf dem Datenträger."},
+      // a wait for the disk the system refused (a commit, the end of an operation)
+      {Kind::General, "/w/DBK/TBDM.CDX: cannot write to the disk: Input/output error",
+       "Die Datei TBDM.CDX kann nicht auf den Datenträger geschrieben werden: Ein-/Ausgabefehler."},
       {Kind::Argument, "/w/DBK/TBDM.DBF: value 10000.000000 does not fit field MODEL_ID (N 4,0)",
        "Der Wert 10000 passt nicht in das Feld MODEL_ID der Tabelle TBDM.DBF."},
       {Kind::NotFound, "/w/DBK/CVNT0001.DBF: memo file /w/DBK/CVNT0001.FPT is missing",

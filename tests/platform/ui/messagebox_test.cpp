@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/buildspeed.h"
 
@@ -38,6 +39,31 @@ TEST(MessageBox, RecordersNest) {
   }
   infoBox(nullptr, "c", "d");
   EXPECT_EQ(outer.captions(), QStringList{"c"});
+}
+
+// A box shown within a planner's operation waits for the user outside it:
+// a save the event loop runs meanwhile (a request of the CAD side) waits for
+// the disk at once, and after the box the operation holds its waits back
+// again until its end.
+TEST(MessageBox, WaitsForTheUserOutsideTheOperationThatShowsIt) {
+  struct File : disk::Syncable {
+    int syncs = 0;
+    void syncNow() override { ++syncs; }
+  };
+  const auto meanwhile = std::make_shared<File>(), operations = std::make_shared<File>();
+  disk::Operation operation;
+  const MessageBoxResponder previous = setMessageBoxResponder([&](const MessageBoxRequest&) {
+    disk::sync(meanwhile);
+    EXPECT_EQ(meanwhile->syncs, 1) << "a save made while the box waits is on the disk at once";
+    return int(IDYES);
+  });
+  EXPECT_EQ(yesNoBox(nullptr, "Projektinformationen importieren", "Soll ich das Projekt zusätzlich importieren?"), IDYES);
+  setMessageBoxResponder(previous);
+  disk::sync(operations);
+  EXPECT_EQ(operations->syncs, 0) << "after the box the operation waits at its end";
+  operation.finish();
+  EXPECT_EQ(operations->syncs, 1);
+  EXPECT_EQ(meanwhile->syncs, 1);
 }
 
 // The test environment sets the abort switch: a box a test did not expect

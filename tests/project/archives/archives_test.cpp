@@ -16,7 +16,9 @@
 #include <sys/resource.h>
 
 #include "lib/kv_server/myserver.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
+#include "platform/xbase/table.h"
 #include "project/archives/projectarchives.h"
 #include "tests/project/projectworkfolder.h"
 #include "tests/support/craftzip.h"
@@ -385,6 +387,43 @@ TEST_F(Archives, ANameOrFolderTheWizardRefusesIsNotImported) {
   EXPECT_EQ(python("import sys,dbfread\nprint(len(dbfread.DBF(sys.argv[1]).deleted))", {dbk + "/PROJEKTE.DBF"}).trimmed(),
             "0")
       << "no record appended and taken back";
+}
+
+// An import is one operation: it waits for the disk once, at its end,
+// however many projects it brings, and each comes with a number of its own.
+TEST_F(Archives, AnImportWaitsForTheDiskOnceWhateverItsProjects) {
+  const auto waitsOfImport = [&](int projects) {
+    const QString file = exports + QStringLiteral("/N%1.PED").arg(projects);
+    {
+      const xbase::Table structure(QFile::encodeName(dbk + "/PROJEKTE.DBF").toStdString());
+      structure.copyStructure(QFile::encodeName(file).toStdString());
+      MyServer t(file, false);
+      t.TURBOEIN();
+      for (int i = 0; i < projects; ++i) {
+        EXPECT_TRUE(t.APPEND());
+        t.FIELDPUT("P_NAME", QStringLiteral("Import %1-%2").arg(projects).arg(i));
+        t.FIELDPUT("INFO", QStringLiteral("Projekt %1").arg(i));
+        t.FIELDPUT("Z_PFAD", QStringLiteral("P:\\PROJEKTE\\%1\\").arg(i));
+        EXPECT_TRUE(t.COMMIT());
+      }
+      EXPECT_TRUE(t.TURBOAUS());
+    }
+    const std::uint64_t before = disk::syncCount();
+    importFile(file);
+    const std::uint64_t waits = disk::syncCount() - before;
+    EXPECT_TRUE(lastBoxes.isEmpty()) << lastBoxes.join('|').toStdString();
+    return waits;
+  };
+  const std::uint64_t some = waitsOfImport(20), twice = waitsOfImport(40);
+  EXPECT_GT(some, 0u) << "the projects are on the disk when the import is done";
+  EXPECT_LE(twice, some) << "twice the projects wait no more often";
+  const QStringList names = projectNames();
+  EXPECT_EQ(names.size(), 2 + 20 + 40);
+  EXPECT_EQ(names.last(), "Import 40-39");
+  QList<qlonglong> numbers = numbersOf(dbk + "/PROJEKTE.DBF");
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "no number twice";
+  EXPECT_EQ(goZaehler->NEWID("P_NR"), numbers.last() + 1) << "the numbers the import did not use came back";
 }
 
 TEST_F(Archives, AProjectTheTableRefusesIsReportedByNameAndLeavesNoBlankRecord) {

@@ -10,6 +10,7 @@
 #include "lib/cv_server/dbzeichn.h"
 #include "lib/kv_server/dbautoinc.h"
 #include "lib/kv_server/dictionarysource.h"
+#include "platform/disk/disk.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 #include "project/database/pm_db.h"
@@ -203,6 +204,36 @@ TEST_F(ProjectTable, OlderStructureIsConvertedWithNewNumbersAndItsDrawingsFollow
   EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.DBF")) << "leftovers go at the next start";
   EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.FPT"));
   EXPECT_EQ(projectsByName().size(), 4);
+}
+
+// A conversion is one operation: it waits for the disk a number of times
+// that does not grow with its projects and drawings.
+TEST_F(ProjectTable, AConversionWaitsForTheDiskAsOftenWhateverItsProjects) {
+  const auto waitsOfConversion = [&](int projects) {
+    DESTROYGLOBALS();
+    makeDictionaryWorkFolder(dbk);
+    QList<std::pair<int, QString>> old, drawings;
+    for (int i = 1; i <= projects; ++i) {
+      old.append({i, QStringLiteral("Projekt %1").arg(i)});
+      for (const char* d : {"a", "b"}) drawings.append({i, QStringLiteral("plan%1%2.dwg").arg(i).arg(d)});
+    }
+    makeOldTable(structureWithout({"ERZ_NAME", "BEARB_NAME"}), "DBFCDX", old);
+    addDrawings(drawings);
+    const std::uint64_t before = disk::syncCount();
+    EXPECT_TRUE(CHKPROJEKTDB());
+    const std::uint64_t waits = disk::syncCount() - before;
+    const QMap<QString, int> numbers = projectsByName();
+    EXPECT_EQ(numbers.size(), projects);
+    const QMap<QString, int> drawn = drawingsByName();
+    for (int i = 1; i <= projects; ++i)
+      EXPECT_EQ(drawn.value(QStringLiteral("plan%1b.dwg").arg(i)), numbers.value(QStringLiteral("Projekt %1").arg(i)))
+          << "the drawings follow project " << i;
+    EXPECT_FALSE(QFile::exists(dbk + "/x_PROJEKTE.RUN"));
+    return waits;
+  };
+  const std::uint64_t some = waitsOfConversion(20), twice = waitsOfConversion(40);
+  EXPECT_GT(some, 0u);
+  EXPECT_LE(twice, some) << "twice the projects and drawings wait no more often";
 }
 
 TEST_F(ProjectTable, OlderDriverIsConvertedWithItsNameField) {

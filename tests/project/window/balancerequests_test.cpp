@@ -14,6 +14,7 @@
 #include "lib/cv_server/dbobjprof.h"
 #include "lib/kv_server/myserver.h"
 #include "platform/automation/dispatcher.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
@@ -155,6 +156,79 @@ TEST_F(BalanceRequests, NextCodeSkipsTheRestOfAGroupAndEmptyTablesNumberOne) {
   EXPECT_EQ(call("GOTOPDB"), "1");
   EXPECT_EQ(call("NEXTCODEDB"), "B");
   EXPECT_EQ(call("NEXTCODEDB"), "");
+}
+
+// A numbering is one operation: it waits for the disk once, at its end,
+// however many records it numbers, and numbers them in key-number order.
+TEST_F(BalanceRequests, ANumberingWaitsForTheDiskOnceWhateverItsRecords) {
+  ui::MessageBoxRecorder boxes;
+  const auto waitsOfNumbering = [&](const QString& name, int records) {
+    EXPECT_EQ(call("CREATEDB", {name, "0", "FL"}), "1");
+    call("CLOSEDB");
+    {
+      // the CAD side's records, the last key number first
+      MyServer t(table("FL_" + name + ".DBF"));
+      t.TURBOEIN();
+      for (int i = 0; i < records; ++i) {
+        EXPECT_TRUE(t.APPEND());
+        t.FIELDPUT(QStringLiteral("CODE_NR"), QStringLiteral("K%1").arg(records - i, 3, 10, QLatin1Char('0')));
+        t.FIELDPUT(QStringLiteral("OBJ_ID"), QStringLiteral("H%1").arg(i));
+        EXPECT_TRUE(t.COMMIT());
+      }
+      EXPECT_TRUE(t.TURBOAUS());
+    }
+    EXPECT_EQ(call("OPENDB", {name, "FL"}), "1");
+    const std::uint64_t before = disk::syncCount();
+    EXPECT_EQ(call("NUMDB"), records);
+    const std::uint64_t waits = disk::syncCount() - before;
+    call("CLOSEDB");
+    MyServer numbered(table("FL_" + name + ".DBF"), true, true);
+    int expected = 0;
+    for (numbered.GOTOP(); !numbered.Eof(); numbered.SKIP())
+      EXPECT_EQ(numbered.FIELDGET(QStringLiteral("LFD_NUM")).toInt(), ++expected) << name.toStdString();
+    EXPECT_EQ(expected, records);
+    return waits;
+  };
+  const std::uint64_t some = waitsOfNumbering("EINFACH", 25), twice = waitsOfNumbering("DOPPELT", 50);
+  EXPECT_GT(some, 0u) << "the numbers are on the disk before the CAD side hears of them";
+  EXPECT_LE(twice, some) << "twice the records wait no more often";
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// A number that cannot be stored (another workstation holds its record)
+// ends the numbering: the user and the log are told, and the answer counts
+// the records numbered. A request served while the box waits may close the
+// table: the numbering ends with it all the same.
+TEST_F(BalanceRequests, ANumberThatCannotBeStoredEndsTheNumbering) {
+  ui::MessageBoxRecorder quiet;
+  ASSERT_EQ(call("CREATEDB", {"P1", "0", "FL"}), "1");
+  for (const auto& [code, handle] : {std::pair{"K1", "h1"}, std::pair{"K2", "h2"}, std::pair{"K3", "h3"}})
+    call("WRITEDB", {code, "", 1, handle, "", 0, 1, 2, 3});
+  for (const bool closedMeanwhile : {false, true}) {
+    if (!window->balanceTable()) ASSERT_EQ(call("OPENDB", {"P1", "FL"}), "1");
+    MyServer other(table("FL_P1.DBF"));
+    ASSERT_TRUE(other.RLOCK(2u)) << "K2's record";
+    QStringList shown;
+    const ui::MessageBoxResponder before = ui::setMessageBoxResponder([&](const ui::MessageBoxRequest& box) {
+      shown << box.caption + "|" + box.text;
+      if (closedMeanwhile) EXPECT_EQ(call("CLOSEDB"), "1");
+      return int(ui::IDOK);
+    });
+    EXPECT_EQ(call("NUMDB"), 1) << closedMeanwhile;
+    ui::setMessageBoxResponder(before);
+    other.UNLOCK();
+    EXPECT_EQ(shown, QStringList{"Änderungen speichern|Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"});
+    EXPECT_EQ(window->balanceTable() == nullptr, closedMeanwhile);
+    EXPECT_EQ(records("FL_P1.DBF"), "h1 K1  1 1 2 3 1  0|h2 K2  1 1 2 3 0  0|h3 K3  1 1 2 3 0  0") << closedMeanwhile;
+  }
+  const QStringList logged = logLines().filter("NumDB 2: ");
+  ASSERT_EQ(logged.size(), 2) << logLines().join('\n').toStdString();
+  for (const QString& line : logged)
+    EXPECT_TRUE(line.contains("Datensatz konnte nicht gesperrt werden")) << line.toStdString();
+  // once the record is free, the numbering goes through
+  ASSERT_EQ(call("OPENDB", {"P1", "FL"}), "1");
+  EXPECT_EQ(call("NUMDB"), 3);
+  EXPECT_EQ(records("FL_P1.DBF"), "h1 K1  1 1 2 3 1  0|h2 K2  1 1 2 3 2  0|h3 K3  1 1 2 3 3  0");
 }
 
 TEST_F(BalanceRequests, AfterOpenDbAloneLeftOutValuesAreZero) {
