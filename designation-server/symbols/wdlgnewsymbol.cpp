@@ -147,27 +147,58 @@ void WDLGNEWSYMBOL::PBOK() {
     // The server went on serving while the question was open.
     if (answer != ui::IDYES || !tableAtHand()) return;
   }
-  // Another workstation may have taken the key since it was checked.
-  if (keyExists()) {
+  switch (store(blockFile, userFolder + blockName() + QStringLiteral(".DWG"), replace)) {
+  case Stored::Yes:
+    break;
+  case Stored::Taken:
+    // another workstation has stored it since it was checked
     m_keyAccepted = false;
     m_keyHint = keyExistsHint();
     updateHintAndOk();
     return;
-  }
-  // The old drawing is put aside first: one that cannot be erased stops the
-  // symbol before anything is stored. It goes once the record is stored and
-  // takes its name back when the record is refused.
-  QString aside;
-  if (replace && !putAside(blockFile, userFolder + blockName() + QStringLiteral(".DWG"), aside)) return;
-  if (!appendRecord()) {
-    if (!aside.isEmpty()) QFile::rename(aside, blockFile);
+  case Stored::No:
     return;
   }
-  if (!aside.isEmpty()) QFile::remove(aside);
   hide();
   AcadCMD(*command);
   m_server->refreshObjectList();
   ENDDIALOG(1);
+}
+
+WDLGNEWSYMBOL::Stored WDLGNEWSYMBOL::store(const QString& blockFile, const QString& shown, bool replace) {
+  // The key is looked up again under the table's lock, with the append it
+  // guards: another workstation may have stored it since it was checked,
+  // and appends its own under the same lock. Only then is the old drawing
+  // put aside, so that a symbol refused here touches no file: one that
+  // cannot be erased stops the symbol before anything is stored. It goes
+  // once the record is stored and takes its name back when the record is
+  // refused.
+  Stored outcome = Stored::No;
+  QString aside, asideRefusal;
+  const bool done = m_table->underFileLock([&] {
+    if (keyExists()) {
+      outcome = Stored::Taken;
+      return false;
+    }
+    // (gone meanwhile, it needs no putting aside)
+    if (replace && QFileInfo::exists(blockFile) && !putAside(blockFile, aside, asideRefusal)) return false;
+    if (!appendRecord()) {
+      if (!aside.isEmpty()) QFile::rename(aside, blockFile);
+      return false;
+    }
+    outcome = Stored::Yes;
+    return true;
+  });
+  if (done) {
+    if (!aside.isEmpty()) QFile::remove(aside);
+  } else if (!asideRefusal.isEmpty()) {
+    ui::errorBox(this, kCaption,
+                 QStringLiteral("Ich kann die vorhandene Datei ") + shown + QStringLiteral(" nicht löschen!\r\n") +
+                     asideRefusal + QStringLiteral("\r\nDas Symbol wurde nicht erstellt."));
+  } else if (outcome != Stored::Taken) {
+    reportNotStored(m_table->lastError());
+  }
+  return outcome;
 }
 
 bool WDLGNEWSYMBOL::appendRecord() {
@@ -188,29 +219,21 @@ bool WDLGNEWSYMBOL::appendRecord() {
       {"LTSCALE_N", QStringLiteral("1.0")},
       {"PARENT_ID", QStringLiteral("CVNTROOT")},
   };
-  bool stored = m_table->APPEND();
-  if (stored) {
-    for (const auto& [field, value] : values) {
-      const QString name = QString::fromLatin1(field);
-      if (m_table->FIELDPOS(name) == 0) continue;
-      // A logical plot flag takes the flag, a numeric or text one the number.
-      const FieldSpec spec = m_table->FIELDSPEC(name);
-      m_table->FIELDPUT(name, spec.type == QLatin1Char('L') ? QVariant(value.toInt() != 0)
-                              : spec.type == QLatin1Char('C') ? QVariant(value.toString())
-                                                              : value);
-    }
-    stored = m_table->COMMIT();
+  if (!m_table->APPEND()) return false;
+  for (const auto& [field, value] : values) {
+    const QString name = QString::fromLatin1(field);
+    if (m_table->FIELDPOS(name) == 0) continue;
+    // A logical plot flag takes the flag, a numeric or text one the number.
+    const FieldSpec spec = m_table->FIELDSPEC(name);
+    m_table->FIELDPUT(name, spec.type == QLatin1Char('L') ? QVariant(value.toInt() != 0)
+                            : spec.type == QLatin1Char('C') ? QVariant(value.toString())
+                                                            : value);
   }
-  if (!stored) {
-    const QString reason = m_table->lastError();
-    m_table->CANCELAPPEND();
-    reportNotStored(reason);
-  }
-  return stored;
+  // one that is not stored is taken back, lastError() saying why
+  return m_table->COMMITAPPEND();
 }
 
-bool WDLGNEWSYMBOL::putAside(const QString& file, const QString& shown, QString& aside) {
-  QString why;
+bool WDLGNEWSYMBOL::putAside(const QString& file, QString& aside, QString& why) {
   if (!QFileInfo(file).isFile()) {
     why = QStringLiteral("Unter diesem Namen steht ein Verzeichnis.");
   } else {
@@ -221,9 +244,6 @@ bool WDLGNEWSYMBOL::putAside(const QString& file, const QString& shown, QString&
   }
   if (why.isEmpty()) return true;
   aside.clear();
-  ui::errorBox(this, kCaption,
-               QStringLiteral("Ich kann die vorhandene Datei ") + shown +
-                   QStringLiteral(" nicht löschen!\r\n") + why + QStringLiteral("\r\nDas Symbol wurde nicht erstellt."));
   return false;
 }
 

@@ -63,13 +63,19 @@ private:
   // Whether the key number is in the table (whole key, trimmed, upper case).
   bool keyExists() const;
   void updateHintAndOk();
-  // Appends the object; false (with a box) when the table refused, and no
-  // record is left behind.
+  enum class Stored { Yes, Taken, No };
+  // Stores the symbol: under the table's lock, the key looked up again, the
+  // drawing `blockFile` (`shown` to the user) put aside when it is to be
+  // replaced, the object appended. Taken: another workstation has the key
+  // (nothing touched). No: a box has said why nothing was stored, and the
+  // drawing has its name back.
+  Stored store(const QString& blockFile, const QString& shown, bool replace);
+  // Appends the object and commits it; false, with lastError() saying why,
+  // when the table refused, and no record is left behind.
   bool appendRecord();
-  // Moves the drawing `file` (`shown` to the user) that is to be replaced to
-  // a free name beside it (`aside`); false, with a box saying why, when it
-  // cannot be erased.
-  bool putAside(const QString& file, const QString& shown, QString& aside);
+  // Moves the drawing `file` that is to be replaced to a free name beside it
+  // (`aside`); false, with `why`, when it cannot be erased.
+  static bool putAside(const QString& file, QString& aside, QString& why);
   // Whether the table is still there; when not, the box says so.
   bool tableAtHand();
   // The box that tells why the symbol was not stored.

@@ -42,27 +42,14 @@ void changeKeyNumber(ObjectWindowHost& host) {
       return;
     }
   table->SETORDER(QStringLiteral("CODE_NR"));
+  const QString taken = QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!");
   if (table->SEEKEXACT(dbKey(key))) {
-    ui::warningBox(host.hostWindow(), caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
+    ui::warningBox(host.hostWindow(), caption, taken);
     return;
   }
   table->GOTO(recno);
   const QString oldKey = table->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
 
-  // The children's links move with the key number, or the tree would lose
-  // them. The object and its children are locked first, so the family moves
-  // whole or not at all: a link that cannot be written, or an object that
-  // cannot be stored, puts back the links already moved. A mark beside the
-  // table tells the next opening to finish a change that was killed
-  // half-way (keychange.h); all records wait for the disk once, at the end.
-  table->SUSPENDNOTIFICATION();
-  const std::optional<QList<int>> children = keychange::lockFamily(*table, recno, oldKey);
-  if (!children) {
-    table->RESETNOTIFICATION();
-    table->GOTO(recno);
-    MyServer::warnLockRefused(host.hostWindow());
-    return;
-  }
   // Puts the moved links back; the key numbers of those it cannot.
   QList<int> moved;
   const auto moveBack = [&] {
@@ -85,22 +72,44 @@ void changeKeyNumber(ObjectWindowHost& host) {
                   .arg(key, stranded.join(QStringLiteral(", ")));
     ui::warningBox(host.hostWindow(), caption, text);
   };
-  auto [mark, marked] = keychange::mark(table->FILESPEC().FULLPATH, recno, oldKey, key);
-  if (!marked) {
-    table->UNLOCK();
-    table->RESETNOTIFICATION();
-    table->GOTO(recno);
-    tell(marked.error, {});
-    return;
-  }
 
+  // The change runs under the table's lock: the key number is looked up
+  // again there, since another workstation may have given it to an object
+  // since it was checked, and every workstation stores a new key number
+  // (a new object, another change) under the same lock. The children's
+  // links move with the key number, or the tree would lose them; the
+  // object and its children are locked with the table, so the family moves
+  // whole or not at all: a link that cannot be written, or an object that
+  // cannot be stored, puts back the links already moved. A mark beside the
+  // table tells the next opening to finish a change that was killed
+  // half-way (keychange.h); all records wait for the disk once, at the end.
+  enum class Outcome { Ran, Taken, LockRefused, MarkRefused } outcome = Outcome::Ran;
   QString failure;
   QStringList stranded;
   bool stored = false;
   // the tree is rebuilt and the designation server told once the records
-  // are on the disk, outside the operation
+  // are on the disk and the lock is gone, outside the operation
   host.holdRebuild();
-  {
+  const bool locked = table->underFileLock([&] {
+    if (table->SEEKEXACT(dbKey(key))) {
+      outcome = Outcome::Taken;
+      return false;
+    }
+    table->SUSPENDNOTIFICATION();
+    // (the table's lock holds every record: the family is locked with it)
+    const std::optional<QList<int>> children = keychange::lockFamily(*table, recno, oldKey);
+    if (!children) {
+      table->RESETNOTIFICATION();
+      outcome = Outcome::LockRefused;
+      return false;
+    }
+    auto [mark, marked] = keychange::mark(table->FILESPEC().FULLPATH, recno, oldKey, key);
+    if (!marked) {
+      table->RESETNOTIFICATION();
+      failure = marked.error;
+      outcome = Outcome::MarkRefused;
+      return false;
+    }
     disk::Operation operation;
     for (int child : std::as_const(*children)) {
       table->GOTO(child);
@@ -137,11 +146,19 @@ void changeKeyNumber(ObjectWindowHost& host) {
     } catch (const disk::Error& e) {
       if (stored) failure = QString::fromLocal8Bit(e.what());
     }
-  }
-  table->UNLOCK();
+    return true;
+  });
   host.releaseRebuild();
+  if (outcome == Outcome::Taken) {
+    // the table stays on the object that holds it, and the window shows it
+    ui::warningBox(host.hostWindow(), caption, taken);
+    return;
+  }
   table->GOTO(recno);
-  if (!failure.isEmpty() && stored)
+  if (outcome == Outcome::LockRefused || (!locked && outcome == Outcome::Ran))
+    // another workstation holds the table or one of the family's records
+    MyServer::warnLockRefused(host.hostWindow());
+  else if (!failure.isEmpty() && stored)
     // written, but the system could not say it is on the disk
     ui::warningBox(host.hostWindow(), caption,
                    QStringLiteral("Ich habe die Schlüsselnummer %1 in %2 geändert, konnte sie aber nicht sicher auf den "

@@ -8,13 +8,15 @@
 // while its wizard draws the new project's number, while it copies the table
 // of a new profile, while it builds the object table's missing index. It
 // goes on when A has done its part, or on its own after a while when A
-// waits for it.
+// waits for it. So does B's designation server dialog that makes a new
+// symbol, and B's key-number change.
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -29,11 +31,14 @@
 #include <memory>
 
 #include "balance/schema/wdtaflbildef.h"
+#include "designation-server/symbols/symboldialogowner.h"
+#include "designation-server/symbols/wdlgnewsymbol.h"
 #include "frame/globals/globals.h"
 #include "frame/shell/myshellwindow.h"
 #include "lib/cv_server/dbflbil.h"
 #include "lib/cv_server/dbobjprof.h"
 #include "lib/cv_server/dbobjverw.h"
+#include "lib/kv_class/globalstore.h"
 #include "lib/kv_class/registryaccess.h"
 #include "lib/kv_class/wdlgeingabe.h"
 #include "lib/kv_net/kv_net.h"
@@ -41,6 +46,7 @@
 #include "lib/kv_server/valueconvert.h"
 #include "objects/profiles/wdtaobjektprofil.h"
 #include "objects/tree/wdtaobjverw.h"
+#include "objects/windowcommands/objverwcommands.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/object.h"
 #include "platform/ui/messagebox.h"
@@ -81,6 +87,7 @@ void openShell(const QString& dbk) {
   RegistryWrite(HKEY_CURRENT_USER, kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
                 winpath::toWindows(QDir(dbk).absoluteFilePath(QStringLiteral("../PROJEKTE"))) + QLatin1Char('\\'));
   registerObjectManagement();
+  registerObjectCommands();
   registerProjectWindow();
   registerProjectWizard();
   glFlBilOpen = false;
@@ -292,6 +299,69 @@ bool listHolds(const QString& code) {
   return false;
 }
 
+// ---- object management's key-number change
+
+// "Ändern..." of object management with `key` typed into its question.
+void changeKey(const QString& key) {
+  testsupport::ModalAnswerer answerer(testsupport::answerEach<wdlgEingabe>([key](wdlgEingabe* d) {
+    typeKeys(d->edit(), key);
+    d->PB_OK();
+  }));
+  click(control<QPushButton>(objects(), "PBCHANGECODE"));
+}
+
+// ---- the designation server's new-symbol dialog
+
+// What the dialog needs of the designation server: the current profile's
+// table in key-number order, and the folder of the tables.
+class ProfileOwner : public SymbolDialogOwner {
+public:
+  ProfileOwner() { openProfileTable(); }
+  MyServer* profileTable() override { return m_table.get(); }
+  void openProfileTable() override {
+    m_table = std::make_unique<MyServer>(MyServer::workFolder() + kTable);
+    m_table->SETORDER(QStringLiteral("CODE_NR"));
+  }
+  QString tableFolder() const override { return GetGlobal(QStringLiteral("CDBKPATH")).toString().toUpper(); }
+  void refreshObjectList() override {}
+
+private:
+  std::unique_ptr<MyServer> m_table;
+};
+
+struct SymbolDialog {
+  std::unique_ptr<ProfileOwner> owner;
+  std::unique_ptr<WDLGNEWSYMBOL> dialog;
+};
+SymbolDialog& symbolDialog() {
+  static SymbolDialog d;
+  return d;
+}
+
+// The new-symbol dialog with the key number, the description and the block
+// name typed.
+void typeSymbol(const QString& key, const QString& name, const QString& block) {
+  SymbolDialog& d = symbolDialog();
+  d.owner = std::make_unique<ProfileOwner>();
+  d.dialog = std::make_unique<WDLGNEWSYMBOL>(d.owner.get(), d.owner->profileTable(), QString());
+  d.dialog->show();
+  typeInto(control<QLineEdit>(d.dialog.get(), "SLECODE"), key);
+  typeInto(control<QLineEdit>(d.dialog.get(), "SLETYPUS"), name);
+  typeInto(control<QLineEdit>(d.dialog.get(), "SLEBLOCKNAME"), block);
+}
+
+// "&OK" of the dialog; then whether it has ended and its hint line.
+QStringList symbolOk() {
+  WDLGNEWSYMBOL* d = symbolDialog().dialog.get();
+  click(control<QPushButton>(d, "PBOK"));
+  return {d->isEnded() ? QStringLiteral("beendet") : QStringLiteral("offen"), control<QLabel>(d, "FTCODEEXISTS")->text()};
+}
+
+void closeSymbol() {
+  symbolDialog().dialog.reset();
+  symbolDialog().owner.reset();
+}
+
 } // namespace
 
 // ================================================================ B's steps
@@ -303,6 +373,7 @@ WORKSTATION_STEP(begin) {
 
 WORKSTATION_STEP(end) {
   disarmStop();
+  closeSymbol();
   delete wizard().data();
   delete schemas().data();
   closeShell();
@@ -329,16 +400,23 @@ WORKSTATION_STEP(openObjectsBuildingTheIndex) {
   return {QString::number(w->tree()->topLevelItem(0)->childCount())};
 }
 
-WORKSTATION_STEP(chooseObject) {
+// A click on the object `code` in object management's tree; false when the
+// tree has no such item.
+static bool chooseObject(const QString& code) {
   WDTAOBJVERW* w = objects();
-  QTreeWidgetItem* item = w ? w->itemNamed(args.value(0)) : nullptr;
-  EXPECT_TRUE(item) << args.value(0).toStdString();
-  if (!item) return {};
+  QTreeWidgetItem* item = w ? w->itemNamed(code) : nullptr;
+  EXPECT_TRUE(item) << code.toStdString();
+  if (!item) return false;
   clickItem(w->tree(), item);
   // the tree changes once the click has been handled
   QTest::qWait(50);
   EXPECT_TRUE(testsupport::waitUntil(QStringLiteral("the selection to settle"),
                                      [w] { return w->tree()->currentItem() != nullptr; }));
+  return true;
+}
+
+WORKSTATION_STEP(chooseObject) {
+  if (!chooseObject(args.value(0))) return {};
   return objectState(args.value(1));
 }
 
@@ -365,6 +443,29 @@ WORKSTATION_STEP(newObjectStopping) {
   const bool asked = newObject(args.value(0));
   disarmStop();
   return objectState() << (asked ? QStringLiteral("gefragt") : QString());
+}
+
+// "Ändern..." on the object `args[0]` for the key number `args[1]`, stopping
+// at the first write to the object table: inside the change, after the key
+// number was found free.
+WORKSTATION_STEP(changeKeyStopping) {
+  if (!chooseObject(args.value(0))) return {};
+  armStop("CVNT0001");
+  changeKey(args.value(1));
+  disarmStop();
+  return objectState();
+}
+
+// The new symbol `args[0]` (description `args[1]`, block `args[2]`), its
+// "&OK" stopping at the first write to the object table: inside the append,
+// after the key number was found free.
+WORKSTATION_STEP(newSymbolStopping) {
+  typeSymbol(args.value(0), args.value(1), args.value(2));
+  armStop("CVNT0001");
+  const QStringList state = symbolOk();
+  disarmStop();
+  closeSymbol();
+  return state;
 }
 
 WORKSTATION_STEP(openProject) {
@@ -493,6 +594,7 @@ protected:
     if (b) b->run(QStringLiteral("end"));
     b.reset();
     delete wizard().data();
+    closeSymbol();
     closeShell();
   }
 
@@ -857,4 +959,70 @@ TEST_F(TwoWorkstations, AProfileNameGivenAtBothIsStoredOnce) {
   EXPECT_EQ(names, (QStringList{QStringLiteral("Plan"), QStringLiteral("Plan1"), QStringLiteral("Standard")}));
   EXPECT_EQ(there.texts(),
             QStringList{QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu Plan1")});
+}
+
+// Case 7, key-number changes: B gives the group "Grünflächen" a new key
+// number and is moving its children's links when A gives another object
+// the same one. A is told the key number is taken, as when it is typed;
+// one object has it, A's keeps its own, the group keeps its children, and
+// no change is left to finish.
+TEST_F(TwoWorkstations, AKeyNumberChangedToAtBothIsGivenOnce) {
+  const QString key = QStringLiteral("0950000002");
+  WDTAOBJVERW* a = openObjects();
+  ASSERT_TRUE(a);
+  clickItem(a->tree(), a->itemNamed(QStringLiteral("0101000000")));
+  b->run(QStringLiteral("openObjects"));
+  b->start(QStringLiteral("changeKeyStopping"), {QStringLiteral("0900000000"), key});
+  ASSERT_TRUE(b->waitForNote(QStringLiteral("stopped")));
+  changeKey(key);
+  b->release();
+  const StepResult there = b->finish();
+  EXPECT_TRUE(there.boxes.isEmpty()) << there.texts().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(there.values.value(0), key) << "B stands on its group under the new key number";
+  EXPECT_EQ(liveRecordsWith(kTable, QStringLiteral("CODE_NR"), key), 1);
+  EXPECT_EQ(storedObject(key).name, QStringLiteral("Grünflächen"));
+  EXPECT_EQ(liveRecordsWith(kTable, QStringLiteral("PARENT_ID"), key), 8) << "the group's children moved with it";
+  EXPECT_TRUE(storedObject(QStringLiteral("0101000000")).found) << "A's object keeps its key number";
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!")});
+  EXPECT_EQ(boxes.captions(), QStringList{QStringLiteral("Schlüsselnummer ändern")});
+  EXPECT_EQ(a->table()->FieldGetTrim(QStringLiteral("CODE_NR")), key) << "A's window stands on the object that has it";
+  EXPECT_TRUE(QDir(dbk).entryList({QStringLiteral("*.keychange*")}, QDir::Files | QDir::Hidden).isEmpty())
+      << "no change is left to finish";
+}
+
+// Case 7, the designation server's new symbols: B makes a symbol of a new
+// key number and is storing it when A makes one of the same key number,
+// with a new drawing or over one of the user folder. A's dialog says the key
+// number is taken and stays open; one object has it; the user folder's
+// drawing stays as it was.
+TEST_F(TwoWorkstations, ASymbolKeyNumberMadeAtBothIsStoredOnce) {
+  const QString usr = QDir(dbk).absoluteFilePath(QStringLiteral("../USR"));
+  ASSERT_TRUE(QDir().mkpath(usr));
+  testsupport::writeFile(usr + QStringLiteral("/SY-BANK-A.dwg"), "AC1015 Bank von A");
+  const struct {
+    const char* key;
+    const char* block; // A's
+    bool replaced;     // A answers the question for the drawing there
+  } cases[] = {{"16901", "SY-NEU-A", false}, {"16902", "SY-BANK-A", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const QString key = QString::fromLatin1(c.key);
+    typeSymbol(key, QStringLiteral("Bank von A"), QString::fromLatin1(c.block));
+    b->start(QStringLiteral("newSymbolStopping"), {key, QStringLiteral("Bank von B"), QStringLiteral("SY-BANK-B")});
+    ASSERT_TRUE(b->waitForNote(QStringLiteral("stopped")));
+    ui::MessageBoxRecorder asked({ui::IDYES});
+    const QStringList here = symbolOk();
+    b->release();
+    const StepResult there = b->finish();
+    closeSymbol();
+    EXPECT_TRUE(there.boxes.isEmpty()) << there.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(there.values, (QStringList{QStringLiteral("beendet"), QString()}));
+    EXPECT_EQ(here, (QStringList{QStringLiteral("offen"), WDLGNEWSYMBOL::keyExistsHint()}));
+    EXPECT_EQ(liveRecordsWith(kTable, QStringLiteral("CODE_NR"), key), 1);
+    EXPECT_EQ(storedObject(key).name, QStringLiteral("Bank von B"));
+    EXPECT_EQ(asked.boxes().size(), c.replaced ? 1 : 0) << asked.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(QDir(usr).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("SY-BANK-A.dwg")})
+        << "nothing put aside or left beside it";
+    EXPECT_EQ(testsupport::readFile(usr + QStringLiteral("/SY-BANK-A.dwg")), "AC1015 Bank von A");
+  }
 }
