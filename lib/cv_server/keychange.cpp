@@ -38,8 +38,8 @@ std::optional<Change> parse(const QByteArray& bytes) {
   return c;
 }
 
-// Finishes one change on the open table; the line that tells of it, or
-// nothing when it has to wait (a record locked by another).
+// Finishes one change on the open table, which holds its file lock: the
+// line that tells of it, or nothing when it has to wait.
 std::optional<QString> finish(MyServer& table, const Change& c, const QString& tableName) {
   const QString done = QStringLiteral("Die Änderung der Schlüsselnummer %1 in %2 (Tabelle %3) war unterbrochen; ")
                            .arg(c.oldKey, c.newKey, tableName);
@@ -72,7 +72,6 @@ std::optional<QString> finish(MyServer& table, const Change& c, const QString& t
     if (table.FIELDPOS(QStringLiteral("USERMOD")) > 0) table.FIELDPUT(QStringLiteral("USERMOD"), true);
     written = table.COMMIT() && written;
   }
-  table.UNLOCK();
   if (!written) return std::nullopt; // tried again at the next opening
   return done + QStringLiteral("ich habe sie abgeschlossen.");
 }
@@ -140,7 +139,17 @@ QStringList finishStopped(const QString& tablePath) {
     }
     // on the disk at once, before the mark goes
     disk::Operation operation;
-    const std::optional<QString> line = finish(*table, *change, tableName);
+    // Under the table's lock: whether another object has the new key number
+    // meanwhile is looked at where every workstation gives one (a new
+    // object, a change of its own). A table or record another holds waits
+    // for the next opening, as a mark still at work does.
+    std::optional<QString> line;
+    table->underFileLock(
+        [&] {
+          line = finish(*table, *change, tableName);
+          return true;
+        },
+        0);
     if (!line) continue;
     lines << *line;
     left->remove();

@@ -38,9 +38,11 @@ std::optional<QList<int>> lockFamily(MyServer& table, int recno, const QString& 
 
 // Finishes the changes whose makers stopped on the table file `tablePath`
 // (and removes what marks that never took their names left): one German
-// line per change finished or left, for the user. A mark another process
-// is still working on, or whose records another holds locked, waits for the
-// next opening.
+// line per change finished or left, for the user. Each is finished under
+// the table's lock, where every workstation gives a key number, so that
+// none gives the new one between the look and the change. A mark another
+// process is still working on, or whose table or records another holds
+// locked, waits for the next opening.
 QStringList finishStopped(const QString& tablePath);
 
 } // namespace keychange
