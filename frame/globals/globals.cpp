@@ -97,12 +97,16 @@ void INITGLOBALS(const QString& workingDirectory) {
   // The counter table, with the project counter seeded at 1000.
   goZaehler = std::make_shared<DBAUTOINC>(gcDBKPath + QStringLiteral("AUTOINC.DBF"), true, false,
                                           QStringLiteral("DBFCDX"));
-  if (goZaehler->USED() && !goZaehler->SEEKEXACT(QStringLiteral("P_NR"))) {
-    goZaehler->APPEND();
-    goZaehler->FIELDPUT(QStringLiteral("SEARCHKEY"), QStringLiteral("P_NR"));
-    goZaehler->FIELDPUT(QStringLiteral("COUNTER"), 1000);
-    goZaehler->COMMIT();
-  }
+  // Looked at again under the table's lock, with the append: two
+  // workstations starting at once add the counter once.
+  if (goZaehler->USED() && !goZaehler->SEEKEXACT(QStringLiteral("P_NR")))
+    goZaehler->underFileLock([] {
+      if (goZaehler->SEEKEXACT(QStringLiteral("P_NR"))) return true;
+      if (!goZaehler->APPEND()) return false;
+      goZaehler->FIELDPUT(QStringLiteral("SEARCHKEY"), QStringLiteral("P_NR"));
+      goZaehler->FIELDPUT(QStringLiteral("COUNTER"), 1000);
+      return goZaehler->COMMITAPPEND();
+    });
   SetGlobalObject(QStringLiteral("DBZAEHLER"), goZaehler);
 
   SetGlobal(QStringLiteral("GOBRUSHFOCUS"), QBrush(QColor(255, 255, 225)));

@@ -56,28 +56,35 @@ ProfileJoinOutcome joinProfileTables(const QString& folder, const QString& sourc
     outcome.notStored << visibleText(trimRight(source.FIELDGET(code).toString()).trimmed());
     if (outcome.notStoredReason.isEmpty()) outcome.notStoredReason = reason;
   };
+  const auto fill = [&] {
+    for (const auto& [from, to] : std::as_const(fields)) target.FIELDPUT(to, source.FIELDGET(from));
+  };
   for (source.GOTOP(); !source.Eof(); source.SKIP(1)) {
     const QString key = dbUpper(trimRight(source.FIELDGET(code).toString()));
-    bool fill = true;
-    bool appended = false;
-    if (target.SEEKEXACT(key)) {
-      fill = takeUserChanges && marked && source.FIELDGET(marked).toBool();
-    } else if (target.APPEND()) {
-      appended = true;
-    } else {
-      fill = false;
-      notStored(target.lastError());
+    bool found = target.SEEKEXACT(key);
+    if (!found) {
+      // A new object: its key number is looked up again under the table's
+      // lock, with the append, since another workstation may have given it
+      // meanwhile (and gives one under the same lock). An object the target
+      // cannot take is counted as not stored, and no record is left.
+      const bool appended = target.underFileLock([&] {
+        if ((found = target.SEEKEXACT(key))) return false;
+        if (!target.APPEND()) return false;
+        fill();
+        return target.COMMITAPPEND();
+      });
+      if (appended) ++outcome.appended;
+      else if (!found) notStored(target.lastError());
     }
-    if (fill) {
-      for (const auto& [from, to] : std::as_const(fields)) target.FIELDPUT(to, source.FIELDGET(from));
-      // An object the target cannot take is counted as not stored; the
-      // target keeps what it had (an appended record is taken back).
+    // One the target has takes the source's values only as asked; when it
+    // cannot, it keeps what it had.
+    if (found && takeUserChanges && marked && source.FIELDGET(marked).toBool()) {
+      fill();
       if (target.COMMIT()) {
-        ++(appended ? outcome.appended : outcome.overwritten);
+        ++outcome.overwritten;
       } else {
         notStored(target.lastError());
-        if (appended) target.CANCELAPPEND();
-        else target.REFRESH();
+        target.REFRESH();
       }
     }
     ++outcome.visited;

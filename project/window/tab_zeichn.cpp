@@ -281,13 +281,21 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
     const QDate date = QDate::fromString(file.value(2).toString(), QStringLiteral("dd.MM.yyyy"));
     const QString time = file.value(3).toString();
     const auto add = [&](const QDate& d) {
-      if (m_table->SEEKEXACT(tableKey(name, d))) return;
-      if (!m_table->APPEND()) return;
-      m_table->FIELDPUT(QStringLiteral("P_NR"), number);
-      m_table->FIELDPUT(QStringLiteral("Z_NAME"), name);
-      m_table->FIELDPUT(QStringLiteral("D_BEARB"), d);
-      m_table->FIELDPUT(QStringLiteral("T_BEARB"), time);
-      m_table->SAVERECORD();
+      const QString key = tableKey(name, d);
+      if (m_table->SEEKEXACT(key)) return;
+      // Looked up again under the table's lock, with the append: another
+      // workstation on the same project adds its record under the same lock.
+      bool found = false;
+      if (!m_table->underFileLock([&] {
+            if ((found = m_table->SEEKEXACT(key))) return true;
+            if (!m_table->APPEND()) return false;
+            m_table->FIELDPUT(QStringLiteral("P_NR"), number);
+            m_table->FIELDPUT(QStringLiteral("Z_NAME"), name);
+            m_table->FIELDPUT(QStringLiteral("D_BEARB"), d);
+            m_table->FIELDPUT(QStringLiteral("T_BEARB"), time);
+            return m_table->COMMITAPPEND();
+          }))
+        dbBufferedServer::warnNotStored(m_table->lastError());
     };
     add(date);
     add(QDate());
