@@ -18,7 +18,6 @@
 #include <ctime>
 #include <map>
 #include <set>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -2758,26 +2757,25 @@ void copyBytes(const std::string& source, SharedFile& target) {
 }
 
 // A folder of its own beside `path` for a table built to take its place
-// ("<folder>/.<name>.XXXXXX"), removed with what it holds.
+// ("<folder>/.<name>.<13 letters and digits>.d", beside the temporary file
+// of that name that its maker holds locked: disk::makeTemporary), removed
+// with what it holds. What builds that killed makers left for the same name
+// go first (disk::removeLeftovers); those of a maker at work stay.
 class BuildFolder {
 public:
     explicit BuildFolder(const std::string& path) {
-        const std::size_t slash = path.find_last_of('/');
-        std::string pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
-                              path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw Error(failedCall(pattern, "cannot make a folder to build the table in"));
-        m_folder = pattern;
-    }
-    ~BuildFolder() {
-        if (DIR* dir = ::opendir(m_folder.c_str())) {
-            while (const dirent* entry = ::readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    ::unlink((m_folder + "/" + entry->d_name).c_str());
-            ::closedir(dir);
+        disk::removeLeftovers(path);
+        m_fd = disk::makeTemporary(path, &m_temporary);
+        if (m_fd < 0)
+            throw Error(failedCall(path, "cannot make a file beside it to build the table"));
+        m_folder = disk::folderFor(m_temporary);
+        if (::mkdir(m_folder.c_str(), 0777) != 0) {
+            const std::string why = failedCall(m_folder, "cannot make a folder to build the table in");
+            disk::removeTemporary(m_temporary, m_fd);
+            throw Error(why);
         }
-        ::rmdir(m_folder.c_str());
     }
+    ~BuildFolder() { disk::removeTemporary(m_temporary, m_fd); }
     BuildFolder(const BuildFolder&) = delete;
     BuildFolder& operator=(const BuildFolder&) = delete;
     std::string file(const std::string& path) const {
@@ -2786,7 +2784,9 @@ public:
     }
 
 private:
+    std::string m_temporary;
     std::string m_folder;
+    int m_fd = -1;
 };
 
 // Writes a new, empty table (and its memo file) at `path`, where nothing

@@ -77,4 +77,22 @@ TEST(CreateKilled, AnEarlierTableStaysWholeUntilTheNewOneTakesItsName) {
   EXPECT_TRUE(killtest::underKills(c));
 }
 
+// What a create killed on its way left beside the name (its hidden build
+// and what it had put beside the name) goes with the next create of the
+// name, which finds nothing of its maker at work.
+TEST(CreateKilled, TheNextCreateOfTheNameLeavesNothingOfAKilledOne) {
+  killtest::Case c;
+  c.prepare = [](const QString&) {};
+  c.operation = createTable;
+  c.start = createTable;
+  c.look = [](const QString& folder) {
+    killtest::State state = look(folder);
+    QStringList all = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    all.removeAll(QStringLiteral(".home")); // the harness's
+    state["files"] = all;
+    return state;
+  };
+  EXPECT_TRUE(killtest::underKills(c));
+}
+
 } // namespace
