@@ -37,9 +37,11 @@ std::string native(const QString& path) { return QFile::encodeName(path).toStdSt
 
 // Removes the table `base` of the work folder with every file of it (a
 // table gone already leaves its memo file, index, journal and what the
-// engine built beside them to go).
+// engine built beside them to go, and what a build of it killed on its way
+// left: disk::removeLeftovers).
 void eraseTable(const QString& base) {
   const QString table = fileOf(base, QStringLiteral(".DBF"));
+  disk::removeLeftovers(native(table));
   if (QFile::exists(table)) {
     try {
       xbase::Table::erase(native(table));

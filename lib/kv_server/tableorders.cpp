@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "lib/kv_server/myserver.h"
+#include "platform/disk/disk.h"
 #include "platform/winpath/winpath.h"
 #include "platform/xbase/table.h"
 
@@ -100,6 +101,9 @@ bool hasOrders(const QString& path, const QString& driver, const QList<TableOrde
 }
 
 bool ensureOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders, int waitMs) {
+  // What a build of the table killed on its way left beside it (a new
+  // table, a copy); a build at work keeps its own.
+  disk::removeLeftovers(QFile::encodeName(path).toStdString());
   if (waitMs <= 0) return provideOrders(path, driver, orders) == Outcome::Present;
   Outcome outcome = Outcome::Failed;
   retryLock(

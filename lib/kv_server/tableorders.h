@@ -29,5 +29,7 @@ bool hasOrders(const QString& path, const QString& driver, const QList<TableOrde
 // finds the orders the other one built. Without it, nothing is waited for:
 // the open that follows fails at once and says why, or finds an order
 // missing. A table that cannot be read is not waited for. True when every
-// wanted order is there afterwards.
+// wanted order is there afterwards. First it removes what builds of the
+// table (a new table, a copy) left beside it when they were killed
+// (disk::removeLeftovers); a build at work keeps its own.
 bool ensureOrders(const QString& path, const QString& driver, const QList<TableOrder>& orders, int waitMs = 0);

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -178,5 +181,128 @@ void place(const std::string& from, const std::string& to, int fd) {
 }
 
 std::uint64_t syncCount() { return g_syncs.load(std::memory_order_relaxed); }
+
+namespace {
+
+// The name of `path` and its folder with its slash ("" for a bare name).
+std::pair<std::string, std::string> splitName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+constexpr std::size_t kRandomLength = 13;
+
+bool isRandomPart(const std::string& s) {
+    return s.size() == kRandomLength &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Removes the folder `folder` and the files in it.
+void removeFolder(const std::string& folder) {
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ::unlink((folder + "/" + entry->d_name).c_str());
+        ::closedir(dir);
+    }
+    ::rmdir(folder.c_str());
+}
+
+} // namespace
+
+bool lockWhole(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int rc;
+    while ((rc = ::fcntl(fd, F_OFD_SETLK, &lock)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0 && errno == EINVAL)
+        while ((rc = ::fcntl(fd, F_SETLK, &lock)) != 0 && errno == EINTR) {
+        }
+    return rc == 0;
+}
+
+bool stillNamed(int fd, const std::string& path) {
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+int makeTemporary(const std::string& target, std::string* name) {
+    const auto [folder, file] = splitName(target);
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // 13 characters whatever the number: told apart from another file's
+        // ending (".bak", ".lock") by removeLeftovers()
+        std::string candidate = folder + "." + file + ".";
+        for (std::uint64_t v = random(), i = 0; i < kRandomLength; ++i, v /= 36)
+            candidate += digits[v % 36];
+        // 0666: the umask decides, as for any new file of the program
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            lockWhole(fd);
+            *name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+std::string folderFor(const std::string& temporary) { return temporary + ".d"; }
+
+bool removeTemporary(const std::string& temporary, int fd) {
+    removeFolder(folderFor(temporary));
+    const bool removed = ::unlink(temporary.c_str()) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return removed;
+}
+
+int removeLeftovers(const std::string& target) {
+    const auto [folder, file] = splitName(target);
+    const std::string stem = "." + file + ".";
+    std::vector<std::string> temporaries, folders;
+    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, stem.size(), stem) != 0)
+                continue;
+            const std::string rest = name.substr(stem.size());
+            if (isRandomPart(rest))
+                temporaries.push_back(folder + name);
+            else if (rest.size() == kRandomLength + 2 && rest.compare(kRandomLength, 2, ".d") == 0 &&
+                     isRandomPart(rest.substr(0, kRandomLength)))
+                folders.push_back(folder + name);
+        }
+        ::closedir(dir);
+    }
+    int removed = 0;
+    for (const std::string& leftover : temporaries) {
+        const int fd = ::open(leftover.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A maker at work holds its lock; the files go under ours.
+        if (lockWhole(fd) && stillNamed(fd, leftover))
+            removed += removeTemporary(leftover, fd) ? 1 : 0;
+        else
+            ::close(fd);
+    }
+    // A folder whose file is gone: its maker, or whoever removed its file,
+    // stopped between the two (the folder is made after the file).
+    for (const std::string& left : folders) {
+        struct stat st {};
+        const std::string temporary = left.substr(0, left.size() - 2);
+        if (::lstat(temporary.c_str(), &st) != 0 && errno == ENOENT && ::lstat(left.c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode))
+            removeFolder(left);
+    }
+    return removed;
+}
 
 } // namespace disk

@@ -110,6 +110,35 @@ std::string folderOf(const std::string& path);
 // that differs). Throws Error; on failure `from` stays where it was.
 void place(const std::string& from, const std::string& to, int fd = -1);
 
+// Files that are made beside a file to take its place later (a file saved
+// whole, a table built beside its name) have a hidden name of their own:
+// ".<name>.<13 letters and digits>", locked by their maker from their
+// creation (an open-file-description lock on the whole file), so that what a
+// killed maker left is told from what one still makes, on this machine and
+// on other workstations alike.
+//
+// Makes such a file beside `target`, locked, and gives its descriptor and
+// its name; -1 with errno when none can be made.
+int makeTemporary(const std::string& target, std::string* name);
+// Takes the write lock of the whole file `fd` without waiting; false when
+// another holds it. (A system without open-file-description locks gets the
+// process's lock.)
+bool lockWhole(int fd);
+// Whether the open file `fd` is still the one named `path`.
+bool stillNamed(int fd, const std::string& path);
+// The folder that work building several files for `target` builds them in
+// ("<temporary>.d", beside the temporary file `temporary` it holds locked).
+std::string folderFor(const std::string& temporary);
+// Removes the temporary file `temporary` with its folder, the folder first,
+// and closes `fd` (the descriptor that holds its lock; -1: none). False when
+// the file could not be removed.
+bool removeTemporary(const std::string& temporary, int fd);
+// Removes what makers of temporary files beside `target` left when they
+// were killed: each such file whose lock nobody holds, and the folder it
+// had (its files with it); a maker at work keeps its own. The number of
+// temporary files removed.
+int removeLeftovers(const std::string& target);
+
 // How often this process has waited for the disk (every file and folder
 // sync made here): the tests count an operation's waits with it.
 std::uint64_t syncCount();

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <cerrno>
@@ -34,52 +32,17 @@ QString targetOf(const QString& path) {
   return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
-// Takes the write lock of the whole file `fd` without waiting: an open file
-// description's lock (another descriptor, of this process too, is kept out;
-// closing one elsewhere lets go of nothing), or the process's lock where the
-// system has none. False when another holds it.
-bool tryLock(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  int rc;
-  while ((rc = ::fcntl(fd, F_OFD_SETLK, &lock)) != 0 && errno == EINTR) {
-  }
-  if (rc != 0 && errno == EINVAL)
-    while ((rc = ::fcntl(fd, F_SETLK, &lock)) != 0 && errno == EINTR) {
-    }
-  return rc == 0;
-}
+bool tryLock(int fd) { return disk::lockWhole(fd); }
 
-// Whether `fd` is still the file named `path` (nobody removed or replaced it).
-bool stillNamed(int fd, const QString& path) {
-  struct stat open {}, named {};
-  return ::fstat(fd, &open) == 0 && ::lstat(native(path).constData(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
-}
+bool stillNamed(int fd, const QString& path) { return disk::stillNamed(fd, native(path).toStdString()); }
 
-// A new temporary file beside `target` (".<name>.<random>", the random part
-// 13 letters and digits), locked for this writer; -1 with errno when none
-// can be made.
+// A new temporary file beside `target`, locked for this writer (see
+// disk::makeTemporary); -1 with errno when none can be made.
 int makeTemporary(const QString& target, QString* name) {
-  const QFileInfo info(target);
-  const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // 13 characters whatever the number: told apart from another file's
-    // ending (".bak", ".lock") by removeLeftovers()
-    const QString candidate =
-        stem + QString::number(QRandomGenerator::global()->generate64(), 36).rightJustified(13, QLatin1Char('0'));
-    // 0666: the umask decides, as for any new file of the program
-    const int fd = ::open(native(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      // so that removeLeftovers() tells it from one whose writer was killed
-      tryLock(fd);
-      *name = candidate;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
+  std::string made;
+  const int fd = disk::makeTemporary(native(target).toStdString(), &made);
+  if (fd >= 0) *name = QFile::decodeName(QByteArray::fromStdString(made));
+  return fd;
 }
 
 QString unreadable(const QString& path, const QString& why) {
@@ -244,23 +207,7 @@ Result save(const QString& path, const QByteArray& bytes) {
 }
 
 int removeLeftovers(const QString& path) {
-  const QFileInfo info(targetOf(path));
-  const QRegularExpression temporary(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName()) +
-                                     QStringLiteral("\\.[0-9a-z]{13}$"));
-  int removed = 0;
-  const QStringList names = QDir(info.absolutePath())
-                                .entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
-                                           QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString& name : names) {
-    if (!temporary.match(name).hasMatch()) continue;
-    const QString leftover = info.absolutePath() + QLatin1Char('/') + name;
-    const int fd = ::open(native(leftover).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    // a writer at work holds its lock; the file is removed under ours
-    if (tryLock(fd) && stillNamed(fd, leftover) && ::unlink(native(leftover).constData()) == 0) ++removed;
-    ::close(fd);
-  }
-  return removed;
+  return disk::removeLeftovers(native(QFileInfo(targetOf(path)).absoluteFilePath()).toStdString());
 }
 
 struct Mark::State {

@@ -647,6 +647,8 @@ private:
     // new ones in the parent (which may be cut in turn, up to a new root).
     void split(std::uint32_t off, std::vector<Step>& path) {
         Node& n = node(off);
+        if (!n.leaf() && interiorCapacity() < 3 && shiftToNeighbour(n, path))
+            return;
         const std::vector<int> cuts = cutPoints(n);
         if (cuts.empty())
             return; // it fits after all
@@ -706,6 +708,53 @@ private:
             split(s.offset, path);
         else if (s.index + int(pages.size()) == parent.count())
             propagateMax(path);
+    }
+
+    // An interior page of keys so long that a page holds two (159 to 240
+    // bytes) that overflows gives an entry to a neighbour below the same
+    // parent that has room, instead of being cut: a cut would leave a page
+    // of one entry beside a full one, and where every cut does (keys added
+    // in order, a long run of one key) each leaf cut would add a level
+    // to the tree. False when neither neighbour has room.
+    bool shiftToNeighbour(Node& n, std::vector<Step>& path) {
+        if (path.empty())
+            return false;
+        const Step s = path.back();
+        Node& parent = node(s.offset);
+        const std::size_t kl = std::size_t(m_keyLength);
+        int took = -1; // the neighbour's place in the parent
+        if (s.index > 0 && node(parent.children[s.index - 1]).count() < interiorCapacity()) {
+            Node& left = node(parent.children[s.index - 1]);
+            left.keys.insert(left.keys.end(), n.keys.begin(), n.keys.begin() + std::ptrdiff_t(kl));
+            left.recnos.push_back(n.recnos.front());
+            left.children.push_back(n.children.front());
+            n.keys.erase(n.keys.begin(), n.keys.begin() + std::ptrdiff_t(kl));
+            n.recnos.erase(n.recnos.begin());
+            n.children.erase(n.children.begin());
+            took = s.index - 1;
+        } else if (s.index + 1 < parent.count() && node(parent.children[s.index + 1]).count() < interiorCapacity()) {
+            Node& right = node(parent.children[s.index + 1]);
+            right.keys.insert(right.keys.begin(), n.keys.end() - std::ptrdiff_t(kl), n.keys.end());
+            right.recnos.insert(right.recnos.begin(), n.recnos.back());
+            right.children.insert(right.children.begin(), n.children.back());
+            n.keys.resize(n.keys.size() - kl);
+            n.recnos.pop_back();
+            n.children.pop_back();
+            took = s.index + 1;
+        } else {
+            return false;
+        }
+        Node& neighbour = node(parent.children[took]);
+        m_bag.markDirty(n);
+        m_bag.markDirty(neighbour);
+        // The parent's entries of both pages (the page's own highest entry
+        // may be new: the key added below it), carried up from the last.
+        setEntryFromChild(parent, s.index, n);
+        setEntryFromChild(parent, took, neighbour);
+        path.pop_back();
+        if (std::max(s.index, took) == parent.count() - 1)
+            propagateMax(path);
+        return true;
     }
 
     void removeNode(std::uint32_t off, std::vector<Step>& path) {

@@ -34,6 +34,11 @@
 // front with the key before them, so a leaf's size depends on its
 // neighbours) is cut by its encoded size; a page that does not fit is never
 // written. Pages freed by deletions are not reused before the next rebuild.
+// Where a key is so long that an interior page holds only two entries (159
+// to 240 bytes), an interior page that overflows first gives an entry to a
+// neighbour below the same parent that has room: a cut would leave a page
+// of one entry, and cuts alone would add a level with every leaf cut when
+// keys come in order or under one key.
 #include "platform/xbase/keyindex.h"
 #include "platform/xbase/keylist.h"
 #include "platform/xbase/sharedfile.h"

@@ -18,7 +18,6 @@
 #include <ctime>
 #include <map>
 #include <set>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -2668,61 +2667,6 @@ bool Table::isFileLocked() const { return !d->shared || d->fileLocked; }
 // ---------------------------------------------------------------------------
 // Bulk operations
 
-void Table::create(const std::string& path, const std::vector<FieldDef>& fieldsIn, const std::string& driverIn) {
-    const std::string driver = normaliseDriver(driverIn);
-    validateFields(path, fieldsIn);
-    const std::vector<FieldDef> fields = normalisedFields(fieldsIn);
-    bool hasMemo = false;
-    int recordLength = 1;
-    for (const FieldDef& f : fields) {
-        hasMemo = hasMemo || f.type == 'M';
-        recordLength += f.length;
-    }
-    auto file = SharedFile::open(path, true);
-    if (!file->tryLock(kLockBase + 1, 1, true, &fields))
-        throw Error(Error::Kind::Locked, path + ": the table is in use and cannot be created anew");
-    try {
-        const unsigned char version = hasMemo ? (driver == "DBFCDX" ? 0xF5 : 0x83) : 0x03;
-        const std::size_t headerLength = 32 + 32 * fields.size() + 1;
-        std::vector<unsigned char> h(headerLength + 1, 0);
-        h[0] = version;
-        writeHeaderDate(h.data() + 1);
-        put32(h.data() + 4, 0);
-        put16(h.data() + 8, static_cast<std::uint32_t>(headerLength));
-        put16(h.data() + 10, static_cast<std::uint32_t>(recordLength));
-        h[29] = 0x03; // code page Windows-1252
-        int offset = 1;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            unsigned char* f = h.data() + 32 + 32 * i;
-            std::memcpy(f, fields[i].name.data(), fields[i].name.size());
-            f[11] = static_cast<unsigned char>(fields[i].type);
-            put32(f + 12, static_cast<std::uint32_t>(offset));
-            f[16] = static_cast<unsigned char>(fields[i].length);
-            f[17] = static_cast<unsigned char>(fields[i].decimals);
-            offset += fields[i].length;
-        }
-        h[headerLength - 1] = 0x0D;
-        h[headerLength] = 0x1A;
-        // A record a killed writer of the earlier table left in the journal
-        // is settled before that table goes: its mark would otherwise be laid
-        // over the new file, which keeps the same inode.
-        file->attachJournal();
-        file->truncate(0);
-        file->writeAt(h.data(), h.size(), 0);
-        if (hasMemo)
-            MemoFile::create(siblingPath(path, driver == "DBFCDX" ? "FPT" : "DBT"),
-                             driver == "DBFCDX" ? MemoFile::Kind::Fpt : MemoFile::Kind::Dbt);
-        const std::string cdx = siblingPath(path, "CDX");
-        if (fileExists(cdx))
-            ::unlink(cdx.c_str()); // an index of an earlier table of this name
-        removeBuiltBeside(path); // and what a PACK of it left
-    } catch (...) {
-        file->unlock(kLockBase + 1, 1, &fields);
-        throw;
-    }
-    file->unlock(kLockBase + 1, 1, &fields);
-}
-
 TableHold::TableHold(const std::string& path) {
     try {
         m_file = SharedFile::open(path);
@@ -2813,26 +2757,25 @@ void copyBytes(const std::string& source, SharedFile& target) {
 }
 
 // A folder of its own beside `path` for a table built to take its place
-// ("<folder>/.<name>.XXXXXX"), removed with what it holds.
+// ("<folder>/.<name>.<13 letters and digits>.d", beside the temporary file
+// of that name that its maker holds locked: disk::makeTemporary), removed
+// with what it holds. What builds that killed makers left for the same name
+// go first (disk::removeLeftovers); those of a maker at work stay.
 class BuildFolder {
 public:
     explicit BuildFolder(const std::string& path) {
-        const std::size_t slash = path.find_last_of('/');
-        std::string pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
-                              path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw Error(failedCall(pattern, "cannot make a folder to build the table in"));
-        m_folder = pattern;
-    }
-    ~BuildFolder() {
-        if (DIR* dir = ::opendir(m_folder.c_str())) {
-            while (const dirent* entry = ::readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    ::unlink((m_folder + "/" + entry->d_name).c_str());
-            ::closedir(dir);
+        disk::removeLeftovers(path);
+        m_fd = disk::makeTemporary(path, &m_temporary);
+        if (m_fd < 0)
+            throw Error(failedCall(path, "cannot make a file beside it to build the table"));
+        m_folder = disk::folderFor(m_temporary);
+        if (::mkdir(m_folder.c_str(), 0777) != 0) {
+            const std::string why = failedCall(m_folder, "cannot make a folder to build the table in");
+            disk::removeTemporary(m_temporary, m_fd);
+            throw Error(why);
         }
-        ::rmdir(m_folder.c_str());
     }
+    ~BuildFolder() { disk::removeTemporary(m_temporary, m_fd); }
     BuildFolder(const BuildFolder&) = delete;
     BuildFolder& operator=(const BuildFolder&) = delete;
     std::string file(const std::string& path) const {
@@ -2841,8 +2784,51 @@ public:
     }
 
 private:
+    std::string m_temporary;
     std::string m_folder;
+    int m_fd = -1;
 };
+
+// Writes a new, empty table (and its memo file) at `path`, where nothing
+// is yet: in the folder a table is built in before it takes its name.
+void writeNewTable(const std::string& path, const std::vector<FieldDef>& fieldsIn, const std::string& driverIn) {
+    const std::string driver = normaliseDriver(driverIn);
+    validateFields(path, fieldsIn);
+    const std::vector<FieldDef> fields = normalisedFields(fieldsIn);
+    bool hasMemo = false;
+    int recordLength = 1;
+    for (const FieldDef& f : fields) {
+        hasMemo = hasMemo || f.type == 'M';
+        recordLength += f.length;
+    }
+    const unsigned char version = hasMemo ? (driver == "DBFCDX" ? 0xF5 : 0x83) : 0x03;
+    const std::size_t headerLength = 32 + 32 * fields.size() + 1;
+    std::vector<unsigned char> h(headerLength + 1, 0);
+    h[0] = version;
+    writeHeaderDate(h.data() + 1);
+    put32(h.data() + 4, 0);
+    put16(h.data() + 8, static_cast<std::uint32_t>(headerLength));
+    put16(h.data() + 10, static_cast<std::uint32_t>(recordLength));
+    h[29] = 0x03; // code page Windows-1252
+    int offset = 1;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        unsigned char* f = h.data() + 32 + 32 * i;
+        std::memcpy(f, fields[i].name.data(), fields[i].name.size());
+        f[11] = static_cast<unsigned char>(fields[i].type);
+        put32(f + 12, static_cast<std::uint32_t>(offset));
+        f[16] = static_cast<unsigned char>(fields[i].length);
+        f[17] = static_cast<unsigned char>(fields[i].decimals);
+        offset += fields[i].length;
+    }
+    h[headerLength - 1] = 0x0D;
+    h[headerLength] = 0x1A;
+    auto file = SharedFile::open(path, true);
+    file->truncate(0);
+    file->writeAt(h.data(), h.size(), 0);
+    if (hasMemo)
+        MemoFile::create(siblingPath(path, driver == "DBFCDX" ? "FPT" : "DBT"),
+                         driver == "DBFCDX" ? MemoFile::Kind::Fpt : MemoFile::Kind::Dbt);
+}
 
 } // namespace
 
@@ -2910,6 +2896,23 @@ void Table::putInPlace(const std::string& source, const std::string& path, bool 
     table->unlock(kLockBase + 1, 1, &owner);
 }
 
+// A new table is built in a folder of its own beside its name and put in
+// place whole, as a copy is: a process stopped on the way leaves the name
+// as it was (no table, or the earlier one), never an empty or half-written
+// table file or a table without its memo file.
+void Table::create(const std::string& path, const std::vector<FieldDef>& fields, const std::string& driver) {
+    validateFields(path, fields);
+    normaliseDriver(driver);
+    const TableHold hold(path);
+    if (fileExists(path) && !hold.held())
+        throw Error(Error::Kind::Locked, path + ": the table is in use and cannot be created anew");
+    const BuildFolder folder(path);
+    const std::string built = folder.file(path);
+    writeNewTable(built, fields, driver);
+    putInPlace(built, path, true);
+    removeBuiltBeside(path); // what a PACK of an earlier table of this name left
+}
+
 std::uint32_t Table::copyTo(const std::string& path, std::string_view condition, const std::string& driver) {
     d->requireOpen();
     const Expression cond = condition.empty() ? Expression() : d->compile(condition);
@@ -2921,7 +2924,7 @@ std::uint32_t Table::copyTo(const std::string& path, std::string_view condition,
     // The copy is built in a folder of its own and put in place whole.
     const BuildFolder folder(path);
     const std::string copy = folder.file(path);
-    copyStructure(copy, driver);
+    writeNewTable(copy, d->fields, driver.empty() ? d->driver : driver);
     Table target(copy, {false, false, driver.empty() ? d->driver : driver});
     const std::uint32_t saved = d->recno;
     const bool savedEof = d->eofFlag;

@@ -143,6 +143,11 @@ enum class ScopeEnd { Top, Bottom };
 
 class Table {
 public:
+    // A new, empty table (with its memo file) in place of whatever table the
+    // name holds, whose index goes: built in a folder of its own beside and
+    // put in place whole (putInPlace), so that a process stopped on the way
+    // leaves the name as it was. A table open elsewhere is not replaced
+    // (Locked).
     static void create(const std::string& path, const std::vector<FieldDef>& fields,
                        const std::string& driver = "DBFCDX");
     // Removes the table with its memo file and production index.

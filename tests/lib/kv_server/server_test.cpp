@@ -11,11 +11,14 @@
 #include <QProcess>
 #include <QtNumeric>
 #include <QSignalSpy>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "lib/kv_class/mydatawindow.h"
 #include "lib/kv_server/myserver.h"
+#include "lib/kv_server/tableorders.h"
 #include "lib/kv_server/valueconvert.h"
+#include "platform/disk/disk.h"
 #include "platform/ui/messagebox.h"
 #include "platform/xbase/table.h"
 #include "tests/lib/kv_server/workerprocess.h"
@@ -1022,6 +1025,37 @@ TEST_F(BoundEdits, AMemoTakesAnyLength) {
   window->SAVERECORD();
   EXPECT_EQ(stored("INFO").replace("\r\n", "\n"), text.trimmed());
   EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// The start's check of a table (ensureOrders) removes what builds of it
+// killed on their way left beside it (a new table or a copy made in a
+// hidden folder), and leaves what a build at work holds: here one of this
+// process, as another workstation's would be held.
+TEST(TableOrders, TheStartRemovesWhatKilledBuildsOfTheTableLeftNotABuildAtWork) {
+  const QString folder = testsupport::makeTempDir();
+  const QString dbf = folder + QStringLiteral("/T.DBF");
+  const std::string path = QFile::encodeName(dbf).toStdString();
+  xbase::Table::create(path, {{"NAME", 'C', 20, 0}});
+  const auto build = [&] {
+    std::string name;
+    const int fd = disk::makeTemporary(path, &name);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::mkdir(disk::folderFor(name).c_str(), 0777), 0);
+    QFile half(QFile::decodeName(QByteArray::fromStdString(disk::folderFor(name) + "/T.DBF")));
+    EXPECT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write("half");
+    return std::pair{fd, QFile::decodeName(QByteArray::fromStdString(name))};
+  };
+  const auto [killedFd, killed] = build();
+  ::close(killedFd); // its maker is gone: nobody holds its lock
+  const auto [atWorkFd, atWork] = build();
+  ASSERT_TRUE(ensureOrders(dbf, QStringLiteral("DBFCDX"), {{QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}, {}}}));
+  EXPECT_FALSE(QFileInfo::exists(killed));
+  EXPECT_FALSE(QFileInfo::exists(killed + QStringLiteral(".d")));
+  EXPECT_TRUE(QFileInfo::exists(atWork));
+  EXPECT_TRUE(QFileInfo::exists(atWork + QStringLiteral(".d/T.DBF")));
+  EXPECT_TRUE(hasOrders(dbf, QStringLiteral("DBFCDX"), {{QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}, {}}}));
+  disk::removeTemporary(atWork.toStdString(), atWorkFd);
 }
 
 // PACK and the exclusive REINDEX of a table with memos and an index, killed

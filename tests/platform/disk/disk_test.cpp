@@ -1,12 +1,20 @@
-// Waiting for the disk once per operation, and putting a file in place whole.
+// Waiting for the disk once per operation, putting a file in place whole,
+// and the temporary files of makers at work and of killed ones.
 #include "platform/disk/disk.h"
+
+#include "tests/support/forked.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -169,6 +177,115 @@ TEST_F(DiskPlace, AFileThatCannotBePlacedStaysWhereItWas) {
     EXPECT_EQ(read(path("new.tmp")), "new");
     EXPECT_THROW(disk::place(path("gone.tmp"), path("T.DBF")), disk::Error);
     EXPECT_FALSE(std::filesystem::exists(path("T.DBF")));
+}
+
+// --- temporary files of makers at work and of killed ones -------------------
+
+// Makes a temporary file beside `target` with its folder and a file in it,
+// as a table built beside its name has them.
+std::string makeBuild(const std::string& target) {
+    std::string name;
+    const int fd = disk::makeTemporary(target, &name);
+    if (fd < 0 || ::mkdir(disk::folderFor(name).c_str(), 0777) != 0)
+        return {};
+    std::ofstream(disk::folderFor(name) + "/T.DBF") << "half";
+    return name;
+}
+
+// The names in `folder`, hidden ones included.
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string nameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// What a child wrote to the pipe `fd` before it closed it, waited for at
+// most the suite's bound.
+std::string readFromChild(int fd, const char* what) {
+    std::string got;
+    char buffer[512];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, testsupport::kWaitMs) <= 0) {
+            ADD_FAILURE() << "gave up waiting for " << what << " after " << testsupport::kWaitMs << " ms";
+            break;
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return got;
+}
+
+// What a killed maker left goes with its folder; what a maker at work (in
+// another process, or this one) holds stays, and so does every name that
+// only looks alike. A folder whose file is gone goes too.
+TEST_F(DiskPlace, LeftoversOfKilledMakersGoThoseOfMakersAtWorkStay) {
+    const std::string target = path("T.DBF");
+    // A maker killed at work.
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        const std::string name = makeBuild(target);
+        (void)!::write(told[1], name.data(), name.size());
+        ::kill(::getpid(), SIGKILL);
+    }
+    ::close(told[1]);
+    const std::string left = readFromChild(told[0], "the name of the killed maker's file");
+    ASSERT_FALSE(left.empty()) << "the killed maker made nothing";
+    int status = 0;
+    ASSERT_EQ(testsupport::waitChild(killed, testsupport::kWaitMs, status), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // A maker at work in another process (another workstation): it ends
+    // when its pipe closes, without removing what it made.
+    int made[2], hold[2];
+    ASSERT_EQ(::pipe(made), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t working = ::fork();
+    ASSERT_GE(working, 0);
+    if (working == 0) {
+        ::close(hold[1]);
+        ::close(made[0]);
+        const std::string name = makeBuild(target);
+        (void)!::write(made[1], name.data(), name.size());
+        ::close(made[1]);
+        char c;
+        (void)!::read(hold[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(made[1]);
+    ::close(hold[0]);
+    const std::string otherAtWork = readFromChild(made[0], "the name of the working maker's file");
+    ASSERT_FALSE(otherAtWork.empty()) << "the maker at work made nothing";
+    // One of this process at work, a folder without its file, and names
+    // that only look alike.
+    const std::string ownAtWork = makeBuild(target);
+    ASSERT_FALSE(ownAtWork.empty());
+    std::filesystem::create_directory(path(".T.DBF.0123456789abc.d"));
+    for (const char* alike : {".T.DBF.jrn", ".T.DBF.lock", "T.DBF~", ".T.DBF.0123456789ab", ".X.DBF.0123456789abc"})
+        write(path(alike), "");
+
+    EXPECT_EQ(disk::removeLeftovers(target), 1);
+    std::vector<std::string> expected{nameOf(otherAtWork), nameOf(disk::folderFor(otherAtWork)), nameOf(ownAtWork),
+                                      nameOf(disk::folderFor(ownAtWork)), ".T.DBF.jrn", ".T.DBF.lock", "T.DBF~",
+                                      ".T.DBF.0123456789ab", ".X.DBF.0123456789abc"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(folder), expected) << "left by the killed maker: " << nameOf(left);
+
+    // The other maker ends without removing its files (as a kill does).
+    ::close(hold[1]);
+    ASSERT_EQ(testsupport::waitChild(working, testsupport::kWaitMs, status), working);
+    EXPECT_EQ(disk::removeLeftovers(target), 1);
+    EXPECT_FALSE(std::filesystem::exists(disk::folderFor(otherAtWork)));
+    EXPECT_TRUE(std::filesystem::exists(disk::folderFor(ownAtWork)));
 }
 
 } // namespace

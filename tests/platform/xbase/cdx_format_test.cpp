@@ -6,6 +6,9 @@
 #include "tests/platform/xbase/tempdir.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -106,6 +109,130 @@ TEST_P(LongKeys, EveryPageFitsAndTheOrderStaysWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LongKeys, ::testing::ValuesIn(kLongKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Many records under keys so long that an interior page holds two of
+// them (keys of 159 to 240 bytes): appended in key order, in reverse, at
+// random and all under one key, the tree must stay a B-tree of small depth
+// (an earlier version added a level with every leaf it cut, and a seek
+// then gave up on a "tree too deep"), every key be found, and a rebuild
+// from the records give the same order.
+struct ManyKeysCase {
+    const char* name;
+    int records;
+    std::function<std::string(int i, std::mt19937& rng)> key;
+};
+
+void PrintTo(const ManyKeysCase& c, std::ostream* os) { *os << c.name; }
+
+std::string projectName(int n) {
+    char b[32];
+    std::snprintf(b, sizeof b, "Projekt %05d", n);
+    return b;
+}
+
+const ManyKeysCase kManyKeysCases[] = {
+    {"DistinctAscending", 9500, [](int i, std::mt19937&) { return projectName(i); }},
+    {"DistinctDescending", 4000, [](int i, std::mt19937&) { return projectName(100000 - i); }},
+    {"DistinctRandom", 9500,
+     [](int, std::mt19937& rng) {
+         std::string k(20 + rng() % 181, ' ');
+         for (char& c : k)
+             c = static_cast<char>('a' + rng() % 26);
+         return k;
+     }},
+    // No trailing blanks to drop: a leaf holds two keys or three.
+    {"FullLengthKeys", 3000, [](int i, std::mt19937&) { return std::string(192, 'x') + projectName(i).substr(0, 8) + std::to_string(i % 10); }},
+    {"AllEqual", 4000, [](int, std::mt19937&) { return std::string("Bebauungsplan Nord"); }},
+};
+
+class ManyLongKeys : public TableTest, public ::testing::WithParamInterface<ManyKeysCase> {};
+
+// The levels of the tree of the one order of a CDX the engine built (its
+// tag header follows the file header), counted down its first children.
+int treeDepth(const std::string& cdx, int keyLength) {
+    std::uint32_t page = le16At(cdx, 1024) | (std::uint32_t(le16At(cdx, 1026)) << 16);
+    for (int depth = 1; depth < 1000; ++depth) {
+        if (page + 512 > cdx.size())
+            return -1;
+        if (le16At(cdx, page) & 2)
+            return depth;
+        const std::size_t child = page + 12 + std::size_t(keyLength) + 4; // big-endian
+        page = (std::uint32_t(static_cast<unsigned char>(cdx[child])) << 24) |
+               (std::uint32_t(static_cast<unsigned char>(cdx[child + 1])) << 16) |
+               (std::uint32_t(static_cast<unsigned char>(cdx[child + 2])) << 8) |
+               std::uint32_t(static_cast<unsigned char>(cdx[child + 3]));
+    }
+    return -1;
+}
+
+TEST_P(ManyLongKeys, TheTreeStaysShallowAndEveryKeyIsFound) {
+    const ManyKeysCase& c = GetParam();
+    const std::string path = dir.file("PROJEKTE.DBF");
+    Table::create(path, {{"P_NAME", 'C', 200}, {"P_NR", 'N', 6}});
+    std::mt19937 rng(7);
+    std::vector<std::pair<std::string, std::uint32_t>> expected;
+    {
+        Table t(path, {false});
+        t.createOrder("NAME", "UPPER(P_NAME)");
+        // Most records appended exclusively, the last ones shared, where
+        // every key goes to the file at once.
+        const int exclusive = c.records - c.records / 10;
+        for (int i = 0; i < exclusive; ++i) {
+            t.append();
+            const std::string k = c.key(i, rng);
+            t.put("P_NAME", Value::text(k));
+            t.put("P_NR", Value::number(i));
+            expected.emplace_back(k, t.recNo());
+        }
+        t.commit();
+    }
+    {
+        Table t(path, {true});
+        for (int i = c.records - c.records / 10; i < c.records; ++i) {
+            t.append();
+            const std::string k = c.key(i, rng);
+            t.put("P_NAME", Value::text(k));
+            t.put("P_NR", Value::number(i));
+            t.commit();
+            expected.emplace_back(k, t.recNo());
+        }
+    }
+    for (auto& [k, recno] : expected) {
+        for (char& ch : k)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        k.resize(200, ' ');
+    }
+    std::sort(expected.begin(), expected.end());
+    // A B-tree of pages that hold two entries: at most twice the levels of
+    // a binary tree over the records (the fault made one per leaf cut).
+    const int depthBound = 2 * static_cast<int>(std::ceil(std::log2(c.records))) + 1;
+    for (int pass = 0; pass < 3; ++pass) {
+        const bool rebuilt = pass == 2;
+        Table t(path, {pass == 1});
+        if (rebuilt)
+            t.reindex();
+        t.verifyIndexes();
+        std::vector<std::pair<std::string, std::uint32_t>> walked;
+        for (t.goTop(); !t.eof(); t.skip())
+            walked.emplace_back(t.currentKey(), t.recNo());
+        EXPECT_EQ(walked, expected) << "pass " << pass;
+        for (std::size_t i = 0; i < expected.size(); i += 37) {
+            ASSERT_TRUE(t.seek(Value::text(expected[i].first), SeekMode::Exact)) << "pass " << pass << ", key " << i;
+            EXPECT_EQ(t.currentKey(), expected[i].first);
+        }
+        // Backwards from the end, too.
+        std::size_t back = expected.size();
+        for (t.goBottom(); !t.bof() && back > expected.size() - 200; t.skip(-1))
+            EXPECT_EQ(t.recNo(), expected[--back].second) << "pass " << pass;
+        t.close();
+        const int depth = treeDepth(readAll(dir.file("PROJEKTE.CDX")), 200);
+        EXPECT_GT(depth, 0);
+        EXPECT_LE(depth, depthBound) << "pass " << pass;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ManyLongKeys, ::testing::ValuesIn(kManyKeysCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- the expression pool of a tag header ------------------------------------

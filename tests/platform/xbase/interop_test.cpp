@@ -225,4 +225,35 @@ TEST_F(TableTest, PerlXBaseReadsOrdersOfLongKeys) {
     }
 }
 
+// Orders of long keys (two to an interior page) over thousands of records
+// (4,500 of them under one key, which an earlier version put past the 64
+// levels a seek goes down),
+// whose interior pages gave entries to their neighbours as keys came in
+// order: Perl's reader walks them as the engine does.
+TEST_F(TableTest, PerlXBaseReadsManyRecordsOfLongKeys) {
+    if (!run(std::string(kPerl) + " -MXBase::Index -e 1").ok)
+        GTEST_SKIP() << "Perl's XBase module (libdbd-xbase-perl) is not installed";
+    const std::string path = dir.file("LANG.DBF");
+    Table::create(path, {{"K", 'C', 200}});
+    {
+        Table t(path, {false});
+        t.createOrder("U", "UPPER(K)");
+        for (int i = 0; i < 6000; ++i) {
+            t.append();
+            t.put("K", Value::text(i < 1500 ? "Projekt " + std::to_string(100000 + i) : std::string("Gleich")));
+        }
+    }
+    Table t(path, {true});
+    for (int i = 0; i < 300; ++i) {
+        t.append();
+        t.put("K", Value::text(i % 2 ? "Gleich" : "Projekt " + std::to_string(200000 + i)));
+        t.commit();
+    }
+    t.verifyIndexes();
+    std::string walked;
+    for (t.goTop(); !t.eof(); t.skip())
+        walked += std::to_string(t.recNo()) + "\n";
+    EXPECT_EQ(runScript(dir, kPerl, kPerlOrderScript, dir.file("LANG.CDX") + " U"), walked);
+}
+
 } // namespace
