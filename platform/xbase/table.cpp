@@ -2228,7 +2228,7 @@ void Table::pack() {
     reindex();
 }
 
-// ZAP: the indexes marked, the header's count 0, then the records and the
+// ZAP: the indexes marked (and the marks on the disk), the header's count 0, then the records and the
 // memos cut off and the orders built again: a process stopped anywhere
 // leaves a table that opens, empty or as it was, and marked indexes are
 // built again.
@@ -2239,6 +2239,12 @@ void Table::zap() {
     d->invalidateBuffer();
     for (auto& bag : d->bags)
         bag->markStale();
+    {
+        // the marks are on the disk before a record goes, also after a power cut
+        const disk::AtOnce now;
+        for (auto& bag : d->bags)
+            bag->sync();
+    }
     d->count = 0;
     d->writeHeader();
     d->file->truncate(d->headerLength);

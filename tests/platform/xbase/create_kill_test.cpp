@@ -2,11 +2,13 @@
 // its name holds no table, the earlier table or the whole new one with its
 // memo file, never an empty or half-written table file, and every file put
 // in place was on the disk before it took its name.
+#include "platform/disk/disk.h"
 #include "platform/xbase/table.h"
 #include "tests/support/killharness.h"
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace killtest = testsupport::killtest;
@@ -96,3 +98,43 @@ TEST(CreateKilled, TheNextCreateOfTheNameLeavesNothingOfAKilledOne) {
 }
 
 } // namespace
+
+// ZAP, killed anywhere, leaves the records or none, with the orders whole:
+// its marks, which have a later open build the orders again, are on the
+// disk before the first record goes, also inside an operation that holds
+// its other syncs back, so a power cut cannot leave an unmarked index over
+// a cut table.
+TEST(ZapKilled, ItsIndexMarksAreOnTheDiskBeforeTheRecordsGo) {
+  killtest::Case c;
+  c.prepare = [](const QString& folder) {
+    createTable(folder);
+    xbase::Table t(tablePath(folder), {false});
+    t.createOrder("NAME", "UPPER(NAME)");
+    for (int i = 1; i <= 20; ++i) {
+      t.append();
+      t.put("NAME", xbase::Value::text("name " + std::to_string(i)));
+      t.put("NOTIZ", xbase::Value::memo("note " + std::to_string(i)));
+    }
+  };
+  c.operation = [](const QString& folder) {
+    disk::Operation operation;
+    xbase::Table t(tablePath(folder), {false});
+    t.zap();
+    t.close();
+    operation.finish();
+  };
+  c.start = openTable;
+  c.look = look;
+  c.points = 40;
+  ASSERT_TRUE(killtest::underKills(c));
+  const QStringList& log = killtest::lastLog();
+  const auto first = [&](const QString& call, const QString& file) {
+    return std::find_if(log.begin(), log.end(), [&](const QString& line) {
+             return line.startsWith(call) && line.endsWith(QLatin1Char('/') + file);
+           }) - log.begin();
+  };
+  const auto indexSynced = first(QStringLiteral("S "), QStringLiteral("T.CDX"));
+  const auto recordsCut = first(QStringLiteral("W "), QStringLiteral("T.DBF"));
+  ASSERT_LT(recordsCut, log.size()) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_LT(indexSynced, recordsCut) << log.join(QLatin1Char('\n')).toStdString();
+}
