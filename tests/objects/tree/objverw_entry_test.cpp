@@ -194,6 +194,7 @@ TEST_F(ObjectManagementEntry, EndedWhileTheTreesSaveQuestionWaitsItGoesAfterTheC
   QTest::mouseClick(w->tree()->viewport(), Qt::LeftButton, {}, w->tree()->visualItemRect(other).center());
   EXPECT_TRUE(ended.asked) << ended.texts.join(" | ").toStdString();
   EXPECT_TRUE(ended.aliveInTheBox) << "the window was deleted under its save question";
+  EXPECT_FALSE(ended.texts.join(" | ").contains("nicht bearbeiten")) << "the ended window needs no reload";
   EXPECT_TRUE(testsupport::waitUntil("the ended window to go", [&] { return !ended.window && !ended.frame; }));
 }
 
