@@ -228,6 +228,8 @@ struct OpenCase {
   const char* name;
   bool opens;
 };
+// (without it GoogleTest prints the case's bytes, padding included)
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name << (c.opens ? " opens" : " does not open"); }
 class ShellOpenFile : public Shell, public testing::WithParamInterface<OpenCase> {};
 TEST_P(ShellOpenFile, OnlyDbfFilesOpenATableWindow) {
   ui::MessageBoxRecorder boxes;
@@ -354,6 +356,8 @@ void clickCloseButton(QMdiSubWindow* frame) {
   bar.rect = QRect(border, border, frame->width() - 2 * border, height - border);
   const QPoint at =
       frame->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, frame).center();
+  // the frame takes a click on the button it was moved onto
+  QTest::mouseMove(frame, frame->rect().center());
   QTest::mouseMove(frame, at);
   QTest::mouseClick(frame, Qt::LeftButton, {}, at);
 }
