@@ -60,7 +60,7 @@ QObject* CVFSSERV::OPENSERVER(const QVariant&) {
   if (m_server) {
     table().CLOSE();
     // A client's call of it (the table SERVER hands out) may wait in a box.
-    automation::deleteWhenNoMemberRuns(m_server.release());
+    automation::deleteWhenNoHandlerRuns(m_server.release());
   }
   m_tableError.clear();
   const QString tableName =

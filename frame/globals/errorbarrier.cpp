@@ -3,7 +3,7 @@
 #include "platform/automation/dispatcher.h"
 
 ErrorBarrierApplication::ErrorBarrierApplication(int& argc, char** argv, ErrorObjectOf errorObjectOf)
-    : QApplication(argc, argv), m_errorObjectOf(errorObjectOf) {
+    : ui::Application(argc, argv), m_errorObjectOf(errorObjectOf) {
   automation::setExceptionTranslator([this](std::exception_ptr exception) {
     const ApplicationError error = handle(exception);
     automation::Error answer = automation::Error::make(automation::ErrorKind::Exception, error.description);
@@ -23,7 +23,7 @@ ApplicationError ErrorBarrierApplication::handle(std::exception_ptr exception) c
 
 bool ErrorBarrierApplication::notify(QObject* receiver, QEvent* event) {
   try {
-    return QApplication::notify(receiver, event);
+    return ui::Application::notify(receiver, event);
   } catch (...) {
     event->ignore();
     handle(std::current_exception());

@@ -4,12 +4,13 @@
 // becomes an error object (the program's `errorObjectOf`), goes to the
 // handler in force (errorblock.h) and ends the operation that raised it: a
 // window whose close raised stays open, a client gets the error as its
-// call's answer. The event loop goes on.
-#include <QApplication>
+// call's answer. The event loop goes on. Every event is a handler run of
+// its receiver (ui::Application).
+#include "platform/ui/application.h"
 
 #include "frame/globals/errorblock.h"
 
-class ErrorBarrierApplication : public QApplication {
+class ErrorBarrierApplication : public ui::Application {
 public:
   using ErrorObjectOf = ApplicationError (*)(std::exception_ptr);
 

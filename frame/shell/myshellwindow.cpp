@@ -199,7 +199,7 @@ void STANDARDSHELLWINDOW::CLOSEALL() {
     QWidget* frame = qobject_cast<QMdiSubWindow*>(first->parentWidget());
     // A window whose member runs (its box waits, say, and this came as a
     // call meanwhile) goes once that member has returned.
-    automation::deleteWhenNoMemberRuns(frame ? frame : static_cast<QWidget*>(first));
+    automation::deleteWhenNoHandlerRuns(frame ? frame : static_cast<QWidget*>(first));
     m_dataWindows.removeOne(first); // in case the window did not report back yet
   }
 }

@@ -240,7 +240,9 @@ bool WDTAOBJVERW::SAVERECORD() {
                                      QStringLiteral("Soll ich die geänderten Daten speichern?"),
                                      ui::BoxIcon::Question, ui::BoxButtons::YesNoCancel});
   if (!m_table || !m_table->USED()) {
-    cannotEdit();
+    // A window ended while the question waited has asked its own on the
+    // way out: this one is moot.
+    if (!m_closing) cannotEdit();
     return false;
   }
   bool result = true;

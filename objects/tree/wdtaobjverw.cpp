@@ -17,6 +17,7 @@
 #include "frame/shell/mytabcontrol.h"
 #include "lib/cv_server/dbobjprof.h"
 #include "lib/cv_server/dbobjverw.h"
+#include "platform/automation/dispatcher.h"
 #include "platform/automation/object.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/dialogunits.h"
@@ -47,6 +48,9 @@ void WDTAOBJVERW::registerCommand(const QString& name, Command command) {
 bool WDTAOBJVERW::RUNCOMMAND(const QString& name) {
   const auto it = commands().constFind(name.toUpper());
   if (it != commands().constEnd()) {
+    // a run of the window's, as a command by name is (its boxes and dialogs
+    // let calls through that may close the window)
+    const automation::MemberRun command(this);
     (*it)(this);
     return true;
   }

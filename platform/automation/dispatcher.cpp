@@ -204,16 +204,20 @@ std::optional<QMetaProperty> findProperty(const QObject* target, const QString& 
 
 // ---------------------------------------------------------------- members that run
 
-// The members running on this thread, innermost last (runs nest: one that
-// starts in another's event loop ends before that one goes on), and what
-// waits for them.
+// The members and event handlers running on this thread, innermost last
+// (runs nest: one that starts in another's event loop ends before that one
+// goes on), and what waits for them.
 struct Runs {
-  QList<QPointer<QObject>> running;
-  struct Waiter {
+  struct Running {
     QPointer<QObject> object;
+    bool member; // a member run, else an event handler
+  };
+  QList<Running> running;
+  struct Waiter {
+    QPointer<QObject> object; // what is waited for
     QPointer<QObject> context;
     std::function<void()> then;
-    bool deletion = false; // the object's deferred deletion, held back
+    bool handlers = false; // waits for event handlers too (a deletion)
   };
   QList<Waiter> waiting;
 };
@@ -225,46 +229,61 @@ bool isAtOrAbove(const QObject* object, const QObject* below) {
   return false;
 }
 
-// Holds back the deferred deletion of an object whose member runs, and
-// posts it anew once the run has ended (the deletion then happens when the
-// event loop that called the member goes on). It sees the events of the
-// main thread's objects, as every filter of the application does.
+bool runsAtOrBelow(const QObject* object, bool membersOnly) {
+  for (const Runs::Running& running : std::as_const(t_runs.running))
+    if ((running.member || !membersOnly) && running.object && isAtOrAbove(object, running.object)) return true;
+  return false;
+}
+
+bool stillWaits(const Runs::Waiter& w) { return w.handlers ? handlerRuns(w.object) : memberRuns(w.object); }
+
+// Deletes `object` from the event loop: a deferred deletion, which the hold
+// below keeps back again should a handler of it run by then.
+void postDeletion(const QPointer<QObject>& object) {
+  if (object) QCoreApplication::postEvent(object, new QDeferredDeleteEvent());
+}
+
+// Holds back the deferred deletion of an object while a member or an event
+// handler of it or below it runs, and posts it anew once the last of them
+// has returned (the deletion then happens when the event loop goes on). It
+// sees the events of the main thread's objects, as every filter of the
+// application does.
 class DeletionHold : public QObject {
 public:
   static void installOnce() {
     static QPointer<DeletionHold> hold;
+    if (hold) return;
     QCoreApplication* app = QCoreApplication::instance();
-    if (hold || !app || QThread::currentThread() != app->thread()) return;
-    hold = new DeletionHold(app);
+    if (!app || QThread::currentThread() != app->thread()) return;
+    // set before it becomes the application's child: the event that tells
+    // the application of its child is a handler run too
+    hold = new DeletionHold;
+    hold->setParent(app);
     app->installEventFilter(hold);
   }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::DeferredDelete || !memberRuns(watched)) return false;
+    if (event->type() != QEvent::DeferredDelete || !handlerRuns(watched)) return false;
     QList<Runs::Waiter>& waiting = t_runs.waiting;
-    const bool held = std::any_of(waiting.cbegin(), waiting.cend(),
-                                  [&](const Runs::Waiter& w) { return w.deletion && w.object == watched; });
-    if (!held) {
-      waiting.append({watched, watched, [object = QPointer<QObject>(watched)] {
-                        if (object) QCoreApplication::postEvent(object, new QDeferredDeleteEvent());
-                      }, true});
-    }
+    const bool held = std::any_of(waiting.cbegin(), waiting.cend(), [&](const Runs::Waiter& w) {
+      return w.handlers && w.object == watched && w.context == watched;
+    });
+    if (!held)
+      waiting.append({watched, watched, [object = QPointer<QObject>(watched)] { postDeletion(object); }, true});
     return true;
   }
 
 private:
-  explicit DeletionHold(QObject* parent) : QObject(parent) {}
+  DeletionHold() = default;
 };
 
-} // namespace
-
-MemberRun::MemberRun(QObject* object) {
+void runStarts(QObject* object, bool member) {
   DeletionHold::installOnce();
-  t_runs.running.append(object);
+  t_runs.running.append({object, member});
 }
 
-MemberRun::~MemberRun() {
+void runEnds() {
   Runs& runs = t_runs;
   runs.running.removeLast();
   if (runs.waiting.isEmpty()) return;
@@ -272,18 +291,24 @@ MemberRun::~MemberRun() {
   QList<std::function<void()>> due;
   runs.waiting.removeIf([&](const Runs::Waiter& w) {
     if (!w.object || !w.context) return true;
-    if (memberRuns(w.object)) return false;
+    if (stillWaits(w)) return false;
     due.append(w.then);
     return true;
   });
   for (const std::function<void()>& then : due) then();
 }
 
-bool memberRuns(const QObject* object) {
-  for (const QPointer<QObject>& running : std::as_const(t_runs.running))
-    if (running && isAtOrAbove(object, running)) return true;
-  return false;
-}
+} // namespace
+
+MemberRun::MemberRun(QObject* object) { runStarts(object, true); }
+MemberRun::~MemberRun() { runEnds(); }
+
+HandlerRun::HandlerRun(QObject* object) { runStarts(object, false); }
+HandlerRun::~HandlerRun() { runEnds(); }
+
+bool memberRuns(const QObject* object) { return runsAtOrBelow(object, true); }
+
+bool handlerRuns(const QObject* object) { return runsAtOrBelow(object, false); }
 
 void whenNoMemberRuns(QObject* object, QObject* context, std::function<void()> then) {
   if (!object || !context) return;
@@ -291,8 +316,17 @@ void whenNoMemberRuns(QObject* object, QObject* context, std::function<void()> t
   t_runs.waiting.append({object, context, std::move(then)});
 }
 
-void deleteWhenNoMemberRuns(QObject* object, QObject* owner) {
-  whenNoMemberRuns(owner ? owner : object, object, [object] { delete object; });
+void deleteWhenNoHandlerRuns(QObject* object, QObject* owner) {
+  if (!object) return;
+  if (!owner) owner = object;
+  if (!handlerRuns(owner) && !handlerRuns(object)) {
+    delete object;
+    return;
+  }
+  // Waits for the owner's handlers; the deletion it then posts waits for the
+  // object's own, should any still run.
+  if (!handlerRuns(owner)) return postDeletion(object);
+  t_runs.waiting.append({owner, object, [o = QPointer<QObject>(object)] { postDeletion(o); }, true});
 }
 
 Result invokeMember(QObject* target, const QString& name, const QVariantList& args) {

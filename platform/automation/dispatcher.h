@@ -63,16 +63,30 @@ void raiseError(const QString& subSystem, const QString& description, qint64 cod
 using ExceptionTranslator = std::function<Error(std::exception_ptr)>;
 void setExceptionTranslator(ExceptionTranslator translator);
 
-// Members that let events through while they run (a box, a dialog, a wait
-// for another program) meet calls, releases and deletions meanwhile. An
-// object is never deleted under a member of its own, or of an object below
-// it, that runs: a deferred deletion (deleteLater, also Qt's own, a window's
-// WA_DeleteOnClose) that comes meanwhile takes effect once the last such
-// member has returned. Every call by name (invokeMember, getProperty,
-// putProperty) is a run of the object's member, and the server counts the
-// calls it serves from before the member runs until the answer has gone out.
-// Runs are counted per thread; deletions are held back for the objects of
-// the main thread.
+// What runs on the stack of this thread, and when an object may go.
+//
+// One rule holds for every object of the main thread, a window and what it
+// owns above all: it is deleted only when no handler of it, or of an object
+// below it, is on the stack. Handlers are of two kinds:
+// - a member run (MemberRun): a call by name (invokeMember, getProperty,
+//   putProperty; the server counts the calls it serves from before the
+//   member runs until the answer has gone out), a command a window runs for
+//   a menu item, a button or a tool-bar button (ui::invokeMethod), and a
+//   command a window runs on its own (a registered one, a context menu it
+//   holds open);
+// - an event handler (HandlerRun): every delivery of an event (a close, a
+//   key or click into a menu, a tree's mouse press and the signals it
+//   emits, a timer, a queued call), as the application's notify counts it
+//   (ui::Application).
+// Members and handlers that let events through while they run (a box, a
+// dialog, an open menu, a wait for another program) meet calls, closes and
+// deletions meanwhile. A deferred deletion (deleteLater, also Qt's own, a
+// window's WA_DeleteOnClose) that comes while a handler of the object or
+// below it runs is held back and posted anew once the last of them has
+// returned; it then happens when the event loop goes on, after the
+// outermost handler, never from a destructor deep in a stack. Runs are
+// counted per thread; deletions are held back for the objects of the main
+// thread.
 class MemberRun {
 public:
   explicit MemberRun(QObject* object);
@@ -80,15 +94,28 @@ public:
   MemberRun(const MemberRun&) = delete;
   MemberRun& operator=(const MemberRun&) = delete;
 };
-// Whether a member of `object`, or of an object below it, runs (on this thread).
+class HandlerRun {
+public:
+  explicit HandlerRun(QObject* object);
+  ~HandlerRun();
+  HandlerRun(const HandlerRun&) = delete;
+  HandlerRun& operator=(const HandlerRun&) = delete;
+};
+// Whether a member of `object`, or of an object below it, runs (on this
+// thread). Event handlers are not counted: a window's timer asks this to
+// know whether a command of the window runs.
 bool memberRuns(const QObject* object);
+// Whether a member or an event handler of `object`, or of an object below
+// it, is on this thread's stack: whether it may not go now.
+bool handlerRuns(const QObject* object);
 // Calls `then` once no member of `object` or below it runs: at once when
 // none does, else when the last such run ends. Not at all once `object` or
 // `context` is gone.
 void whenNoMemberRuns(QObject* object, QObject* context, std::function<void()> then);
-// Deletes `object` at once, or once no member of `owner` (by default of the
-// object itself) runs: what a member may still use while its box waits.
-void deleteWhenNoMemberRuns(QObject* object, QObject* owner = nullptr);
+// Deletes `object` at once when no member or event handler of `owner` (by
+// default of the object itself) nor of the object is on the stack; else
+// once the last of them has returned, from the event loop (see above).
+void deleteWhenNoHandlerRuns(QObject* object, QObject* owner = nullptr);
 
 // Marks `object` as handed over to the clients it is returned to: it is
 // deleted when the last of them lets go. Answers `object`.

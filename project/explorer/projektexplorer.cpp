@@ -144,7 +144,7 @@ void PROJEKTEXPLORER::showEvent(QShowEvent* event) {
 void PROJEKTEXPLORER::OPENSERVER() {
   // A command of this window that holds the table (across a dialog, say)
   // keeps it until it has returned.
-  if (m_table) automation::deleteWhenNoMemberRuns(std::exchange(m_table, nullptr), this);
+  if (m_table) automation::deleteWhenNoHandlerRuns(std::exchange(m_table, nullptr), this);
   // the project table of the work folder, whatever the process's current folder
   m_table = new PM_DB;
   m_table->setParent(this);

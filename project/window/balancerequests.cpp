@@ -36,7 +36,7 @@ const QString kZero = QStringLiteral("0");
 void WDTAPM::closeBalanceTable() {
   if (!m_balance) return;
   m_balance->CLOSE();
-  automation::deleteWhenNoMemberRuns(std::exchange(m_balance, nullptr), this);
+  automation::deleteWhenNoHandlerRuns(std::exchange(m_balance, nullptr), this);
 }
 
 void WDTAPM::openProfileObjects() {
@@ -100,7 +100,7 @@ QString WDTAPM::CLOSEDB() {
   closeBalanceTable();
   if (m_objects) {
     m_objects->CLOSE();
-    automation::deleteWhenNoMemberRuns(std::exchange(m_objects, nullptr), this);
+    automation::deleteWhenNoHandlerRuns(std::exchange(m_objects, nullptr), this);
   }
   return wasOpen ? kOne : kZero;
 }

@@ -67,7 +67,7 @@ void WDTAPM::releaseBalanceWindow() {
   // Otherwise it goes at once and lets go of its tables (once a client's
   // call of it that waits in a box has answered).
   if (loopLevel() <= m_balanceWindowLevel) {
-    automation::deleteWhenNoMemberRuns(window);
+    automation::deleteWhenNoHandlerRuns(window);
     return;
   }
   window->hide();
@@ -88,7 +88,7 @@ void WDTAPM::endObjectList() {
   QPointer<QWidget> window = m_objectList;
   m_objectList = nullptr;
   if (!ui::invokeMethod(window, QStringLiteral("ENDWINDOW"))) window->close();
-  if (window) automation::deleteWhenNoMemberRuns(window); // a client's call of it may wait in a box
+  if (window) automation::deleteWhenNoHandlerRuns(window); // a client's call of it may wait in a box
 }
 
 void WDTAPM::SHOWOBJLIST(const QVariant& name) {

@@ -4,9 +4,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTimerEvent>
 #include <gtest/gtest.h>
 
@@ -131,6 +133,16 @@ void chooseFile(QFileDialog* dialog, const QString& path) {
     return;
   }
   static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own is protected
+}
+
+void serveWhileABoxWaits(const std::function<void()>& call) {
+  QEventLoop box;
+  QTimer::singleShot(0, &box, [&] {
+    call();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    box.quit();
+  });
+  box.exec();
 }
 
 } // namespace testsupport

@@ -80,6 +80,13 @@ ModalAnswerer::Answer answerThis(QWidget* dialog, std::function<void()> act);
 // Class, title and (for a message box) text of a dialog.
 QString describe(const QWidget* dialog);
 
+// Serves `call` as a client's call is served while a box or dialog waits:
+// in an event loop of the box's own, which goes on afterwards and handles
+// what the call posted (a deferred deletion, say) before the box is
+// answered, as a real box's loop does. For a box of the suite's own
+// (ui::messageBox), whose answer a test's responder gives without a loop.
+void serveWhileABoxWaits(const std::function<void()>& call);
+
 // Chooses `path` in a file dialog of Qt's own (not the platform's) and
 // accepts it, as a user who types the path would: whichever of the dialog's
 // parts has the focus, and whatever the dialog had proposed. Fails the test

@@ -1,5 +1,6 @@
 // Every test process gets its own CIVITECT_HOME (registry hives, per-user
-// stores), removed at the end, and runs Qt on the offscreen platform. A
+// stores), removed at the end, and runs Qt on the offscreen platform under
+// the suite's application class (platform/ui/application.h). A
 // message box nobody answers ends it, naming the box (ui::kAbortSwitch), and
 // an automation call gives up after CIVITECT_TEST_CALL_TIMEOUT_MS
 // (automation::kCallTimeoutSwitch); the programs a test starts inherit both
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include "platform/automation/calltimeout.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/workstation.h"
 
@@ -139,7 +141,7 @@ int workstationMain(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet(automation::kCallTimeoutSwitch))
     qputenv(automation::kCallTimeoutSwitch, QByteArray::number(CIVITECT_TEST_CALL_TIMEOUT_MS));
   int qtArgc = 1;
-  QApplication app(qtArgc, argv);
+  ui::Application app(qtArgc, argv);
   return testsupport::runWorkstation(QString::fromLocal8Bit(argv[3]));
 }
 
@@ -158,6 +160,6 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet(automation::kCallTimeoutSwitch))
     qputenv(automation::kCallTimeoutSwitch, QByteArray::number(CIVITECT_TEST_CALL_TIMEOUT_MS));
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   return RUN_ALL_TESTS();
 }

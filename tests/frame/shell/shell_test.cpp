@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -33,6 +34,8 @@
 #include "platform/automation/dispatcher.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/menu.h"
+#include "tests/support/modal.h"
 #include "tests/support/testhome.h"
 #include "tests/support/wait.h"
 
@@ -225,6 +228,8 @@ struct OpenCase {
   const char* name;
   bool opens;
 };
+// (without it GoogleTest prints the case's bytes, padding included)
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name << (c.opens ? " opens" : " does not open"); }
 class ShellOpenFile : public Shell, public testing::WithParamInterface<OpenCase> {};
 TEST_P(ShellOpenFile, OnlyDbfFilesOpenATableWindow) {
   ui::MessageBoxRecorder boxes;
@@ -335,6 +340,87 @@ TEST_F(Shell, CloseAllWaitsForATableWindowsRunningCommand) {
   EXPECT_FALSE(window);
   EXPECT_FALSE(frame);
   EXPECT_TRUE(shell->mdiArea()->subWindowList().isEmpty());
+}
+
+// Clicks the close button in the title bar of `frame`, as the planner does.
+void clickCloseButton(QMdiSubWindow* frame) {
+  // the title bar as the frame lays it out: inside its border, as high as
+  // the style's title bar and the border
+  QStyleOptionTitleBar bar;
+  bar.initFrom(frame);
+  bar.subControls = QStyle::SC_All;
+  bar.titleBarFlags = frame->windowFlags();
+  bar.titleBarState = frame->windowState();
+  const int border = frame->isMaximized() ? 0 : 4;
+  const int height = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, frame) + border;
+  bar.rect = QRect(border, border, frame->width() - 2 * border, height - border);
+  const QPoint at =
+      frame->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, frame).center();
+  // the frame takes a click on the button it was moved onto
+  QTest::mouseMove(frame, frame->rect().center());
+  QTest::mouseMove(frame, at);
+  QTest::mouseClick(frame, Qt::LeftButton, {}, at);
+}
+
+// A table window whose record holds an edit its table does not take (the
+// lock is refused elsewhere) asks on its close whether to close anyway.
+// While that question waits, a client calls CLOSEALL, and the question is
+// answered "Ja". `close` asks the window to close.
+struct CloseAllInTheCloseQuestion {
+  QPointer<STDDATAWINDOW> window;
+  QPointer<QWidget> frame;
+  QStringList captions;
+  bool aliveInTheBox = false;
+};
+CloseAllInTheCloseQuestion closeAmidCloseAll(MYSHELLWINDOW* shell, const std::function<void(STDDATAWINDOW*)>& close) {
+  CloseAllInTheCloseQuestion seen;
+  STDDATAWINDOW* window = shell->NEWDATAWINDOW("A.DBF", false);
+  if (!window) return seen;
+  seen.window = window;
+  seen.frame = window->parentWidget();
+  auto* table = static_cast<MemoryDataSource*>(window->SERVER());
+  table->FIELDPUT("BEZEICHN", "Gewerbegebiet");
+  table->setLockRefused(true);
+  const QString question = window->windowTitle();
+  const ui::MessageBoxResponder previous = ui::setMessageBoxResponder([&](const ui::MessageBoxRequest& box) {
+    seen.captions << box.caption;
+    if (box.caption != question) return int(ui::IDOK); // the refused lock
+    testsupport::serveWhileABoxWaits([&] { EXPECT_TRUE(automation::invokeMember(shell, "CLOSEALL", {}).ok()); });
+    seen.aliveInTheBox = seen.window && seen.frame;
+    return int(ui::IDYES);
+  });
+  close(window);
+  ui::setMessageBoxResponder(previous);
+  return seen;
+}
+
+// The question came, the window outlived it, and went afterwards.
+void expectClosedAfterTheQuestion(MYSHELLWINDOW* shell, const CloseAllInTheCloseQuestion& seen) {
+  ASSERT_TRUE(seen.captions.contains("Datenbank anzeigen: A.DBF")) << seen.captions.join(" | ").toStdString();
+  EXPECT_TRUE(seen.aliveInTheBox) << "the window was deleted under its own close question";
+  EXPECT_TRUE(shell->ADATAWINDOWS().isEmpty());
+  ASSERT_TRUE(testsupport::waitUntil("the closed table window to go", [&] { return !seen.window && !seen.frame; }));
+  EXPECT_TRUE(shell->mdiArea()->subWindowList().isEmpty());
+}
+
+// The window asked to close by its frame's close button, and by its record
+// menu's "&Schliessen" chosen with its key: the client's CLOSEALL closes it
+// once the close (the frame's closeEvent, the menu's key handling) has
+// returned, not under them (these cases run under memcheck as well).
+TEST_F(Shell, CloseAllWhileTheCloseQuestionOfTheFrameWaits) {
+  const CloseAllInTheCloseQuestion seen = closeAmidCloseAll(shell, [](STDDATAWINDOW* window) {
+    clickCloseButton(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+  });
+  expectClosedAfterTheQuestion(shell, seen);
+}
+
+TEST_F(Shell, CloseAllWhileTheCloseQuestionOfTheRecordMenuWaits) {
+  const CloseAllInTheCloseQuestion seen = closeAmidCloseAll(shell, [](STDDATAWINDOW* window) {
+    QMenu* datei = window->recordMenu()->popup(15203);
+    EXPECT_TRUE(testsupport::chooseFromMenu(datei, window->recordMenu()->action(15204), testsupport::MenuChoice::Key,
+                                            [&] { datei->popup(window->mapToGlobal(QPoint(10, 10))); }));
+  });
+  expectClosedAfterTheQuestion(shell, seen);
 }
 
 TEST_F(Shell, ClosingACvTableWindowSendsNothingTheShellLacks) {

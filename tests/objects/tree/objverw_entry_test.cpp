@@ -1,12 +1,16 @@
 // Opening object management: the password gate, the password dialog and the
 // automation method STARTOBJVW.
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <sys/stat.h>
 
 #include "app/krv2000.h"
@@ -20,6 +24,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/dialogunits.h"
 #include "tests/objects/tree/objverwfixture.h"
+#include "tests/support/menu.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
 
@@ -41,6 +46,18 @@ protected:
       if (auto* w = qobject_cast<WDTAOBJVERW*>(sub->widget())) out << w;
     return out;
   }
+  // Object management opened from the shell on the object `code`, with the
+  // object commands as the start-up registers them, shown.
+  WDTAOBJVERW* openShown(const QString& code) {
+    registerObjectCommands();
+    shell->resize(1200, 760);
+    shell->show();
+    if (!testsupport::waitForExposed(shell.get(), "the shell")) return nullptr;
+    shell->EXTRASOBJEKTVERWALTUNG(code);
+    if (windows().size() != 1) return nullptr;
+    WDTAOBJVERW* w = windows().first();
+    return testsupport::waitForExposed(w, "object management") ? w : nullptr;
+  }
   // Opens object management, answering the password question with `typed`
   // (nullptr: cancels it).
   void enter(const char* typed, const QString& code = {}) {
@@ -58,6 +75,47 @@ protected:
 };
 
 QLineEdit* line(QWidget* d, const char* name) { return d->findChild<QLineEdit*>(QLatin1String(name)); }
+
+// While the box of object management that `matches` names waits, a client
+// ends the window (ENDWINDOW), the first time; every box is answered with
+// `answer`. Notes whether window and frame were still there in the box.
+class EndedInTheBox {
+public:
+  EndedInTheBox(WDTAOBJVERW* window, std::function<bool(const ui::MessageBoxRequest&)> matches, int answer)
+      : window(window), frame(window->parentWidget()) {
+    m_previous = ui::setMessageBoxResponder([this, matches, answer](const ui::MessageBoxRequest& box) {
+      texts << box.text;
+      if (matches(box) && !asked) {
+        asked = true;
+        testsupport::serveWhileABoxWaits(
+            [this] { EXPECT_TRUE(automation::invokeMember(this->window, "ENDWINDOW", {}).ok()); });
+        aliveInTheBox = this->window && frame;
+      }
+      return answer;
+    });
+  }
+  ~EndedInTheBox() { ui::setMessageBoxResponder(m_previous); }
+
+  QPointer<WDTAOBJVERW> window;
+  QPointer<QWidget> frame;
+  QStringList texts;
+  bool asked = false;
+  bool aliveInTheBox = false;
+
+private:
+  ui::MessageBoxResponder m_previous;
+};
+
+// Chooses the tree menu's item of `command` with its key, the menu opened
+// on the current item as a right click opens it.
+::testing::AssertionResult chooseFromTreeMenu(WDTAOBJVERW* w, const char* command) {
+  auto* item = w->findChild<QAction*>(QLatin1String(command));
+  auto* menu = item ? qobject_cast<QMenu*>(item->parent()) : nullptr;
+  QTreeWidget* tree = w->tree();
+  const QPoint at = tree->visualItemRect(tree->currentItem()).center();
+  return testsupport::chooseFromMenu(menu, item, testsupport::MenuChoice::Key,
+                                     [&] { testsupport::requestContextMenu(tree->viewport(), at); });
+}
 
 // With CIVITECT_SCREENSHOT_DIR set (run under Xvfb), the shell's picture.
 void screenshot(QWidget* shell, const char* name) {
@@ -117,6 +175,58 @@ TEST_F(ObjectManagementEntry, WithTheObjectCommandsTheWindowGoesWholeWhenItsFram
   frame->close();
   ASSERT_TRUE(testsupport::waitUntil("the closed object management to go", [&] { return !w && !frame; }));
   EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+}
+
+// A client's ENDWINDOW that comes while a box or dialog of object
+// management waits closes the window once what asked has returned (the
+// tree's click, the tree menu's key handling with its command), and the
+// window then goes whole, with its menu and the dialog (these cases run
+// under memcheck as well).
+TEST_F(ObjectManagementEntry, EndedWhileTheTreesSaveQuestionWaitsItGoesAfterTheClick) {
+  WDTAOBJVERW* w = openShown(QStringLiteral("0905000000"));
+  ASSERT_TRUE(w);
+  QTest::keyClicks(w->form()->findChild<QLineEdit*>("TYPUS"), " (neu)");
+  const QString question = QStringLiteral("Soll ich die geänderten Daten speichern?");
+  EndedInTheBox ended(w, [&](const ui::MessageBoxRequest& box) { return box.text == question; }, ui::IDNO);
+  QTreeWidgetItem* other = w->itemNamed("0906000000");
+  ASSERT_TRUE(other);
+  w->tree()->scrollToItem(other);
+  QTest::mouseClick(w->tree()->viewport(), Qt::LeftButton, {}, w->tree()->visualItemRect(other).center());
+  EXPECT_TRUE(ended.asked) << ended.texts.join(" | ").toStdString();
+  EXPECT_TRUE(ended.aliveInTheBox) << "the window was deleted under its save question";
+  EXPECT_FALSE(ended.texts.join(" | ").contains("nicht bearbeiten")) << "the ended window needs no reload";
+  EXPECT_TRUE(testsupport::waitUntil("the ended window to go", [&] { return !ended.window && !ended.frame; }));
+}
+
+TEST_F(ObjectManagementEntry, EndedWhileTheTreeMenusFileDialogWaitsItGoesAfterTheCommand) {
+  for (const char* command : {"PBEXPORT", "PBIMPORT"}) {
+    SCOPED_TRACE(command);
+    QPointer<WDTAOBJVERW> w = openShown(QStringLiteral("0905000000"));
+    ASSERT_TRUE(w);
+    QPointer<QWidget> frame = w->parentWidget();
+    bool aliveInTheDialog = false;
+    testsupport::ModalAnswerer answerer(testsupport::answerEach<QFileDialog>([&](QFileDialog* d) {
+      const QPointer<QFileDialog> dialog(d);
+      testsupport::serveWhileABoxWaits([&] { EXPECT_TRUE(automation::invokeMember(w, "ENDWINDOW", {}).ok()); });
+      aliveInTheDialog = w && frame && dialog;
+      if (dialog) dialog->reject();
+    }));
+    ASSERT_TRUE(chooseFromTreeMenu(w, command));
+    EXPECT_EQ(answerer.answered().size(), 1);
+    EXPECT_TRUE(aliveInTheDialog) << "the window, with the dialog, was deleted under the command";
+    ASSERT_TRUE(testsupport::waitUntil("the ended window to go", [&] { return !w && !frame; }));
+  }
+}
+
+TEST_F(ObjectManagementEntry, EndedWhileTheTreeMenusDrawBoxWaitsItGoesAfterTheCommand) {
+  // a group: it has nothing to draw, and a box says so
+  WDTAOBJVERW* w = openShown(QStringLiteral("0900000000"));
+  ASSERT_TRUE(w);
+  EndedInTheBox ended(w, [](const ui::MessageBoxRequest& box) { return box.caption == "Objekt zeichnen"; }, ui::IDOK);
+  ASSERT_TRUE(chooseFromTreeMenu(w, "PBDRAW"));
+  EXPECT_TRUE(ended.asked) << ended.texts.join(" | ").toStdString();
+  EXPECT_TRUE(ended.aliveInTheBox) << "the window was deleted under its command's box";
+  EXPECT_TRUE(testsupport::waitUntil("the ended window to go", [&] { return !ended.window && !ended.frame; }));
 }
 
 // Object management opens in the shell's frame at its form's size,

@@ -1,4 +1,5 @@
 // The CAD side's requests on the balance tables of the active project.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -483,6 +484,8 @@ TEST_F(BalanceRequests, ATableClosedWhileAWritesBoxWaitsGoesAfterTheWrite) {
     ASSERT_EQ(shown.size(), 1) << appendRefused;
     EXPECT_TRUE(shown[0].contains(appendRefused ? "kein Datensatz angefügt" : "nicht gesperrt werden"))
         << shown[0].toStdString();
+    // it goes from the event loop, once the write has answered
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(during) << "the closed table stays after the write";
     EXPECT_EQ(records("FL_" + name + ".DBF"), "AA K1 Acker 10.5 1 2 3 0 Typ 2") << appendRefused;
   }
