@@ -441,17 +441,20 @@ TEST_F(BalanceRequests, AHandleIsFoundInTheFormItIsStored) {
   EXPECT_TRUE(logLines().contains("WriteDB ABCDEFGHIJK: " + refused[0]));
 }
 
-// A table that is created but then does not open is no table the CAD side
-// can write into: "0", and none is held open.
-TEST_F(BalanceRequests, ACreatedTableThatDoesNotOpenAnswers0) {
+// A table whose index cannot be put beside it (a folder holds the index's
+// name) is no table the CAD side can write into: its creation is refused
+// with the box that says so, no table file is left under its name, the
+// request answers "0", and none is held open.
+TEST_F(BalanceRequests, ATableWhoseIndexCannotBeMadeAnswers0) {
   ui::MessageBoxRecorder boxes;
-  // where the table's index belongs, a folder no index can be opened from
   ASSERT_TRUE(QDir(sachdaten).mkdir(QStringLiteral("FL_PLAN9.CDX")));
   EXPECT_EQ(call("CREATEDB", {"PLAN9", "2", "FL"}), "0");
   EXPECT_EQ(window->balanceTable(), nullptr);
-  EXPECT_TRUE(QFile::exists(table("FL_PLAN9.DBF")));
+  EXPECT_FALSE(QFile::exists(table("FL_PLAN9.DBF")));
   EXPECT_EQ(call("WRITEDB", {"K1", "Acker", 1, "A1"}), "1");
-  EXPECT_EQ(boxes.texts(), QStringList{"Datenbank nicht geöffnet!"});
+  ASSERT_EQ(boxes.texts().size(), 2);
+  EXPECT_TRUE(boxes.texts()[0].startsWith("Ich kann die Sachdatenbank nicht erzeugen.")) << boxes.texts()[0].toStdString();
+  EXPECT_EQ(boxes.texts()[1], "Datenbank nicht geöffnet!");
 }
 
 // While a write's box waits for the user, another request closes the table:
