@@ -60,6 +60,8 @@ double numberArgument(const QVariant& value) {
 
 } // namespace
 
+namespace symbols {
+
 WDLGDWGCHOICE::WDLGDWGCHOICE(SymbolDialogOwner* owner, const QVariant& layerKey, const QVariant& size,
                              const QVariant& divisor, const QVariant& groupCaption, const QVariant& captionSuffix)
     : MyDialogWindow(nullptr, QStringLiteral("WDLGDWGCHOICE"), true), m_ui(new Ui::WDLGDWGCHOICE_VO),
@@ -511,3 +513,5 @@ bool WDLGDWGCHOICE::eventFilter(QObject* watched, QEvent* event) {
   }
   return MyDialogWindow::eventFilter(watched, event);
 }
+
+} // namespace symbols

@@ -24,6 +24,10 @@ class QWidget;
 class SymbolDialogOwner;
 namespace Ui { class WDLGDWGCHOICE_VO; }
 
+// The object management's block chooser has the same class name; a program
+// (or a test) that holds both keeps them apart by this namespace.
+namespace symbols {
+
 class WDLGDWGCHOICE : public MyDialogWindow {
   Q_OBJECT
 public:
@@ -114,3 +118,7 @@ private:
   QPointer<QEventLoop> m_loop;
   bool m_syncing = false; // the program moves the slider, edit or list
 };
+
+} // namespace symbols
+
+using symbols::WDLGDWGCHOICE;

@@ -41,7 +41,7 @@ public:
 private:
   void log(const QWidget* dialog, const QString& word) {
     QFile file(qEnvironmentVariable("SYMBOL_DIALOG_LOG"));
-    if (file.open(QIODevice::Append)) file.write((QString::fromLatin1(dialog->metaObject()->className()) + QLatin1Char(' ') + word + QLatin1Char('\n')).toUtf8());
+    if (file.open(QIODevice::Append)) file.write((QString::fromLatin1(dialog->metaObject()->className()).section(QStringLiteral("::"), -1) + QLatin1Char(' ') + word + QLatin1Char('\n')).toUtf8());
   }
   void look() {
     QWidget* dialog = QApplication::activeModalWidget();
